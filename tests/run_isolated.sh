@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs one test program with its own HOME and XDG folders, removed afterwards.
+set -u
+sandbox=$(mktemp -d "${TMPDIR:-/tmp}/kelvara-test.XXXXXX")
+trap 'rm -rf "$sandbox"' EXIT
+export HOME="$sandbox/home"
+export XDG_CONFIG_HOME="$sandbox/config"
+export XDG_CACHE_HOME="$sandbox/cache"
+export XDG_DATA_HOME="$sandbox/data"
+export XDG_RUNTIME_DIR="$sandbox/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+cd "$sandbox"
+"$@"
