@@ -1,0 +1,56 @@
+#include "StyleUtil.h"
+
+#include "ClientConfig.h"
+#include "ConfigManager.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QStyle>
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+const char kClassProperty[] = "class";
+
+// Selectors on dynamic properties are only evaluated while polishing.
+void repolish(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+} // namespace
+
+void StyleUtil::addClass(QWidget *widget, const QString &name)
+{
+    QStringList classes = widget->property(kClassProperty).toStringList();
+    if (classes.contains(name))
+        return;
+    classes.append(name);
+    widget->setProperty(kClassProperty, classes);
+    repolish(widget);
+}
+
+void StyleUtil::removeClass(QWidget *widget, const QString &name)
+{
+    QStringList classes = widget->property(kClassProperty).toStringList();
+    if (!classes.contains(name))
+        return;
+    classes.removeOne(name);
+    widget->setProperty(kClassProperty, classes);
+    repolish(widget);
+}
+
+void StyleUtil::setPlaceholderColor(QWidget *widget, QStyle *style, bool isDark)
+{
+    const QString value = ClientConfig::instance()
+                              ->config->subConfig(QStringLiteral("colors"))
+                              .subConfig(isDark ? QStringLiteral("dark") : QStringLiteral("light"))
+                              .readString(QStringLiteral("PLACEHOLDER_TEXT"));
+    const QColor colour = QColor::fromString(value);
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::PlaceholderText, colour);
+    style->unpolish(widget);
+    widget->setPalette(palette);
+    style->polish(widget);
+}
