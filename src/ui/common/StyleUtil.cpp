@@ -47,10 +47,16 @@ void StyleUtil::setPlaceholderColor(QWidget *widget, QStyle *style, bool isDark)
                               .subConfig(isDark ? QStringLiteral("dark") : QStringLiteral("light"))
                               .readString(QStringLiteral("PLACEHOLDER_TEXT"));
     const QColor colour = QColor::fromString(value);
-    QPalette palette = widget->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::PlaceholderText, colour);
+    auto withPlaceholder = [&colour](QPalette palette) {
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, QPalette::PlaceholderText, colour);
+        return palette;
+    };
     style->unpolish(widget);
-    widget->setPalette(palette);
+    widget->setPalette(withPlaceholder(widget->palette()));
     style->polish(widget);
+    // Under an application style sheet, polishing derives the placeholder from the text colour again;
+    // the colour is set once more on the polished palette, which keeps the sheet's other colours.
+    if (widget->palette().color(QPalette::PlaceholderText) != colour)
+        widget->setPalette(withPlaceholder(widget->palette()));
 }
