@@ -189,6 +189,16 @@ private slots:
         StorageUtil::logStorageInfo(QStorageInfo::root(), QString());
     }
 
+    void logAllStorageInfoLogsEveryVolume()
+    {
+        const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
+        QVERIFY(!volumes.isEmpty());
+        for (int i = 0; i < volumes.size(); ++i)
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^StorageUtil::logStorageInfo: Volume Name: .* MB "
+                                                               "\\[ READ-(ONLY|WRITE) \\]$"));
+        StorageUtil::logAllStorageInfo();
+    }
+
     void showInGraphicalShellOpensTheContainingFolder()
     {
         UrlRecorder recorder;
