@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
@@ -448,6 +449,47 @@ private slots:
         const QString text = readLines(logPath()).join(QLatin1Char('\n'));
         QVERIFY(text.contains(QStringLiteral(" DBG  request dump one")));
         QVERIFY(!text.contains(QStringLiteral("request dump two")));
+    }
+
+    void fatalMessageIsWrittenBeforeTheProcessEnds_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("DBG") << int(ApplicationLog::DBG) << true;
+        QTest::newRow("FATAL") << int(ApplicationLog::FATAL) << true;
+        // Filtered out, yet the process still ends.
+        QTest::newRow("INFO") << int(ApplicationLog::INFO) << false;
+    }
+
+    void fatalMessageIsWrittenBeforeTheProcessEnds()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, written);
+        if (qEnvironmentVariableIsSet("KELVARA_LOG_FATAL_CHILD")) {
+            // The child: the log stays installed until the process ends.
+            ApplicationLog *log = installLog().release();
+            log->setLogLevel(ApplicationLog::LogLevel(qEnvironmentVariableIntValue("KELVARA_LOG_FATAL_CHILD")));
+            qFatal("fatal last words");
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KELVARA_LOG_FATAL_CHILD"), QString::number(level));
+        environment.insert(QStringLiteral("QTEST_DISABLE_STACK_DUMP"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QTEST_DISABLE_CORE_DUMP"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("fatalMessageIsWrittenBeforeTheProcessEnds:%1").arg(QTest::currentDataTag())});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QStringList lines = readLines(logPath());
+        QVERIFY(!lines.isEmpty());
+        const bool found =
+            QRegularExpression(QStringLiteral(" FATAL fatal last words \\[tst_applicationlog\\.cpp:\\d+\\] "
+                                              "\\[void TestApplicationLog::"
+                                              "fatalMessageIsWrittenBeforeTheProcessEnds\\(\\)\\]$"))
+                .match(lines.last())
+                .hasMatch();
+        QVERIFY2(found == written, qPrintable(lines.last()));
     }
 
     void logsTheLevelChange()
