@@ -92,8 +92,10 @@ private slots:
         QTest::addColumn<QString>("withoutContext");
         const QString suffix = QStringLiteral(" [tst_file.cpp:42] [void f(int)]");
         const QString empty = QStringLiteral(" [.:0] []");
-        QTest::newRow("debug") << int(QtDebugMsg) << "DBG  text" << "DBG  text";
-        QTest::newRow("info") << int(QtInfoMsg) << "INFO text" << "INFO text";
+        QTest::newRow("debug") << int(QtDebugMsg) << "DBG  text"
+                               << "DBG  text";
+        QTest::newRow("info") << int(QtInfoMsg) << "INFO text"
+                              << "INFO text";
         QTest::newRow("warning") << int(QtWarningMsg) << "WARN  text" + suffix << "WARN  text" + empty;
         QTest::newRow("critical") << int(QtCriticalMsg) << "ERROR text" + suffix << "ERROR text" + empty;
         QTest::newRow("fatal") << int(QtFatalMsg) << "FATAL text" + suffix << "FATAL text" + empty;
@@ -106,9 +108,9 @@ private slots:
         QFETCH(QString, withoutContext);
         const QMessageLogContext context("/src/some/dir/tst_file.cpp", 42, "void f(int)", "default");
         const QString line = ApplicationLog::formatEntry(QtMsgType(type), context, QStringLiteral("text"));
-        QVERIFY2(QRegularExpression(QStringLiteral("^%1%2 %3$")
-                                        .arg(kStamp, QRegularExpression::escape(pidField()),
-                                             QRegularExpression::escape(withContext)))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^%1%2 %3$")
+                         .arg(kStamp, QRegularExpression::escape(pidField()), QRegularExpression::escape(withContext)))
                      .match(line)
                      .hasMatch(),
                  qPrintable(line));
@@ -191,8 +193,8 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral(" DBG  Headline debug")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral(" WARN  Headline warning [")));
         QVERIFY(!text.contains(QStringLiteral("##")));
-        const bool debugWritten = level == ApplicationLog::VERB || level == ApplicationLog::DBG ||
-                                  level == ApplicationLog::FATAL;
+        const bool debugWritten =
+            level == ApplicationLog::VERB || level == ApplicationLog::DBG || level == ApplicationLog::FATAL;
         QCOMPARE(text.contains(QStringLiteral("# not a headline")), debugWritten);
     }
 
@@ -273,8 +275,7 @@ private slots:
         QFETCH(qint64, sizeAtCheck);
         QFETCH(bool, rotated);
         const QString entry = QStringLiteral("entry text");
-        const qint64 lineSize =
-            ApplicationLog::formatEntry(QtInfoMsg, QMessageLogContext(), entry).toUtf8().size() + 1;
+        const qint64 lineSize = ApplicationLog::formatEntry(QtInfoMsg, QMessageLogContext(), entry).toUtf8().size() + 1;
 
         // Filled so that the 99 entries before the check bring the file to the wanted size.
         QDir().mkpath(QFileInfo(logPath()).absolutePath());
@@ -497,8 +498,10 @@ private slots:
         auto log = installLog();
         log->setLogLevel(ApplicationLog::WARN);
         uninstall(log);
-        QVERIFY(readLines(logPath()).join(QLatin1Char('\n')).contains(
-            QStringLiteral(" INFO ApplicationLog::setLogLevel: Log Level set to: ApplicationLog::WARN")));
+        QVERIFY(
+            readLines(logPath())
+                .join(QLatin1Char('\n'))
+                .contains(QStringLiteral(" INFO ApplicationLog::setLogLevel: Log Level set to: ApplicationLog::WARN")));
     }
 };
 
