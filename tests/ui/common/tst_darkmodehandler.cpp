@@ -131,9 +131,7 @@ private slots:
         QVERIFY(source.reads >= 2);
 
         handler.setPreference(DarkModeHandler::LIGHT);
-        const int reads = source.reads;
-        QTest::qWait(30);
-        QCOMPARE(source.reads, reads);
+        QVERIFY(!handler.isPolling());
     }
 
     void desktopWithoutAnAnswerCountsAsDark()
