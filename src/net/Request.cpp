@@ -360,6 +360,11 @@ void Request::onError(ErrorCode errorCode, const QString &message)
     deleteLater();
 }
 
+QByteArray Request::percentEncoded(const QString &text)
+{
+    return QUrl::toPercentEncoding(text);
+}
+
 QString Request::userAgent()
 {
     QString openSsl = SslUtil::sslLibraryDescription();
