@@ -6,6 +6,8 @@
 
 #include <openssl/crypto.h>
 
+#include "ClientConfig.h"
+#include "ConfigManager.h"
 #include "Nothing.h"
 #include "Request.h"
 #include "ServiceFixture.h"
@@ -35,6 +37,12 @@ private:
 private slots:
     void initTestCase()
     {
+        // Known brand values for the User-Agent; the fixture keeps an existing configuration.
+        static ConfigManager tree;
+        tree.writeString(QStringLiteral("core/appVersion"), QStringLiteral("9.8.7"));
+        tree.writeString(QStringLiteral("brand/appNameInternal"), QStringLiteral("kelvara"));
+        tree.writeString(QStringLiteral("brand/appVersion"), QStringLiteral("2.25.1"));
+        ClientConfig::create(&tree);
         fixture = std::make_unique<ServiceFixture>();
         QVERIFY2(fixture->isReady(), qPrintable(fixture->errorString()));
     }
@@ -63,7 +71,7 @@ private slots:
     {
         const ReceivedRequest received = sendAndReceive(Request::get(path));
         const QString expected = QStringLiteral("kelvara/%1 (%2; %3) qt/%4 openssl/%5 %6/%7")
-                                     .arg(QStringLiteral("2.25.1"), QSysInfo::prettyProductName(),
+                                     .arg(QStringLiteral("9.8.7"), QSysInfo::prettyProductName(),
                                           QSysInfo::currentCpuArchitecture(), QString::fromLatin1(qVersion()),
                                           QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION_STRING)),
                                           QStringLiteral("kelvara"), QStringLiteral("2.25.1"));
