@@ -23,7 +23,8 @@ private:
     {
         fixture->service().script(path, reply);
         ResultRecorder<Nothing> recorder;
-        Request::get(path)->execute(&fixture->session(), Callback<Nothing>(&recorder, &ResultRecorder<Nothing>::onResult));
+        Request::get(path)->execute(&fixture->session(),
+                                    Callback<Nothing>(&recorder, &ResultRecorder<Nothing>::onResult));
         if (!recorder.waitForResult())
             return EmptyResult(ERR_INTERNAL_ERROR, QStringLiteral("no result"));
         return recorder.last();

@@ -8,7 +8,8 @@ namespace {
 
 const QString path = FakeService::syncApiPath(QStringLiteral("/login"));
 
-struct Captured {
+struct Captured
+{
     QString category;
     QString text;
 };
@@ -123,8 +124,9 @@ private slots:
         const int number = request->requestNumber();
         QCOMPARE(send(request).errorCode(), ERR_NETWORK_FAILURE);
         const QStringList lines = trafficLines();
-        QCOMPARE(lines.count(QStringLiteral("----------------- Headers - NetworkReply[%1] -----------------").arg(number)),
-                 2);
+        QCOMPARE(
+            lines.count(QStringLiteral("----------------- Headers - NetworkReply[%1] -----------------").arg(number)),
+            2);
         QVERIFY(!lines.join('\n').contains(QStringLiteral("Envelope")));
     }
 

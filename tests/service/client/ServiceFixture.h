@@ -30,8 +30,7 @@ private:
 };
 
 // Collects the results a Callback delivers, so tests can count and inspect them.
-template<typename T>
-class ResultRecorder : public QObject
+template <typename T> class ResultRecorder : public QObject
 {
 public:
     void onResult(const Result<T> &result) { results.append(result); }
