@@ -1,7 +1,5 @@
 #include <QtTest>
 
-#include <QTcpServer>
-
 #include "Nothing.h"
 #include "Request.h"
 #include "ServiceFixture.h"
@@ -300,10 +298,8 @@ private slots:
 
     void refusedPortFails()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = unusedLoopbackPort();
+        QVERIFY(port != 0);
         fixture->session().setBaseUrl(QStringLiteral("https://127.0.0.1:%1").arg(port));
         const EmptyResult result = run<Nothing>(Request::get(path), fixture->session());
         QCOMPARE(result.errorCode(), ERR_CONNECTION_REFUSED);

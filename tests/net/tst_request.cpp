@@ -22,12 +22,11 @@ class TestRequest : public QObject
 private:
     std::unique_ptr<ServiceFixture> fixture;
 
-    // Sends the request and waits until the fake has it.
+    // Sends the request and returns what the fake saw of it.
     ReceivedRequest sendAndReceive(Request *request)
     {
-        ResultRecorder<Nothing> recorder;
-        request->execute(&fixture->session(), Callback<Nothing>(&recorder, &ResultRecorder<Nothing>::onResult));
-        if (!recorder.waitForResult() || fixture->service().receivedRequests().isEmpty())
+        deliver<Nothing>(request, fixture->session());
+        if (fixture->service().receivedRequests().isEmpty())
             return ReceivedRequest();
         return fixture->service().receivedRequests().last();
     }

@@ -50,14 +50,7 @@ class TestTrafficLog : public QObject
 private:
     std::unique_ptr<ServiceFixture> fixture;
 
-    EmptyResult send(Request *request)
-    {
-        ResultRecorder<Nothing> recorder;
-        request->execute(&fixture->session(), Callback<Nothing>(&recorder, &ResultRecorder<Nothing>::onResult));
-        if (!recorder.waitForResult())
-            return EmptyResult(ERR_INTERNAL_ERROR, QStringLiteral("no result"));
-        return recorder.last();
-    }
+    EmptyResult send(Request *request) { return deliver<Nothing>(request, fixture->session()); }
 
 private slots:
     void initTestCase()
