@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDebug>
 #include <QJsonDocument>
 #include <QList>
 #include <QMap>
