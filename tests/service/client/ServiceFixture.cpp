@@ -1,0 +1,31 @@
+#include "ServiceFixture.h"
+
+#include "ClientConfig.h"
+#include "ConfigManager.h"
+
+#include <QTcpServer>
+
+ServiceFixture::ServiceFixture()
+{
+    if (!ClientConfig::instance()) {
+        // Like the program entry's tree, it lives for the whole run.
+        static ConfigManager builtIn;
+        builtIn.load(QStringLiteral(":/config.json"));
+        ClientConfig::create(&builtIn);
+    }
+    if (!m_folder.isValid() || !m_service.start(m_folder.filePath(QStringLiteral("certificates"))))
+        return;
+    LoopbackSession::trustCaCertificate(m_service.certificates().caCertificate());
+    m_session = std::make_unique<LoopbackSession>(m_service.baseUrl());
+    m_ready = true;
+}
+
+quint16 unusedLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
