@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIODevice>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -15,6 +16,13 @@ public:
     static void fill(char *out, qint64 from, qint64 count)
     {
         qint64 i = 0;
+        // Whole words at once where the offset is word-aligned (the stream is little-endian words).
+        if (from % 8 == 0) {
+            for (; i + 8 <= count; i += 8) {
+                const quint64 word = qToLittleEndian(wordAt((from + i) / 8));
+                std::memcpy(out + i, &word, 8);
+            }
+        }
         while (i < count) {
             const qint64 offset = from + i;
             const quint64 word = wordAt(offset / 8);

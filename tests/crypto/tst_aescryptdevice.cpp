@@ -6,6 +6,7 @@
 #include "GeneratedSource.h"
 
 #include <QBuffer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -83,15 +84,27 @@ private slots:
         QCOMPARE(back, plain);
     }
 
-    // 100 MiB generated on the fly, read in odd-sized pieces, against one-shot CBC of the same bytes.
-    void matchesOneShotCbcFor100MiB()
+    // 100 MiB generated on the fly and read in odd-sized pieces, against the openssl command line
+    // fed the same stream: neither side ever holds the whole input or output.
+    void matchesOpensslFor100MiB()
     {
         const qint64 length = 100 * 1024 * 1024;
-        QByteArray expectedDigest;
-        {
-            const QByteArray plain = GeneratedSource::bytes(0, length);
-            expectedDigest = DigestCalculator(EVP_sha256()).addBytes(oneShot(plain)).result();
+        QProcess openssl;
+        openssl.start("openssl", {"enc", "-aes-256-cbc", "-K", QString::fromLatin1(Key.toHex()), "-iv",
+                                  QString::fromLatin1(Iv.toHex())});
+        QVERIFY(openssl.waitForStarted());
+        DigestCalculator expected(EVP_sha256());
+        const qint64 piece = 1 << 20;
+        for (qint64 offset = 0; offset < length; offset += piece) {
+            openssl.write(GeneratedSource::bytes(offset, piece));
+            while (openssl.bytesToWrite() > 0)
+                QVERIFY(openssl.waitForBytesWritten(30000));
+            expected.addBytes(openssl.readAllStandardOutput());
         }
+        openssl.closeWriteChannel();
+        QVERIFY(openssl.waitForFinished(30000));
+        expected.addBytes(openssl.readAllStandardOutput());
+
         GeneratedSource source(length);
         AesCryptDevice device(Key, Iv, &source);
         QVERIFY(device.open(QIODevice::ReadOnly));
@@ -105,7 +118,7 @@ private slots:
             total += got;
         }
         QCOMPARE(total, length + 16);
-        QCOMPARE(digest.result().toHex(), expectedDigest.toHex());
+        QCOMPARE(digest.result().toHex(), expected.result().toHex());
     }
 
     void openRules()
