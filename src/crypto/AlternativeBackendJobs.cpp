@@ -38,13 +38,14 @@ void ReadPasswordJobPrivateAlt::execute()
     QByteArray entropy;
     if (!AlternativeEntropy::derive(entropy)) {
         qWarning() << "ReadPasswordJobPrivateAlt::execute: no device parameters, cannot read" << key;
-        emitFinishedWithError(UnavailableCode, QCoreApplication::translate("QKeychain::PlainTextStore", UnavailableText));
+        emitFinishedWithError(UnavailableCode,
+                              QCoreApplication::translate("QKeychain::PlainTextStore", UnavailableText));
         return;
     }
     QByteArray plain;
     if (!CredentialPlatform::dataProtection().unprotect(stored, entropy, plain)) {
-        emitFinishedWithError(14, QCoreApplication::translate("QKeychain::ReadPasswordJobPrivateAlt",
-                                                              "Could not decrypt data"));
+        emitFinishedWithError(
+            14, QCoreApplication::translate("QKeychain::ReadPasswordJobPrivateAlt", "Could not decrypt data"));
         return;
     }
     data.bytes = plain;
@@ -61,13 +62,14 @@ void WritePasswordJobPrivateAlt::execute()
     QByteArray entropy;
     if (!AlternativeEntropy::derive(entropy)) {
         qWarning() << "WritePasswordJobPrivateAlt::execute: no device parameters, cannot write" << key;
-        emitFinishedWithError(UnavailableCode, QCoreApplication::translate("QKeychain::PlainTextStore", UnavailableText));
+        emitFinishedWithError(UnavailableCode,
+                              QCoreApplication::translate("QKeychain::PlainTextStore", UnavailableText));
         return;
     }
     QByteArray protectedBytes;
     if (!CredentialPlatform::dataProtection().protect(data.bytes, entropy, protectedBytes)) {
-        emitFinishedWithError(14, QCoreApplication::translate("QKeychain::WritePasswordJobPrivateAlt",
-                                                              "Encryption failed"));
+        emitFinishedWithError(
+            14, QCoreApplication::translate("QKeychain::WritePasswordJobPrivateAlt", "Encryption failed"));
         return;
     }
     PlainTextStore store(service, settings);
@@ -79,8 +81,7 @@ void WritePasswordJobPrivateAlt::execute()
     emitFinished();
 }
 
-DeletePasswordJobPrivateAlt::DeletePasswordJobPrivateAlt(const QString &service, Job *q)
-    : JobPrivate(service, q, false)
+DeletePasswordJobPrivateAlt::DeletePasswordJobPrivateAlt(const QString &service, Job *q) : JobPrivate(service, q, false)
 {
 }
 

@@ -10,8 +10,7 @@ const char *const AllocationText = "BN value allocation";
 
 using ModularOperation = int (*)(BIGNUM *, const BIGNUM *, const BIGNUM *, const BIGNUM *, BN_CTX *);
 
-BigNum runModular(ModularOperation operation, const char *text, const BigNum &a, const BigNum &b,
-                  const BigNum &modulus)
+BigNum runModular(ModularOperation operation, const char *text, const BigNum &a, const BigNum &b, const BigNum &modulus)
 {
     BigNum result;
     BN_CTX *context = BigNumContext::get();
@@ -43,8 +42,8 @@ BigNum::BigNum(int value)
 {
     allocate(m_value);
     // The magnitude as unsigned, so the most negative int needs no overflowing negation.
-    const unsigned long magnitude = value > 0 ? static_cast<unsigned long>(value)
-                                              : static_cast<unsigned long>(-static_cast<long long>(value));
+    const unsigned long magnitude =
+        value > 0 ? static_cast<unsigned long>(value) : static_cast<unsigned long>(-static_cast<long long>(value));
     BN_set_word(m_value, magnitude);
     if (value <= 0)
         BN_set_negative(m_value, value < 0);

@@ -67,8 +67,8 @@ bool CipherCalculator::encryptFinal()
         return false;
     reserveOutput(OutputReserve);
     int written = 0;
-    if (EVP_EncryptFinal_ex(m_context, reinterpret_cast<unsigned char *>(m_output.data()) + m_outputLength, &written)
-        != 1)
+    if (EVP_EncryptFinal_ex(m_context, reinterpret_cast<unsigned char *>(m_output.data()) + m_outputLength, &written) !=
+        1)
         return false;
     m_outputLength += written;
     return true;
@@ -80,8 +80,8 @@ bool CipherCalculator::decryptFinal()
         return false;
     reserveOutput(OutputReserve);
     int written = 0;
-    if (EVP_DecryptFinal_ex(m_context, reinterpret_cast<unsigned char *>(m_output.data()) + m_outputLength, &written)
-        != 1)
+    if (EVP_DecryptFinal_ex(m_context, reinterpret_cast<unsigned char *>(m_output.data()) + m_outputLength, &written) !=
+        1)
         return false;
     m_outputLength += written;
     return true;

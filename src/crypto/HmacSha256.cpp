@@ -28,8 +28,8 @@ bool HmacSha256::compute(const unsigned char *data, std::size_t length, unsigned
         return false;
     m_freshlyKeyed = false;
     std::size_t written = 0;
-    return EVP_MAC_update(m_context.get(), data, length) == 1
-           && EVP_MAC_final(m_context.get(), out, &written, Length) == 1 && written == std::size_t(Length);
+    return EVP_MAC_update(m_context.get(), data, length) == 1 &&
+           EVP_MAC_final(m_context.get(), out, &written, Length) == 1 && written == std::size_t(Length);
 }
 
 QByteArray HmacSha256::compute(const QByteArray &message)

@@ -22,7 +22,8 @@ public:
     QByteArray compute(const QByteArray &message);
 
 private:
-    struct Deleter {
+    struct Deleter
+    {
         void operator()(EVP_MAC *mac) const { EVP_MAC_free(mac); }
         void operator()(EVP_MAC_CTX *context) const { EVP_MAC_CTX_free(context); }
     };

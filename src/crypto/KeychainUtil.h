@@ -15,8 +15,7 @@
 // Keeps each credential document twice, in the main backend (local keys as attributes) and in
 // the alternative one (local keys inside the JSON). A load reads both, merges their local keys,
 // returns the newer copy and repairs the other. Every job runs to its end in a local event loop.
-template <typename WriteJob, typename ReadJob, typename DeleteJob>
-class KeychainUtil : public IKeychainUtil
+template <typename WriteJob, typename ReadJob, typename DeleteJob> class KeychainUtil : public IKeychainUtil
 {
 public:
     explicit KeychainUtil(const QString &appNameInternal)

@@ -79,7 +79,8 @@ void WritePasswordJobPrivate::execute()
         text = QCoreApplication::translate(context, "Credential key exceeds maximum size of %1")
                    .arg(ICredentialManager::MaxTargetLength);
     else
-        text = QCoreApplication::translate(context, "Writing credentials failed: error code %1").arg(outcome.systemCode);
+        text =
+            QCoreApplication::translate(context, "Writing credentials failed: error code %1").arg(outcome.systemCode);
     emitFinishedWithError(14, text);
 }
 

@@ -53,8 +53,10 @@ void PlainTextStore::takeStatus(const char *accessText, const char *formatText)
 
 void PlainTextStore::write(const QString &key, const QByteArray &data)
 {
-    const char *accessText = QT_TRANSLATE_NOOP("QKeychain::PlainTextStore", "Could not store data in settings: access error");
-    const char *formatText = QT_TRANSLATE_NOOP("QKeychain::PlainTextStore", "Could not store data in settings: format error");
+    const char *accessText =
+        QT_TRANSLATE_NOOP("QKeychain::PlainTextStore", "Could not store data in settings: access error");
+    const char *formatText =
+        QT_TRANSLATE_NOOP("QKeychain::PlainTextStore", "Could not store data in settings: format error");
     // A settings object that failed before cannot take the change: report that, never success.
     if (m_settings->status() != QSettings::NoError) {
         takeStatus(accessText, formatText);
@@ -67,8 +69,10 @@ void PlainTextStore::write(const QString &key, const QByteArray &data)
 
 void PlainTextStore::remove(const QString &key)
 {
-    const char *accessText = QT_TRANSLATE_NOOP("QKeychain::PlainTextStore", "Could not delete data from settings: access error");
-    const char *formatText = QT_TRANSLATE_NOOP("QKeychain::PlainTextStore", "Could not delete data from settings: format error");
+    const char *accessText =
+        QT_TRANSLATE_NOOP("QKeychain::PlainTextStore", "Could not delete data from settings: access error");
+    const char *formatText =
+        QT_TRANSLATE_NOOP("QKeychain::PlainTextStore", "Could not delete data from settings: format error");
     if (m_settings->status() != QSettings::NoError) {
         takeStatus(accessText, formatText);
         return;

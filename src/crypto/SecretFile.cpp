@@ -17,7 +17,9 @@ namespace {
 
 std::string describe(const QString &what, const QString &path)
 {
-    return QStringLiteral("SecretFile: %1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))).toStdString();
+    return QStringLiteral("SecretFile: %1 %2: %3")
+        .arg(what, path, QString::fromLocal8Bit(std::strerror(errno)))
+        .toStdString();
 }
 
 bool readExisting(const QString &path, QByteArray &content)
@@ -29,7 +31,9 @@ bool readExisting(const QString &path, QByteArray &content)
             return false;
         throw CryptographyFailure(describe(QStringLiteral("cannot open"), path));
     }
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         throw CryptographyFailure(describe(QStringLiteral("not a regular file"), path));

@@ -152,8 +152,8 @@ bool SecureSettings::loadCredentials(const QJsonObject &object)
         return false;
     }
     if (version != DocumentVersion && !versionWarningLogged.exchange(true))
-        qWarning("SecureSettings::loadJsonObject: loaded version = %lld, expected = %lld", static_cast<long long>(version),
-                 static_cast<long long>(DocumentVersion));
+        qWarning("SecureSettings::loadJsonObject: loaded version = %lld, expected = %lld",
+                 static_cast<long long>(version), static_cast<long long>(DocumentVersion));
 
     bool biometricSeen = false;
     for (int i = 0; i < list.size(); ++i) {

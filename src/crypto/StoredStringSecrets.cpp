@@ -35,8 +35,8 @@ QString StoredStringSecrets::defaultPath()
 
 QByteArray StoredStringSecrets::generateContent()
 {
-    return QByteArray(KeyName) + '=' + randomBytes(KeyLength).toHex() + '\n' + IvName + '=' + randomBytes(IvLength).toHex()
-           + '\n';
+    return QByteArray(KeyName) + '=' + randomBytes(KeyLength).toHex() + '\n' + IvName + '=' +
+           randomBytes(IvLength).toHex() + '\n';
 }
 
 StoredStringSecrets StoredStringSecrets::load(const QString &path)

@@ -271,8 +271,9 @@ void UserCredUtil::cleanupEncryptionKeys(const QList<int> &idsToKeep)
             return removed;
         });
     } catch (const KeychainException &exception) {
-        qWarning("UserCredUtil::cleanupEncryptionKeys: Caught KeychainException: error code: %d, underlying message: %s",
-                 exception.code, exception.what());
+        qWarning(
+            "UserCredUtil::cleanupEncryptionKeys: Caught KeychainException: error code: %d, underlying message: %s",
+            exception.code, exception.what());
     } catch (const std::runtime_error &error) {
         qWarning("Caught runtime error: %s", error.what());
     }

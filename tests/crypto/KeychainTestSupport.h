@@ -25,8 +25,7 @@ inline void loadTestDeviceParameters()
 }
 
 // Runs one job to its end in a local event loop, as the two-copy store does.
-template <typename JobType>
-JobType &runToEnd(JobType &job, const QString &key, QSettings *settings)
+template <typename JobType> JobType &runToEnd(JobType &job, const QString &key, QSettings *settings)
 {
     job.setKey(key);
     job.setSettings(settings);

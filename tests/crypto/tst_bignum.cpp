@@ -85,9 +85,12 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("text");
-        QTest::newRow("mul") << "mul" << "Modular multiplication ";
-        QTest::newRow("add") << "add" << "Modular addition ";
-        QTest::newRow("sub") << "sub" << "Modular substraction ";
+        QTest::newRow("mul") << "mul"
+                             << "Modular multiplication ";
+        QTest::newRow("add") << "add"
+                             << "Modular addition ";
+        QTest::newRow("sub") << "sub"
+                             << "Modular substraction ";
     }
     void zeroModulusThrows()
     {

@@ -141,9 +141,9 @@ private slots:
         QVERIFY(calculator.encrypt(input, output, Iv12));
         QCOMPARE(output.size(), input.size());
         const QByteArray counter = Iv12 + QByteArray::fromHex("00000002");
-        const QByteArray expected = opensslCommand(
-            {"enc", "-aes-256-ctr", "-K", QString::fromLatin1(Key32.toHex()), "-iv", QString::fromLatin1(counter.toHex())},
-            input);
+        const QByteArray expected = opensslCommand({"enc", "-aes-256-ctr", "-K", QString::fromLatin1(Key32.toHex()),
+                                                    "-iv", QString::fromLatin1(counter.toHex())},
+                                                   input);
         QCOMPARE(output.toHex(), expected.toHex());
     }
 

@@ -3,11 +3,11 @@
 #include <QtTest>
 
 #include "BigNum.h"
+#include "CryptographyFailure.h"
 #include "DigestCalculator.h"
 #include "HmacSha256.h"
 #include "PasswordHasher.h"
 #include "Pbkdf2.h"
-#include "CryptographyFailure.h"
 #include "RandomBytes.h"
 
 #include <openssl/rand.h>
@@ -52,7 +52,8 @@ private slots:
         QTest::addColumn<quint32>("iterations");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("passwd/salt/1") << QByteArray("passwd") << QByteArray("salt") << 1u
-                                       << QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc");
+                                       << QByteArray(
+                                              "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc");
         QTest::newRow("Password/NaCl/80000")
             << QByteArray("Password") << QByteArray("NaCl") << 80000u
             << QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56");
@@ -80,16 +81,13 @@ private slots:
         QFETCH(QByteArray, password);
         QFETCH(QByteArray, salt);
         QFETCH(quint32, iterations);
-        const QByteArray expected = opensslOutput(
-            {"kdf", "-keylen", "32", "-kdfopt", "digest:SHA256", "-kdfopt", "hexpass:" + password.toHex(), "-kdfopt",
-             "hexsalt:" + salt.toHex(), "-kdfopt", QStringLiteral("iter:%1").arg(iterations), "PBKDF2"});
+        const QByteArray expected = opensslOutput({"kdf", "-keylen", "32", "-kdfopt", "digest:SHA256", "-kdfopt",
+                                                   "hexpass:" + password.toHex(), "-kdfopt", "hexsalt:" + salt.toHex(),
+                                                   "-kdfopt", QStringLiteral("iter:%1").arg(iterations), "PBKDF2"});
         QCOMPARE(derive(password, salt, iterations).toHex(':').toUpper(), expected);
     }
 
-    void pbkdf2ZeroIterationsGivesZeros()
-    {
-        QCOMPARE(derive("pw", "salt", 0), QByteArray(32, '\0'));
-    }
+    void pbkdf2ZeroIterationsGivesZeros() { QCOMPARE(derive("pw", "salt", 0), QByteArray(32, '\0')); }
 
     // An empty salt: the block index alone is the first message, HMAC(P, 00000001).
     void pbkdf2AcceptsEmptySalt()

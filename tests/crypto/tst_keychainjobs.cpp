@@ -79,7 +79,8 @@ private slots:
         KeychainData back;
         QCOMPARE(read(alternative, key, m_settings.get(), &back), 0);
         QCOMPARE(back.bytes, data.bytes);
-        const QHash<QString, QByteArray> expectedAttributes = alternative ? QHash<QString, QByteArray>() : data.attributes;
+        const QHash<QString, QByteArray> expectedAttributes =
+            alternative ? QHash<QString, QByteArray>() : data.attributes;
         QCOMPARE(back.attributes, expectedAttributes);
         // Overwriting replaces the entry.
         QCOMPARE(write(alternative, key, KeychainData{"second", {}}, m_settings.get()), 0);

@@ -65,7 +65,9 @@ private slots:
         const QString stored = encryptStoredString(QStringLiteral("abc"));
         const QString path = StoredStringSecrets::defaultPath();
         QVERIFY(QFile::exists(path));
-        struct stat status {};
+        struct stat status
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
         QCOMPARE(int(status.st_mode & 0777), 0600);
 
@@ -85,7 +87,9 @@ private slots:
         const StoredStringSecrets second = StoredStringSecrets::load(dir.filePath("b/secrets"));
         QVERIFY(first.key() != second.key());
         QVERIFY(first.iv() != second.iv());
-        struct stat status {};
+        struct stat status
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(dir.filePath("a")).constData(), &status), 0);
         QCOMPARE(int(status.st_mode & 0777), 0700);
     }

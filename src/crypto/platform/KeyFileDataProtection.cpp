@@ -17,7 +17,8 @@ constexpr int KeyLength = 32;
 constexpr int IvLength = 12;
 constexpr int TagLength = 16;
 
-struct ContextDeleter {
+struct ContextDeleter
+{
     void operator()(EVP_CIPHER_CTX *context) const { EVP_CIPHER_CTX_free(context); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter>;
@@ -71,13 +72,12 @@ bool KeyFileDataProtection::protect(const QByteArray &plain, const QByteArray &e
     unsigned char *cipherText = bytes(result) + 1 + IvLength;
     int length = 0;
     int finalLength = 0;
-    const bool ok = context && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(userKey), bytes(iv)) == 1
-                    && EVP_EncryptUpdate(context.get(), nullptr, &length, bytes(entropy), int(entropy.size())) == 1
-                    && EVP_EncryptUpdate(context.get(), cipherText, &length, bytes(plain), int(plain.size())) == 1
-                    && EVP_EncryptFinal_ex(context.get(), cipherText + length, &finalLength) == 1
-                    && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, TagLength,
-                                           cipherText + length + finalLength)
-                           == 1;
+    const bool ok =
+        context && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(userKey), bytes(iv)) == 1 &&
+        EVP_EncryptUpdate(context.get(), nullptr, &length, bytes(entropy), int(entropy.size())) == 1 &&
+        EVP_EncryptUpdate(context.get(), cipherText, &length, bytes(plain), int(plain.size())) == 1 &&
+        EVP_EncryptFinal_ex(context.get(), cipherText + length, &finalLength) == 1 &&
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, TagLength, cipherText + length + finalLength) == 1;
     if (!ok)
         return false;
     protectedBytes = result;
@@ -99,11 +99,11 @@ bool KeyFileDataProtection::unprotect(const QByteArray &protectedBytes, const QB
     CipherContext context(EVP_CIPHER_CTX_new());
     int length = 0;
     int finalLength = 0;
-    const bool ok = context && EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(userKey), iv) == 1
-                    && EVP_DecryptUpdate(context.get(), nullptr, &length, bytes(entropy), int(entropy.size())) == 1
-                    && EVP_DecryptUpdate(context.get(), bytes(result), &length, cipherText, cipherLength) == 1
-                    && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, TagLength, bytes(tag)) == 1
-                    && EVP_DecryptFinal_ex(context.get(), bytes(result) + length, &finalLength) == 1;
+    const bool ok = context && EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(userKey), iv) == 1 &&
+                    EVP_DecryptUpdate(context.get(), nullptr, &length, bytes(entropy), int(entropy.size())) == 1 &&
+                    EVP_DecryptUpdate(context.get(), bytes(result), &length, cipherText, cipherLength) == 1 &&
+                    EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, TagLength, bytes(tag)) == 1 &&
+                    EVP_DecryptFinal_ex(context.get(), bytes(result) + length, &finalLength) == 1;
     if (!ok) {
         OPENSSL_cleanse(result.data(), size_t(result.size()));
         return false;

@@ -18,10 +18,18 @@ constexpr quint8 SecretFormatVersion = 1;
 
 const SecretSchema *credentialSchema()
 {
-    static const SecretSchema schema = {"org.kelvara.GenericCredential",
-                                        SECRET_SCHEMA_NONE,
-                                        {{TargetAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SecretSchemaAttributeType(0)}},
-                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = {
+        "org.kelvara.GenericCredential",
+        SECRET_SCHEMA_NONE,
+        {{TargetAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SecretSchemaAttributeType(0)}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &schema;
 }
 
@@ -68,7 +76,8 @@ private:
     std::thread m_watcher;
 };
 
-struct AttributeTable {
+struct AttributeTable
+{
     explicit AttributeTable(const QString &target)
         : targetUtf8(target.toUtf8()), table(g_hash_table_new(g_str_hash, g_str_equal))
     {
@@ -186,7 +195,8 @@ ICredentialManager::Outcome SecretServiceCredentialManager::remove(const QString
     AttributeTable attributes(target);
     Deadline deadline(m_timeoutMs);
     GError *error = nullptr;
-    const gboolean removed = secret_password_clearv_sync(credentialSchema(), attributes.table, deadline.cancellable(), &error);
+    const gboolean removed =
+        secret_password_clearv_sync(credentialSchema(), attributes.table, deadline.cancellable(), &error);
     if (error || deadline.expired())
         return failureFrom(error, deadline.expired());
     if (!removed)
