@@ -1,0 +1,194 @@
+#include "StringUtil.h"
+
+#include <QDebug>
+#include <QFontMetrics>
+#include <QRegularExpression>
+
+namespace {
+
+const QRegularExpression timeZoneOffset(QStringLiteral("([+-])(\\d\\d)(\\d\\d)$"));
+const QRegularExpression leadingDateTime(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}"));
+// What QString::arg would replace; checked first so that a template without one is not reported by Qt.
+const QRegularExpression argPlaceholder(QStringLiteral("%L?\\d"));
+
+const QChar ellipsis(0x2026);
+
+QStringList paddedParts(const QString &version, qsizetype length)
+{
+    QStringList parts = version.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    while (parts.size() < length)
+        parts.append(QStringLiteral("0"));
+    return parts;
+}
+
+} // namespace
+
+QDateTime StringUtil::parseDateTime(const QString &text)
+{
+    const QRegularExpressionMatch dateMatch = leadingDateTime.match(text);
+    if (!dateMatch.hasMatch())
+        return {};
+    QDateTime result = QDateTime::fromString(dateMatch.captured(0), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!result.isValid())
+        return {};
+    const QRegularExpressionMatch offsetMatch = timeZoneOffset.match(text);
+    if (offsetMatch.hasMatch()) {
+        const int sign = offsetMatch.captured(1) == QLatin1String("-") ? -1 : 1;
+        const int seconds = offsetMatch.captured(2).toInt() * 3600 + offsetMatch.captured(3).toInt() * 60;
+        result.setOffsetFromUtc(sign * seconds);
+    }
+    return result;
+}
+
+bool StringUtil::equalsNormalized(const QString &a, const QString &b)
+{
+    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+bool StringUtil::lessNormalized(const QString &a, const QString &b)
+{
+    return a.normalized(QString::NormalizationForm_C) < b.normalized(QString::NormalizationForm_C);
+}
+
+bool StringUtil::isBaseVersionHigher(const QString &baseVersion, const QString &versionToCheck)
+{
+    const qsizetype length = qMax(baseVersion.count(QLatin1Char('.')), versionToCheck.count(QLatin1Char('.'))) + 1;
+    const QStringList baseParts = paddedParts(baseVersion, length);
+    const QStringList checkParts = paddedParts(versionToCheck, length);
+    qDebug() << "StringUtil::isBaseVersionHigher: baseVersionParts:" << baseParts;
+    qDebug() << "StringUtil::isBaseVersionHigher: versionToCheckParts:" << checkParts;
+    for (qsizetype i = 0; i < length; ++i) {
+        // A part that is not a number counts as 0.
+        const qlonglong base = baseParts.at(i).toLongLong();
+        const qlonglong check = checkParts.at(i).toLongLong();
+        if (base != check)
+            return base > check;
+    }
+    return false;
+}
+
+QString StringUtil::elideMiddle(const QString &text, int n)
+{
+    if (text.size() < n)
+        return text;
+    const int half = n / 2;
+    return text.left(half) + QStringLiteral("...") + text.right(half);
+}
+
+QString StringUtil::elideRight(const QString &text, const QFont &font, int width)
+{
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+}
+
+QString StringUtil::wrapText(const QString &text, const QFontMetrics &metrics, int width, int maxLines, bool elide)
+{
+    if (width <= 0 || maxLines == 0 || text.size() < 2)
+        return text;
+
+    const auto tooWide = [&metrics, width](const QString &line) { return metrics.boundingRect(line).width() > width; };
+    QString result;
+    QString line;
+    int lineCount = 0;
+    for (const QChar ch : text) {
+        if (!tooWide(line + ch)) {
+            line += ch;
+            continue;
+        }
+        ++lineCount;
+        const bool lastLine = lineCount == maxLines;
+        if (lastLine && elide) {
+            for (int removed = 0; removed < 101 && line.size() > 1 && tooWide(line + ellipsis); ++removed)
+                line.chop(1);
+            line += ellipsis;
+        }
+        if (!result.isEmpty())
+            result += QLatin1Char('\n');
+        result += line;
+        if (lastLine)
+            return result;
+        line = QString(ch);
+    }
+    if (!result.isEmpty())
+        result += QLatin1Char('\n');
+    return result + line;
+}
+
+QString StringUtil::insertEvery(const QString &text, const QString &separator, int n)
+{
+    // A step below 1 would insert at the same place for ever.
+    if (n < 1)
+        return text;
+    QString result = text;
+    for (qsizetype position = n; position < result.size(); position += separator.size() + n)
+        result.insert(position, separator);
+    return result;
+}
+
+QString StringUtil::insertLineBreaks(const QString &text, int n)
+{
+    return insertEvery(text, QStringLiteral("\n"), n);
+}
+
+QString StringUtil::insertEveryIfLong(const QString &text, const QString &separator, int n)
+{
+    if (text.size() < n || text.contains(separator, Qt::CaseInsensitive))
+        return text;
+    return insertEvery(text, separator, n);
+}
+
+QString StringUtil::insertHtmlLineBreaks(const QString &text, int n)
+{
+    return insertEveryIfLong(text, QStringLiteral("<br />"), n);
+}
+
+QString StringUtil::breakAtSpace(const QString &text, const QString &separator, int n)
+{
+    if (text.size() < n || text.contains(separator, Qt::CaseInsensitive))
+        return text;
+    QString result = text;
+    qsizetype blank = result.indexOf(QLatin1Char(' '), n);
+    while (blank >= 0) {
+        result.replace(blank, 1, separator);
+        blank = result.indexOf(QLatin1Char(' '), blank + separator.size() + n);
+    }
+    return result;
+}
+
+QString StringUtil::escapeNonPrintable(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch.isPrint())
+            result += ch;
+        else
+            result += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return result;
+}
+
+QString StringUtil::joinNumbers(const QList<int> &values, QChar separator)
+{
+    QStringList texts;
+    texts.reserve(values.size());
+    for (const int value : values)
+        texts.append(QString::number(value));
+    return texts.join(separator);
+}
+
+QStringList StringUtil::fillArguments(const QStringList &templates, const QStringList &arguments)
+{
+    QStringList result;
+    qsizetype position = 0;
+    for (QString filled : templates) {
+        while (position < arguments.size() && filled.contains(argPlaceholder)) {
+            const QString next = filled.arg(arguments.at(position), 0, QLatin1Char(' '));
+            if (next == filled)
+                break;
+            filled = next;
+            ++position;
+        }
+        result.append(filled);
+    }
+    return result;
+}
