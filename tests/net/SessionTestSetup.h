@@ -7,6 +7,8 @@
 #include "ConfigManager.h"
 #include "FakeService.h"
 #include "LoopbackSession.h"
+#include "Request.h"
+#include "ServiceFixture.h"
 #include "ServerEntry.h"
 #include "TestSettingsStore.h"
 
@@ -39,6 +41,16 @@ public:
         for (const ReceivedRequest &request : service.receivedRequests())
             count += request.path == path ? 1 : 0;
         return count;
+    }
+
+    // Sends a GET through the session and waits for its one result.
+    static Result<Nothing> get(ISession &session, const QString &path)
+    {
+        ResultRecorder<Nothing> recorder;
+        Request::get(path)->execute<Nothing>(&session, Callback<Nothing>(&recorder, &ResultRecorder<Nothing>::onResult));
+        if (!recorder.waitForResult(20000))
+            return Result<Nothing>(ERR_INTERNAL_ERROR, QStringLiteral("no result"));
+        return recorder.last();
     }
 
     FakeService service;

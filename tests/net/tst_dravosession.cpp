@@ -44,14 +44,6 @@ class TestDravoSession : public QObject
 private:
     SessionTestSetup m_setup;
 
-    Result<Nothing> get(DravoSession &session, const QString &path)
-    {
-        ResultRecorder<Nothing> recorder;
-        Request::get(path)->execute<Nothing>(&session, Callback<Nothing>(&recorder, &ResultRecorder<Nothing>::onResult));
-        if (!recorder.waitForResult())
-            return Result<Nothing>(ERR_INTERNAL_ERROR, QStringLiteral("no result"));
-        return recorder.last();
-    }
 
     // Long enough on loopback for a runaway chain of checks to show.
     static void settle() { QTest::qWait(300); }
@@ -163,7 +155,7 @@ private slots:
         m_setup.service.script(dataPath, FakeReply::drop());
 
         for (int i = 0; i < 3; ++i)
-            QVERIFY(!get(session, dataPath).isSuccess());
+            QVERIFY(!SessionTestSetup::get(session, dataPath).isSuccess());
         settle();
         QCOMPARE(m_setup.requestsOn(checkPath), 1);
         QCOMPARE(events.errors.count(), 0);
@@ -187,7 +179,7 @@ private slots:
         m_setup.service.script(dataPath, FakeReply::errorEnvelope(QStringLiteral("Refused"), serverCode));
 
         for (int i = 0; i < 3; ++i)
-            QVERIFY(!get(session, dataPath).isSuccess());
+            QVERIFY(!SessionTestSetup::get(session, dataPath).isSuccess());
         QVERIFY(QTest::qWaitFor([&] { return events.available.count() == expectedChecks; }));
         settle();
         QCOMPARE(m_setup.requestsOn(checkPath), expectedChecks);
@@ -301,11 +293,11 @@ private slots:
         capturedMessages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
 
-        QVERIFY(get(session, dataPath).isSuccess());
+        QVERIFY(SessionTestSetup::get(session, dataPath).isSuccess());
         const QByteArray sid = m_setup.service.sessionId();
-        QVERIFY(get(session, dataPath).isSuccess());
+        QVERIFY(SessionTestSetup::get(session, dataPath).isSuccess());
         session.resetSession(false);
-        QVERIFY(get(session, dataPath).isSuccess());
+        QVERIFY(SessionTestSetup::get(session, dataPath).isSuccess());
         qInstallMessageHandler(previous);
 
         const QList<ReceivedRequest> &received = m_setup.service.receivedRequests();
@@ -322,7 +314,7 @@ private slots:
             QVERIFY2(!message.contains(QString::fromLatin1(sid)), qPrintable(message));
 
         session.resetSession(true);
-        QVERIFY(get(session, dataPath).isSuccess());
+        QVERIFY(SessionTestSetup::get(session, dataPath).isSuccess());
         QVERIFY(!m_setup.service.carriesSessionCookie(m_setup.service.receivedRequests().last()));
         QCOMPARE(m_setup.service.sessionsOpened(), 2);
     }
