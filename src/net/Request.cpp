@@ -10,10 +10,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
-#if __has_include("ClientConfig.h")
 #include "ClientConfig.h"
-#define KELVARA_HAVE_CLIENT_CONFIG 1
-#endif
 #include "ServerThrottle.h"
 #include "SslUtil.h"
 
@@ -360,20 +357,21 @@ void Request::onError(ErrorCode errorCode, const QString &message)
     deleteLater();
 }
 
+QByteArray Request::percentEncoded(const QString &text)
+{
+    return QUrl::toPercentEncoding(text);
+}
+
 QString Request::userAgent()
 {
     QString openSsl = SslUtil::sslLibraryDescription();
     openSsl.remove(QRegularExpression(QStringLiteral(" \\[.*$")));
     openSsl = openSsl.mid(8);
     openSsl = openSsl.left(openSsl.indexOf(QLatin1Char(' ')));
-#ifdef KELVARA_HAVE_CLIENT_CONFIG
     const ClientConfig *config = ClientConfig::instance();
-    const QString coreAppVersion = config->coreAppVersion;
-    const QString appNameInternal = config->appNameInternal;
-    const QString appVersion = config->appVersion;
-#else
-    const QString coreAppVersion, appNameInternal, appVersion; // TODO: until the configuration is merged
-#endif
+    const QString coreAppVersion = config ? config->coreAppVersion : QString();
+    const QString appNameInternal = config ? config->appNameInternal : QString();
+    const QString appVersion = config ? config->appVersion : QString();
     return QStringLiteral("kelvara/%1 (%2; %3) qt/%4 openssl/%5 %6/%7")
         .arg(coreAppVersion, QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture(),
              QString::fromLatin1(qVersion()), openSsl, appNameInternal, appVersion);

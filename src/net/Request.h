@@ -94,6 +94,9 @@ public:
     static ErrorCode networkErrorToErrorCode(QNetworkReply::NetworkError code);
     static QString networkErrorName(QNetworkReply::NetworkError code);
     static QString userAgent();
+    // Header values that carry names or paths travel percent-encoded: UTF-8, with only
+    // A-Z, a-z, 0-9 and "-._~" kept.
+    static QByteArray percentEncoded(const QString &text);
 
     // Server throttling (process-wide).
     static QTimer *syncDelayTimer();

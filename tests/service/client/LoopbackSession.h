@@ -24,6 +24,7 @@ public:
     ~LoopbackSession() override;
 
     void setBaseUrl(const QString &baseUrl) { m_baseUrl = baseUrl; }
+    void setSslConfiguration(const QSslConfiguration &configuration) { m_sslConfiguration = configuration; }
     const QList<Event> &events() const { return m_events; }
     void clearEvents() { m_events.clear(); }
 

@@ -1,7 +1,16 @@
 #include "ServiceFixture.h"
 
+#include "ClientConfig.h"
+#include "ConfigManager.h"
+
 ServiceFixture::ServiceFixture()
 {
+    if (!ClientConfig::instance()) {
+        // Like the program entry's tree, it lives for the whole run.
+        static ConfigManager builtIn;
+        builtIn.load(QStringLiteral(":/config.json"));
+        ClientConfig::create(&builtIn);
+    }
     if (!m_folder.isValid() || !m_service.start(m_folder.filePath(QStringLiteral("certificates"))))
         return;
     LoopbackSession::trustCaCertificate(m_service.certificates().caCertificate());
