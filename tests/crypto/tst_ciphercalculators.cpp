@@ -4,7 +4,7 @@
 #include "AESGCMCalculator.h"
 #include "CipherCalculator.h"
 
-#include <QProcess>
+#include "OpensslCommand.h"
 
 namespace {
 QByteArray hex(const char *digits)
@@ -24,18 +24,6 @@ const QByteArray Key32 = QByteArray(32, '\x42');
 const QByteArray Iv16 = QByteArray(16, '\x07');
 const QByteArray Iv12 = QByteArray(12, '\x09');
 
-// Runs the openssl command line on the input and returns its output.
-QByteArray opensslCommand(const QStringList &arguments, const QByteArray &input)
-{
-    QProcess process;
-    process.start(QStringLiteral("openssl"), arguments);
-    if (!process.waitForStarted())
-        return "openssl did not start";
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished();
-    return process.readAllStandardOutput();
-}
 } // namespace
 
 class TestCipherCalculators : public QObject

@@ -7,19 +7,12 @@
 #include "Pbkdf2.h"
 #include "RandomBytes.h"
 
-#include <QProcess>
+#include "OpensslCommand.h"
 
 namespace {
 QByteArray opensslOutput(const QStringList &arguments, const QByteArray &input = QByteArray())
 {
-    QProcess process;
-    process.start(QStringLiteral("openssl"), arguments);
-    if (!process.waitForStarted())
-        return "openssl did not start";
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished();
-    return process.readAllStandardOutput().trimmed();
+    return opensslCommand(arguments, input).trimmed();
 }
 
 QByteArray derive(const QByteArray &password, const QByteArray &salt, quint32 iterations)
