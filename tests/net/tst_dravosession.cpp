@@ -423,6 +423,26 @@ private slots:
         QCOMPARE(recorder.last().errorCode(), ERR_ABORTED);
     }
 
+    void sslErrorsAreLoggedByNameAndNumber()
+    {
+        DravoSession session;
+        QSignalSpy forwarded(&session, &ISession::sslErrors);
+        QTest::ignoreMessage(QtWarningMsg, "DravoSession::on_networkAccessManagerSslErrors: SSL errors: [2]: "
+                                           "(HostNameMismatch:22), (CertificateExpired:6)");
+        session.on_networkAccessManagerSslErrors(
+            nullptr, {QSslError(QSslError::HostNameMismatch), QSslError(QSslError::CertificateExpired)});
+        QCOMPARE(forwarded.count(), 1);
+    }
+
+    void instanceIsCreatedOnceAndInstalled()
+    {
+        DravoSession *first = DravoSession::instance();
+        QCOMPARE(DravoSession::instance(), first);
+        QCOMPARE(SessionContext::current(), first);
+        delete first;
+        QVERIFY(SessionContext::current() == nullptr);
+    }
+
     void setServerOpensConnectionWhenUrlNamesAPort_data()
     {
         QTest::addColumn<QString>("scheme");

@@ -122,6 +122,35 @@ private slots:
         QCOMPARE(proxy.user(), QStringLiteral("u2"));
     }
 
+    void logsTheSystemProxies_data()
+    {
+        QTest::addColumn<QByteArray>("environment");
+        QTest::addColumn<QStringList>("logLines");
+        QTest::newRow("none") << QByteArray() << QStringList{"NetProxy::checkNetworkProxy: no system proxy required"};
+        // The platform adds a direct connection as the fallback after the configured proxy.
+        QTest::newRow("proxy and fallback")
+            << QByteArray("http://p.test:3128")
+            << QStringList{"NetProxy::checkNetworkProxy: system proxy[0 of 2]: type:HttpProxy(3) host:'p.test' "
+                           "port:3128 caching:true transparent:true",
+                           "NetProxy::checkNetworkProxy: system proxy[1 of 2]: type:NoProxy(2) host:'' port:0 "
+                           "caching:false transparent:true"};
+    }
+
+    void logsTheSystemProxies()
+    {
+        QFETCH(QByteArray, environment);
+        QFETCH(QStringList, logLines);
+        // The platform's configuration on this system comes from the environment.
+        for (const char *name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+            qunsetenv(name);
+        if (!environment.isEmpty())
+            qputenv("https_proxy", environment);
+        for (const QString &line : logLines)
+            QTest::ignoreMessage(QtInfoMsg, qPrintable(line));
+        NetProxy::checkNetworkProxy(QUrl(QStringLiteral("https://sync.example.test/")));
+        qunsetenv("https_proxy");
+    }
+
     void typeNames_data()
     {
         QTest::addColumn<int>("type");
