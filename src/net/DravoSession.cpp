@@ -17,8 +17,6 @@ namespace {
 DravoSession *sessionInstance = nullptr;
 int resetCount = 0;
 
-const int checkTimeoutMs = 15000;
-
 const char *boolText(bool value)
 {
     return value ? "true" : "false";
@@ -265,7 +263,7 @@ QString DravoSession::versionPath()
 void DravoSession::checkSessionStatus()
 {
     Request *request = Request::get(clientValidationPath());
-    request->setTimeout(checkTimeoutMs);
+    request->setTimeout(m_checkTimeoutMs);
     // Connected before the reply is read, so a rejection of this reply is known as the check's own.
     QPointer<Request> guarded(request);
     connect(request, &Request::success, this, [this, guarded]() { m_checkReadingReply = guarded; });
@@ -290,7 +288,7 @@ void DravoSession::getClientVersion(Callback<ClientVersionTO> callback, bool sup
     if (suppressSessionCheck)
         m_lastRequestFailed = true;
     Request *request = Request::get(versionPath());
-    request->setTimeout(checkTimeoutMs);
+    request->setTimeout(m_checkTimeoutMs);
     request->execute<ClientVersionTO>(this, callback);
 }
 

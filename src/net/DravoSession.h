@@ -70,6 +70,9 @@ public:
     static QString clientValidationPath();
     static QString versionPath();
 
+    // Time-out of the session check and the version check; 15000 ms unless changed.
+    void setCheckTimeout(int milliseconds) { m_checkTimeoutMs = milliseconds; }
+
     ProxyAuthState proxyAuthState() const { return m_proxyAuthState; }
     static QString proxyAuthStateName(int state);
     static int sessionNumber();
@@ -105,6 +108,7 @@ private:
     QByteArray m_sessionKey;
     QByteArray m_xsrfToken;
     bool m_lastRequestFailed = false;
+    int m_checkTimeoutMs = 15000;
     // The session check whose reply is being read: its own rejection must not start another check.
     QPointer<Request> m_checkReadingReply;
 };

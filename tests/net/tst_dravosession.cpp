@@ -217,6 +217,23 @@ private slots:
         QCOMPARE(events.available.count(), 0);
     }
 
+    void checkThatTimesOutReportsTimeout()
+    {
+        DravoSession session;
+        session.setServer(&m_setup.server);
+        session.setCheckTimeout(1500);
+        SessionEvents events(session);
+        m_setup.service.script(checkPath, FakeReply::stall());
+
+        session.requestFailed(ERR_NETWORK_FAILURE);
+        QVERIFY(QTest::qWaitFor([&] { return m_setup.requestsOn(checkPath) == 1; }));
+        QVERIFY(events.errors.wait());
+        QCOMPARE(events.errorCode(0), ERR_TIMEOUT);
+        settle();
+        QCOMPARE(events.errors.count(), 1);
+        QCOMPARE(m_setup.requestsOn(checkPath), 1);
+    }
+
     void codesThatAreNoSessionEvents_data()
     {
         QTest::addColumn<int>("code");
