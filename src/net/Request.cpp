@@ -330,7 +330,8 @@ void Request::onFinished()
         failWithHttpStatus(status);
         return;
     }
-    m_timer->stop();
+    if (m_timer)
+        m_timer->stop();
     qInfo() << "Request::onFinished: Request" << m_path << "was successful. Elapsed time:" << elapsed << "ms.";
     if (m_session)
         m_session->requestSuccessful();
@@ -344,8 +345,8 @@ void Request::onError(ErrorCode errorCode, const QString &message)
         return;
     m_errorReported = true;
     if (m_timer && m_timer->isActive())
-        qWarning() << "Request::onError: Request" << m_path << "failed. Elapsed time" << elapsedMilliseconds()
-                   << "ms." << message;
+        qWarning() << "Request::onError: Request" << m_path << "failed. Elapsed time" << elapsedMilliseconds() << "ms."
+                   << message;
     else
         qWarning() << "Request::onError: Request" << m_path << "failed:" << message;
     if (m_timer)

@@ -80,12 +80,10 @@ public:
     QByteArray rawHeader(const QByteArray &name) const;
 
     // Typed delivery: reads a successful reply into T and calls the callback exactly once.
-    template<typename T>
-    void execute(ISession *session, const Callback<T> &callback);
+    template <typename T> void execute(ISession *session, const Callback<T> &callback);
     // True when the reply was a success envelope whose data read into value; otherwise the request
     // has already been ended with an error.
-    template<typename T>
-    bool readResult(T &value);
+    template <typename T> bool readResult(T &value);
 
     bool readEnvelope(ResponseEnvelope &envelope);
     bool isCriticalStatus(int status) const;
@@ -162,8 +160,7 @@ private:
     int m_requestNumber = 0;
 };
 
-template<typename T>
-void Request::execute(ISession *session, const Callback<T> &callback)
+template <typename T> void Request::execute(ISession *session, const Callback<T> &callback)
 {
     connect(
         this, &Request::success, this,
@@ -184,8 +181,7 @@ void Request::execute(ISession *session, const Callback<T> &callback)
     executeInner(session);
 }
 
-template<typename T>
-bool Request::readResult(T &value)
+template <typename T> bool Request::readResult(T &value)
 {
     ResponseEnvelope envelope;
     if (!readEnvelope(envelope))

@@ -9,7 +9,8 @@
 
 namespace {
 
-struct Record {
+struct Record
+{
     QString name;
     int size = 0;
 };
@@ -28,7 +29,10 @@ public:
         results.append(Result<int>(result.value().size));
         extras.append(QVariantList{record.name, record.size});
     }
-    void onNested(const Result<int> &result, const Callback<int> &next) { next.invoke(Result<int>(result.value() + 1)); }
+    void onNested(const Result<int> &result, const Callback<int> &next)
+    {
+        next.invoke(Result<int>(result.value() + 1));
+    }
 
     QList<Result<int>> results;
     QList<QVariantList> extras;

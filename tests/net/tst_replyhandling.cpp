@@ -1,7 +1,5 @@
 #include <QtTest>
 
-#include <QTcpServer>
-
 #include "Nothing.h"
 #include "Request.h"
 #include "ServiceFixture.h"
@@ -60,8 +58,7 @@ class TestReplyHandling : public QObject
 private:
     std::unique_ptr<ServiceFixture> fixture;
 
-    template<typename T>
-    Result<T> run(Request *request, LoopbackSession &session, int *deliveries = nullptr)
+    template <typename T> Result<T> run(Request *request, LoopbackSession &session, int *deliveries = nullptr)
     {
         ResultRecorder<T> recorder;
         QPointer<Request> guard(request);
@@ -105,9 +102,11 @@ private slots:
         QTest::newRow("exact envelope") << FakeReply::success(QJsonObject{{"name", "x"}}) << false << 0 << ""
                                         << "ok";
         QTest::newRow("status 0") << FakeReply::json(QJsonObject{{"status", 0}, {"data", QJsonObject{{"name", "y"}}}})
-                                  << false << 0 << "" << "ok";
+                                  << false << 0 << ""
+                                  << "ok";
         QTest::newRow("empty body") << FakeReply::raw(QByteArray()) << false << int(ERR_EMPTY_RESPONSE)
-                                    << "Received empty response" << "ok,fail:27";
+                                    << "Received empty response"
+                                    << "ok,fail:27";
         QTest::newRow("data unreadable") << FakeReply::success(QJsonObject{{"other", 1}}) << false
                                          << int(ERR_BAD_RESPONSE) << "Response data: json object: missing key: 'name'"
                                          << "ok,fail:28";
@@ -115,40 +114,48 @@ private slots:
                                     << int(ERR_SERVER_ERROR) << "Response status: code:201 message: Created"
                                     << "ok,fail:11";
         QTest::newRow("status 429 in envelope")
-            << FakeReply::json(QJsonObject{{"status", 429}, {"message", "slow"}}) << false
-            << int(ERR_TOO_MANY_REQUESTS) << "Response status: code:429 message: slow" << "ok,fail:10";
+            << FakeReply::json(QJsonObject{{"status", 429}, {"message", "slow"}}) << false << int(ERR_TOO_MANY_REQUESTS)
+            << "Response status: code:429 message: slow"
+            << "ok,fail:10";
         QTest::newRow("validation") << FakeReply::errorEnvelope("ValidationException", 5) << false
                                     << int(ERR_SERVER_ERROR)
-                                    << "Response status: code:10901 message: ValidationException" << "ok,fail:11";
-        QTest::newRow("validation other case") << FakeReply::errorEnvelope("validationexception", 10904) << false
-                                               << int(ERR_NOT_FOUND)
-                                               << "Response status: code:10904 message: validationexception"
-                                               << "ok,fail:31";
+                                    << "Response status: code:10901 message: ValidationException"
+                                    << "ok,fail:11";
+        QTest::newRow("validation other case")
+            << FakeReply::errorEnvelope("validationexception", 10904) << false << int(ERR_NOT_FOUND)
+            << "Response status: code:10904 message: validationexception"
+            << "ok,fail:31";
         QTest::newRow("error without code") << FakeReply::json(QJsonObject{{"error", "Broken"}}) << false
                                             << int(ERR_SERVER_ERROR) << "Response status: code:0 message: Broken"
                                             << "ok,fail:11";
         QTest::newRow("quota") << FakeReply::errorEnvelope("Quota", 10907) << false << int(ERR_STORAGE_QUOTA)
-                               << "Response status: code:10907 message: Quota" << "ok,fail:23";
+                               << "Response status: code:10907 message: Quota"
+                               << "ok,fail:23";
         QTest::newRow("status as text") << FakeReply::json(QJsonObject{{"status", "200"}}) << false
                                         << int(ERR_BAD_RESPONSE) << "Bad response: json object: missing key: 'error'"
                                         << "ok,fail:28";
-        QTest::newRow("message null")
-            << FakeReply::raw(R"({"status":200,"message":null})", 200, "application/json") << false
-            << int(ERR_BAD_RESPONSE) << "Bad response: json object: key 'message': value is not a string"
-            << "ok,fail:28";
+        QTest::newRow("message null") << FakeReply::raw(R"({"status":200,"message":null})", 200, "application/json")
+                                      << false << int(ERR_BAD_RESPONSE)
+                                      << "Bad response: json object: key 'message': value is not a string"
+                                      << "ok,fail:28";
         QTest::newRow("http 404") << FakeReply::errorEnvelope("NotFound", 10904, 404) << false
-                                  << int(ERR_NETWORK_FAILURE) << "*" << "fail:4";
+                                  << int(ERR_NETWORK_FAILURE) << "*"
+                                  << "fail:4";
         QTest::newRow("http 404 critical") << FakeReply::errorEnvelope("NotFound", 10904, 404) << true
-                                           << int(ERR_CRITICAL_STATUS) << "Critical HTTP error received" << "fail:35";
+                                           << int(ERR_CRITICAL_STATUS) << "Critical HTTP error received"
+                                           << "fail:35";
         QTest::newRow("http 500") << FakeReply::raw("boom", 500) << false << int(ERR_NETWORK_FAILURE) << "*"
                                   << "fail:4";
         QTest::newRow("http 503") << FakeReply::raw("", 503) << false << int(ERR_SERVICE_UNAVAILABLE)
-                                  << "HTTP status: 503" << "fail:7";
+                                  << "HTTP status: 503"
+                                  << "fail:7";
         QTest::newRow("http 429") << FakeReply::raw("", 429) << false << int(ERR_TOO_MANY_REQUESTS)
-                                  << "HTTP status: 429" << "fail:10";
+                                  << "HTTP status: 429"
+                                  << "fail:10";
         // A reply without a network error is still no data unless its status is 2xx.
         QTest::newRow("http 300 with envelope") << FakeReply::success(QJsonObject{{"name", "x"}}).withHeader("X", "1")
-                                                << false << int(ERR_HTTP_REDIRECT) << "HTTP status: 300" << "fail:8";
+                                                << false << int(ERR_HTTP_REDIRECT) << "HTTP status: 300"
+                                                << "fail:8";
         QTest::newRow("dropped connection") << FakeReply::drop() << false << int(ERR_NETWORK_FAILURE) << "*"
                                             << "fail:4";
     }
@@ -279,9 +286,8 @@ private slots:
         QVERIFY2(untrusted.start(folder.filePath("certificates")), qPrintable(untrusted.errorString()));
         fixture->session().setBaseUrl(untrusted.baseUrl());
         int deliveries = 0;
-        const EmptyResult result =
-            run<Nothing>(Request::get(FakeService::syncApiPath("/account/clientvalidation")), fixture->session(),
-                         &deliveries);
+        const EmptyResult result = run<Nothing>(Request::get(FakeService::syncApiPath("/account/clientvalidation")),
+                                                fixture->session(), &deliveries);
         QCOMPARE(deliveries, 1);
         QCOMPARE(result.errorCode(), ERR_SSL);
         QVERIFY2(result.message().startsWith("network reply ssl errors: [#"), qPrintable(result.message()));
@@ -292,10 +298,8 @@ private slots:
 
     void refusedPortFails()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = unusedLoopbackPort();
+        QVERIFY(port != 0);
         fixture->session().setBaseUrl(QStringLiteral("https://127.0.0.1:%1").arg(port));
         const EmptyResult result = run<Nothing>(Request::get(path), fixture->session());
         QCOMPARE(result.errorCode(), ERR_CONNECTION_REFUSED);

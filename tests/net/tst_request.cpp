@@ -22,12 +22,11 @@ class TestRequest : public QObject
 private:
     std::unique_ptr<ServiceFixture> fixture;
 
-    // Sends the request and waits until the fake has it.
+    // Sends the request and returns what the fake saw of it.
     ReceivedRequest sendAndReceive(Request *request)
     {
-        ResultRecorder<Nothing> recorder;
-        request->execute(&fixture->session(), Callback<Nothing>(&recorder, &ResultRecorder<Nothing>::onResult));
-        if (!recorder.waitForResult() || fixture->service().receivedRequests().isEmpty())
+        deliver<Nothing>(request, fixture->session());
+        if (fixture->service().receivedRequests().isEmpty())
             return ReceivedRequest();
         return fixture->service().receivedRequests().last();
     }
@@ -70,11 +69,11 @@ private slots:
     void userAgentOnTheWire()
     {
         const ReceivedRequest received = sendAndReceive(Request::get(path));
-        const QString expected = QStringLiteral("kelvara/%1 (%2; %3) qt/%4 openssl/%5 %6/%7")
-                                     .arg(QStringLiteral("9.8.7"), QSysInfo::prettyProductName(),
-                                          QSysInfo::currentCpuArchitecture(), QString::fromLatin1(qVersion()),
-                                          QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION_STRING)),
-                                          QStringLiteral("kelvara"), QStringLiteral("2.25.1"));
+        const QString expected =
+            QStringLiteral("kelvara/%1 (%2; %3) qt/%4 openssl/%5 %6/%7")
+                .arg(QStringLiteral("9.8.7"), QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture(),
+                     QString::fromLatin1(qVersion()), QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION_STRING)),
+                     QStringLiteral("kelvara"), QStringLiteral("2.25.1"));
         QCOMPARE(QString::fromUtf8(received.header("User-Agent")), expected);
         QCOMPARE(Request::userAgent(), expected);
     }
@@ -89,8 +88,8 @@ private slots:
     void rawHeadersReplaceDefaults()
     {
         Request *request = Request::get(path);
-        request->setRawHeaders({{"Accept", "text/plain"},
-                                {"X-Object-Path", Request::percentEncoded(QStringLiteral("/Ordner ä/b~c"))}});
+        request->setRawHeaders(
+            {{"Accept", "text/plain"}, {"X-Object-Path", Request::percentEncoded(QStringLiteral("/Ordner ä/b~c"))}});
         const ReceivedRequest received = sendAndReceive(request);
         QCOMPARE(received.header("Accept"), QByteArray("text/plain"));
         QCOMPARE(received.header("X-Object-Path"), QByteArray("%2FOrdner%20%C3%A4%2Fb~c"));

@@ -1,7 +1,5 @@
 #include <QtTest>
 
-#include <QTcpServer>
-
 #include <random>
 
 #include "Nothing.h"
@@ -22,11 +20,7 @@ private:
     EmptyResult send(const FakeReply &reply)
     {
         fixture->service().script(path, reply);
-        ResultRecorder<Nothing> recorder;
-        Request::get(path)->execute(&fixture->session(), Callback<Nothing>(&recorder, &ResultRecorder<Nothing>::onResult));
-        if (!recorder.waitForResult())
-            return EmptyResult(ERR_INTERNAL_ERROR, QStringLiteral("no result"));
-        return recorder.last();
+        return deliver<Nothing>(Request::get(path), fixture->session());
     }
 
     static FakeReply tooMany(const QByteArray &headerName = QByteArray(), const QByteArray &value = QByteArray())
@@ -133,10 +127,8 @@ private slots:
         QCOMPARE(tooManyNow.errorCode(), ERR_SERVICE_UNAVAILABLE);
         QVERIFY(!Request::syncDelayTimer()->isActive());
 
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = unusedLoopbackPort();
+        QVERIFY(port != 0);
         fixture->session().setBaseUrl(QStringLiteral("https://127.0.0.1:%1").arg(port));
         QCOMPARE(send(FakeReply::success()).errorCode(), ERR_SERVICE_UNAVAILABLE);
 

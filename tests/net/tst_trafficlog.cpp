@@ -8,7 +8,8 @@ namespace {
 
 const QString path = FakeService::syncApiPath(QStringLiteral("/login"));
 
-struct Captured {
+struct Captured
+{
     QString category;
     QString text;
 };
@@ -49,14 +50,7 @@ class TestTrafficLog : public QObject
 private:
     std::unique_ptr<ServiceFixture> fixture;
 
-    EmptyResult send(Request *request)
-    {
-        ResultRecorder<Nothing> recorder;
-        request->execute(&fixture->session(), Callback<Nothing>(&recorder, &ResultRecorder<Nothing>::onResult));
-        if (!recorder.waitForResult())
-            return EmptyResult(ERR_INTERNAL_ERROR, QStringLiteral("no result"));
-        return recorder.last();
-    }
+    EmptyResult send(Request *request) { return deliver<Nothing>(request, fixture->session()); }
 
 private slots:
     void initTestCase()
@@ -123,8 +117,9 @@ private slots:
         const int number = request->requestNumber();
         QCOMPARE(send(request).errorCode(), ERR_NETWORK_FAILURE);
         const QStringList lines = trafficLines();
-        QCOMPARE(lines.count(QStringLiteral("----------------- Headers - NetworkReply[%1] -----------------").arg(number)),
-                 2);
+        QCOMPARE(
+            lines.count(QStringLiteral("----------------- Headers - NetworkReply[%1] -----------------").arg(number)),
+            2);
         QVERIFY(!lines.join('\n').contains(QStringLiteral("Envelope")));
     }
 

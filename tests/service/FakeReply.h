@@ -6,7 +6,8 @@
 #include <QPair>
 
 // One scripted answer of the fake service.
-struct FakeReply {
+struct FakeReply
+{
     enum class Action {
         Respond, // write status, headers and body
         Stall,   // read the request and never answer

@@ -80,9 +80,9 @@ QString FakeService::syncApiPath(const QString &suffix)
 bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     ReceivedRequest received;
-    received.method = QByteArray(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
-                                     static_cast<int>(request.method())))
-                          .toUpper();
+    received.method =
+        QByteArray(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(static_cast<int>(request.method())))
+            .toUpper();
     received.path = request.url().path();
     received.query = request.query();
     received.headers = request.headers();

@@ -13,7 +13,8 @@
 #include "TestCertificates.h"
 
 // What the fake saw of one request, as it arrived on the wire.
-struct ReceivedRequest {
+struct ReceivedRequest
+{
     QByteArray method;
     QString path;
     QUrlQuery query;

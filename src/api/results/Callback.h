@@ -13,15 +13,14 @@
 // The receiving end of one server call: a member function of a QObject, with optional extra
 // arguments bound at construction. The receiver is held through a QPointer, so a callback whose
 // receiver has been destroyed does nothing when invoked.
-template<typename T>
-class Callback
+template <typename T> class Callback
 {
 public:
     using Function = std::function<void(const Result<T> &)>;
 
     Callback() = default;
 
-    template<typename Receiver, typename... Params, typename... Extras>
+    template <typename Receiver, typename... Params, typename... Extras>
     Callback(Receiver *receiver, void (Receiver::*method)(const Result<T> &, Params...), Extras &&...extras)
     {
         static_assert(std::is_base_of_v<QObject, Receiver>, "the receiver of a Callback must be a QObject");

@@ -5,8 +5,7 @@
 #include "ErrorCode.h"
 
 // The outcome of one server call: an error code (ERR_NONE on success), its text and the value.
-template<typename T>
-class Result
+template <typename T> class Result
 {
 public:
     Result() = default;

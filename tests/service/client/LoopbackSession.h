@@ -13,7 +13,8 @@ class LoopbackSession : public ISession
 {
     Q_OBJECT
 public:
-    struct Event {
+    struct Event
+    {
         bool success;
         ErrorCode code; // ERR_NONE for successes
 

@@ -3,6 +3,8 @@
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 
+#include <QTcpServer>
+
 ServiceFixture::ServiceFixture()
 {
     if (!ClientConfig::instance()) {
@@ -16,4 +18,14 @@ ServiceFixture::ServiceFixture()
     LoopbackSession::trustCaCertificate(m_service.certificates().caCertificate());
     m_session = std::make_unique<LoopbackSession>(m_service.baseUrl());
     m_ready = true;
+}
+
+quint16 unusedLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
 }

@@ -9,6 +9,7 @@
 
 #include "FakeService.h"
 #include "LoopbackSession.h"
+#include "Request.h"
 #include "Result.h"
 
 // A running fake service whose CA the process trusts, and a session pointed at it.
@@ -30,8 +31,7 @@ private:
 };
 
 // Collects the results a Callback delivers, so tests can count and inspect them.
-template<typename T>
-class ResultRecorder : public QObject
+template <typename T> class ResultRecorder : public QObject
 {
 public:
     void onResult(const Result<T> &result) { results.append(result); }
@@ -43,3 +43,16 @@ public:
 
     QList<Result<T>> results;
 };
+
+// Executes the request for T and waits for its one result; ERR_INTERNAL_ERROR when none arrives.
+template <typename T> Result<T> deliver(Request *request, ISession &session)
+{
+    ResultRecorder<T> recorder;
+    request->execute(&session, Callback<T>(&recorder, &ResultRecorder<T>::onResult));
+    if (!recorder.waitForResult())
+        return Result<T>(ERR_INTERNAL_ERROR, QStringLiteral("no result delivered"));
+    return recorder.last();
+}
+
+// A loopback port nothing listens on, for refused connections.
+quint16 unusedLoopbackPort();
