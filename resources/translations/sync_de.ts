@@ -107,4 +107,11 @@
         <translation>Fehler</translation>
     </message>
 </context>
+<context>
+    <name>ProxyAuthResponder</name>
+    <message>
+        <source>The web proxy server &apos;%1&apos; (port: %2 type: %3) requires authentication.</source>
+        <translation>Der Web-Proxy-Server &apos;%1&apos; (Port: %2 Typ: %3) verlangt eine Anmeldung.</translation>
+    </message>
+</context>
 </TS>

@@ -5,6 +5,7 @@
 #include <QHttpServerResponder>
 #include <QJsonObject>
 #include <QMetaEnum>
+#include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -89,7 +90,13 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     m_received.append(received);
     emit requestReceived(received.path);
 
-    const FakeReply reply = replyFor(received.path);
+    FakeReply reply = replyFor(received.path);
+    if (m_sessionCookies && !carriesSessionCookie(received)) {
+        m_sessionId = QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0') +
+                      QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
+        ++m_sessionsOpened;
+        reply.withHeader("Set-Cookie", "JSESSIONID=" + m_sessionId + "; Path=/; Secure; HttpOnly");
+    }
     switch (reply.action) {
     case FakeReply::Action::Respond:
         respond(request, socket, reply);
@@ -101,6 +108,21 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         break;
     }
     return true;
+}
+
+bool FakeService::carriesSessionCookie(const ReceivedRequest &request) const
+{
+    if (m_sessionId.isEmpty())
+        return false;
+    for (const auto &header : request.headers) {
+        if (header.first.compare("Cookie", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray &pair : header.second.split(';')) {
+            if (pair.trimmed() == "JSESSIONID=" + m_sessionId)
+                return true;
+        }
+    }
+    return false;
 }
 
 void FakeService::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)

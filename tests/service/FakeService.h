@@ -56,6 +56,14 @@ public:
 
     static QString syncApiPath(const QString &suffix);
 
+    // Server sessions, as the service keeps them: while on, every reply to a request that does not
+    // carry the current session cookie opens a new session and sets its "JSESSIONID" cookie.
+    void setSessionCookies(bool on) { m_sessionCookies = on; }
+    // The id of the session opened last; empty before the first.
+    const QByteArray &sessionId() const { return m_sessionId; }
+    int sessionsOpened() const { return m_sessionsOpened; }
+    bool carriesSessionCookie(const ReceivedRequest &request) const;
+
 signals:
     void requestReceived(const QString &path);
 
@@ -74,4 +82,7 @@ private:
     QHash<QString, FakeReply> m_scripts;
     QHash<QString, QList<FakeReply>> m_onceScripts;
     QList<ReceivedRequest> m_received;
+    bool m_sessionCookies = false;
+    QByteArray m_sessionId;
+    int m_sessionsOpened = 0;
 };
