@@ -1,0 +1,30 @@
+#pragma once
+
+#include "IAppConfig.h"
+
+#include <QHash>
+#include <QObject>
+#include <QVariantMap>
+
+// The settings store of the current user (QSettings with the application's organisation and
+// application names). Each call opens and closes its own settings object, so a write is seen
+// at once by every other reader.
+class AppConfig : public QObject, public IAppConfig
+{
+    Q_OBJECT
+public:
+    explicit AppConfig(QObject *parent = nullptr);
+
+    // Fills the built-in defaults, then lets the overrides replace or add entries.
+    void setDefaults(const QVariantMap &overrides);
+
+    void remove(const QStringList &keys) override;
+    QVariant value(const QString &key, bool appWide) override;
+    void setValue(const QString &key, const QVariant &value, bool appWide) override;
+
+    // The key as stored: unchanged when application-wide, else below "user/<server prefix>/<user id>/".
+    static QString userKey(const QString &key, bool appWide);
+
+private:
+    QHash<QString, QVariant> m_defaults;
+};
