@@ -1,0 +1,273 @@
+#include "FileUtil.h"
+
+#include "StringUtil.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSvgRenderer>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QRegularExpression checksumPrefix(QStringLiteral("^\\w+:"));
+
+struct HashKind
+{
+    QCryptographicHash::Algorithm algorithm;
+    const char *name;
+};
+
+// Indexed by FileUtil::HashAlgorithm minus 1.
+const HashKind hashKinds[] = {
+    {QCryptographicHash::Md5, "md5"},
+    {QCryptographicHash::Sha1, "sha1"},
+    {QCryptographicHash::Sha256, "sha256"},
+    {QCryptographicHash::Sha512, "sha512"},
+};
+
+QString prefixOf(const QString &checksum)
+{
+    return checksumPrefix.match(checksum).captured(0);
+}
+
+} // namespace
+
+QString FileUtil::calculateCheckSum(int algorithm, const QString &path)
+{
+    if (algorithm < Md5 || algorithm > Sha512)
+        return {};
+    const HashKind &kind = hashKinds[algorithm - 1];
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("FileUtil::calculateCheckSum: Failed to open local file");
+        qDebug("FileUtil::calculateCheckSum: Failed to open local file '%s'", path.toUtf8().constData());
+        return {};
+    }
+    QCryptographicHash hash(kind.algorithm);
+    const bool read = hash.addData(&file);
+    file.close();
+    if (!read) {
+        // A read error half-way must not pass for the checksum of a shorter file.
+        qWarning("FileUtil::calculateCheckSum: Failed to read local file");
+        qDebug("FileUtil::calculateCheckSum: Failed to read local file '%s'", path.toUtf8().constData());
+        return {};
+    }
+    return QLatin1String(kind.name) + QLatin1Char(':') + QString::fromLatin1(hash.result().toHex());
+}
+
+QString FileUtil::calculateCheckSumLike(const QString &algorithmName, const QString &path)
+{
+    return calculateCheckSum(hashAlgorithm(algorithmName), path);
+}
+
+int FileUtil::hashAlgorithm(const QString &algorithmName)
+{
+    for (int code = Md5; code <= Sha512; ++code) {
+        if (algorithmName == QLatin1String(hashKinds[code - 1].name))
+            return code;
+    }
+    return UnknownHash;
+}
+
+QString FileUtil::checksumAlgorithm(const QString &checksum)
+{
+    QString name = prefixOf(checksum);
+    name.chop(1);
+    return name;
+}
+
+bool FileUtil::isChecksumEmpty(const QString &checksum)
+{
+    return checksum.size() == prefixOf(checksum).size();
+}
+
+bool FileUtil::sameChecksumAlgorithm(const QString &a, const QString &b)
+{
+    const QString prefixA = prefixOf(a);
+    return !prefixA.isEmpty() && prefixA == prefixOf(b);
+}
+
+QString FileUtil::rotatedName(const QString &base, int number, const QString &suffix)
+{
+    return base + QLatin1Char('.') + QString::number(number) + suffix;
+}
+
+void FileUtil::rotateFile(const QString &path, int copies)
+{
+    if (copies < 1)
+        return;
+    QString base = path;
+    QString suffix;
+    if (path.endsWith(QLatin1String(".log")) || path.endsWith(QLatin1String(".bak"))) {
+        suffix = path.right(4);
+        base.chop(4);
+    }
+    const auto copyName = [&](int k) { return k == 0 ? path : rotatedName(base, k, suffix); };
+
+    if (QFile::exists(copyName(copies)))
+        QFile::remove(copyName(copies));
+    // Missing copies and failed renames are passed over; QFile::rename never overwrites, so nothing is lost.
+    for (int k = copies; k >= 1; --k) {
+        if (QFile::exists(copyName(k - 1)))
+            QFile::rename(copyName(k - 1), copyName(k));
+    }
+}
+
+bool FileUtil::deleteRotatedFiles(const QString &base, const QString &suffix)
+{
+    for (int k = 1;; ++k) {
+        QFile file(rotatedName(base, k, suffix));
+        if (!file.exists())
+            return true;
+        if (!file.remove()) {
+            qWarning("FileUtil::deleteRotatedFiles: Failed to delete file");
+            qDebug("FileUtil::deleteRotatedFiles: Failed to delete file '%s': %s",
+                   StringUtil::escapeNonPrintable(file.fileName()).toLocal8Bit().constData(),
+                   file.errorString().toLocal8Bit().constData());
+            return false;
+        }
+    }
+}
+
+bool FileUtil::removeFile(const QString &path)
+{
+    return QFile::exists(path) && QFile::remove(path);
+}
+
+bool FileUtil::moveFile(const QString &source, const QString &target)
+{
+    if (!QFileInfo(source).isFile())
+        return false;
+    // rename(2) replaces the target atomically, so the target is never gone while the move can still fail.
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    const int error = errno;
+    if (error == EXDEV)
+        return copyOverAndRemove(source, target);
+    qWarning("FileUtil::moveFile: Failed to move file: %s", std::strerror(error));
+    qDebug("FileUtil::moveFile: Failed to move file '%s' to '%s'", source.toUtf8().constData(),
+           target.toUtf8().constData());
+    return false;
+}
+
+bool FileUtil::copyOverAndRemove(const QString &source, const QString &target)
+{
+    // Across file systems: copy into a temporary file beside the target, which then replaces it in one step.
+    QFile in(source);
+    QSaveFile out(target);
+    bool copied = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
+    while (copied && !in.atEnd()) {
+        const QByteArray chunk = in.read(1024 * 1024);
+        copied = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    if (!copied || !out.commit()) {
+        out.cancelWriting();
+        qWarning("FileUtil::moveFile: Failed to copy file to another volume");
+        qDebug("FileUtil::moveFile: Failed to copy file '%s' to '%s'", source.toUtf8().constData(),
+               target.toUtf8().constData());
+        return false;
+    }
+    in.close();
+    if (!in.remove()) {
+        qWarning("FileUtil::moveFile: Copied file to another volume, but failed to remove the source");
+        qDebug("FileUtil::moveFile: Failed to remove '%s'", source.toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+bool FileUtil::deleteDirContents(const QString &folder)
+{
+    // QDir("") is the working directory: an empty path must never reach the listing below.
+    if (folder.isEmpty()) {
+        qCritical("FileUtil::deleteDirContents: empty path!");
+        return false;
+    }
+    const QFileInfo folderInfo(folder);
+    if (folderInfo.isSymLink()) {
+        // A link to a folder is removed as a link; what it points to belongs to someone else.
+        if (QFile::remove(folder))
+            return true;
+        qWarning() << "FileUtil::deleteDirContents: Failed to remove dir:" << folder;
+        return false;
+    }
+
+    bool result = true;
+    const QDir dir(folder);
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &file : files) {
+        if (!QFile::remove(file.absoluteFilePath())) {
+            result = false;
+            qWarning() << "FileUtil::deleteDirContents: Failed to remove file:" << file.fileName();
+        }
+    }
+
+    QStringList folders = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    folders.append(folder);
+    for (const QString &entry : folders) {
+        const QString path = dir.absoluteFilePath(entry);
+        if (path.isEmpty()) {
+            qCritical("FileUtil::deleteDirContents: empty path!");
+            continue;
+        }
+        if (!removeTree(path)) {
+            result = false;
+            qWarning() << "FileUtil::deleteDirContents: Failed to remove dir:" << entry;
+        }
+    }
+    return result;
+}
+
+bool FileUtil::removeTree(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir())
+        return QFile::remove(path);
+    bool removed = true;
+    const QDir dir(path);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries)
+        removed = removeTree(entry.absoluteFilePath()) && removed;
+    return dir.rmdir(path) && removed;
+}
+
+bool FileUtil::renameFolder(QDir folder, const QString &oldName, const QString &newName)
+{
+    if (!folder.exists()) {
+        qWarning() << "FileUtil::renameFolder: folder" << folder.path() << "does not exist";
+        return false;
+    }
+    return folder.rename(oldName, newName);
+}
+
+int FileUtil::setFileTimes(const QString &path, const QDateTime &lastAccess, const QDateTime &lastModification)
+{
+    Q_UNUSED(path)
+    Q_UNUSED(lastAccess)
+    Q_UNUSED(lastModification)
+    return 0;
+}
+
+QPixmap FileUtil::svgToPixmap(const QString &path, const QRect &rect, double ratio)
+{
+    QSvgRenderer renderer(path);
+    const int width = static_cast<int>(rect.width() * ratio);
+    const int height = static_cast<int>(rect.height() * ratio);
+    QPixmap pixmap(width, height);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    if (renderer.isValid()) {
+        QPainter painter(&pixmap);
+        renderer.render(&painter, QRectF(rect));
+    }
+    return pixmap;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDateTime>
+#include <QDir>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+
+// Stateless helpers over files and folders: checksums as "name:hex" texts, numbered copies, moving and
+// deleting, and drawing SVG files into pixmaps.
+class FileUtil
+{
+public:
+    enum HashAlgorithm { UnknownHash = 0, Md5 = 1, Sha1 = 2, Sha256 = 3, Sha512 = 4 };
+
+    // The checksum text of the whole file; empty for an unknown code or a file that cannot be read.
+    static QString calculateCheckSum(int algorithm, const QString &path);
+    static QString calculateCheckSumLike(const QString &algorithmName, const QString &path);
+    // 1 to 4 for exactly "md5", "sha1", "sha256" and "sha512"; 0 for any other name.
+    static int hashAlgorithm(const QString &algorithmName);
+    // The name before the leading "word:" prefix; empty without one.
+    static QString checksumAlgorithm(const QString &checksum);
+    static bool isChecksumEmpty(const QString &checksum);
+    static bool sameChecksumAlgorithm(const QString &a, const QString &b);
+
+    // Shifts the file to copy 1 and every copy k to k+1; copy n is dropped. Copies of "x.log" are "x.<k>.log".
+    static void rotateFile(const QString &path, int copies);
+    // Deletes base.1<suffix>, base.2<suffix>, ... up to the first gap.
+    static bool deleteRotatedFiles(const QString &base, const QString &suffix);
+
+    static bool removeFile(const QString &path);
+    // Moves a file over an existing target in one step: a failed move leaves both files as they were.
+    static bool moveFile(const QString &source, const QString &target);
+    // Deletes everything in the folder and then the folder. Symbolic links are removed, never followed.
+    static bool deleteDirContents(const QString &folder);
+    static bool renameFolder(QDir folder, const QString &oldName, const QString &newName);
+    // Changes nothing and returns 0; the callers treat any other value as a failure.
+    static int setFileTimes(const QString &path, const QDateTime &lastAccess, const QDateTime &lastModification);
+
+    // Draws the SVG at the rectangle's size times ratio; a file that cannot be read gives a transparent pixmap.
+    static QPixmap svgToPixmap(const QString &path, const QRect &rect, double ratio);
+
+private:
+    static QString rotatedName(const QString &base, int number, const QString &suffix);
+    static bool copyOverAndRemove(const QString &source, const QString &target);
+    // Removes a folder and everything below it, unlinking symbolic links instead of entering them.
+    static bool removeTree(const QString &path);
+};
