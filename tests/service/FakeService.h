@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrlQuery>
+
+#include "FakeReply.h"
+#include "TestCertificates.h"
+
+// What the fake saw of one request, as it arrived on the wire.
+struct ReceivedRequest {
+    QByteArray method;
+    QString path;
+    QUrlQuery query;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // The value of the first header of that name (compared without case), or an empty array.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+};
+
+// A stand-in for the online service: HTTPS with TLS 1.2 and HTTP/1.1 only, on 127.0.0.1, with a
+// certificate from its own test CA. Tests script the answer per path; paths without a script get
+// the service's default answers, or a 404 error envelope.
+class FakeService : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 defaultPort = 8443;
+    static constexpr int apiVersion = 1;
+
+    explicit FakeService(QObject *parent = nullptr);
+
+    // Makes the certificates in the folder and listens; port 0 picks a free port.
+    bool start(const QString &certificateFolder, quint16 port = 0);
+    quint16 port() const { return m_port; }
+    QString baseUrl() const;
+    const TestCertificates &certificates() const { return m_certificates; }
+    const QString &errorString() const { return m_errorString; }
+
+    // The answer to every later request on the path (without query), until scripted again.
+    void script(const QString &path, const FakeReply &reply);
+    // The answer to the next request on the path only; queued in front of a standing script.
+    void scriptOnce(const QString &path, const FakeReply &reply);
+    void clearScripts();
+
+    const QList<ReceivedRequest> &receivedRequests() const { return m_received; }
+    void clearReceivedRequests() { m_received.clear(); }
+
+    static QString syncApiPath(const QString &suffix);
+
+signals:
+    void requestReceived(const QString &path);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    FakeReply replyFor(const QString &path);
+    FakeReply defaultReply(const QString &path) const;
+    void respond(const QHttpServerRequest &request, QTcpSocket *socket, const FakeReply &reply);
+
+    TestCertificates m_certificates;
+    quint16 m_port = 0;
+    QString m_errorString;
+    QHash<QString, FakeReply> m_scripts;
+    QHash<QString, QList<FakeReply>> m_onceScripts;
+    QList<ReceivedRequest> m_received;
+};

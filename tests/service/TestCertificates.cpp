@@ -1,0 +1,148 @@
+#include "TestCertificates.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
+
+namespace {
+
+struct Deleter {
+    void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
+    void operator()(X509 *certificate) const { X509_free(certificate); }
+    void operator()(BIO *bio) const { BIO_free(bio); }
+};
+using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter>;
+using CertificatePtr = std::unique_ptr<X509, Deleter>;
+using BioPtr = std::unique_ptr<BIO, Deleter>;
+
+KeyPtr generateKey()
+{
+    return KeyPtr(EVP_EC_gen("P-256"));
+}
+
+bool addExtension(X509 *certificate, X509 *issuer, int nid, const char *value)
+{
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
+    X509_EXTENSION *extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+    if (!extension)
+        return false;
+    const bool added = X509_add_ext(certificate, extension, -1) == 1;
+    X509_EXTENSION_free(extension);
+    return added;
+}
+
+CertificatePtr makeCertificate(EVP_PKEY *key, const char *commonName, long serial, X509 *issuer, EVP_PKEY *issuerKey)
+{
+    CertificatePtr certificate(X509_new());
+    if (!certificate)
+        return nullptr;
+    X509 *cert = certificate.get();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
+    // A little in the past, so clock differences between the ends never make it "not yet valid".
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 7L * 24 * 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME *name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("Kelvara test"), -1,
+                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(commonName), -1, -1,
+                               0);
+    X509 *signer = issuer ? issuer : cert;
+    X509_set_issuer_name(cert, X509_get_subject_name(signer));
+
+    const bool isCa = issuer == nullptr;
+    bool ok = addExtension(cert, signer, NID_subject_key_identifier, "hash") &&
+              addExtension(cert, signer, NID_authority_key_identifier, "keyid:always");
+    if (isCa) {
+        ok = ok && addExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE") &&
+             addExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+    } else {
+        ok = ok && addExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE") &&
+             addExtension(cert, signer, NID_key_usage, "critical,digitalSignature,keyEncipherment") &&
+             addExtension(cert, signer, NID_ext_key_usage, "serverAuth") &&
+             addExtension(cert, signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+    }
+    if (!ok || X509_sign(cert, issuerKey ? issuerKey : key, EVP_sha256()) == 0)
+        return nullptr;
+    return certificate;
+}
+
+QByteArray certificatePem(X509 *certificate)
+{
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    PEM_write_bio_X509(bio.get(), certificate);
+    char *data = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    return QByteArray(data, static_cast<int>(length));
+}
+
+QByteArray keyPem(EVP_PKEY *key)
+{
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
+    char *data = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    return QByteArray(data, static_cast<int>(length));
+}
+
+bool writeFile(const QString &path, const QByteArray &content, QFile::Permissions permissions)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(content) == content.size();
+    file.close();
+    return written && file.setPermissions(permissions);
+}
+
+} // namespace
+
+bool TestCertificates::generate(const QString &folder)
+{
+    m_folder = folder;
+    if (!QDir().mkpath(folder)) {
+        m_errorString = QStringLiteral("TestCertificates::generate: cannot create %1").arg(folder);
+        return false;
+    }
+    KeyPtr caKey = generateKey();
+    KeyPtr serverKey = generateKey();
+    if (!caKey || !serverKey) {
+        m_errorString = QStringLiteral("TestCertificates::generate: key generation failed");
+        return false;
+    }
+    CertificatePtr ca = makeCertificate(caKey.get(), "Kelvara test CA", 1, nullptr, nullptr);
+    CertificatePtr server = ca ? makeCertificate(serverKey.get(), "localhost", 2, ca.get(), caKey.get()) : nullptr;
+    if (!server) {
+        m_errorString = QStringLiteral("TestCertificates::generate: certificate creation failed");
+        return false;
+    }
+    const QByteArray caPem = certificatePem(ca.get());
+    const QByteArray serverPem = certificatePem(server.get());
+    const QByteArray serverKeyPem = keyPem(serverKey.get());
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QFile::Permissions readable = ownerOnly | QFile::ReadGroup | QFile::ReadOther;
+    if (!writeFile(caCertificatePath(), caPem, readable) || !writeFile(folder + "/server.pem", serverPem, readable) ||
+        !writeFile(folder + "/server.key", serverKeyPem, ownerOnly)) {
+        m_errorString = QStringLiteral("TestCertificates::generate: cannot write into %1").arg(folder);
+        return false;
+    }
+    m_caCertificate = QSslCertificate(caPem, QSsl::Pem);
+    m_serverCertificate = QSslCertificate(serverPem, QSsl::Pem);
+    m_serverKey = QSslKey(serverKeyPem, QSsl::Ec, QSsl::Pem);
+    m_errorString.clear();
+    return !m_caCertificate.isNull() && !m_serverCertificate.isNull() && !m_serverKey.isNull();
+}
+
+QString TestCertificates::caCertificatePath() const
+{
+    return m_folder + QStringLiteral("/ca.pem");
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+
+// A local test CA and a server certificate it signed, for 127.0.0.1 and "localhost", made fresh
+// with OpenSSL and written as PEM files ("ca.pem", "server.pem", "server.key") into a folder.
+class TestCertificates
+{
+public:
+    // Generates and writes the files; false (with errorString) when something failed.
+    bool generate(const QString &folder);
+
+    const QSslCertificate &caCertificate() const { return m_caCertificate; }
+    const QSslCertificate &serverCertificate() const { return m_serverCertificate; }
+    const QSslKey &serverKey() const { return m_serverKey; }
+    QString caCertificatePath() const;
+    const QString &errorString() const { return m_errorString; }
+
+private:
+    QString m_folder;
+    QSslCertificate m_caCertificate;
+    QSslCertificate m_serverCertificate;
+    QSslKey m_serverKey;
+    QString m_errorString;
+};
