@@ -304,6 +304,15 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("saved.json"));
         QVERIFY(config.subConfig(QStringLiteral("brand")).saveToFile(path));
 
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        QVERIFY(text.contains("\n    \"brand\": {")); // indented form
+        QJsonParseError error;
+        const QJsonObject document = QJsonDocument::fromJson(text, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(document.value("feature").toObject().value("encryption"), QJsonValue(true));
+
         ConfigManager reloaded;
         QVERIFY(reloaded.loadFile(path));
         QCOMPARE(reloaded.readString(QStringLiteral("brand/appName")), QStringLiteral("Kelvara desktop app"));
