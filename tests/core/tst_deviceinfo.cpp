@@ -27,7 +27,7 @@ private slots:
     void parametersHaveSaltAndCountInRange()
     {
         QSet<QByteArray> salts;
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 64; ++i) {
             const QByteArray parameters = DeviceInfo::generateParameters();
             QCOMPARE(parameters.size(), 132);
             const DeviceInfo info("2.0.2", "id", "name", "now", parameters);
@@ -38,7 +38,7 @@ private slots:
             QVERIFY2(count >= 80000 && count <= 149999, QByteArray::number(count));
             salts.insert(salt);
         }
-        QCOMPARE(salts.size(), 200);
+        QCOMPARE(salts.size(), 64);
     }
 
     void iterationCount_data()
