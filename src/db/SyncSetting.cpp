@@ -1,5 +1,6 @@
 #include "SyncSetting.h"
 
+#include "EncryptedDirPath.h"
 #include "EncryptionKeySizes.h"
 #include "ILockPolicy.h"
 #include "LockPolicy.h"
@@ -131,12 +132,5 @@ QString SyncSetting::roleTypeText() const
 
 QString SyncSetting::makeEncryptedDirPath(const QString &path)
 {
-    QString result = QDir::toNativeSeparators(path);
-    const QChar separator = QDir::separator();
-    if (result.endsWith(separator)) {
-        result.chop(1);
-    }
-    const int lastSeparator = result.lastIndexOf(separator);
-    result.insert(lastSeparator + 1, QLatin1Char('.'));
-    return result + QStringLiteral("-encrypted") + separator;
+    return EncryptedDirPath::of(path);
 }
