@@ -1,0 +1,26 @@
+#include "IDravoApplication.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMetaMethod>
+
+IDravoApplication *IDravoApplication::instance()
+{
+    return dynamic_cast<IDravoApplication *>(QCoreApplication::instance());
+}
+
+bool IDravoApplication::connectStyleUpdate(QObject *receiver, const char *slotSignature)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || !receiver)
+        return false;
+    const QMetaObject *senderMeta = application->metaObject();
+    const int signalIndex = senderMeta->indexOfSignal("styleUpdate(bool)");
+    const int slotIndex = receiver->metaObject()->indexOfMethod(slotSignature);
+    if (signalIndex < 0 || slotIndex < 0) {
+        qDebug() << "IDravoApplication::connectStyleUpdate: no style update for" << receiver;
+        return false;
+    }
+    return QObject::connect(application, senderMeta->method(signalIndex), receiver,
+                            receiver->metaObject()->method(slotIndex));
+}

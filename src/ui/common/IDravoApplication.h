@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPointer>
+
+class ApplicationLog;
+class ClientConfig;
+class QObject;
+
+// What views, dialogs and helpers reach of the application object. The application class derives from
+// QApplication and from this interface, and declares the signal
+//     void styleUpdate(bool isDark);
+// which changeColorMode emits once the style sheet of the new mode is installed.
+class IDravoApplication
+{
+public:
+    virtual ~IDravoApplication() = default;
+
+    virtual ClientConfig *getConfig() const = 0;
+    virtual QPointer<ApplicationLog> getApplicationLog() const = 0;
+    // Installs the style sheet of the mode, then emits styleUpdate(dark).
+    virtual void changeColorMode(bool dark) = 0;
+
+    // The running application object, or null when the Qt application is not one of ours.
+    static IDravoApplication *instance();
+    // Connects the application object's styleUpdate(bool) to the receiver's slot, given by its normalised
+    // signature such as "on_styleUpdate()". False when there is no application object with that signal.
+    static bool connectStyleUpdate(QObject *receiver, const char *slotSignature);
+};

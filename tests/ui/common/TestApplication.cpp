@@ -1,0 +1,47 @@
+#include "TestApplication.h"
+
+#include "ClientConfig.h"
+#include "ConfigManager.h"
+#include "Style.h"
+
+#include <QDebug>
+
+TestApplication::TestApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setOrganizationName(QStringLiteral("Halvorn"));
+    setApplicationName(QStringLiteral("kelvara"));
+}
+
+ConfigManager *TestApplication::loadBuiltInConfiguration()
+{
+    static ConfigManager tree;
+    static bool loaded = false;
+    if (!loaded) {
+        tree.load(QStringLiteral(":/config.json"));
+        ClientConfig::create(&tree);
+        loaded = true;
+    }
+    return &tree;
+}
+
+ClientConfig *TestApplication::getConfig() const
+{
+    return ClientConfig::instance();
+}
+
+QPointer<ApplicationLog> TestApplication::getApplicationLog() const
+{
+    return m_log;
+}
+
+void TestApplication::changeColorMode(bool dark)
+{
+    qInfo() << "DravoApplication::changeColorMode to " << (dark ? "dark" : "light");
+    Style::install(this, !dark);
+    emit styleUpdate(dark);
+}
+
+void TestApplication::setApplicationLog(ApplicationLog *log)
+{
+    m_log = log;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ApplicationLog.h"
+#include "IDravoApplication.h"
+
+#include <QApplication>
+#include <QPointer>
+
+class ConfigManager;
+
+// The application object of the user-interface tests: a QApplication with the accessors and the
+// colour-mode signal that the program's application object offers.
+class TestApplication : public QApplication, public IDravoApplication
+{
+    Q_OBJECT
+
+public:
+    TestApplication(int &argc, char **argv);
+
+    // Loads the built-in configuration into the process-wide ClientConfig, as the program entry does.
+    static ConfigManager *loadBuiltInConfiguration();
+
+    ClientConfig *getConfig() const override;
+    QPointer<ApplicationLog> getApplicationLog() const override;
+    void changeColorMode(bool dark) override;
+
+    void setApplicationLog(ApplicationLog *log);
+
+signals:
+    void styleUpdate(bool isDark);
+
+private:
+    QPointer<ApplicationLog> m_log;
+};
+
+// A main() for tests that need the application object and the configuration.
+#define KELVARA_UI_TEST_MAIN(TestObject)                                                                             \
+    int main(int argc, char **argv)                                                                                  \
+    {                                                                                                                \
+        TestApplication app(argc, argv);                                                                             \
+        TestApplication::loadBuiltInConfiguration();                                                                 \
+        TestObject test;                                                                                             \
+        return QTest::qExec(&test, argc, argv);                                                                      \
+    }

@@ -1,0 +1,187 @@
+#include <QtTest>
+
+#include "BrandingTranslator.h"
+#include "TestApplication.h"
+
+#include "ClientConfig.h"
+#include "ConfigManager.h"
+
+namespace {
+ConfigManager *tree()
+{
+    return ClientConfig::instance()->config;
+}
+
+void removeTranslators()
+{
+    qDeleteAll(qApp->findChildren<BrandingTranslator *>(Qt::FindDirectChildrenOnly));
+}
+
+QString translated(const char *context, const char *text)
+{
+    return QCoreApplication::translate(context, text);
+}
+
+const char kTestSentence[] = "This sentence is in English.";
+const char kGermanSentence[] = "Dieser Satz ist in deutscher Sprache.";
+} // namespace
+
+class TestBrandingTranslator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        removeTranslators();
+        tree()->deleteValue(QStringLiteral("ui/language"));
+    }
+
+    void picksTheCatalogueForTheLanguages_data()
+    {
+        QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<QStringList>("loaded");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("osName");
+        QTest::addColumn<QString>("yes");
+        QTest::newRow("de") << QStringList{"de"} << QStringList{"win_/de", "sync_/de"} << kGermanSentence << "Linux"
+                            << "Ja";
+        // Qt's own fall-back cuts file names only at "_" and ".", so de-CH alone would find nothing.
+        QTest::newRow("de-CH en-US") << QStringList{"de-CH", "en-US"} << QStringList{"win_/de", "sync_/de"}
+                                     << kGermanSentence << "Linux" << "Ja";
+        // The search ends at en, so German listed later is not used.
+        QTest::newRow("en-US de-DE") << QStringList{"en-US", "de-DE"} << QStringList{"win_/en"} << kTestSentence
+                                     << "Linux" << "Yes";
+        QTest::newRow("fr-FR") << QStringList{"fr-FR"} << QStringList{} << kTestSentence << "OS_NAME" << "Yes";
+    }
+
+    void picksTheCatalogueForTheLanguages()
+    {
+        QFETCH(QStringList, languages);
+        QFETCH(QStringList, loaded);
+        QFETCH(QString, sentence);
+        QFETCH(QString, osName);
+        QFETCH(QString, yes);
+        for (const QString &file : loaded) {
+            const QString prefix = file.section('/', 0, 0);
+            const QString lang = file.section('/', 1, 1);
+            QTest::ignoreMessage(QtInfoMsg,
+                                 QRegularExpression(QStringLiteral("^BrandingTranslator::install: lang=%1: translation "
+                                                                   "loaded: ':/trl'/':/trl/%2%1.qm'$")
+                                                        .arg(lang, prefix)));
+        }
+        QTest::ignoreMessage(QtInfoMsg, qPrintable("Translation test: " + sentence));
+        BrandingTranslator::installForLanguageList(tree(), languages);
+        QCOMPARE(translated("BrandingTranslator", kTestSentence), sentence);
+        QCOMPARE(translated("QObject", "OS_NAME"), osName);
+        QCOMPARE(translated("MessageBoxDialog", "Yes"), yes);
+    }
+
+    void settingsLanguageWins()
+    {
+        tree()->writeString(QStringLiteral("ui/language"), QStringLiteral("de"));
+        QTest::ignoreMessage(QtInfoMsg, "BrandingTranslator::install: Set language by settings: de");
+        QTest::ignoreMessage(QtInfoMsg, "BrandingTranslator::initTranslations: ui languages: de");
+        BrandingTranslator::install(tree());
+        QCOMPARE(translated("BrandingTranslator", kTestSentence), QString::fromUtf8(kGermanSentence));
+        QCOMPARE(qApp->property("ui_lang").toString(), QStringLiteral("C"));
+    }
+
+    void fillsBrandPlaceholders()
+    {
+        BrandingTranslator::installForLanguageList(tree(), {"de"});
+        // Translated by the German file and expanded with its language.
+        const QString notice = translated("ApplicationLog",
+                                  "You are currently using ${APP_NAME} in extended analysis mode.<br />This allows "
+                                  "us to respond faster to your support requests.<br />Please note that in extended "
+                                  "analysis mode, file or folder names may be<br />visible in the log file.<br /><br "
+                                  "/>Do you want to exit the extended analysis mode?");
+        QVERIFY2(notice.startsWith(QStringLiteral("Sie verwenden Kelvara desktop app derzeit")), qPrintable(notice));
+        // Not in any file: the English instance expands the source text with its own language.
+        QCOMPARE(translated("Anywhere", "Help: ${URL_HELP}"), QStringLiteral("Help: https://help.kelvara.example"));
+        QCOMPARE(translated("Anywhere", "${URL_DOWNLOAD}"), QStringLiteral("https://www.kelvara.example/en/downloads"));
+        QCOMPARE(translated("Anywhere", "Costs $5 a month"), QStringLiteral("Costs $5 a month"));
+        QCOMPARE(translated("Anywhere", "No placeholder"), QStringLiteral("No placeholder"));
+    }
+
+    void languageValuesFollowTheTag_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expanded");
+        QTest::newRow("de") << "de" << "https://www.kelvara.example/de/downloads|";
+        QTest::newRow("de-CH") << "de-CH" << "https://www.kelvara.example/de-CH/downloads|_de-CH";
+        QTest::newRow("en") << "en" << "https://www.kelvara.example/en/downloads|_en";
+    }
+
+    void languageValuesFollowTheTag()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, expanded);
+        const BrandingTranslator translator(tree(), language, nullptr);
+        QCOMPARE(translator.translate("Any", "${URL_DOWNLOAD}|${BRISEL_URL_LANG}"), expanded);
+    }
+
+    void englishInstanceAnswersOnlyTextsWithPlaceholders()
+    {
+        std::unique_ptr<BrandingTranslator> english(BrandingTranslator::createEnglish(tree()));
+        QVERIFY(!english->isEmpty());
+        QVERIFY(english->translate("Any", "Plain text").isNull());
+        QCOMPARE(english->translate("Any", "${APP_NAME} ${SERVICE_NAME} ${APP_VERSION} ${EXECUTABLE_NAME}"),
+                 QStringLiteral("Kelvara desktop app Kelvara 2.25.1 Kelvara"));
+        QCOMPARE(english->translate("Any", "${ORG_NAME}/${ORG_NAME_SHORT}/${CRASH_REPORT_EMAIL}/${APP_DEVSTAGE}"),
+                 QStringLiteral("Halvorn AG/Halvorn/crashreports@kelvara.example/RC1"));
+        QCOMPARE(english->translate("Any", "${URL_SUPPORT}"), QStringLiteral("https://www.kelvara.example/en/support"));
+        // An unknown name stays as it was.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Unable to find expansion for 'NO_SUCH_NAME'"));
+        QCOMPARE(english->translate("Any", "${NO_SUCH_NAME}"), QStringLiteral("${NO_SUCH_NAME}"));
+    }
+
+    void buildDateAndTimeHaveTheirFixedForms()
+    {
+        std::unique_ptr<BrandingTranslator> english(BrandingTranslator::createEnglish(tree()));
+        QVERIFY(QRegularExpression(QStringLiteral("^[A-Z][a-z]{2} [ 1-3]\\d \\d{4}$"))
+                    .match(english->translate("Any", "${BUILD_DATE}"))
+                    .hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(english->translate("Any", "${BUILD_TIME}"))
+                    .hasMatch());
+    }
+
+    void wrappedTranslatorIsOwned()
+    {
+        auto *plain = new QTranslator;
+        QPointer<QTranslator> guard(plain);
+        {
+            BrandingTranslator translator(tree(), QStringLiteral("de"), plain);
+            QCOMPARE(plain->parent(), &translator);
+            // A file without the text gives no answer, so the next translator is asked.
+            QVERIFY(translator.translate("Any", "${APP_NAME}").isNull());
+        }
+        QVERIFY(!guard);
+    }
+
+    void candidatesKeepOrderAndDuplicates()
+    {
+        QCOMPARE(BrandingTranslator::candidateLanguages({"de-CH", "en-US", "de", "fr"}),
+                 (QStringList{"de-CH", "de", "en-US", "en", "de", "fr"}));
+    }
+
+    void logsAtMostFiveLanguages_data()
+    {
+        QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("seven") << QStringList{"fr", "it", "es", "pt", "nl", "pl", "cs"} << "fr,it,es,pt,nl,... (7 languages)";
+        QTest::newRow("three") << QStringList{"fr", "it", "es"} << "fr,it,es";
+    }
+
+    void logsAtMostFiveLanguages()
+    {
+        QFETCH(QStringList, languages);
+        QFETCH(QString, logged);
+        QTest::ignoreMessage(QtInfoMsg, qPrintable("BrandingTranslator::initTranslations: ui languages: " + logged));
+        BrandingTranslator::installForLanguageList(tree(), languages);
+    }
+};
+
+KELVARA_UI_TEST_MAIN(TestBrandingTranslator)
+#include "tst_brandingtranslator.moc"
