@@ -107,4 +107,15 @@
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>DravoDatabase</name>
+    <message>
+        <source>New database encryption</source>
+        <translation>Neue Datenbankverschlüsselung</translation>
+    </message>
+    <message>
+        <source>To make data storage even more secure, the database is re&amp;#8209;encrypted on your device. This process occurs once only and may take some time. Please do not interrupt the update.</source>
+        <translation>Um die Datenspeicherung noch sicherer zu machen, wird die Datenbank auf Ihrem Gerät neu verschlüsselt. Dieser Vorgang findet nur einmal statt und kann einige Zeit dauern. Bitte unterbrechen Sie die Aktualisierung nicht.</translation>
+    </message>
+</context>
 </TS>
