@@ -4,4 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh build-tests -DCMAKE_BUILD_TYPE=Debug -DKELVARA_SANITIZE=ON
-ctest --test-dir build-tests --output-on-failure -j "$(nproc)" "$@"
+# The credential-store tests talk to a real Secret Service: a private D-Bus session and keyring.
+bash scripts/with-keyring.sh ctest --test-dir build-tests --output-on-failure -j "$(nproc)" "$@"

@@ -1,0 +1,195 @@
+// libsecret (through gio) uses "signals" as a member name, which Qt defines as a keyword.
+#include <libsecret/secret.h>
+
+#include "SecretServiceCredentialManager.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const char *const TargetAttribute = "target";
+constexpr quint8 SecretFormatVersion = 1;
+
+const SecretSchema *credentialSchema()
+{
+    static const SecretSchema schema = {"org.kelvara.GenericCredential",
+                                        SECRET_SCHEMA_NONE,
+                                        {{TargetAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SecretSchemaAttributeType(0)}},
+                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &schema;
+}
+
+// Cancels the call's GCancellable when the call takes longer than its time limit.
+class Deadline
+{
+public:
+    explicit Deadline(int timeoutMs) : m_cancellable(g_cancellable_new())
+    {
+        m_watcher = std::thread([this, timeoutMs] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_finished; })) {
+                m_expired = true;
+                g_cancellable_cancel(m_cancellable);
+            }
+        });
+    }
+    ~Deadline()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_watcher.join();
+        g_object_unref(m_cancellable);
+    }
+    Deadline(const Deadline &) = delete;
+    Deadline &operator=(const Deadline &) = delete;
+
+    GCancellable *cancellable() const { return m_cancellable; }
+    bool expired()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_expired;
+    }
+
+private:
+    GCancellable *m_cancellable;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    bool m_expired = false;
+    std::thread m_watcher;
+};
+
+struct AttributeTable {
+    explicit AttributeTable(const QString &target)
+        : targetUtf8(target.toUtf8()), table(g_hash_table_new(g_str_hash, g_str_equal))
+    {
+        g_hash_table_insert(table, const_cast<char *>(TargetAttribute), targetUtf8.data());
+    }
+    ~AttributeTable() { g_hash_table_unref(table); }
+    AttributeTable(const AttributeTable &) = delete;
+    AttributeTable &operator=(const AttributeTable &) = delete;
+
+    QByteArray targetUtf8;
+    GHashTable *table;
+};
+
+// Errors of the bus itself (none there, nobody owns the name, no reply, cancelled at the
+// deadline) mean no Secret Service answers; the service's own errors are other failures.
+ICredentialManager::Outcome failureFrom(GError *error, bool expired)
+{
+    ICredentialManager::Outcome outcome;
+    outcome.systemCode = error ? error->code : 0;
+    outcome.systemText = error ? QString::fromUtf8(error->message) : QString();
+    const bool busFailure = error && (error->domain == G_IO_ERROR || error->domain == G_DBUS_ERROR);
+    if (expired) {
+        outcome.failure = ICredentialManager::Failure::NoSession;
+        outcome.systemText = QStringLiteral("the Secret Service did not answer in time");
+    } else {
+        outcome.failure = busFailure ? ICredentialManager::Failure::NoSession : ICredentialManager::Failure::Other;
+    }
+    if (error)
+        g_error_free(error);
+    return outcome;
+}
+
+bool targetUsable(const QString &target)
+{
+    return !target.isEmpty() && target.size() <= ICredentialManager::MaxTargetLength;
+}
+
+} // namespace
+
+SecretServiceCredentialManager::SecretServiceCredentialManager(int timeoutMs) : m_timeoutMs(timeoutMs) {}
+
+QByteArray SecretServiceCredentialManager::encode(const Credential &credential)
+{
+    QByteArray secret;
+    QDataStream stream(&secret, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_0);
+    stream << SecretFormatVersion << credential.blob << credential.attributes;
+    return secret;
+}
+
+bool SecretServiceCredentialManager::decode(const QByteArray &secret, Credential &credential)
+{
+    QDataStream stream(secret);
+    stream.setVersion(QDataStream::Qt_6_0);
+    quint8 version = 0;
+    Credential decoded;
+    stream >> version >> decoded.blob >> decoded.attributes;
+    if (stream.status() != QDataStream::Ok || version != SecretFormatVersion || !stream.atEnd())
+        return false;
+    credential = decoded;
+    return true;
+}
+
+ICredentialManager::Outcome SecretServiceCredentialManager::read(const QString &target, Credential &credential)
+{
+    if (!targetUsable(target))
+        return {Failure::InvalidParameter, 0, QStringLiteral("unusable target name")};
+    AttributeTable attributes(target);
+    Deadline deadline(m_timeoutMs);
+    GError *error = nullptr;
+    SecretValue *value =
+        secret_password_lookupv_binary_sync(credentialSchema(), attributes.table, deadline.cancellable(), &error);
+    if (error || deadline.expired()) {
+        if (value)
+            secret_value_unref(value);
+        return failureFrom(error, deadline.expired());
+    }
+    if (!value)
+        return {Failure::NotFound, 0, QString()};
+    gsize length = 0;
+    const gchar *secret = secret_value_get(value, &length);
+    const bool decoded = decode(QByteArray(secret, qsizetype(length)), credential);
+    secret_value_unref(value);
+    if (!decoded)
+        return {Failure::Other, 0, QStringLiteral("the stored credential is damaged")};
+    return {};
+}
+
+ICredentialManager::Outcome SecretServiceCredentialManager::write(const QString &target, const Credential &credential)
+{
+    if (target.size() > MaxTargetLength)
+        return {Failure::TargetTooLong, 0, QStringLiteral("target name too long")};
+    if (credential.blob.size() > MaxBlobSize)
+        return {Failure::BlobTooLarge, 0, QStringLiteral("credential too large")};
+    if (target.isEmpty())
+        return {Failure::InvalidParameter, 0, QStringLiteral("empty target name")};
+    const QByteArray secret = encode(credential);
+    SecretValue *value = secret_value_new(secret.constData(), gssize(secret.size()), "application/octet-stream");
+    AttributeTable attributes(target);
+    Deadline deadline(m_timeoutMs);
+    GError *error = nullptr;
+    const gboolean stored =
+        secret_password_storev_binary_sync(credentialSchema(), attributes.table, SECRET_COLLECTION_DEFAULT,
+                                           attributes.targetUtf8.constData(), value, deadline.cancellable(), &error);
+    secret_value_unref(value);
+    if (!stored || error || deadline.expired())
+        return failureFrom(error, deadline.expired());
+    return {};
+}
+
+ICredentialManager::Outcome SecretServiceCredentialManager::remove(const QString &target)
+{
+    if (!targetUsable(target))
+        return {Failure::InvalidParameter, 0, QStringLiteral("unusable target name")};
+    AttributeTable attributes(target);
+    Deadline deadline(m_timeoutMs);
+    GError *error = nullptr;
+    const gboolean removed = secret_password_clearv_sync(credentialSchema(), attributes.table, deadline.cancellable(), &error);
+    if (error || deadline.expired())
+        return failureFrom(error, deadline.expired());
+    if (!removed)
+        return {Failure::NotFound, 0, QString()};
+    return {};
+}
