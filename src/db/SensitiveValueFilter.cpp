@@ -36,6 +36,20 @@ void wipe(QByteArray &bytes)
     bytes.clear();
 }
 
+// Reads the user's key; a failing store is logged as "<method> failed" and gives false.
+bool readStoredKey(IDatabaseKeyStore &store, int userId, const char *method, QByteArray &key)
+{
+    try {
+        key = store.getDatabaseKey(userId);
+        return true;
+    } catch (const KeychainException &e) {
+        qCritical("%s failed: %d %s", method, e.code, e.what());
+    } catch (...) {
+        qCritical("%s failed", method);
+    }
+    return false;
+}
+
 } // namespace
 
 SensitiveValueFilter::SensitiveValueFilter(QObject *parent, IDatabaseKeyStore *keyStore)
@@ -168,13 +182,7 @@ void SensitiveValueFilter::generateKey()
 bool SensitiveValueFilter::pullKeyFromKeychain(int userId, IDatabaseKeyStore &store, QByteArray &key)
 {
     QByteArray read;
-    try {
-        read = store.getDatabaseKey(userId);
-    } catch (const KeychainException &e) {
-        qCritical("SensitiveValueFilter::pullKeyFromKeychain failed: %d %s", e.code, e.what());
-        return false;
-    } catch (...) {
-        qCritical("SensitiveValueFilter::pullKeyFromKeychain failed");
+    if (!readStoredKey(store, userId, "SensitiveValueFilter::pullKeyFromKeychain", read)) {
         return false;
     }
     if (read.size() != keyLength()) {
@@ -230,13 +238,7 @@ bool SensitiveValueFilter::syncKey(int userId)
 bool SensitiveValueFilter::testKeyRetrieval(int userId)
 {
     QByteArray read;
-    try {
-        read = keyStore().getDatabaseKey(userId);
-    } catch (const KeychainException &e) {
-        qCritical("SensitiveValueFilter::testKeyRetrieval failed: %d %s", e.code, e.what());
-        return false;
-    } catch (...) {
-        qCritical("SensitiveValueFilter::testKeyRetrieval failed");
+    if (!readStoredKey(keyStore(), userId, "SensitiveValueFilter::testKeyRetrieval", read)) {
         return false;
     }
     const QByteArray expected = keyTable.value(userId);
