@@ -16,8 +16,7 @@ DatabaseBackupTemporaryFile::DatabaseBackupTemporaryFile(const QString &dbPath)
     // users; a unique 0600 file in the database's own folder avoids both.
     const QString nameTemplate = QFileInfo(dbPath).absolutePath() + QLatin1Char('/') +
                                  QCoreApplication::applicationName() + QLatin1Char('.') +
-                                 QString::number(QCoreApplication::applicationPid()) +
-                                 QStringLiteral(".XXXXXX.db.bkp");
+                                 QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".XXXXXX.db.bkp");
     QTemporaryFile temporary(nameTemplate);
     temporary.setAutoRemove(false);
     if (!temporary.open()) {

@@ -175,9 +175,9 @@ bool DravoDatabase::exec(QSqlQuery &query)
         return true;
     }
     const QSqlError error = query.lastError();
-    const QString message = QStringLiteral("DB error: %1 (type: %2, native error code: %4)\n query: (%3)")
-                                .arg(error.text(), errorTypeName(error.type()), query.lastQuery(),
-                                     error.nativeErrorCode());
+    const QString message =
+        QStringLiteral("DB error: %1 (type: %2, native error code: %4)\n query: (%3)")
+            .arg(error.text(), errorTypeName(error.type()), query.lastQuery(), error.nativeErrorCode());
     qWarning("DravoDatabase::exec: %s", message.toUtf8().constData());
     emit sqlQueryFailure(message);
     return false;

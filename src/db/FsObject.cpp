@@ -18,8 +18,8 @@ QStringList cleanedParts(const QString &path)
 } // namespace
 
 FsObject::FsObject(const QString &objectId, const QString &path, qint64 size, const QDateTime &localMtime,
-                   const QDateTime &remoteMtime, const QString &access, const QString &type,
-                   const QString &checksum, const QString &parentId)
+                   const QDateTime &remoteMtime, const QString &access, const QString &type, const QString &checksum,
+                   const QString &parentId)
     : m_objectId(objectId), m_path(path), m_size(size), m_localMtime(localMtime), m_remoteMtime(remoteMtime),
       m_access(access), m_type(type), m_checksum(checksum), m_parentId(parentId)
 {

@@ -21,9 +21,7 @@ void bindAccount(QSqlQuery &query, const QString &accountName, const QString &se
 
 } // namespace
 
-UserDao::UserDao(DravoDatabase *database, QObject *parent) : QObject(parent), m_database(database)
-{
-}
+UserDao::UserDao(DravoDatabase *database, QObject *parent) : QObject(parent), m_database(database) {}
 
 User UserDao::readUser(const QSqlQuery &query)
 {

@@ -41,10 +41,7 @@ private:
     QString generation(int n) const { return DatabaseBackup::numberedBackupPath(m_db, n); }
     QString newest() const { return m_db + QStringLiteral(".bak"); }
 
-    QStringList filesBesideDatabase() const
-    {
-        return QDir(m_dir.path()).entryList(QDir::Files, QDir::Name);
-    }
+    QStringList filesBesideDatabase() const { return QDir(m_dir.path()).entryList(QDir::Files, QDir::Name); }
 
 private slots:
     void initTestCase()
@@ -98,8 +95,7 @@ private slots:
             QCOMPARE(contentOf(generation(n)), "day " + QByteArray::number(6 - n));
         }
         QVERIFY(!QFile::exists(DatabaseBackup::numberedBackupPath(m_db, 6)));
-        QCOMPARE(m_config.values.value(QStringLiteral("app/last_db_rotation_timestamp")).toLongLong(),
-                 start + 6 * day);
+        QCOMPARE(m_config.values.value(QStringLiteral("app/last_db_rotation_timestamp")).toLongLong(), start + 6 * day);
     }
 
     void rotationTimeInTheFutureHoldsRotationBack()

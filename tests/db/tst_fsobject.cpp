@@ -58,8 +58,8 @@ private slots:
         QVERIFY(withPath(QStringLiteral("a")) < withPath(QStringLiteral("b")));
         QVERIFY(!(withPath(QStringLiteral("b")) < withPath(QStringLiteral("a"))));
         QVERIFY(withPath(QStringLiteral("x")) == FsObject(QStringLiteral("y"), QStringLiteral("x"), 99, QDateTime(),
-                                                        QDateTime(), QString(), FsObject::typeDir, QString(),
-                                                        QString()));
+                                                          QDateTime(), QString(), FsObject::typeDir, QString(),
+                                                          QString()));
     }
 
     void copyKeepsEveryField()
@@ -107,13 +107,27 @@ private slots:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("dirPath");
         QTest::addColumn<int>("depth");
-        QTest::newRow("nested") << "Docs/Reports/q1.pdf" << "q1.pdf" << "Docs/Reports" << 3;
-        QTest::newRow("doubled separators") << "Docs//Reports/" << "Reports" << "Docs" << 2;
-        QTest::newRow("plain name") << "q1.pdf" << "q1.pdf" << "" << 1;
-        QTest::newRow("leading slash") << "/Docs/q1.pdf" << "q1.pdf" << "Docs" << 2;
-        QTest::newRow("dot dot") << "Docs/../q1.pdf" << "q1.pdf" << "" << 1;
-        QTest::newRow("root") << "/" << "" << "" << 0;
-        QTest::newRow("empty") << "" << "" << "" << 0;
+        QTest::newRow("nested") << "Docs/Reports/q1.pdf"
+                                << "q1.pdf"
+                                << "Docs/Reports" << 3;
+        QTest::newRow("doubled separators") << "Docs//Reports/"
+                                            << "Reports"
+                                            << "Docs" << 2;
+        QTest::newRow("plain name") << "q1.pdf"
+                                    << "q1.pdf"
+                                    << "" << 1;
+        QTest::newRow("leading slash") << "/Docs/q1.pdf"
+                                       << "q1.pdf"
+                                       << "Docs" << 2;
+        QTest::newRow("dot dot") << "Docs/../q1.pdf"
+                                 << "q1.pdf"
+                                 << "" << 1;
+        QTest::newRow("root") << "/"
+                              << ""
+                              << "" << 0;
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "" << 0;
     }
 
     void pathQueries()
@@ -135,15 +149,24 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("inside");
         QTest::addColumn<QString>("pathAfter");
-        QTest::newRow("empty folder") << "Docs/q1.pdf" << "" << true << "Docs/q1.pdf";
-        QTest::newRow("root folder") << "Docs/q1.pdf" << "/" << true << "Docs/q1.pdf";
-        QTest::newRow("below") << "Docs/Reports/q1.pdf" << "Docs" << true << "Reports/q1.pdf";
-        QTest::newRow("two levels") << "Docs/Reports/q1.pdf" << "Docs/Reports" << true << "q1.pdf";
-        QTest::newRow("same depth") << "Docs" << "Docs" << false << "Docs";
-        QTest::newRow("case differs") << "docs/q1.pdf" << "Docs" << false << "docs/q1.pdf";
-        QTest::newRow("prefix of a name") << "Docsx/q1.pdf" << "Docs" << false << "Docsx/q1.pdf";
-        QTest::newRow("slashes around") << "Docs/Reports/q1.pdf" << "/Docs/" << true << "Reports/q1.pdf";
-        QTest::newRow("dot part") << "Docs/Reports/q1.pdf" << "./Docs" << false << "Docs/Reports/q1.pdf";
+        QTest::newRow("empty folder") << "Docs/q1.pdf"
+                                      << "" << true << "Docs/q1.pdf";
+        QTest::newRow("root folder") << "Docs/q1.pdf"
+                                     << "/" << true << "Docs/q1.pdf";
+        QTest::newRow("below") << "Docs/Reports/q1.pdf"
+                               << "Docs" << true << "Reports/q1.pdf";
+        QTest::newRow("two levels") << "Docs/Reports/q1.pdf"
+                                    << "Docs/Reports" << true << "q1.pdf";
+        QTest::newRow("same depth") << "Docs"
+                                    << "Docs" << false << "Docs";
+        QTest::newRow("case differs") << "docs/q1.pdf"
+                                      << "Docs" << false << "docs/q1.pdf";
+        QTest::newRow("prefix of a name") << "Docsx/q1.pdf"
+                                          << "Docs" << false << "Docsx/q1.pdf";
+        QTest::newRow("slashes around") << "Docs/Reports/q1.pdf"
+                                        << "/Docs/" << true << "Reports/q1.pdf";
+        QTest::newRow("dot part") << "Docs/Reports/q1.pdf"
+                                  << "./Docs" << false << "Docs/Reports/q1.pdf";
         QTest::newRow("decomposed folder") << composed << "Mu\u0308ller" << true << "\u00e4.txt";
     }
 
@@ -161,8 +184,8 @@ private slots:
     void assignmentWarnsAboutMissingLocalTime()
     {
         FsObject target;
-        const FsObject noLocalTime(QStringLiteral("id"), QStringLiteral("a"), 1, QDateTime(), QDateTime(),
-                                   QString(), FsObject::typeFile, QString(), QString());
+        const FsObject noLocalTime(QStringLiteral("id"), QStringLiteral("a"), 1, QDateTime(), QDateTime(), QString(),
+                                   FsObject::typeFile, QString(), QString());
         QTest::ignoreMessage(QtWarningMsg,
                              "FsObject::operator= - localMtime initialized with QDateTime's default constructor");
         target = noLocalTime;

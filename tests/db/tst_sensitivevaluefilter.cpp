@@ -166,10 +166,9 @@ private slots:
     {
         const QPair<QString, QByteArray> result = SensitiveValueFilter::protectValueWithIv(QString(), key('e'));
         QVERIFY(result.first.isEmpty());
-        QCOMPARE(result.second,
-                 QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256)
-                     .left(12)
-                     .toBase64(QByteArray::Base64UrlEncoding));
+        QCOMPARE(result.second, QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256)
+                                    .left(12)
+                                    .toBase64(QByteArray::Base64UrlEncoding));
         QCOMPARE(SensitiveValueFilter::releaseValue(result.first, key('e'), result.second), QString());
     }
 
@@ -199,8 +198,8 @@ private slots:
         DravoDatabase database;
         QVERIFY(database.init());
 
-        const QByteArray userKey = QByteArray::fromHex(
-            "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+        const QByteArray userKey =
+            QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
         QVERIFY(loggedInUser(userKey) > 0);
         const QString path = QStringLiteral("Berichte/März – Übersicht.pdf");
         const auto protectedPath = m_filter->protect(path);
@@ -235,7 +234,8 @@ private slots:
         // No tag is stored, so a wrong key is not detected: it yields a different text.
         const QString value = QStringLiteral("Docs/secret.txt");
         const auto protectedValue = SensitiveValueFilter::protectValueWithIv(value, key('r'));
-        const QString released = SensitiveValueFilter::releaseValue(protectedValue.first, key('s'), protectedValue.second);
+        const QString released =
+            SensitiveValueFilter::releaseValue(protectedValue.first, key('s'), protectedValue.second);
         QVERIFY(released != value);
     }
 
@@ -432,7 +432,8 @@ private slots:
         const QByteArray pending = m_filter->getKey();
         switch (m_store.fault) {
         case FakeKeyStore::Fault::ThrowKeychain:
-            QTest::ignoreMessage(QtCriticalMsg, "SensitiveValueFilter::pullKeyFromKeychain failed: 7 locked collection");
+            QTest::ignoreMessage(QtCriticalMsg,
+                                 "SensitiveValueFilter::pullKeyFromKeychain failed: 7 locked collection");
             break;
         case FakeKeyStore::Fault::ThrowOther:
             QTest::ignoreMessage(QtCriticalMsg, "SensitiveValueFilter::pullKeyFromKeychain failed");
@@ -452,9 +453,9 @@ private slots:
     void migrationKeyOfUnknownUserIsEmpty()
     {
         const int userId = freshUserId();
-        QTest::ignoreMessage(QtCriticalMsg,
-                             qPrintable(QStringLiteral("SensitiveValueFilter::getKey_migration: No key for user id %1")
-                                            .arg(userId)));
+        QTest::ignoreMessage(
+            QtCriticalMsg,
+            qPrintable(QStringLiteral("SensitiveValueFilter::getKey_migration: No key for user id %1").arg(userId)));
         const QByteArray none = m_filter->getKey_migration(userId);
         QVERIFY(none.isEmpty());
         QTest::ignoreMessage(QtCriticalMsg, "SensitiveValueFilter::protectValueWithIv: Missing key");
@@ -492,7 +493,8 @@ private slots:
     void migrationChecksEveryStoredKey()
     {
         m_store.fault = FakeKeyStore::Fault::DropWrites;
-        QTest::ignoreMessage(QtCriticalMsg, "SensitiveValueFilter::generateKeys_migration: Failed a key retrieval test");
+        QTest::ignoreMessage(QtCriticalMsg,
+                             "SensitiveValueFilter::generateKeys_migration: Failed a key retrieval test");
         QVERIFY(!m_filter->generateKeys_migration({freshUserId()}));
     }
 

@@ -128,8 +128,9 @@ private slots:
         setting.setEncryptionValue(2);
         QVERIFY(setting.aesKey().isEmpty());
         const QByteArray shortKey(16, 'k');
-        QTest::ignoreMessage(QtCriticalMsg,
-                             "SyncSetting::setAESKey: loaded encryption key of wrong size for safe Projects (safe-1): 128");
+        QTest::ignoreMessage(
+            QtCriticalMsg,
+            "SyncSetting::setAESKey: loaded encryption key of wrong size for safe Projects (safe-1): 128");
         setting.setAESKey(shortKey);
         QCOMPARE(setting.aesKey(), shortKey);
         QVERIFY(!setting.hasValidAESKey());
@@ -155,11 +156,16 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("folder") << "/data/Projects" << "/data/.Projects-encrypted/";
-        QTest::newRow("trailing separator") << "/data/Projects/" << "/data/.Projects-encrypted/";
-        QTest::newRow("only one separator removed") << "/data/Projects//" << "/data/Projects/.-encrypted/";
-        QTest::newRow("bare name") << "Projects" << ".Projects-encrypted/";
-        QTest::newRow("top level") << "/Projects" << "/.Projects-encrypted/";
+        QTest::newRow("folder") << "/data/Projects"
+                                << "/data/.Projects-encrypted/";
+        QTest::newRow("trailing separator") << "/data/Projects/"
+                                            << "/data/.Projects-encrypted/";
+        QTest::newRow("only one separator removed") << "/data/Projects//"
+                                                    << "/data/Projects/.-encrypted/";
+        QTest::newRow("bare name") << "Projects"
+                                   << ".Projects-encrypted/";
+        QTest::newRow("top level") << "/Projects"
+                                   << "/.Projects-encrypted/";
     }
 
     void makeEncryptedDirPath()
@@ -274,9 +280,12 @@ private slots:
     {
         QTest::addColumn<QString>("remoteDir");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("root") << "/" << "Projects";
-        QTest::newRow("empty") << "" << "Projects";
-        QTest::newRow("folder") << "/2024/Offers" << "Projects/2024/Offers";
+        QTest::newRow("root") << "/"
+                              << "Projects";
+        QTest::newRow("empty") << ""
+                               << "Projects";
+        QTest::newRow("folder") << "/2024/Offers"
+                                << "Projects/2024/Offers";
     }
 
     void displayRemotePath()
