@@ -179,6 +179,34 @@ private slots:
         QCOMPARE(DeviceInfo::current().dbVersion(), QStringLiteral("9.9.9"));
     }
 
+    void currentDeviceRowIsTheGreatestCreationText()
+    {
+        // The texts compare as stored: "Wed" sorts after "Thu" whatever the dates say.
+        QString script = QStringLiteral("create table db_info (id INTEGER PRIMARY KEY, db_version TEXT, device_id "
+                                        "TEXT, device_name TEXT, creation_time TEXT, parameters BLOB);");
+        script += QStringLiteral("insert into db_info (db_version, device_id, creation_time) values "
+                                 "('2.0.2', 'older-text', 'Thu Jan 2 10:00:00 2025'),"
+                                 "('2.0.2', 'newer-text', 'Wed Jan 1 10:00:00 2025');");
+        QCOMPARE(sqlite3(databasePath(), script), QString());
+        DravoDatabase database;
+        QVERIFY(database.init());
+        QCOMPARE(DeviceInfo::current().deviceId(), QStringLiteral("newer-text"));
+    }
+
+    void updateParamsRewritesEveryRow()
+    {
+        writeDbInfoOnly({QStringLiteral("2.0.2"), QStringLiteral("2.0.2")});
+        DravoDatabase database;
+        QVERIFY(database.init());
+        QSqlDatabase db = connection();
+        const QByteArray params = DeviceInfo::generateParameters();
+        database.updateParams(db, params);
+        QCOMPARE(sqlite3(databasePath(), QStringLiteral("select count(*) from db_info where parameters = x'%1';")
+                                             .arg(QString::fromLatin1(params.toHex()))),
+                 QStringLiteral("2\n"));
+        QCOMPARE(database.getDeviceInfo(db).parameters(), params);
+    }
+
     void unopenableFileFailsInit()
     {
         // A folder where the file should be cannot be opened as a database.
