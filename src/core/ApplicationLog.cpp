@@ -87,11 +87,14 @@ ApplicationLog::~ApplicationLog()
     try {
         flushQueue();
     } catch (const std::runtime_error &e) {
-        qWarning() << "ApplicationLog::~ApplicationLog:" << "exception thrown std::runtime_error:" << e.what();
+        qWarning() << "ApplicationLog::~ApplicationLog:"
+                   << "exception thrown std::runtime_error:" << e.what();
     } catch (const std::exception &e) {
-        qWarning() << "ApplicationLog::~ApplicationLog:" << "exception thrown std::exception:" << e.what();
+        qWarning() << "ApplicationLog::~ApplicationLog:"
+                   << "exception thrown std::exception:" << e.what();
     } catch (...) {
-        qWarning() << "ApplicationLog::~ApplicationLog:" << "exception thrown";
+        qWarning() << "ApplicationLog::~ApplicationLog:"
+                   << "exception thrown";
     }
     qInfo() << "ApplicationLog::~ApplicationLog: this is the end";
 }
@@ -187,8 +190,7 @@ void ApplicationLog::handleMessage(QtMsgType type, const QMessageLogContext &con
 
 void ApplicationLog::enqueue(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    PendingEntry entry{type, QString::fromUtf8(context.file), QString::fromUtf8(context.function), context.line,
-                       text};
+    PendingEntry entry{type, QString::fromUtf8(context.file), QString::fromUtf8(context.function), context.line, text};
     QMutexLocker lock(&m_mutex);
     m_queue.append(entry);
 }

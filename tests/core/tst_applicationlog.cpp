@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
@@ -91,8 +92,10 @@ private slots:
         QTest::addColumn<QString>("withoutContext");
         const QString suffix = QStringLiteral(" [tst_file.cpp:42] [void f(int)]");
         const QString empty = QStringLiteral(" [.:0] []");
-        QTest::newRow("debug") << int(QtDebugMsg) << "DBG  text" << "DBG  text";
-        QTest::newRow("info") << int(QtInfoMsg) << "INFO text" << "INFO text";
+        QTest::newRow("debug") << int(QtDebugMsg) << "DBG  text"
+                               << "DBG  text";
+        QTest::newRow("info") << int(QtInfoMsg) << "INFO text"
+                              << "INFO text";
         QTest::newRow("warning") << int(QtWarningMsg) << "WARN  text" + suffix << "WARN  text" + empty;
         QTest::newRow("critical") << int(QtCriticalMsg) << "ERROR text" + suffix << "ERROR text" + empty;
         QTest::newRow("fatal") << int(QtFatalMsg) << "FATAL text" + suffix << "FATAL text" + empty;
@@ -105,9 +108,9 @@ private slots:
         QFETCH(QString, withoutContext);
         const QMessageLogContext context("/src/some/dir/tst_file.cpp", 42, "void f(int)", "default");
         const QString line = ApplicationLog::formatEntry(QtMsgType(type), context, QStringLiteral("text"));
-        QVERIFY2(QRegularExpression(QStringLiteral("^%1%2 %3$")
-                                        .arg(kStamp, QRegularExpression::escape(pidField()),
-                                             QRegularExpression::escape(withContext)))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^%1%2 %3$")
+                         .arg(kStamp, QRegularExpression::escape(pidField()), QRegularExpression::escape(withContext)))
                      .match(line)
                      .hasMatch(),
                  qPrintable(line));
@@ -190,8 +193,8 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral(" DBG  Headline debug")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral(" WARN  Headline warning [")));
         QVERIFY(!text.contains(QStringLiteral("##")));
-        const bool debugWritten = level == ApplicationLog::VERB || level == ApplicationLog::DBG ||
-                                  level == ApplicationLog::FATAL;
+        const bool debugWritten =
+            level == ApplicationLog::VERB || level == ApplicationLog::DBG || level == ApplicationLog::FATAL;
         QCOMPARE(text.contains(QStringLiteral("# not a headline")), debugWritten);
     }
 
@@ -272,8 +275,7 @@ private slots:
         QFETCH(qint64, sizeAtCheck);
         QFETCH(bool, rotated);
         const QString entry = QStringLiteral("entry text");
-        const qint64 lineSize =
-            ApplicationLog::formatEntry(QtInfoMsg, QMessageLogContext(), entry).toUtf8().size() + 1;
+        const qint64 lineSize = ApplicationLog::formatEntry(QtInfoMsg, QMessageLogContext(), entry).toUtf8().size() + 1;
 
         // Filled so that the 99 entries before the check bring the file to the wanted size.
         QDir().mkpath(QFileInfo(logPath()).absolutePath());
@@ -450,13 +452,56 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("request dump two")));
     }
 
+    void fatalMessageIsWrittenBeforeTheProcessEnds_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("DBG") << int(ApplicationLog::DBG) << true;
+        QTest::newRow("FATAL") << int(ApplicationLog::FATAL) << true;
+        // Filtered out, yet the process still ends.
+        QTest::newRow("INFO") << int(ApplicationLog::INFO) << false;
+    }
+
+    void fatalMessageIsWrittenBeforeTheProcessEnds()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, written);
+        if (qEnvironmentVariableIsSet("KELVARA_LOG_FATAL_CHILD")) {
+            // The child: the log stays installed until the process ends.
+            ApplicationLog *log = installLog().release();
+            log->setLogLevel(ApplicationLog::LogLevel(qEnvironmentVariableIntValue("KELVARA_LOG_FATAL_CHILD")));
+            qFatal("fatal last words");
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KELVARA_LOG_FATAL_CHILD"), QString::number(level));
+        environment.insert(QStringLiteral("QTEST_DISABLE_STACK_DUMP"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QTEST_DISABLE_CORE_DUMP"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("fatalMessageIsWrittenBeforeTheProcessEnds:%1").arg(QTest::currentDataTag())});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QStringList lines = readLines(logPath());
+        QVERIFY(!lines.isEmpty());
+        const bool found =
+            QRegularExpression(QStringLiteral(" FATAL fatal last words \\[tst_applicationlog\\.cpp:\\d+\\] "
+                                              "\\[void TestApplicationLog::"
+                                              "fatalMessageIsWrittenBeforeTheProcessEnds\\(\\)\\]$"))
+                .match(lines.last())
+                .hasMatch();
+        QVERIFY2(found == written, qPrintable(lines.last()));
+    }
+
     void logsTheLevelChange()
     {
         auto log = installLog();
         log->setLogLevel(ApplicationLog::WARN);
         uninstall(log);
-        QVERIFY(readLines(logPath()).join(QLatin1Char('\n')).contains(
-            QStringLiteral(" INFO ApplicationLog::setLogLevel: Log Level set to: ApplicationLog::WARN")));
+        QVERIFY(
+            readLines(logPath())
+                .join(QLatin1Char('\n'))
+                .contains(QStringLiteral(" INFO ApplicationLog::setLogLevel: Log Level set to: ApplicationLog::WARN")));
     }
 };
 

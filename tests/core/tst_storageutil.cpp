@@ -144,7 +144,7 @@ private slots:
     void messagesAreTranslated()
     {
         QTranslator german;
-        QVERIFY(german.load(QStringLiteral(":/translations/sync_de.qm")));
+        QVERIFY(german.load(QStringLiteral(":/trl/sync_de.qm")));
         QCoreApplication::installTranslator(&german);
         StorageUtil::showReadOnlyMessage();
         QCoreApplication::removeTranslator(&german);

@@ -149,8 +149,7 @@ void DarkModeHandler::registerResources(const QString &brand, bool isDark)
         else
             qInfo() << "DarkModeHandler::registerResources successfully unregistered resource:" << registeredPath;
     }
-    const QString path =
-        folder + brand + (isDark ? QStringLiteral("_img_dark.rcc") : QStringLiteral("_img_light.rcc"));
+    const QString path = folder + brand + (isDark ? QStringLiteral("_img_dark.rcc") : QStringLiteral("_img_light.rcc"));
     if (!QResource::registerResource(path)) {
         qWarning() << "DarkModeHandler::registerResources failed to register resource:" << path;
         return;
@@ -162,8 +161,8 @@ void DarkModeHandler::registerResources(const QString &brand, bool isDark)
 void DarkModeHandler::initApplicationColorMode(QApplication *application)
 {
     ClientConfig *config = ClientConfig::instance();
-    const bool dark = config->isDarkModeEnabled() &&
-                      settings()->value(kLastModeKey, true).toString() == QLatin1String("true");
+    const bool dark =
+        config->isDarkModeEnabled() && settings()->value(kLastModeKey, true).toString() == QLatin1String("true");
     registerResources(config->brand, dark);
     if (IDravoApplication *dravo = dynamic_cast<IDravoApplication *>(application)) {
         dravo->changeColorMode(dark);

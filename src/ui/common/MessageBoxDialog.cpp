@@ -110,10 +110,9 @@ QPointer<MessageBoxDialog> MessageBoxDialog::createInformation(QWidget *parent, 
     return create(Type::Information, parent, title, header, lines, buttons, breakLines, minimumLineLength);
 }
 
-QPointer<MessageBoxDialog> MessageBoxDialog::createWarning(QWidget *parent, const QString &title,
-                                                           const QString &header, const QStringList &lines,
-                                                           StandardButtons buttons, bool breakLines,
-                                                           int minimumLineLength)
+QPointer<MessageBoxDialog> MessageBoxDialog::createWarning(QWidget *parent, const QString &title, const QString &header,
+                                                           const QStringList &lines, StandardButtons buttons,
+                                                           bool breakLines, int minimumLineLength)
 {
     return create(Type::Warning, parent, title, header, lines, buttons, breakLines, minimumLineLength);
 }

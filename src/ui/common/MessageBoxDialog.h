@@ -31,8 +31,8 @@ public:
     MessageBoxDialog();
     MessageBoxDialog(Type type, const QString &title, const QString &header, const QStringList &lines,
                      StandardButtons buttons, QWidget *parent = nullptr);
-    MessageBoxDialog(Type type, const QString &title, const QString &header, const QStringList &lines,
-                     bool breakLines, int minimumLineLength, StandardButtons buttons, QWidget *parent = nullptr);
+    MessageBoxDialog(Type type, const QString &title, const QString &header, const QStringList &lines, bool breakLines,
+                     int minimumLineLength, StandardButtons buttons, QWidget *parent = nullptr);
     ~MessageBoxDialog() override;
 
     static int information(QWidget *parent, const QString &title, const QString &header, const QStringList &lines,

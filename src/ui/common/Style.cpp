@@ -29,9 +29,9 @@ const QStringList &Style::baseSheetNames()
 QString Style::buildStyleSheet(bool light)
 {
     ConfigManager *tree = ClientConfig::instance()->config;
-    const VariableExpander colours(
-        tree->subConfig(QStringLiteral("colors")).subConfig(light ? QStringLiteral("light") : QStringLiteral("dark"))
-            .toStringMap());
+    const VariableExpander colours(tree->subConfig(QStringLiteral("colors"))
+                                       .subConfig(light ? QStringLiteral("light") : QStringLiteral("dark"))
+                                       .toStringMap());
 
     QStringList names = baseSheetNames();
     const QJsonArray brandSheets = tree->readArray(QStringLiteral("styles"));
@@ -54,8 +54,7 @@ QString Style::buildStyleSheet(bool light)
 void Style::install(QApplication *application, bool light)
 {
     ConfigManager *tree = ClientConfig::instance()->config;
-    qDebug() << "Style::install brand:" << ClientConfig::instance()->brand << "mode:"
-             << (light ? "light" : "dark");
+    qDebug() << "Style::install brand:" << ClientConfig::instance()->brand << "mode:" << (light ? "light" : "dark");
     application->setStyleSheet(buildStyleSheet(light));
 
     // Style sheets have no say over the colour of links in rich text; the palette has.

@@ -34,11 +34,11 @@ private:
 };
 
 // A main() for tests that need the application object and the configuration.
-#define KELVARA_UI_TEST_MAIN(TestObject)                                                                             \
-    int main(int argc, char **argv)                                                                                  \
-    {                                                                                                                \
-        TestApplication app(argc, argv);                                                                             \
-        TestApplication::loadBuiltInConfiguration();                                                                 \
-        TestObject test;                                                                                             \
-        return QTest::qExec(&test, argc, argv);                                                                      \
+#define KELVARA_UI_TEST_MAIN(TestObject)                                                                               \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        TestApplication app(argc, argv);                                                                               \
+        TestApplication::loadBuiltInConfiguration();                                                                   \
+        TestObject test;                                                                                               \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

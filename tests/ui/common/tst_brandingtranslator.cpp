@@ -48,11 +48,14 @@ private slots:
                             << "Ja";
         // Qt's own fall-back cuts file names only at "_" and ".", so de-CH alone would find nothing.
         QTest::newRow("de-CH en-US") << QStringList{"de-CH", "en-US"} << QStringList{"win_/de", "sync_/de"}
-                                     << kGermanSentence << "Linux" << "Ja";
+                                     << kGermanSentence << "Linux"
+                                     << "Ja";
         // The search ends at en, so German listed later is not used.
         QTest::newRow("en-US de-DE") << QStringList{"en-US", "de-DE"} << QStringList{"win_/en"} << kTestSentence
-                                     << "Linux" << "Yes";
-        QTest::newRow("fr-FR") << QStringList{"fr-FR"} << QStringList{} << kTestSentence << "OS_NAME" << "Yes";
+                                     << "Linux"
+                                     << "Yes";
+        QTest::newRow("fr-FR") << QStringList{"fr-FR"} << QStringList{} << kTestSentence << "OS_NAME"
+                               << "Yes";
     }
 
     void picksTheCatalogueForTheLanguages()
@@ -91,11 +94,11 @@ private slots:
     {
         BrandingTranslator::installForLanguageList(tree(), {"de"});
         // Translated by the German file and expanded with its language.
-        const QString notice = translated("ApplicationLog",
-                                  "You are currently using ${APP_NAME} in extended analysis mode.<br />This allows "
-                                  "us to respond faster to your support requests.<br />Please note that in extended "
-                                  "analysis mode, file or folder names may be<br />visible in the log file.<br /><br "
-                                  "/>Do you want to exit the extended analysis mode?");
+        const QString notice = translated(
+            "ApplicationLog", "You are currently using ${APP_NAME} in extended analysis mode.<br />This allows "
+                              "us to respond faster to your support requests.<br />Please note that in extended "
+                              "analysis mode, file or folder names may be<br />visible in the log file.<br /><br "
+                              "/>Do you want to exit the extended analysis mode?");
         QVERIFY2(notice.startsWith(QStringLiteral("Sie verwenden Kelvara desktop app derzeit")), qPrintable(notice));
         // Not in any file: the English instance expands the source text with its own language.
         QCOMPARE(translated("Anywhere", "Help: ${URL_HELP}"), QStringLiteral("Help: https://help.kelvara.example"));
@@ -108,9 +111,12 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("expanded");
-        QTest::newRow("de") << "de" << "https://www.kelvara.example/de/downloads|";
-        QTest::newRow("de-CH") << "de-CH" << "https://www.kelvara.example/de-CH/downloads|_de-CH";
-        QTest::newRow("en") << "en" << "https://www.kelvara.example/en/downloads|_en";
+        QTest::newRow("de") << "de"
+                            << "https://www.kelvara.example/de/downloads|";
+        QTest::newRow("de-CH") << "de-CH"
+                               << "https://www.kelvara.example/de-CH/downloads|_de-CH";
+        QTest::newRow("en") << "en"
+                            << "https://www.kelvara.example/en/downloads|_en";
     }
 
     void languageValuesFollowTheTag()
@@ -170,7 +176,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("languages");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("seven") << QStringList{"fr", "it", "es", "pt", "nl", "pl", "cs"} << "fr,it,es,pt,nl,... (7 languages)";
+        QTest::newRow("seven") << QStringList{"fr", "it", "es", "pt", "nl", "pl", "cs"}
+                               << "fr,it,es,pt,nl,... (7 languages)";
         QTest::newRow("three") << QStringList{"fr", "it", "es"} << "fr,it,es";
     }
 

@@ -131,9 +131,7 @@ private slots:
         QVERIFY(source.reads >= 2);
 
         handler.setPreference(DarkModeHandler::LIGHT);
-        const int reads = source.reads;
-        QTest::qWait(30);
-        QCOMPARE(source.reads, reads);
+        QVERIFY(!handler.isPolling());
     }
 
     void desktopWithoutAnAnswerCountsAsDark()
@@ -153,7 +151,8 @@ private slots:
         DarkModeHandler handler(&source);
         handler.updatePreference();
         QSignalSpy status(&handler, &DarkModeHandler::darkModeStatus);
-        QTest::ignoreMessage(QtInfoMsg, "DarkModeHandler::setPreference: previously SYSTEM, now DARK - stopping the timer");
+        QTest::ignoreMessage(QtInfoMsg,
+                             "DarkModeHandler::setPreference: previously SYSTEM, now DARK - stopping the timer");
         handler.setPreference(DarkModeHandler::DARK);
         QVERIFY(!handler.isPolling());
         QCOMPARE(storedOption(), 1);
@@ -209,12 +208,12 @@ private slots:
 
         // The same arguments again: unregistered, then registered anew.
         const QString path = QCoreApplication::applicationDirPath() + "/" + brand + "_img_light.rcc";
-        QTest::ignoreMessage(QtInfoMsg,
-                             qPrintable("DarkModeHandler::registerResources successfully unregistered resource: \"" +
-                                        path + "\""));
-        QTest::ignoreMessage(QtInfoMsg,
-                             qPrintable("DarkModeHandler::registerResources successfully registered resource: \"" +
-                                        path + "\""));
+        QTest::ignoreMessage(
+            QtInfoMsg,
+            qPrintable("DarkModeHandler::registerResources successfully unregistered resource: \"" + path + "\""));
+        QTest::ignoreMessage(
+            QtInfoMsg,
+            qPrintable("DarkModeHandler::registerResources successfully registered resource: \"" + path + "\""));
         DarkModeHandler::registerResources(brand, false);
         QVERIFY(QFile::exists(icon));
     }

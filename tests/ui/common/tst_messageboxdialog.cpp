@@ -60,8 +60,8 @@ private slots:
         QTest::newRow("ok") << Buttons(Button::Ok) << QStringList{"OK"};
         QTest::newRow("use existing, create new")
             << Buttons(Button::UseExisting | Button::CreateNew) << QStringList{"Create new", "Use existing"};
-        QTest::newRow("logout close faq") << Buttons(Button::ShowFAQ | Button::Logout | Button::Close)
-                                          << QStringList{"Logout", "Close", "Show FAQs"};
+        QTest::newRow("logout close faq")
+            << Buttons(Button::ShowFAQ | Button::Logout | Button::Close) << QStringList{"Logout", "Close", "Show FAQs"};
         QTest::newRow("none") << Buttons(Button::NoButton) << QStringList{};
     }
 
@@ -220,7 +220,8 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("text");
-        QTest::newRow("short") << "thirty characters of some text" << "thirty characters of some text";
+        QTest::newRow("short") << "thirty characters of some text"
+                               << "thirty characters of some text";
         QTest::newRow("already broken") << "a line that holds a break<br />already and is long enough to break"
                                         << "a line that holds a break<br />already and is long enough to break";
         QTest::newRow("long") << "this line is long enough to be broken once at a blank after forty"
@@ -311,9 +312,9 @@ private slots:
         QWidget parent;
         MessageBoxAnswers answers({"Continue"});
         IMessageBoxDialog &asInterface = box;
-        QCOMPARE(asInterface.showMessage(&parent, "Title", "Header", {"Line"}, Button::Continue | Button::Cancel,
-                                         false, 0),
-                 0);
+        QCOMPARE(
+            asInterface.showMessage(&parent, "Title", "Header", {"Line"}, Button::Continue | Button::Cancel, false, 0),
+            0);
         QCOMPARE(box.type(), IMessageBoxDialog::Type::Critical);
         QCOMPARE(box.parentWidget(), &parent);
         QCOMPARE(box.windowTitle(), QStringLiteral("Title"));

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "DarkModeHandler.h"
+#include "IDravoApplication.h"
 #include "PushButton.h"
 #include "Style.h"
 #include "StyleUtil.h"
@@ -32,6 +33,16 @@ public:
         QProxyStyle::polish(widget);
     }
     int polished = 0;
+};
+
+class StyleFollower : public QObject
+{
+    Q_OBJECT
+public slots:
+    void on_styleUpdate() { ++updates; }
+
+public:
+    int updates = 0;
 };
 
 QString withoutColourValues(QString sheet)
@@ -139,6 +150,20 @@ private slots:
         QCOMPARE(QApplication::palette().color(QPalette::Link), QColor("#3A7CD3"));
         QCOMPARE(styleUpdate.size(), 2);
         QCOMPARE(styleUpdate.last().first().toBool(), true);
+    }
+
+    void applicationObjectIsReachedThroughTheQtInstance()
+    {
+        QCOMPARE(IDravoApplication::instance(), static_cast<IDravoApplication *>(static_cast<TestApplication *>(qApp)));
+        QCOMPARE(IDravoApplication::instance()->getConfig(), ClientConfig::instance());
+
+        StyleFollower follower;
+        QVERIFY(IDravoApplication::connectStyleUpdate(&follower, "on_styleUpdate()"));
+        QObject plain;
+        QVERIFY(!IDravoApplication::connectStyleUpdate(&plain, "on_styleUpdate()"));
+        IDravoApplication::instance()->changeColorMode(true);
+        IDravoApplication::instance()->changeColorMode(false);
+        QCOMPARE(follower.updates, 2);
     }
 
     void classNamesAreAddedOnceAndRepolished()
