@@ -6,6 +6,14 @@
 #include <QEventLoop>
 #include <QSettings>
 
+// The main backend is the Secret Service of the session: only the private one that
+// scripts/with-keyring.sh starts may be written to, never a developer's own keyring.
+#define REQUIRE_PRIVATE_KEYRING()                                                                                      \
+    do {                                                                                                               \
+        if (qgetenv("KELVARA_PRIVATE_BUS") != "1")                                                                     \
+            QSKIP("needs the private Secret Service of scripts/with-keyring.sh");                                      \
+    } while (false)
+
 // Device parameters as the local database sets them once it is open: a fresh random salt, but a
 // small iteration count, so the many derivations of a test run stay fast under the sanitizers.
 inline void loadTestDeviceParameters()

@@ -1,3 +1,5 @@
+// The failing random source below needs OpenSSL's replaceable RAND method.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <QtTest>
 
 #include "BigNum.h"
@@ -5,7 +7,10 @@
 #include "HmacSha256.h"
 #include "PasswordHasher.h"
 #include "Pbkdf2.h"
+#include "CryptographyFailure.h"
 #include "RandomBytes.h"
+
+#include <openssl/rand.h>
 
 #include "OpensslCommand.h"
 
@@ -14,6 +19,17 @@ QByteArray opensslOutput(const QStringList &arguments, const QByteArray &input =
 {
     return opensslCommand(arguments, input).trimmed();
 }
+
+// A random source that always fails, installed for one test.
+int failingBytes(unsigned char *, int)
+{
+    return 0;
+}
+int failingStatus()
+{
+    return 0;
+}
+const RAND_METHOD failingRandom = {nullptr, failingBytes, nullptr, nullptr, failingBytes, failingStatus};
 
 QByteArray derive(const QByteArray &password, const QByteArray &salt, quint32 iterations)
 {
@@ -187,6 +203,37 @@ private slots:
             QVERIFY(BN_num_bits(value.get()) <= 256);
             QVERIFY(!BN_is_negative(value.get()));
         }
+    }
+
+    // A failing generator must never yield (zero-filled) bytes as random ones.
+    void failingRandomSourceThrows()
+    {
+        const RAND_METHOD *original = RAND_get_rand_method();
+        QVERIFY(RAND_set_rand_method(&failingRandom) == 1);
+        BigNum value;
+        PasswordHasher hasher;
+        bool bytesThrew = false, numberThrew = false, hasherThrew = false;
+        try {
+            randomBytes(16);
+        } catch (const CryptographyFailure &) {
+            bytesThrew = true;
+        }
+        try {
+            randomBigNum(value, 32);
+        } catch (const CryptographyFailure &) {
+            numberThrew = true;
+        }
+        try {
+            hasher.hash(QStringLiteral("pw"));
+        } catch (const CryptographyFailure &) {
+            hasherThrew = true;
+        }
+        RAND_set_rand_method(original);
+        QVERIFY(bytesThrew);
+        QVERIFY(numberThrew);
+        QVERIFY(hasherThrew);
+        QVERIFY(!hasher.verify(QStringLiteral("pw")));
+        QCOMPARE(randomBytes(16).size(), 16);
     }
 
     void passwordHasherVerifies()

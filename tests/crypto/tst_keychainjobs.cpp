@@ -58,6 +58,7 @@ private:
 private slots:
     void initTestCase()
     {
+        REQUIRE_PRIVATE_KEYRING();
         QVERIFY(m_dir.isValid());
         m_settings = std::make_unique<QSettings>(m_dir.filePath("alt.ini"), QSettings::IniFormat);
         loadTestDeviceParameters();

@@ -91,6 +91,7 @@ class TestUserCredUtil : public QObject
 private slots:
     void initTestCase()
     {
+        REQUIRE_PRIVATE_KEYRING();
         createTestClientConfig();
         loadTestDeviceParameters();
     }
