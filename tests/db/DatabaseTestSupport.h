@@ -19,8 +19,10 @@
 
 namespace DatabaseTestSupport {
 
-// The brand configuration as the program loads it; created once per test program.
-inline void createClientConfig()
+// The brand configuration as the program loads it; created once per test program. A test that
+// shares the credential store with other test programs passes its own internal name, so that its
+// entries cannot collide with theirs.
+inline void createClientConfig(const QString &appNameInternal = QString())
 {
     if (ClientConfig::instance()) {
         return;
@@ -29,6 +31,9 @@ inline void createClientConfig()
     QCoreApplication::setApplicationName(QStringLiteral("kelvara"));
     static ConfigManager tree;
     tree.load(QStringLiteral(":/config.json"));
+    if (!appNameInternal.isEmpty()) {
+        tree.writeString(QStringLiteral("brand/appNameInternal"), appNameInternal);
+    }
     ClientConfig::create(&tree);
 }
 

@@ -12,7 +12,7 @@ class TestCredentialDatabaseKeyStore : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { createClientConfig(); }
+    void initTestCase() { createClientConfig(QStringLiteral("kelvara-dbkeystore-test")); }
 
     void storesAndReadsBackTheKey()
     {
