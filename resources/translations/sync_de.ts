@@ -24,10 +24,21 @@
     </message>
 </context>
 <context>
+    <name>DravoDatabase</name>
+    <message>
+        <source>New database encryption</source>
+        <translation>Neue Datenbankverschlüsselung</translation>
+    </message>
+    <message>
+        <source>To make data storage even more secure, the database is re&amp;#8209;encrypted on your device. This process occurs once only and may take some time. Please do not interrupt the update.</source>
+        <translation>Um die Datenspeicherung noch sicherer zu machen, wird die Datenbank auf Ihrem Gerät neu verschlüsselt. Dieser Vorgang findet nur einmal statt und kann einige Zeit dauern. Bitte unterbrechen Sie die Aktualisierung nicht.</translation>
+    </message>
+</context>
+<context>
     <name>LoginCommandView</name>
     <message>
         <source>Login with TouchID</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
 </context>
 <context>
@@ -74,18 +85,25 @@
     </message>
 </context>
 <context>
+    <name>ProxyAuthResponder</name>
+    <message>
+        <source>The web proxy server '%1' (port: %2 type: %3) requires authentication.</source>
+        <translation>Der Web-Proxy-Server '%1' (Port: %2 Typ: %3) verlangt eine Anmeldung.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>BIOMETRIC_LOGIN_NAME</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>BIOMETRIC_LOGIN_NAME_LONG</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>OS_NAME</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
 </context>
 <context>
@@ -105,13 +123,6 @@
     <message>
         <source>Error</source>
         <translation>Fehler</translation>
-    </message>
-</context>
-<context>
-    <name>ProxyAuthResponder</name>
-    <message>
-        <source>The web proxy server &apos;%1&apos; (port: %2 type: %3) requires authentication.</source>
-        <translation>Der Web-Proxy-Server &apos;%1&apos; (Port: %2 Typ: %3) verlangt eine Anmeldung.</translation>
     </message>
 </context>
 </TS>

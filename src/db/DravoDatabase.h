@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class DeviceInfo;
+class QSqlQuery;
+
+// Owns the client's single SQLite database: opens or creates the file, creates the missing
+// tables, publishes the device record and offers the small helpers every store uses.
+// The connection stays open under connectionName() for the life of the process.
+class DravoDatabase : public QObject
+{
+    Q_OBJECT
+public:
+    static const QString connectionName;
+    static const QString driverName;
+    static const QString schemaVersion;
+
+    explicit DravoDatabase(QObject *parent = nullptr);
+
+    // Opens the database file and brings it to the current schema; false only when the file
+    // cannot be opened.
+    bool init();
+
+    bool exec(QSqlQuery &query);
+    bool transaction(QSqlDatabase &db);
+    bool commit(QSqlDatabase &db);
+    bool rollback(QSqlDatabase &db);
+    bool commitOrRollback(QSqlDatabase &db);
+    bool supportsTransactions();
+
+    static bool changes(int &count);
+    static QDateTime getDateTime(const QVariant &value);
+
+    QStringList getAllTables();
+    DeviceInfo getDeviceInfo(QSqlDatabase &db);
+    void updateParams(QSqlDatabase &db, const QByteArray &params);
+    bool integrityCheck(QSqlDatabase &db);
+
+public slots:
+    void on_syncFinished(int nDone, int nFailed);
+
+signals:
+    void incompatibleDatabase(QString localVersion, QString expectedVersion);
+    void unableToOpenDatabase(QString msg);
+    void sqlQueryFailure(QString msg);
+    void encryptDatabase(QString header, QString text);
+    void databaseEncrypted();
+    void encryptDatabaseCountIncrement(long countIncrement);
+    void encryptDatabaseProgress(long processedIncrement);
+
+private:
+    void logConnectionNames() const;
+    void createMissingTables(QSqlDatabase &db);
+    void insertFirstDeviceRow(QSqlDatabase &db);
+    QString readSchemaVersion(QSqlDatabase &db);
+
+    QString m_encryptionHeader;
+    QString m_encryptionText;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+class SyncSetting;
+
+// Decides whether the safe of a sync setting is locked. One policy is current for the whole
+// process; records hold it without owning it.
+class ILockPolicy
+{
+public:
+    virtual ~ILockPolicy() = default;
+    virtual bool isSafeLocked(const SyncSetting &setting) const = 0;
+};
