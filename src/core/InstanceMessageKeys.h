@@ -10,5 +10,6 @@ inline const QString fullPathName = QStringLiteral("fullPathName");
 // Values of "op".
 inline const QString opWakeUp = QStringLiteral("wakeUp");
 inline const QString opDeepLink = QStringLiteral("dl");
-inline const QString opSendSecurely = QStringLiteral("ss") // a file for the Parcelo feature;
+// A file for the Parcelo feature.
+inline const QString opSendSecurely = QStringLiteral("ss");
 } // namespace InstanceMessageKeys

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class IExceptionHandler;
+class QLocalSocket;
+
+namespace halvorn::crash {
+
+// The crash reporting of this process: dumps written in-process into the dump folder, or, once
+// registered, also known to the crash server on the pipe.
+class Client : public QObject
+{
+    Q_OBJECT
+public:
+    Client(QString pipePath, QString dumpFolder, std::unique_ptr<IExceptionHandler> handler);
+    ~Client() override;
+
+    bool hasHandler() const;
+    bool isRegisteredWithServer() const;
+
+public slots:
+    void startInProcess();
+    void startOutOfProcess();
+
+private:
+    QString m_pipePath;
+    QString m_dumpFolder;
+    std::unique_ptr<IExceptionHandler> m_handler;
+    QLocalSocket *m_serverConnection = nullptr;
+};
+
+} // namespace halvorn::crash

@@ -1,0 +1,387 @@
+#include "DravoApplication.h"
+
+#include "ApplicationLog.h"
+#include "ClientConfig.h"
+#include "ClientVersionCheck.h"
+#include "CrashDumpCollector.h"
+#include "CrashDumpFolder.h"
+#include "DeepLinks.h"
+#include "DirUtil.h"
+#include "DravoDatabase.h"
+#include "DravoSession.h"
+#include "InstanceMessageKeys.h"
+#include "MessageBoxDialog.h"
+#include "NetProxy.h"
+#include "SensitiveValueFilter.h"
+#include "ServerList.h"
+#include "SettingsStorage.h"
+#include "StringUtil.h"
+#include "Style.h"
+#include "UserCredUtil.h"
+#include "UserDao.h"
+#include "VersionStageCheck.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QNetworkProxyFactory>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+constexpr int crashCheckDelayMs = 1000;
+const char *const fileNameEncryptionHeader = QT_TRANSLATE_NOOP("DravoApplication", "New file name encryption");
+const char *const fileNameEncryptionText = QT_TRANSLATE_NOOP(
+    "DravoApplication", "To make data storage even more secure, the file names of the locally encrypted safes are "
+                        "re&#8209;encrypted. This process may take some time. Please do not interrupt the update.");
+
+IAppConfig *settingsOf(ClientConfig *config)
+{
+    return config->appConfig();
+}
+} // namespace
+
+DravoApplication::DravoApplication(ApplicationLog *log, ClientConfig *config, int &argc, char **argv)
+    : SingleApplication(argc, argv, true, SingleApplication::User, 5000), m_config(config), m_log(log),
+      m_userCredUtil(new UserCredUtil), m_stateSettings(new QSettings(this)),
+      m_storage(new SettingsStorage(m_stateSettings)), m_sensitiveValueFilter(new SensitiveValueFilter(this)),
+      m_startFolder(QDir::currentPath())
+{
+    setObjectName(QStringLiteral("DravoApplication"));
+    if (!QDir::setCurrent(QDir::homePath()))
+        qWarning("DravoApplication: failed to cd $HOME");
+    m_serverList = new ServerList(this);
+}
+
+DravoApplication::~DravoApplication()
+{
+    qInfo("## DravoApplication shutdown");
+    delete m_storage;
+    delete m_dirUtil;
+    // The credential-store facade stays for late users until the process ends.
+}
+
+QPointer<ApplicationLog> DravoApplication::getApplicationLog() const
+{
+    return QPointer<ApplicationLog>(m_log);
+}
+
+void DravoApplication::changeColorMode(bool dark)
+{
+    qInfo("DravoApplication::changeColorMode to %s", dark ? "dark" : "light");
+    Style::install(this, !dark);
+    emit styleUpdate(dark);
+}
+
+bool DravoApplication::isDeepLinksEnabled() const
+{
+    return m_config->isDeepLinksEnabled();
+}
+
+Storage *DravoApplication::storage() const
+{
+    return m_storage;
+}
+
+void DravoApplication::logLocations()
+{
+    QSettings settings;
+    qInfo("DravoApplication::initApp: Location: Settings:   '%s'",
+          qUtf8Printable(StringUtil::escapeNonPrintable(settings.fileName())));
+    qInfo("DravoApplication::initApp: Location: Sync state: '%s'",
+          qUtf8Printable(StringUtil::escapeNonPrintable(QDir::toNativeSeparators(m_config->databasePath()))));
+    qInfo("DravoApplication::initApp: Location: Log:        '%s'",
+          qUtf8Printable(StringUtil::escapeNonPrintable(QDir::toNativeSeparators(m_config->logFilePath()))));
+}
+
+bool DravoApplication::runVersionAndStageChecks(VersionStageCheck &check)
+{
+    if (check.confirm())
+        return true;
+    m_failedStartStatus = 0;
+    return false;
+}
+
+bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters)
+{
+    qInfo("DravoApplication::initApp: start");
+    m_fileNameEncryptionHeader = tr(fileNameEncryptionHeader);
+    m_fileNameEncryptionText = tr(fileNameEncryptionText);
+    logLocations();
+    IAppConfig *settings = settingsOf(m_config);
+    settings->setValue(QStringLiteral("app/last_start"), QDateTime::currentDateTime(), true);
+
+    // [later: start at login] log "DravoApplication::initApp: Autostart: %s" from StartOnStartup::isEnabled.
+
+    const QString lastVersion = settings->value(QStringLiteral("app/last_version"), true).toString();
+    qInfo("DravoApplication::initApp: Last version: '%s'", qUtf8Printable(lastVersion));
+    VersionStageCheck versionCheck(m_config->appName, m_config->appVersion, m_config->devstage, lastVersion,
+                                   settings->value(QStringLiteral("app/last_stage"), true).toString());
+    if (!runVersionAndStageChecks(versionCheck))
+        return false;
+
+    if (QFontDatabase::addApplicationFont(QStringLiteral(":/res/fonts/DejaVuSansMono.ttf")) == -1)
+        qWarning("DravoApplication::initApp: could not load font.");
+    else
+        qInfo("DravoApplication::initApp: Loaded font to display passwords");
+
+    m_database = new DravoDatabase(this);
+    connect(m_database, &DravoDatabase::unableToOpenDatabase, this, &DravoApplication::on_unableToOpenDatabase);
+    connect(m_database, &DravoDatabase::incompatibleDatabase, this, &DravoApplication::on_incompatibleDatabase);
+    connect(m_database, &DravoDatabase::sqlQueryFailure, this, &DravoApplication::on_sqlQueryFailure);
+    // [later: database-encryption notice] create DatabaseEncryptionNoticeBox (parent: the application) and
+    // connect encryptDatabase, databaseEncrypted, encryptDatabaseProgress and encryptDatabaseCountIncrement.
+
+    qInfo("DravoApplication::initApp: Initializing database");
+    if (!m_database->init()) {
+        qWarning("DravoApplication::initApp failed to initialise the databse");
+        return false;
+    }
+    qInfo("DravoApplication::initApp: Initialized database");
+
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    DravoSession *session = DravoSession::instance();
+    connect(session, &ISession::serverAuthenticationRequired, this, &DravoApplication::on_serverAuthenticationRequired);
+    connect(session, &ISession::proxyAuthenticationRequired, this, &DravoApplication::on_proxyAuthenticationRequired);
+    m_versionCheck = new ClientVersionCheck(session, m_serverList, m_config, this);
+    connect(m_versionCheck, &ClientVersionCheck::newClientAvailable, this, &DravoApplication::newClientAvailable);
+    connect(m_versionCheck, &ClientVersionCheck::connectionStarted, this, &DravoApplication::connectionStarted);
+    connect(m_versionCheck, &ClientVersionCheck::connectionFailed, this, &DravoApplication::connectionFailed);
+
+    // [later: server interfaces and stores] FilesafeRI(session); FileSafeDao(database, FilesafeRI);
+    // SyncSettingsDao, SyncHistoryDao and FileObjectDao (database); DeepLinkRI(sync-setting, file-object and
+    // file-safe stores, session) -- each with the application as parent, in this order around UserDao.
+    m_userDao = new UserDao(m_database, this);
+
+    // Only a share-link request waits for the login; a file to send securely never asks for a share link.
+    DeepLinks::setPendingDeepLinkPath(parameters.op() == InstanceMessageKeys::opDeepLink ? parameters.fullPathName()
+                                                                                         : QString());
+
+    // [later: statistics] StatisticsRI(session), parent: the application.
+    // [later: local encryption] when the version went up past 2.6.0 (own edition) or 1.3.0 (bank edition),
+    // migrate the file-name encryption of the encrypted sync settings (PathEncryptor) under the notice
+    // m_fileNameEncryptionHeader / m_fileNameEncryptionText.
+    // [later: drive control] DaemonCleanup; write back "app/decrypt_when_offline" as a boolean;
+    // FileSystemDriverManager with its log level and its registration with SyncSettingsDao.
+    // [later: folder icons] IconOverlay with its connections and one addOverlay per sync setting.
+    // [later: sync engine] SyncherFactory and MultiSyncher.
+    m_dirUtil = new DirUtil;
+    // [later: sync engine, drive control] daemonStatusChanged -> MultiSyncher::on_daemonStatusChanged,
+    // newClientAvailable -> FileSystemDriverManager::changeOnlineStatus, syncFinished -> on_syncFinished,
+    // quotaExceeded -> on_quotaExceeded.
+    // [later: login] BiometricConfig(m_userCredUtil) with loadFromQSettings; LoginProcess; LoginController
+    // (BriselLoginController in the bank edition) with a ProductionApplicationController and
+    // m_sensitiveValueFilter; loggedIn/loggedOut -> FileSystemDriverManager::changeOnlineStatus(true/false);
+    // the version check's idle check becomes ILoginController::isIdle.
+    // [later: password manager] DravoPasswordRI, TarvekPasswordRI, ApiTarvekRI("/quota"), BriselLockPolicy in
+    // the bank edition, PasswordController.
+    // [later: local data cleaner] DravoDBcleaner(database, login controller, drive manager, MultiSyncher).
+    // [later: uninstaller] Uninstaller.
+    // [later: main window] MainWindow with its seventeen arguments, setMainWindow on the drive manager and the
+    // cleaner, loggedIn -> MainWindow::loggedIn (BriselLockPolicy::lockStateChanged in the bank edition).
+    // [later: small dialogs] UpgradeClientDialog (newClientAvailable -> MainWindow::on_newClientAvailable and
+    // showForUpgrade) and SessionTerminatedDialog (sessionTimeout, loggedIn), both Qt::Sheet over the window.
+    // [later: main window] receivedMessage -> MainWindow::onMessageReceived as a unique connection.
+
+    if (settings->value(QStringLiteral("app/start_minimized"), true).toBool()) {
+        m_startedMinimized = true;
+    } else {
+        // [later: main window] show the main window and MainWindow::raiseApplication.
+    }
+
+    if (!startLocalServerAndDriverManager())
+        return false;
+
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    getClientVersion();
+    setAppState(1);
+    const bool silentCrashCheck = versionCheck.versionOrStageChanged();
+    QTimer::singleShot(crashCheckDelayMs, this,
+                       silentCrashCheck ? &DravoApplication::checkCrash : &DravoApplication::checkCrashWithMessage);
+    connect(this, &QCoreApplication::aboutToQuit, this, &DravoApplication::on_aboutToQuit);
+    connect(this, &QGuiApplication::applicationStateChanged, this, &DravoApplication::on_applicationStateChanged);
+    qInfo("DravoApplication::initApp: finished");
+    return true;
+}
+
+bool DravoApplication::startLocalServerAndDriverManager()
+{
+    if (!m_config->isEncryptionEnabled())
+        return true;
+    // [later: drive control] DaemonCleanup::cleanup (a failure is only logged as critical); LocalServer on
+    // "\\.\pipe\" + appNameInternal with newClient -> FileSystemDriverManager::observeClient; on
+    // multipleInstanceRunningException the "${APP_NAME} already running" box and false; then
+    // FileSystemDriverManager::start.
+    return true;
+}
+
+void DravoApplication::setAppState(AppState state)
+{
+    if (state == m_appState)
+        return;
+    if (state == 2) {
+        DravoSession *session = DravoSession::instance();
+        m_storage->setUser(session->server(), session->userServerId());
+    }
+    m_appState = state;
+    emit appStateChanged(state);
+}
+
+// The version check exists once initApp has reached the session.
+bool DravoApplication::isUpgradeRequired() const
+{
+    return m_versionCheck && m_versionCheck->isUpgradeRequired();
+}
+
+bool DravoApplication::isVersionCheckRunning() const
+{
+    return m_versionCheck && m_versionCheck->isRunning();
+}
+
+void DravoApplication::getClientVersion()
+{
+    if (m_versionCheck)
+        m_versionCheck->getClientVersion();
+}
+
+void DravoApplication::on_getClientVersion(const Result<ClientVersionTO> &result)
+{
+    if (m_versionCheck)
+        m_versionCheck->on_getClientVersion(result);
+}
+
+void DravoApplication::doGetClientVersionRetry()
+{
+    if (m_versionCheck)
+        m_versionCheck->doGetClientVersionRetry();
+}
+
+void DravoApplication::on_foundBlockingFile(QString path)
+{
+    MessageBoxDialog::information(nullptr, tr("Error"), QString(),
+                                  {tr("The following file is used by another application:<br /><br />%1<br /><br />In "
+                                      "order to complete the encryption, please<br />close the file or the "
+                                      "application using it")
+                                       .arg(path)},
+                                  IMessageBoxDialog::StandardButton::Ok);
+}
+
+void DravoApplication::on_incompatibleDatabase(QString current, QString expected)
+{
+    MessageBoxDialog::information(nullptr, tr("Error"), tr("Incompatible database version"),
+                                  {tr("(current:'%1', expected:'%2')").arg(current, expected)},
+                                  IMessageBoxDialog::StandardButton::Ok);
+}
+
+void DravoApplication::on_unableToOpenDatabase(QString text)
+{
+    MessageBoxDialog::information(nullptr, tr("Error"), tr("Unable to open database"), {text},
+                                  IMessageBoxDialog::StandardButton::Ok, true, 40);
+}
+
+void DravoApplication::on_sqlQueryFailure(QString)
+{
+    MessageBoxDialog::information(nullptr, tr("Error"), QString(), {tr("An unexpected error has occurred.")},
+                                  IMessageBoxDialog::StandardButton::Ok);
+}
+
+void DravoApplication::on_serverAuthenticationRequired(QNetworkReply *, QAuthenticator *)
+{
+    qInfo("DravoApplication::on_serverAuthenticationRequired: Authentication required for http call");
+    MessageBoxDialog::critical(nullptr, tr("Network Problem"), tr("Network Problem"),
+                               {tr("Failed to connect to server."), tr("(HTTP Authentication required)")},
+                               IMessageBoxDialog::StandardButton::Ok);
+}
+
+void DravoApplication::on_proxyAuthenticationRequired(QNetworkProxy proxy, QAuthenticator *authenticator,
+                                                      bool *canceled)
+{
+    qInfo("DravoApplication::on_proxyAuthenticationRequired: Proxy authentication required, proxy: %s",
+          qUtf8Printable(NetProxy::describeProxy(proxy)));
+    qInfo("DravoApplication::on_proxyAuthenticationRequired: Proxy authentication required, auth: %s",
+          qUtf8Printable(NetProxy::describeAuthenticator(authenticator)));
+    // [later: small dialogs] ask with ProxyAuthDialog ("The web proxy server '%1' (port: %2 type: %3) requires
+    // authentication."); until it exists, no credentials are given and the session handles the failure.
+    if (canceled)
+        *canceled = true;
+}
+
+void DravoApplication::on_quotaExceeded(QString safeName)
+{
+    auto *box = new MessageBoxDialog(IMessageBoxDialog::Type::Warning, QString(), tr("Synchronization failed:"),
+                                     {tr("There is not enough free space in your ${SERVICE_NAME} '%1'.").arg(safeName),
+                                      tr("Please delete some documents or upgrade your ${SERVICE_NAME}.")},
+                                     IMessageBoxDialog::StandardButton::Close, nullptr);
+    box->addButton(tr("Upgrade..."), IMessageBoxDialog::AcceptRole);
+    box->setDeleteOnClose(true);
+    connect(box, &MessageBoxDialog::accepted, this,
+            []() { QDesktopServices::openUrl(QUrl(tr("${URL_QUOTA_EXCEEDED}"))); });
+    box->showModal();
+}
+
+bool DravoApplication::promptForTooManyFilesDeleted(const QString &safeName, unsigned count)
+{
+    IAppConfig *settings = settingsOf(m_config);
+    if (!settings->value(QStringLiteral("ui/show_delete_files_warning"), true).toBool())
+        return true;
+    // [later: main window] MainWindow::raiseApplication, and the window as the box's parent.
+    QMessageBox box(QMessageBox::Warning, tr("About to delete a large amount of files"),
+                    tr("<p><b>If you proceed with this synchronisation, you will delete %1 of the files in your online "
+                       "safe '%2'. This may happen because you unintentionally deleted these files from your computer "
+                       "or moved them out of the local folder.</b></p><p>Are you sure that you want to proceed with "
+                       "the synchronisation for your online safe \u2018%2\u2019?</p>")
+                        .arg(count)
+                        .arg(safeName),
+                    QMessageBox::Yes | QMessageBox::No, nullptr);
+    box.setTextFormat(Qt::RichText);
+    auto *doNotShow = new QCheckBox(tr("Do not show this dialog in the future"), &box);
+    box.setCheckBox(doNotShow);
+    box.button(QMessageBox::Yes)->setText(tr("Yes"));
+    box.button(QMessageBox::No)->setText(tr("No"));
+    const bool confirmed = box.exec() == QMessageBox::Yes;
+    const QByteArray name = safeName.toUtf8();
+    if (confirmed)
+        qInfo("DravoApplication::promptForTooManyFilesDeleted: safe name: %s deleted files: %u - confirmed",
+              name.constData(), count);
+    else
+        qInfo("DravoApplication::promptForTooManyFilesDeleted: safe name: %s deleted files: %u - canceled",
+              name.constData(), count);
+    if (!confirmed)
+        return false;
+    settings->setValue(QStringLiteral("ui/show_delete_files_warning"), !doNotShow->isChecked(), true);
+    return true;
+}
+
+bool DravoApplication::collectCrashDumps()
+{
+    return CrashDumpCollector(halvorn::crash::dumpFolder(), m_config->appNameInternal, m_config->appVersion).collect();
+}
+
+void DravoApplication::checkCrash()
+{
+    collectCrashDumps();
+}
+
+void DravoApplication::checkCrashWithMessage()
+{
+    if (!collectCrashDumps())
+        return;
+    // [later: small dialogs] CrashReportDialog over the main window (Qt::Sheet) with the dump folder, shown
+    // without waiting.
+}
+
+void DravoApplication::on_applicationStateChanged(Qt::ApplicationState)
+{
+    // [later: main window] on activation raise the window (unless started minimised and not hidden to the
+    // tray, or while the log window is open), then AboutDialog::raiseIfVisible.
+}
+
+void DravoApplication::on_aboutToQuit()
+{
+    // [later: main window] MainWindow::persistGeometry("QUIT:").
+    setAppState(1);
+}

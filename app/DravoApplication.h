@@ -1,0 +1,115 @@
+#pragma once
+
+#include "IDravoApplication.h"
+#include "OptionalCommandLineParametersTO.h"
+#include "SingleApplication.h"
+
+#include <QAuthenticator>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QString>
+
+#include "ClientVersionTO.h"
+#include "ErrorCode.h"
+#include "Result.h"
+
+class ApplicationLog;
+class ClientConfig;
+class ClientVersionCheck;
+class DirUtil;
+class DravoDatabase;
+class QSettings;
+class SensitiveValueFilter;
+class ServerList;
+class SettingsStorage;
+class Storage;
+class UserCredUtil;
+class UserDao;
+class VersionStageCheck;
+
+// The Qt application object of the desktop client and the owner of its long-lived services: builds
+// the object graph in a fixed order (initApp) and answers what the services ask of the application.
+class DravoApplication : public SingleApplication, public IDravoApplication
+{
+    Q_OBJECT
+public:
+    // 0 before initApp ends, 1 started or logged out, 2 logged in.
+    using AppState = qint32;
+
+    DravoApplication(ApplicationLog *log, ClientConfig *config, int &argc, char **argv);
+    ~DravoApplication() override;
+
+    // False: the program ends without running the event loop (see exitStatusAfterFailedStart).
+    bool initApp(const OptionalCommandLineParametersTO &parameters);
+    // 0 when the user chose to close, 1 when the start failed.
+    int exitStatusAfterFailedStart() const { return m_failedStartStatus; }
+    // The folder the program was started in, before the application moved to the home folder.
+    QString startFolder() const { return m_startFolder; }
+
+    // IDravoApplication
+    ClientConfig *getConfig() const override { return m_config; }
+    QPointer<ApplicationLog> getApplicationLog() const override;
+    void changeColorMode(bool dark) override;
+
+    ServerList *getServerList() const { return m_serverList; }
+    bool isDeepLinksEnabled() const;
+    AppState getAppState() const { return m_appState; }
+    void setAppState(AppState state);
+    bool isUpgradeRequired() const;
+    bool isVersionCheckRunning() const;
+    void getClientVersion();
+    bool promptForTooManyFilesDeleted(const QString &safeName, unsigned count);
+    bool collectCrashDumps();
+    Storage *storage() const;
+    ClientVersionCheck *versionCheck() const { return m_versionCheck; }
+    DravoDatabase *database() const { return m_database; }
+
+signals:
+    void newClientAvailable(bool upgradeRequired);
+    void appStateChanged(DravoApplication::AppState state);
+    void loginFailed(ErrorCode code, QString message);
+    void animateTabIcon(bool on);
+    void sessionTimeout();
+    void connectionStarted();
+    void connectionFailed(ErrorCode code);
+    void styleUpdate(bool isDark);
+
+public slots:
+    void on_foundBlockingFile(QString path);
+    void on_applicationStateChanged(Qt::ApplicationState state);
+    void on_getClientVersion(const Result<ClientVersionTO> &result);
+    void on_incompatibleDatabase(QString current, QString expected);
+    void on_unableToOpenDatabase(QString text);
+    void on_sqlQueryFailure(QString text);
+    void on_serverAuthenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator);
+    void on_proxyAuthenticationRequired(QNetworkProxy proxy, QAuthenticator *authenticator, bool *canceled);
+    void on_quotaExceeded(QString safeName);
+    void doGetClientVersionRetry();
+    void checkCrash();
+    void checkCrashWithMessage();
+    void on_aboutToQuit();
+
+private:
+    bool runVersionAndStageChecks(VersionStageCheck &check);
+    bool startLocalServerAndDriverManager();
+    void logLocations();
+
+    ClientConfig *m_config;
+    ApplicationLog *m_log;
+    UserCredUtil *m_userCredUtil;
+    AppState m_appState = 0;
+    QSettings *m_stateSettings;
+    SettingsStorage *m_storage;
+    SensitiveValueFilter *m_sensitiveValueFilter;
+    DirUtil *m_dirUtil = nullptr;
+    ServerList *m_serverList;
+    bool m_startedMinimized = false;
+    QString m_fileNameEncryptionHeader;
+    QString m_fileNameEncryptionText;
+    DravoDatabase *m_database = nullptr;
+    UserDao *m_userDao = nullptr;
+    ClientVersionCheck *m_versionCheck = nullptr;
+    QString m_startFolder;
+    int m_failedStartStatus = 1;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "IExceptionHandler.h"
+
+// Handlers for the fatal signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) that write a ".dmp" file
+// with the signal, the process id and a backtrace into the dump folder, then let the signal end the
+// process as it would have. One per process.
+class FatalSignalDumpWriter : public IExceptionHandler
+{
+public:
+    FatalSignalDumpWriter() = default;
+    ~FatalSignalDumpWriter() override;
+    FatalSignalDumpWriter(const FatalSignalDumpWriter &) = delete;
+    FatalSignalDumpWriter &operator=(const FatalSignalDumpWriter &) = delete;
+
+    bool install(const QString &dumpFolder) override;
+    bool isInstalled() const override { return m_installed; }
+
+private:
+    bool m_installed = false;
+};

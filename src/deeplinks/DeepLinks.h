@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The process-wide path of a file or folder that waits for a share-link request: set from the
+// command line or by a message of another instance, taken by the main window after login.
+class DeepLinks
+{
+public:
+    DeepLinks() = delete;
+
+    // An empty text clears the pending path.
+    static void setPendingDeepLinkPath(const QString &path);
+    static QString pendingDeepLinkPath();
+};
