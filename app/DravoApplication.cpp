@@ -47,7 +47,7 @@ IAppConfig *settingsOf(ClientConfig *config)
 
 DravoApplication::DravoApplication(ApplicationLog *log, ClientConfig *config, int &argc, char **argv)
     : SingleApplication(argc, argv, true, SingleApplication::User, 5000), m_config(config), m_log(log),
-      m_userCredUtil(new UserCredUtil), m_stateSettings(new QSettings(this)),
+      m_userCredUtil(std::make_unique<UserCredUtil>()), m_stateSettings(new QSettings(this)),
       m_storage(new SettingsStorage(m_stateSettings)), m_sensitiveValueFilter(new SensitiveValueFilter(this)),
       m_startFolder(QDir::currentPath())
 {
@@ -61,8 +61,6 @@ DravoApplication::~DravoApplication()
 {
     qInfo("## DravoApplication shutdown");
     delete m_storage;
-    delete m_dirUtil;
-    // The credential-store facade stays for late users until the process ends.
 }
 
 QPointer<ApplicationLog> DravoApplication::getApplicationLog() const
@@ -109,6 +107,7 @@ bool DravoApplication::runVersionAndStageChecks(VersionStageCheck &check)
 bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters)
 {
     qInfo("DravoApplication::initApp: start");
+    m_failedStartStatus = 1;
     m_fileNameEncryptionHeader = tr(fileNameEncryptionHeader);
     m_fileNameEncryptionText = tr(fileNameEncryptionText);
     logLocations();
@@ -169,7 +168,7 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     // FileSystemDriverManager with its log level and its registration with SyncSettingsDao.
     // [later: folder icons] IconOverlay with its connections and one addOverlay per sync setting.
     // [later: sync engine] SyncherFactory and MultiSyncher.
-    m_dirUtil = new DirUtil;
+    m_dirUtil = std::make_unique<DirUtil>();
     // [later: sync engine, drive control] daemonStatusChanged -> MultiSyncher::on_daemonStatusChanged,
     // newClientAvailable -> FileSystemDriverManager::changeOnlineStatus, syncFinished -> on_syncFinished,
     // quotaExceeded -> on_quotaExceeded.

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 #include "ClientVersionTO.h"
 #include "ErrorCode.h"
@@ -97,12 +98,12 @@ private:
 
     ClientConfig *m_config;
     ApplicationLog *m_log;
-    UserCredUtil *m_userCredUtil;
+    std::unique_ptr<UserCredUtil> m_userCredUtil;
     AppState m_appState = 0;
     QSettings *m_stateSettings;
     SettingsStorage *m_storage;
     SensitiveValueFilter *m_sensitiveValueFilter;
-    DirUtil *m_dirUtil = nullptr;
+    std::unique_ptr<DirUtil> m_dirUtil;
     ServerList *m_serverList;
     bool m_startedMinimized = false;
     QString m_fileNameEncryptionHeader;

@@ -63,7 +63,8 @@ private slots:
         QVERIFY(run.waitForLog(received));
         const QString expected =
             QStringLiteral("{\"fullPathName\":\"%1/docs/report.pdf\",\"op\":\"dl\"}").arg(startFolder);
-        QCOMPARE(run.countLogLines(received + QStringLiteral(" 1: ") + expected), 1);
+        QVERIFY2(run.countLogLines(received + QStringLiteral(" 1: ") + expected) == 1,
+                 qPrintable(run.logLines().filter(received).join('\n') + QStringLiteral("\nexpected: ") + expected));
         // A forwarded request is all the second start sends: no wake-up after it.
         QCOMPARE(run.countLogLines(received), 1);
         QCOMPARE(run.countLogLines(QStringLiteral("handleIsRunning:")), 0);
@@ -106,6 +107,7 @@ private slots:
             QStringLiteral("DravoApplication::initApp: Location: Sync state: '"),
             QStringLiteral("DravoApplication::initApp: Location: Log:        '"),
             QStringLiteral("DravoApplication::initApp: Last version: ''"),
+            QStringLiteral("DravoApplication::initApp: Loaded font to display passwords"),
             QStringLiteral("DravoApplication::initApp: Initializing database"),
             QStringLiteral("DravoApplication::initApp: Initialized database"),
             initFinished,

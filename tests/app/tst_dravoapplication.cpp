@@ -1,0 +1,119 @@
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include "ApplicationLog.h"
+#include "BrandApplicationNames.h"
+#include "ClientConfig.h"
+#include "ClientVersionCheck.h"
+#include "ConfigManager.h"
+#include "DeepLinks.h"
+#include "DravoApplication.h"
+#include "DravoDatabase.h"
+#include "MessageBoxAnswers.h"
+
+namespace {
+IAppConfig *settings()
+{
+    return ClientConfig::instance()->appConfig();
+}
+} // namespace
+
+// The application object's start: the exits of initApp and what it leaves behind.
+class TestDravoApplication : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestDravoApplication(DravoApplication *application) : m_application(application) {}
+
+private:
+    DravoApplication *m_application;
+
+private slots:
+    void init()
+    {
+        settings()->remove({QStringLiteral("app/last_version"), QStringLiteral("app/last_stage")});
+        DeepLinks::setPendingDeepLinkPath(QStringLiteral("/left/over"));
+    }
+
+    void constructionMovesToTheHomeFolder()
+    {
+        QCOMPARE(QDir::currentPath(), QDir::homePath());
+        QVERIFY(m_application->isPrimaryInstance());
+        QCOMPARE(m_application->objectName(), QStringLiteral("DravoApplication"));
+        QCOMPARE(m_application->getAppState(), 0);
+    }
+
+    void declinedDowngradeEndsBeforeTheDatabase()
+    {
+        settings()->setValue(QStringLiteral("app/last_version"), QStringLiteral("99.0.0"), true);
+        MessageBoxAnswers answers({QStringLiteral("Close")});
+        QVERIFY(!m_application->initApp(OptionalCommandLineParametersTO()));
+        QCOMPARE(answers.askedTitles(), QStringList{QStringLiteral("Use of older app version")});
+        QCOMPARE(m_application->exitStatusAfterFailedStart(), 0);
+        QVERIFY(!m_application->database());
+        QCOMPARE(m_application->getAppState(), 0);
+    }
+
+    void databaseThatCannotBeOpenedFailsTheStart()
+    {
+        // A folder where the database file belongs cannot be opened as a database.
+        const QString blocked = ClientConfig::instance()->databasePath();
+        QVERIFY(QDir().mkpath(blocked));
+        MessageBoxAnswers answers({QStringLiteral("OK")});
+        QVERIFY(!m_application->initApp(OptionalCommandLineParametersTO()));
+        QCOMPARE(m_application->exitStatusAfterFailedStart(), 1);
+        QCOMPARE(answers.askedTitles(), QStringList{QStringLiteral("Error")});
+        QVERIFY(QDir(blocked).removeRecursively());
+    }
+
+    void startWaitsOnlyWithAShareLinkRequest_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("pending");
+        QTest::newRow("share link") << "dl"
+                                    << "/data/report.pdf";
+        QTest::newRow("send securely") << "ss"
+                                       << "";
+        QTest::newRow("none") << ""
+                              << "";
+    }
+    void startWaitsOnlyWithAShareLinkRequest()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, pending);
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO(op, QStringLiteral("/data/report.pdf"))));
+        QCOMPARE(DeepLinks::pendingDeepLinkPath(), pending);
+        QCOMPARE(m_application->getAppState(), 1);
+        QVERIFY(m_application->database());
+        QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
+        QVERIFY(m_application->isVersionCheckRunning());
+        QVERIFY(QDateTime::currentDateTime().secsTo(
+                    settings()->value(QStringLiteral("app/last_start"), true).toDateTime()) <= 0);
+    }
+
+    void quittingReturnsToTheStartedState()
+    {
+        m_application->setAppState(2);
+        QCOMPARE(m_application->getAppState(), 2);
+        m_application->on_aboutToQuit();
+        QCOMPARE(m_application->getAppState(), 1);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    static ConfigManager config;
+    config.load(QStringLiteral(":/config.json"));
+    setBrandApplicationNames(config);
+    ConfigManager core;
+    core.load(QStringLiteral(":/core.json"));
+    config.writeString(QStringLiteral("core/appVersion"), core.readString(QStringLiteral("brand/appVersion")));
+    ClientConfig::create(&config);
+    ApplicationLog log(ClientConfig::instance());
+    DravoApplication application(&log, ClientConfig::instance(), argc, argv);
+    TestDravoApplication test(&application);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_dravoapplication.moc"
