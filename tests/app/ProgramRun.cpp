@@ -33,12 +33,12 @@ ProgramRun::~ProgramRun()
     }
 }
 
-QProcess *ProgramRun::start(const QStringList &arguments, const QString &workingFolder)
+QProcess *ProgramRun::start(const QStringList &arguments, const QString &workingFolder, const QString &program)
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(m_environment);
     process->setWorkingDirectory(workingFolder.isEmpty() ? home() : workingFolder);
-    process->setProgram(QStringLiteral(KELVARA_PROGRAM));
+    process->setProgram(program.isEmpty() ? QStringLiteral(KELVARA_PROGRAM) : program);
     process->setArguments(arguments);
     process->start();
     process->waitForStarted(10000);

@@ -22,7 +22,8 @@ public:
     QString runtimeDir() const { return m_folder.filePath(QStringLiteral("runtime")); }
 
     // Starts the program; the process is ended (kill) when the run ends.
-    QProcess *start(const QStringList &arguments, const QString &workingFolder = QString());
+    QProcess *start(const QStringList &arguments, const QString &workingFolder = QString(),
+                    const QString &program = QString());
     // The desktop client's log file, empty until it exists.
     QString logFile() const;
     QStringList logLines() const;

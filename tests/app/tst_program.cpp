@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ProgramRun.h"
 
@@ -42,10 +44,11 @@ private slots:
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         QVERIFY(run.waitForLog(received));
-        QCOMPARE(run.countLogLines(received + QStringLiteral(" 1: {\"op\":\"wakeUp\"}")), 1);
+        QCOMPARE(run.countLogLines(QStringLiteral(": {\"op\":\"wakeUp\"}")), 1);
         QCOMPARE(run.countLogLines(received), 1);
         QCOMPARE(run.countLogLines(QStringLiteral("handleIsRunning: Send wakeup message: ok")), 1);
-        QCOMPARE(run.countLogLines(QStringLiteral("app instance:Secondary appId:'1'")), 1);
+        // The index counts on from whatever block a killed earlier run may have left.
+        QCOMPARE(run.countLogLines(QStringLiteral("app instance:Secondary appId:'")), 1);
         QCOMPARE(primary->state(), QProcess::Running);
     }
 
@@ -63,7 +66,7 @@ private slots:
         QVERIFY(run.waitForLog(received));
         const QString expected =
             QStringLiteral("{\"fullPathName\":\"%1/docs/report.pdf\",\"op\":\"dl\"}").arg(startFolder);
-        QVERIFY2(run.countLogLines(received + QStringLiteral(" 1: ") + expected) == 1,
+        QVERIFY2(run.countLogLines(QStringLiteral(": ") + expected) == 1,
                  qPrintable(run.logLines().filter(received).join('\n') + QStringLiteral("\nexpected: ") + expected));
         // A forwarded request is all the second start sends: no wake-up after it.
         QCOMPARE(run.countLogLines(received), 1);
@@ -177,6 +180,21 @@ private slots:
         QVERIFY(run.waitForLog(initFinished));
         QCOMPARE(process->state(), QProcess::Running);
         QVERIFY(!QFile::exists(crashSocket(run)));
+    }
+
+    void setUidStartIsRefused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("making a set-uid copy needs root");
+        ProgramRun run;
+        const QString copy = run.home() + QStringLiteral("/Kelvara-setuid");
+        QVERIFY(QFile::copy(QStringLiteral(KELVARA_PROGRAM), copy));
+        QVERIFY(::chown(QFile::encodeName(copy).constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(QFile::encodeName(copy).constData(), 04755) == 0);
+        QProcess *process = run.start({}, QString(), copy);
+        QVERIFY(waitForExit(process));
+        QCOMPARE(process->exitStatus(), QProcess::CrashExit);
+        QCOMPARE(run.countLogLines(QStringLiteral("DravoApplication::initApp: start")), 0);
     }
 
     void dumpOfACrashedRunIsReportedOnce()
