@@ -218,6 +218,35 @@ bool DravoApplication::startLocalServerAndDriverManager()
     return true;
 }
 
+// Each of these reaches the main window only once it exists.
+void DravoApplication::enableDebugAccess()
+{
+    if (m_mainWindow) {
+        // [later: main window] m_mainWindow->enableDebugAccess();
+    }
+}
+
+void DravoApplication::disableDebugAccess()
+{
+    if (m_mainWindow) {
+        // [later: main window] m_mainWindow->disableDebugAccess();
+    }
+}
+
+void DravoApplication::setStatusMessage(const QString &)
+{
+    if (m_mainWindow) {
+        // [later: main window] m_mainWindow->setStatusMessage(message);
+    }
+}
+
+void DravoApplication::raiseMainWindow()
+{
+    if (m_mainWindow) {
+        // [later: main window] m_mainWindow->raiseApplication();
+    }
+}
+
 void DravoApplication::setAppState(AppState state)
 {
     if (state == m_appState)

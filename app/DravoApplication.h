@@ -19,6 +19,8 @@ class ApplicationLog;
 class ClientConfig;
 class ClientVersionCheck;
 class DirUtil;
+class DravoDBcleaner;
+class MainWindow;
 class DravoDatabase;
 class QSettings;
 class SensitiveValueFilter;
@@ -54,6 +56,13 @@ public:
     void changeColorMode(bool dark) override;
 
     ServerList *getServerList() const { return m_serverList; }
+    // Null until the main window and the cleaner are built by initApp.
+    MainWindow *getMainWindow() const { return m_mainWindow; }
+    DravoDBcleaner *getDBcleaner() const { return m_dbCleaner; }
+    void enableDebugAccess();
+    void disableDebugAccess();
+    void setStatusMessage(const QString &message);
+    void raiseMainWindow();
     bool isDeepLinksEnabled() const;
     AppState getAppState() const { return m_appState; }
     void setAppState(AppState state);
@@ -111,6 +120,8 @@ private:
     DravoDatabase *m_database = nullptr;
     UserDao *m_userDao = nullptr;
     ClientVersionCheck *m_versionCheck = nullptr;
+    MainWindow *m_mainWindow = nullptr;
+    DravoDBcleaner *m_dbCleaner = nullptr;
     QString m_startFolder;
     int m_failedStartStatus = 1;
 };

@@ -11,6 +11,7 @@
 #include "DravoApplication.h"
 #include "DravoDatabase.h"
 #include "MessageBoxAnswers.h"
+#include "ProductionApplicationController.h"
 
 namespace {
 IAppConfig *settings()
@@ -90,6 +91,17 @@ private slots:
         QVERIFY(m_application->isVersionCheckRunning());
         QVERIFY(QDateTime::currentDateTime().secsTo(
                     settings()->value(QStringLiteral("app/last_start"), true).toDateTime()) <= 0);
+    }
+
+    void loginReachesTheApplicationThroughItsController()
+    {
+        ProductionApplicationController controller(m_application);
+        QCOMPARE(controller.isVersionCheckRunning(), m_application->isVersionCheckRunning());
+        QVERIFY(controller.isVersionCheckRunning());
+        QTest::ignoreMessage(QtInfoMsg, "DravoApplication::getClientVersion - already ongoing");
+        controller.getClientVersion();
+        QVERIFY(!controller.getMainWindow());
+        QVERIFY(!controller.getDBcleaner());
     }
 
     void quittingReturnsToTheStartedState()
