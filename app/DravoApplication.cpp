@@ -146,10 +146,12 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     DravoSession *session = DravoSession::instance();
     connect(session, &ISession::serverAuthenticationRequired, this, &DravoApplication::on_serverAuthenticationRequired);
     connect(session, &ISession::proxyAuthenticationRequired, this, &DravoApplication::on_proxyAuthenticationRequired);
-    m_versionCheck = new ClientVersionCheck(session, m_serverList, m_config, this);
-    connect(m_versionCheck, &ClientVersionCheck::newClientAvailable, this, &DravoApplication::newClientAvailable);
-    connect(m_versionCheck, &ClientVersionCheck::connectionStarted, this, &DravoApplication::connectionStarted);
-    connect(m_versionCheck, &ClientVersionCheck::connectionFailed, this, &DravoApplication::connectionFailed);
+    if (!m_versionCheck) {
+        m_versionCheck = new ClientVersionCheck(session, m_serverList, m_config, this);
+        connect(m_versionCheck, &ClientVersionCheck::newClientAvailable, this, &DravoApplication::newClientAvailable);
+        connect(m_versionCheck, &ClientVersionCheck::connectionStarted, this, &DravoApplication::connectionStarted);
+        connect(m_versionCheck, &ClientVersionCheck::connectionFailed, this, &DravoApplication::connectionFailed);
+    }
 
     // [later: server interfaces and stores] FilesafeRI(session); FileSafeDao(database, FilesafeRI);
     // SyncSettingsDao, SyncHistoryDao and FileObjectDao (database); DeepLinkRI(sync-setting, file-object and

@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "ApplicationLog.h"
@@ -10,8 +12,12 @@
 #include "DeepLinks.h"
 #include "DravoApplication.h"
 #include "DravoDatabase.h"
+#include "DravoSession.h"
+#include "FakeService.h"
+#include "LoopbackSession.h"
 #include "MessageBoxAnswers.h"
 #include "ProductionApplicationController.h"
+#include "ServerList.h"
 
 namespace {
 IAppConfig *settings()
@@ -25,10 +31,14 @@ class TestDravoApplication : public QObject
 {
     Q_OBJECT
 public:
-    explicit TestDravoApplication(DravoApplication *application) : m_application(application) {}
+    TestDravoApplication(DravoApplication *application, FakeService *service)
+        : m_application(application), m_service(service)
+    {
+    }
 
 private:
     DravoApplication *m_application;
+    FakeService *m_service;
 
 private slots:
     void init()
@@ -104,6 +114,21 @@ private slots:
         QVERIFY(!controller.getDBcleaner());
     }
 
+    void upgradeReportedByTheServiceReachesTheApplication()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_application->isVersionCheckRunning(), 20000);
+        QSignalSpy available(m_application, &DravoApplication::newClientAvailable);
+        QSignalSpy started(m_application, &DravoApplication::connectionStarted);
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        QTRY_COMPARE_WITH_TIMEOUT(available.count(), 1, 20000);
+        QCOMPARE(available.at(0).at(0).toBool(), true);
+        QCOMPARE(started.count(), 1);
+        QVERIFY(m_application->isUpgradeRequired());
+        QCOMPARE(settings()->value(QStringLiteral("app/last_version"), true).toString(),
+                 ClientConfig::instance()->appVersion);
+        QVERIFY(m_service->receivedRequests().size() >= 1);
+    }
+
     void quittingReturnsToTheStartedState()
     {
         m_application->setAppState(2);
@@ -124,7 +149,17 @@ int main(int argc, char **argv)
     ClientConfig::create(&config);
     ApplicationLog log(ClientConfig::instance());
     DravoApplication application(&log, ClientConfig::instance(), argc, argv);
-    TestDravoApplication test(&application);
+    // The version checks of the starts go to the fake service, which no longer supports this version.
+    QTemporaryDir certificates;
+    FakeService service;
+    if (!service.start(certificates.filePath(QStringLiteral("certificates"))))
+        qFatal("fake service: %s", qPrintable(service.errorString()));
+    LoopbackSession::trustCaCertificate(service.certificates().caCertificate());
+    service.script(DravoSession::versionPath(),
+                   FakeReply::success(
+                       QJsonObject{{"name", "fake"}, {"version_compatible", "99.0.0"}, {"version_latest", "99.0.0"}}));
+    application.getServerList()->setCustomUrl(service.baseUrl());
+    TestDravoApplication test(&application, &service);
     return QTest::qExec(&test, argc, argv);
 }
 
