@@ -3,6 +3,7 @@
 #include "ApplicationLog.h"
 #include "ClientConfig.h"
 #include "ClientVersionCheck.h"
+#include "ConfigManager.h"
 #include "CrashDumpCollector.h"
 #include "CrashDumpFolder.h"
 #include "DeepLinks.h"
@@ -166,8 +167,10 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     // [later: local encryption] when the version went up past 2.6.0 (own edition) or 1.3.0 (bank edition),
     // migrate the file-name encryption of the encrypted sync settings (PathEncryptor) under the notice
     // m_fileNameEncryptionHeader / m_fileNameEncryptionText.
-    // [later: drive control] DaemonCleanup; write back "app/decrypt_when_offline" as a boolean;
-    // FileSystemDriverManager with its log level and its registration with SyncSettingsDao.
+    // [later: drive control] DaemonCleanup (without parent, never deleted).
+    normaliseDecryptWhenOffline();
+    // [later: drive control] FileSystemDriverManager(SyncSettingsDao, empty Callback, DaemonCleanup,
+    // decryptWhenOffline, this) with its log level and its registration with SyncSettingsDao.
     // [later: folder icons] IconOverlay with its connections and one addOverlay per sync setting.
     // [later: sync engine] SyncherFactory and MultiSyncher.
     m_dirUtil = std::make_unique<DirUtil>();
@@ -207,6 +210,15 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     connect(this, &QGuiApplication::applicationStateChanged, this, &DravoApplication::on_applicationStateChanged);
     qInfo("DravoApplication::initApp: finished");
     return true;
+}
+
+void DravoApplication::normaliseDecryptWhenOffline()
+{
+    // Older versions stored the switch as text; from here on it is a boolean, true only for "true".
+    const QString key = QStringLiteral("app/decrypt_when_offline");
+    const QVariant stored = m_config->config->readValue(key);
+    if (stored.typeId() == QMetaType::QString && !stored.toString().isEmpty())
+        m_config->config->writeBool(key, stored.toString() == QLatin1String("true"));
 }
 
 bool DravoApplication::startLocalServerAndDriverManager()

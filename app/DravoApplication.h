@@ -103,6 +103,7 @@ public slots:
 private:
     bool runVersionAndStageChecks(VersionStageCheck &check);
     bool startLocalServerAndDriverManager();
+    void normaliseDecryptWhenOffline();
     void logLocations();
 
     ClientConfig *m_config;

@@ -103,6 +103,28 @@ private slots:
                     settings()->value(QStringLiteral("app/last_start"), true).toDateTime()) <= 0);
     }
 
+    void decryptWhenOfflineTextBecomesABoolean_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("true") << QVariant(QStringLiteral("true")) << QVariant(true);
+        QTest::newRow("upper case") << QVariant(QStringLiteral("TRUE")) << QVariant(false);
+        QTest::newRow("false") << QVariant(QStringLiteral("false")) << QVariant(false);
+        QTest::newRow("empty text stays") << QVariant(QString()) << QVariant(QString());
+        QTest::newRow("boolean stays") << QVariant(true) << QVariant(true);
+    }
+    void decryptWhenOfflineTextBecomesABoolean()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, expected);
+        ConfigManager *tree = ClientConfig::instance()->config;
+        tree->writeValue(QStringLiteral("app/decrypt_when_offline"), stored);
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        const QVariant now = tree->readValue(QStringLiteral("app/decrypt_when_offline"));
+        QCOMPARE(now.typeId(), expected.typeId());
+        QCOMPARE(now, expected);
+    }
+
     void loginReachesTheApplicationThroughItsController()
     {
         ProductionApplicationController controller(m_application);
