@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "BrandingTranslator.h"
+#include "ClientConfig.h"
 #include "MessageBoxAnswers.h"
 #include "TestApplication.h"
 #include "VersionStageCheck.h"
@@ -82,6 +84,17 @@ private slots:
             QTest::ignoreMessage(QtInfoMsg, "DravoApplication::initApp: close requested");
         QCOMPARE(check.confirm(), proceed);
         QCOMPARE(answers.askedTitles(), QStringList{QStringLiteral("Use of older app version")});
+    }
+
+    // Last: it leaves the German catalogue installed.
+    void boxSpeaksTheUsersLanguage()
+    {
+        BrandingTranslator::installForLanguageList(ClientConfig::instance()->config, {QStringLiteral("de")});
+        const VersionStageCheck check(QStringLiteral("Kelvara"), QStringLiteral("2.25.1"), QStringLiteral("RC1"),
+                                      QStringLiteral("3.0.0"), QString());
+        MessageBoxAnswers answers({QStringLiteral("Schließen")});
+        QVERIFY(!check.confirm());
+        QCOMPARE(answers.askedTitles(), QStringList{QStringLiteral("Verwendung einer älteren App-Version")});
     }
 };
 
