@@ -140,19 +140,31 @@ private slots:
         QCOMPARE(FakeBackends::instance().mainWrites + FakeBackends::instance().altWrites, 0);
     }
 
+    void bothUnreadableThrowsMainCode_data()
+    {
+        QTest::addColumn<int>("mainCode");
+        QTest::addColumn<int>("altCode");
+        QTest::newRow("invalid parameter, undecryptable") << 2 << 14;
+        // No credential service beside an unreadable copy: still an error, with the main code.
+        QTest::newRow("no logon session, undecryptable") << 1 << 14;
+    }
     void bothUnreadableThrowsMainCode()
     {
-        FakeBackends::instance().mainReadFailure = 2;
-        FakeBackends::instance().altReadFailure = 14;
+        QFETCH(int, mainCode);
+        QFETCH(int, altCode);
+        FakeBackends::instance().mainReadFailure = mainCode;
+        FakeBackends::instance().altReadFailure = altCode;
         LogCapture log;
         FakeKeychain keychain("kelvara");
-        QVERIFY_THROWS_EXCEPTION(KeychainException, keychain.load(Key));
         try {
             keychain.load(Key);
+            QFAIL("no KeychainException");
         } catch (const KeychainException &exception) {
-            QCOMPARE(exception.code, 2);
+            QCOMPARE(exception.code, mainCode);
+            QCOMPARE(QString::fromUtf8(exception.what()), "Error while reading key " + Key);
         }
         QVERIFY(log.contains("KeychainUtil::load both main store and alt store invalid - throwing exception"));
+        QCOMPARE(FakeBackends::instance().mainWrites + FakeBackends::instance().altWrites, 0);
     }
 
     // No credential service at all (code 1) says nothing about stored content: the other copy works alone.
