@@ -266,6 +266,40 @@ private slots:
         QCOMPARE(first.keychainData().bytes, QByteArray("x"));
         QCOMPARE(third.error(), 8);
     }
+
+    // Jobs started while one runs wait their turn in start order; one destroyed while waiting is left out.
+    void queuedJobsWaitAndDestroyedOnesAreSkipped()
+    {
+        FakeBackends::instance().alt.insert(Key, KeychainData{"x", {}});
+        FakeReadJob first("kelvara", true);
+        FakeReadJob second("kelvara", true);
+        auto *skipped = new FakeReadJob("kelvara", true);
+        FakeReadJob third("kelvara", true);
+        QStringList order;
+        for (QKeychain::Job *job : std::initializer_list<QKeychain::Job *>{&first, &second, skipped, &third}) {
+            job->setKey(Key);
+            connect(job, &QKeychain::Job::finished, this, [&order, job, &first, &second, &third] {
+                order << (job == &first ? "first" : job == &second ? "second" : job == &third ? "third" : "skipped");
+            });
+        }
+        int ranWhileFirstFinished = -1;
+        // Connected before the executor's own slot: the first job still counts as running here.
+        connect(&first, &QKeychain::Job::finished, this, [&] {
+            second.start();
+            skipped->start();
+            third.start();
+            QCoreApplication::processEvents();
+            ranWhileFirstFinished = FakeBackends::instance().jobsRun;
+            delete skipped;
+        });
+        first.start();
+        QTRY_COMPARE(order.size(), 3);
+        QTest::qWait(20);
+        QCOMPARE(ranWhileFirstFinished, 1);
+        QCOMPARE(order, (QStringList{"first", "second", "third"}));
+        QCOMPARE(FakeBackends::instance().jobsRun, 3);
+        QCOMPARE(third.keychainData().bytes, QByteArray("x"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestKeychainUtil)
