@@ -15,6 +15,24 @@
 #include "SslUtil.h"
 
 int Request::requestCounter = 0;
+const Request *Request::reportingRequest = nullptr;
+
+namespace {
+// Names the request while the session hears of its end; nested reports restore the outer one.
+class ReportingScope
+{
+public:
+    ReportingScope(const Request *&current, const Request *request) : m_current(current), m_previous(current)
+    {
+        m_current = request;
+    }
+    ~ReportingScope() { m_current = m_previous; }
+
+private:
+    const Request *&m_current;
+    const Request *m_previous;
+};
+} // namespace
 
 Request *Request::get(const QString &path)
 {
@@ -333,8 +351,10 @@ void Request::onFinished()
     if (m_timer)
         m_timer->stop();
     qInfo() << "Request::onFinished: Request" << m_path << "was successful. Elapsed time:" << elapsed << "ms.";
-    if (m_session)
+    if (m_session) {
+        ReportingScope reporting(reportingRequest, this);
         m_session->requestSuccessful();
+    }
     emit success();
     deleteLater();
 }
@@ -351,8 +371,10 @@ void Request::onError(ErrorCode errorCode, const QString &message)
         qWarning() << "Request::onError: Request" << m_path << "failed:" << message;
     if (m_timer)
         m_timer->stop();
-    if (m_session)
+    if (m_session) {
+        ReportingScope reporting(reportingRequest, this);
         m_session->requestFailed(errorCode);
+    }
     qWarning() << "Request::onError: Emitting error, code:" << errorCode << "message:" << message;
     emit error(errorCode, message);
     deleteLater();
