@@ -10,29 +10,14 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <utility>
+
 #include "ClientConfig.h"
 #include "ServerThrottle.h"
 #include "SslUtil.h"
 
 int Request::requestCounter = 0;
 const Request *Request::reportingRequest = nullptr;
-
-namespace {
-// Names the request while the session hears of its end; nested reports restore the outer one.
-class ReportingScope
-{
-public:
-    ReportingScope(const Request *&current, const Request *request) : m_current(current), m_previous(current)
-    {
-        m_current = request;
-    }
-    ~ReportingScope() { m_current = m_previous; }
-
-private:
-    const Request *&m_current;
-    const Request *m_previous;
-};
-} // namespace
 
 Request *Request::get(const QString &path)
 {
@@ -352,8 +337,10 @@ void Request::onFinished()
         m_timer->stop();
     qInfo() << "Request::onFinished: Request" << m_path << "was successful. Elapsed time:" << elapsed << "ms.";
     if (m_session) {
-        ReportingScope reporting(reportingRequest, this);
+        // Named while the session hears of it; a nested report restores the outer one.
+        const Request *outer = std::exchange(reportingRequest, this);
         m_session->requestSuccessful();
+        reportingRequest = outer;
     }
     emit success();
     deleteLater();
@@ -372,8 +359,9 @@ void Request::onError(ErrorCode errorCode, const QString &message)
     if (m_timer)
         m_timer->stop();
     if (m_session) {
-        ReportingScope reporting(reportingRequest, this);
+        const Request *outer = std::exchange(reportingRequest, this);
         m_session->requestFailed(errorCode);
+        reportingRequest = outer;
     }
     qWarning() << "Request::onError: Emitting error, code:" << errorCode << "message:" << message;
     emit error(errorCode, message);
