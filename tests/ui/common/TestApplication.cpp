@@ -1,7 +1,9 @@
 #include "TestApplication.h"
 
+#include "AppConfig.h"
 #include "ClientConfig.h"
 #include "ConfigManager.h"
+#include "DarkModeHandler.h"
 #include "Style.h"
 
 #include <QDebug>
@@ -39,6 +41,14 @@ void TestApplication::changeColorMode(bool dark)
     qInfo() << "DravoApplication::changeColorMode to " << (dark ? "dark" : "light");
     Style::install(this, !dark);
     emit styleUpdate(dark);
+}
+
+void TestApplication::switchColorMode(bool dark)
+{
+    ClientConfig::instance()->appConfig()->setValue(QStringLiteral("app/dark_mode_last"),
+                                                    dark ? QStringLiteral("true") : QStringLiteral("false"), true);
+    DarkModeHandler::registerResources(ClientConfig::instance()->brand, dark);
+    changeColorMode(dark);
 }
 
 void TestApplication::setApplicationLog(ApplicationLog *log)

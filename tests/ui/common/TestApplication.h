@@ -23,6 +23,9 @@ public:
     ClientConfig *getConfig() const override;
     QPointer<ApplicationLog> getApplicationLog() const override;
     void changeColorMode(bool dark) override;
+    // What the program does on a change of mode: stores it (the colour lookup reads the stored mode),
+    // registers its image bundle and restyles.
+    void switchColorMode(bool dark);
 
     void setApplicationLog(ApplicationLog *log);
 

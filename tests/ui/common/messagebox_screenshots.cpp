@@ -38,13 +38,8 @@ int main(int argc, char **argv)
     QDir().mkpath(folder);
     BrandingTranslator::installForLanguageList(tree, {language});
 
-    const QString brand = ClientConfig::instance()->brand;
     for (bool dark : {false, true}) {
-        // The colour lookup reads the stored mode, as it does after the live handler's decision.
-        ClientConfig::instance()->appConfig()->setValue(QStringLiteral("app/dark_mode_last"),
-                                                        dark ? QStringLiteral("true") : QStringLiteral("false"), true);
-        DarkModeHandler::registerResources(brand, dark);
-        app.changeColorMode(dark);
+        app.switchColorMode(dark);
         const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
 
         SafetyNoticeFactory notice;
