@@ -1,6 +1,7 @@
 #include "TestApplication.h"
 
 #include "AppConfig.h"
+#include "BrandingTranslator.h"
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 #include "DarkModeHandler.h"
@@ -24,6 +25,12 @@ ConfigManager *TestApplication::loadBuiltInConfiguration()
         loaded = true;
     }
     return &tree;
+}
+
+void TestApplication::useLanguage(const QString &language)
+{
+    qDeleteAll(qApp->findChildren<BrandingTranslator *>(Qt::FindDirectChildrenOnly));
+    BrandingTranslator::installForLanguageList(loadBuiltInConfiguration(), {language});
 }
 
 ClientConfig *TestApplication::getConfig() const

@@ -17,6 +17,8 @@ class TestApplication : public QApplication, public IDravoApplication
 public:
     TestApplication(int &argc, char **argv);
 
+    // Replaces the installed translators by those of the language, as a start in that language installs them.
+    static void useLanguage(const QString &language);
     // Loads the built-in configuration into the process-wide ClientConfig, as the program entry does.
     static ConfigManager *loadBuiltInConfiguration();
 

@@ -1,6 +1,5 @@
 // The clickable label, the combo box with hidden rows and the pictures and descriptions of safe types.
 #include "AppConfig.h"
-#include "BrandingTranslator.h"
 #include "ClickableLabel.h"
 #include "ClientConfig.h"
 #include "ComboBox.h"
@@ -157,7 +156,7 @@ private slots:
 
     void descriptions()
     {
-        BrandingTranslator::installForLanguageList(TestApplication::loadBuiltInConfiguration(), {"en"});
+        TestApplication::useLanguage(QStringLiteral("en"));
         QCOMPARE(SpaceUtil::spaceTypeDescription(QStringLiteral("TEAMSAFE")), QString());
         QCOMPARE(SpaceUtil::spaceTypeDescription(QStringLiteral("NOPE")), QString());
         const QStringList english = SpaceUtil::spaceTypeDescription(QStringLiteral("MAIL_IN")).split('\n');
@@ -165,9 +164,9 @@ private slots:
         QCOMPARE(english.at(1),
                  QStringLiteral("If you activate Mail-in, you will get a personal Kelvara email address."));
 
-        BrandingTranslator::installForLanguageList(TestApplication::loadBuiltInConfiguration(), {"de"});
+        TestApplication::useLanguage(QStringLiteral("de"));
         const QStringList german = SpaceUtil::spaceTypeDescription(QStringLiteral("MAIL_IN")).split('\n');
-        BrandingTranslator::installForLanguageList(TestApplication::loadBuiltInConfiguration(), {"en"});
+        TestApplication::useLanguage(QStringLiteral("en"));
         QCOMPARE(german.size(), 4);
         QVERIFY(german.at(1).contains(QStringLiteral("Kelvara")));
         QVERIFY(german.at(1) != english.at(1));

@@ -1,7 +1,6 @@
 // The proxy-credentials, session-terminated, upgrade, crash-report and about dialogs.
 #include "AboutDialog.h"
 #include "AppConfig.h"
-#include "BrandingTranslator.h"
 #include "ClientConfig.h"
 #include "CrashReportDialog.h"
 #include "DarkModeHandler.h"
@@ -76,7 +75,7 @@ class TestSmallDialogs : public QObject
 private slots:
     void initTestCase()
     {
-        BrandingTranslator::installForLanguageList(TestApplication::loadBuiltInConfiguration(), {"en"});
+        TestApplication::useLanguage(QStringLiteral("en"));
         setColorMode(false);
     }
 

@@ -53,6 +53,23 @@ private slots:
         QVERIFY(dialog.isErrorVisible());
     }
 
+    void germanTexts()
+    {
+        TestApplication::useLanguage(QStringLiteral("de"));
+        UnlockWithPasswordDialog dialog;
+        FakeClock clock;
+        CountdownLabel seconds(&clock);
+        CountdownLabel minutes(&clock);
+        minutes.update_expiration(clock.now().addSecs(61));
+        TestApplication::useLanguage(QStringLiteral("en"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("\tEntsperren mit Passwort"));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("errorText"))->text(),
+                 QStringLiteral("Ungültiges Passwort"));
+        QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("cancelButton"))->text(), QStringLiteral("Abbrechen"));
+        QCOMPARE(seconds.text(), QStringLiteral("0 Sekunden"));
+        QCOMPARE(minutes.text(), QStringLiteral("01:01 Minuten"));
+    }
+
     void answers_data()
     {
         QTest::addColumn<QString>("typed");
