@@ -12,6 +12,7 @@ ProxyAuthDialog::ProxyAuthDialog(QWidget *parent) : QDialog(parent), m_ui(new Ui
                                                      m_ui->iconLabel->rect(), devicePixelRatioF()));
     m_ui->buttonBox->button(QDialogButtonBox::Ok)->setText(QObject::tr("Ok"));
     m_ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(QObject::tr("Cancel"));
+    m_ui->buttonBox->button(QDialogButtonBox::Cancel)->setProperty("cancelButton", true);
 }
 
 ProxyAuthDialog::~ProxyAuthDialog()
