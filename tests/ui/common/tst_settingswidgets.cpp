@@ -8,6 +8,20 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+// An on/off switch as the sync settings view sets it up, shown 48 x 20.
+class SwitchOnScreen : public OnOffSlider
+{
+public:
+    SwitchOnScreen()
+    {
+        setOrientation(Qt::Horizontal);
+        setMaximum(1);
+        setPageStep(1);
+        resize(48, 20);
+        show();
+    }
+};
+
 class TestSettingsWidgets : public QObject
 {
     Q_OBJECT
@@ -99,12 +113,7 @@ private slots:
     {
         QFETCH(int, button);
         QFETCH(int, x);
-        OnOffSlider toggle;
-        toggle.setOrientation(Qt::Horizontal);
-        toggle.setMaximum(1);
-        toggle.setPageStep(1);
-        toggle.resize(48, 20);
-        toggle.show();
+        SwitchOnScreen toggle;
         QSignalSpy changes(&toggle, &QSlider::valueChanged);
         QTest::mouseClick(&toggle, Qt::MouseButton(button), {}, QPoint(x, 10));
         QCOMPARE(toggle.value(), 1);
@@ -116,11 +125,7 @@ private slots:
 
     void aDoubleClickFlipsTwice()
     {
-        OnOffSlider toggle;
-        toggle.setOrientation(Qt::Horizontal);
-        toggle.setMaximum(1);
-        toggle.resize(48, 20);
-        toggle.show();
+        SwitchOnScreen toggle;
         QSignalSpy changes(&toggle, &QSlider::valueChanged);
         // What the window system delivers for a double click: press, release, double click, release.
         const QPointF at(10, 10);
@@ -137,11 +142,7 @@ private slots:
 
     void theHandleCannotBeDragged()
     {
-        OnOffSlider toggle;
-        toggle.setOrientation(Qt::Horizontal);
-        toggle.setMaximum(1);
-        toggle.resize(48, 20);
-        toggle.show();
+        SwitchOnScreen toggle;
         QTest::mousePress(&toggle, Qt::LeftButton, {}, QPoint(2, 10));
         QCOMPARE(toggle.value(), 1);
         QTest::mouseMove(&toggle, QPoint(46, 10));
