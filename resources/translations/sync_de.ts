@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About ${APP_NAME}</source>
+        <translation>Über ${APP_NAME}</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Version: ${APP_VERSION}&lt;br/&gt;Built: ${BUILD_DATE} ${BUILD_TIME}&lt;br/&gt;Build: ${APP_REV}&lt;/p&gt;&lt;p&gt;${SERVICE_NAME} is a &lt;a href=&quot;${APP_BASE_URL}/en&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;${ORG_NAME}&lt;/span&gt;&lt;/a&gt; service.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Version: ${APP_VERSION}&lt;br/&gt;Erstellt: ${BUILD_DATE} ${BUILD_TIME}&lt;br/&gt;Build: ${APP_REV}&lt;/p&gt;&lt;p&gt;${SERVICE_NAME} ist ein Dienst der &lt;a href=&quot;${APP_BASE_URL}/de&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;${ORG_NAME}&lt;/span&gt;&lt;/a&gt;.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+</context>
+<context>
     <name>ApplicationLog</name>
     <message>
         <source>Warning</source>
@@ -32,6 +47,66 @@
     <message>
         <source>The file name to send securely.</source>
         <translation>Der Dateiname der sicher zu versendenden Datei.</translation>
+    </message>
+</context>
+<context>
+    <name>CountdownLabel</name>
+    <message>
+        <source>seconds</source>
+        <translation>Sekunden</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>Minuten</translation>
+    </message>
+</context>
+<context>
+    <name>CounterDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+</context>
+<context>
+    <name>CrashReportDialog</name>
+    <message>
+        <source>Crash detected</source>
+        <translation>Absturz erkannt</translation>
+    </message>
+    <message>
+        <source>Your last ${APP_NAME} session quit unexpectedly. Do you want to send us the crash report to help us improving ${APP_NAME}? The crash report does not contain any personal data from your ${SERVICE_NAME}.
+
+If you click &quot;YES&quot;, you will be forwarded to the crash report. Please send us the file ending in &quot;.dmp&quot; by e-mail to &lt;a href=&quot;mailto:${CRASH_REPORT_EMAIL}?subject=Crash%20Dump%20Report&quot;&gt;${CRASH_REPORT_EMAIL}&lt;/a&gt;.</source>
+        <translation>Ihre letzte Sitzung von ${APP_NAME} wurde unerwartet beendet. Möchten Sie uns den Absturzbericht senden, um uns bei der Verbesserung von ${APP_NAME} zu helfen? Der Absturzbericht enthält keine persönlichen Daten aus Ihrem ${SERVICE_NAME}.
+
+Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bitte senden Sie uns die Datei mit der Endung „.dmp“ per E-Mail an &lt;a href=&quot;mailto:${CRASH_REPORT_EMAIL}?subject=Crash%20Dump%20Report&quot;&gt;${CRASH_REPORT_EMAIL}&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+</context>
+<context>
+    <name>DirectoryPathView</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Show directory path</source>
+        <translation>Dateipfad anzeigen</translation>
     </message>
 </context>
 <context>
@@ -141,10 +216,32 @@
     </message>
 </context>
 <context>
+    <name>LineEditWithCapslockIndicator</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Caps Lock is on</source>
+        <translation>Feststelltaste/Caps Lock ist aktiviert</translation>
+    </message>
+</context>
+<context>
     <name>LoginCommandView</name>
     <message>
         <source>Login with TouchID</source>
         <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Failed to start %1:&lt;br /&gt;This system does not support OpenSSL.</source>
+        <translation>%1 konnte nicht gestartet werden:&lt;br /&gt;Dieses System unterstützt OpenSSL nicht.</translation>
+    </message>
+    <message>
+        <source>SSL required</source>
+        <translation>SSL erforderlich</translation>
     </message>
 </context>
 <context>
@@ -191,6 +288,28 @@
     </message>
 </context>
 <context>
+    <name>ProgressIndicator</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
+    <name>ProxyAuthDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Proxy Username:</source>
+        <translation>Proxy-Benutzername:</translation>
+    </message>
+    <message>
+        <source>Proxy Password:</source>
+        <translation>Proxy-Passwort:</translation>
+    </message>
+</context>
+<context>
     <name>ProxyAuthResponder</name>
     <message>
         <source>The web proxy server '%1' (port: %2 type: %3) requires authentication.</source>
@@ -199,6 +318,30 @@
 </context>
 <context>
     <name>QObject</name>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Mail-in is an integrated email inbox in your online account.</source>
+        <translation>Mail-in ist ein integrierter E-Mail-Eingang in Ihrem Online-Konto.</translation>
+    </message>
+    <message>
+        <source>If you activate Mail-in, you will get a personal ${SERVICE_NAME} email address.</source>
+        <translation>Wenn Sie Mail-in aktivieren, erhalten Sie eine persönliche ${SERVICE_NAME}-E-Mail-Adresse.</translation>
+    </message>
+    <message>
+        <source>When you send emails to this address, all attached files and documents will be delivered directly into your ${SERVICE_NAME}.</source>
+        <translation>Wenn Sie E-Mails an diese Adresse senden, werden alle angehängten Dateien und Dokumente direkt in Ihr ${SERVICE_NAME} zugestellt.</translation>
+    </message>
+    <message>
+        <source>If you send an email with no files attached, the text in the email will simply be stored as a document in your safe.</source>
+        <translation>Wenn Sie eine E-Mail ohne angehängte Dateien senden, wird der Text der E-Mail einfach als Dokument in Ihrem Safe gespeichert.</translation>
+    </message>
     <message>
         <source>BIOMETRIC_LOGIN_NAME</source>
         <translation type="unfinished" />
@@ -210,6 +353,28 @@
     <message>
         <source>OS_NAME</source>
         <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>SearchField</name>
+    <message>
+        <source>Search files, folders or safes</source>
+        <translation>Suche nach Dateien, Ordnern oder Safes</translation>
+    </message>
+</context>
+<context>
+    <name>SessionTerminatedDialog</name>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Not Online</source>
+        <translation>Nicht online</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;b&gt;&lt;p style=&quot;font-size:14px;&quot;&gt;Your session has been terminated&lt;/p&gt;&lt;/b&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Due to inactivity or because your internet connection is down.&lt;br&gt;Please log in again.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;b&gt;&lt;p style=&quot;font-size:14px;&quot;&gt;Ihre Sitzung wurde beendet&lt;/p&gt;&lt;/b&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Wegen Inaktivität oder weil Ihre Internetverbindung unterbrochen ist.&lt;br&gt;Bitte melden Sie sich erneut an.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
 </context>
 <context>
@@ -232,14 +397,57 @@
     </message>
 </context>
 <context>
-    <name>main</name>
+    <name>UnlockWithPasswordDialog</name>
     <message>
-        <source>Failed to start %1:&lt;br /&gt;This system does not support OpenSSL.</source>
-        <translation>%1 konnte nicht gestartet werden:&lt;br /&gt;Dieses System unterstützt OpenSSL nicht.</translation>
+        <source>	Login with password</source>
+        <translation>	Entsperren mit Passwort</translation>
     </message>
     <message>
-        <source>SSL required</source>
-        <translation>SSL erforderlich</translation>
+        <source>Please enter your password</source>
+        <translation>Bitte geben Sie Ihr Passwort ein</translation>
+    </message>
+    <message>
+        <source>Invalid password</source>
+        <translation>Ungültiges Passwort</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeClientDialog</name>
+    <message>
+        <source>Update: ${APP_NAME}</source>
+        <translation>Aktualisierung: ${APP_NAME}</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Überspringen</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;This version is no longer supported, please update to the latest version.&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;</source>
+        <translation>&lt;b&gt;Diese Version wird nicht mehr unterstützt, bitte aktualisieren Sie auf die neueste Version.&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Your current version of the ${APP_NAME} is outdated!&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;To use ${APP_NAME}, please download the latest version and install it.</source>
+        <translation>&lt;b&gt;Ihre Version der ${APP_NAME} ist veraltet!&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Um ${APP_NAME} zu nutzen, laden Sie bitte die neueste Version herunter und installieren Sie sie.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Update available&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;A new version of the desktop app is available for download.</source>
+        <translation>&lt;b&gt;Aktualisierung verfügbar&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Eine neue Version der Desktop-App steht zum Herunterladen bereit.</translation>
     </message>
 </context>
 </TS>

@@ -54,16 +54,17 @@ public:
             storeInternal(key, mainCopy, true);
             return mainCopy;
         }
+        if (m != NotFound && a != NotFound) {
+            qWarning() << "KeychainUtil::load both main store and alt store invalid - throwing exception";
+            throw KeychainException(m, QStringLiteral("Error while reading key %1").arg(key));
+        }
         if (!isUnreadable(m) && !isUnreadable(a)) {
             qWarning() << "KeychainUtil::load - at least one store returned empty data";
             return SecureSettings();
         }
         // A copy that exists but cannot be read may hold keys: an empty document here would
         // let the next store overwrite it, so loading fails instead.
-        if (isUnreadable(m) && isUnreadable(a))
-            qWarning() << "KeychainUtil::load both main store and alt store invalid - throwing exception";
-        else
-            qWarning() << "KeychainUtil::load one store missing and the other unreadable - throwing exception";
+        qWarning() << "KeychainUtil::load one store missing and the other unreadable - throwing exception";
         throw KeychainException(isUnreadable(m) ? m : a, QStringLiteral("Error while reading key %1").arg(key));
     }
 

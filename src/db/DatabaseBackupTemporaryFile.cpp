@@ -1,6 +1,7 @@
 #include "DatabaseBackupTemporaryFile.h"
 
 #include "DatabaseFilePermissions.h"
+#include "FileUtil.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -66,12 +67,13 @@ bool DatabaseBackupTemporaryFile::copyFrom(const QString &source)
 
 bool DatabaseBackupTemporaryFile::renameTo(const QString &target)
 {
-    if (QFile::exists(target)) {
-        QFile::remove(target);
-    }
     const QString temporaryName = fileName();
+    // Replaces the target in one step: removing it first would lose the newest backup whenever the
+    // rename then fails. A target left from before is no success.
+    bool moved = false;
     if (m_valid) {
-        m_valid = !rename(target);
+        moved = FileUtil::moveFile(temporaryName, target);
+        m_valid = !moved;
     }
-    return !QFile::exists(temporaryName) && QFile::exists(target);
+    return moved && !QFile::exists(temporaryName) && QFile::exists(target);
 }

@@ -1,6 +1,8 @@
 #include "DatabaseFilePermissions.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace DatabaseFilePermissions {
 
@@ -9,6 +11,8 @@ bool createPrivateFileIfMissing(const QString &path)
     if (QFile::exists(path)) {
         return true;
     }
+    // On a fresh account the configuration folder may not exist yet.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     // NewOnly fails rather than truncating when another process created the file meanwhile.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, privatePermissions)) {

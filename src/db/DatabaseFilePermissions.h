@@ -10,7 +10,8 @@ namespace DatabaseFilePermissions {
 constexpr QFileDevice::Permissions privatePermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
 
-// Creates an empty file with privatePermissions when none exists; true when the file exists afterwards.
+// Creates an empty file with privatePermissions, and its folder, when none exists; true when the file exists
+// afterwards.
 bool createPrivateFileIfMissing(const QString &path);
 
 } // namespace DatabaseFilePermissions

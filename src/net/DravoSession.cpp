@@ -68,8 +68,8 @@ void DravoSession::createNetworkAccessManager(TrackingCookieJar *jar)
     manager->setCookieJar(jar);
     manager->setObjectName(QStringLiteral("NAM-s%1").arg(resetCount));
     jar->setParent(manager);
-    connect(jar, &TrackingCookieJar::setCookieJsessionidReceived, this,
-            &DravoSession::on_setCookieJsessionidReceived, Qt::UniqueConnection);
+    connect(jar, &TrackingCookieJar::setCookieJsessionidReceived, this, &DravoSession::on_setCookieJsessionidReceived,
+            Qt::UniqueConnection);
     connect(manager, &QNetworkAccessManager::sslErrors, this, &DravoSession::on_networkAccessManagerSslErrors,
             Qt::UniqueConnection);
     connect(manager, &QNetworkAccessManager::authenticationRequired, this,
@@ -230,9 +230,9 @@ void DravoSession::requestFailed(ErrorCode code)
         emit sessionError(SERVER_SESSION_TIMEOUT, ERR_CRITICAL_STATUS);
         return;
     default:
-        // A rejected reply to the session check itself is reported by the check; starting
-        // another check from it would let a misbehaving server keep the checks going forever.
-        if (!m_lastRequestFailed && !m_checkReadingReply)
+        // A failure of the session check itself is reported by the check; starting another
+        // check from it would let a misbehaving server keep the checks going forever.
+        if (!m_lastRequestFailed && !isRunningCheck(Request::reportingToSession()))
             checkSessionStatus();
         m_lastRequestFailed = true;
         return;
@@ -264,17 +264,20 @@ void DravoSession::checkSessionStatus()
 {
     Request *request = Request::get(clientValidationPath());
     request->setTimeout(m_checkTimeoutMs);
-    // Connected before the reply is read, so a rejection of this reply is known as the check's own.
-    QPointer<Request> guarded(request);
-    connect(request, &Request::success, this, [this, guarded]() { m_checkReadingReply = guarded; });
+    m_runningChecks.removeAll(nullptr);
+    m_runningChecks.append(request);
     request->execute<Nothing>(this, Callback<Nothing>(this, &DravoSession::on_finishedCheckSessionStatus));
     // The check must survive abort emissions (stopped syncs, quit); only a reset ends it.
     disconnect(this, &ISession::abort, request, &Request::abort);
 }
 
+bool DravoSession::isRunningCheck(const Request *request)
+{
+    return request && m_runningChecks.contains(request);
+}
+
 void DravoSession::on_finishedCheckSessionStatus(const EmptyResult &result)
 {
-    m_checkReadingReply = nullptr;
     if (!result.isSuccess()) {
         if (result.errorCode() != ERR_ABORTED)
             emit sessionError(SERVER_SESSION_TIMEOUT, result.errorCode());
@@ -304,7 +307,8 @@ void DravoSession::on_networkAccessManagerSslErrors(QNetworkReply *reply, QList<
     for (qsizetype i = 0; i < errors.size(); ++i) {
         if (i > 0)
             text += QLatin1Char(',');
-        text += QStringLiteral(" (%1:%2)").arg(SslUtil::sslErrorName(errors.at(i).error())).arg(int(errors.at(i).error()));
+        text +=
+            QStringLiteral(" (%1:%2)").arg(SslUtil::sslErrorName(errors.at(i).error())).arg(int(errors.at(i).error()));
     }
     qWarning("DravoSession::on_networkAccessManagerSslErrors: SSL errors: %s", qUtf8Printable(text));
     emit sslErrors(reply, errors);
@@ -405,8 +409,7 @@ bool DravoSession::askForProxyCredentials(const QNetworkProxy &proxy, QAuthentic
     emit pause();
     emit proxyAuthenticationRequired(proxy, auth, &canceled);
     emit resume();
-    qInfo() << "DravoSession::askForProxyCredentials: Proxy auth creds received - user canceled:"
-            << boolText(canceled);
+    qInfo() << "DravoSession::askForProxyCredentials: Proxy auth creds received - user canceled:" << boolText(canceled);
     qDebug() << "DravoSession::askForProxyCredentials: Proxy auth creds received (user:" << auth->user()
              << "canceled:" << boolText(canceled);
     if (canceled) {

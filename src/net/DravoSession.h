@@ -8,9 +8,9 @@
 #include <QUrl>
 
 #include "Callback.h"
-#include "Nothing.h"
 #include "ClientVersionTO.h"
 #include "ISession.h"
+#include "Nothing.h"
 #include "Result.h"
 #include "SessionContext.h"
 
@@ -109,6 +109,8 @@ private:
     QByteArray m_xsrfToken;
     bool m_lastRequestFailed = false;
     int m_checkTimeoutMs = 15000;
-    // The session check whose reply is being read: its own rejection must not start another check.
-    QPointer<Request> m_checkReadingReply;
+    bool isRunningCheck(const Request *request);
+
+    // The session checks still under way: their own failures must not start further checks.
+    QList<QPointer<Request>> m_runningChecks;
 };

@@ -10,11 +10,14 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <utility>
+
 #include "ClientConfig.h"
 #include "ServerThrottle.h"
 #include "SslUtil.h"
 
 int Request::requestCounter = 0;
+const Request *Request::reportingRequest = nullptr;
 
 Request *Request::get(const QString &path)
 {
@@ -333,8 +336,12 @@ void Request::onFinished()
     if (m_timer)
         m_timer->stop();
     qInfo() << "Request::onFinished: Request" << m_path << "was successful. Elapsed time:" << elapsed << "ms.";
-    if (m_session)
+    if (m_session) {
+        // Named while the session hears of it; a nested report restores the outer one.
+        const Request *outer = std::exchange(reportingRequest, this);
         m_session->requestSuccessful();
+        reportingRequest = outer;
+    }
     emit success();
     deleteLater();
 }
@@ -351,8 +358,11 @@ void Request::onError(ErrorCode errorCode, const QString &message)
         qWarning() << "Request::onError: Request" << m_path << "failed:" << message;
     if (m_timer)
         m_timer->stop();
-    if (m_session)
+    if (m_session) {
+        const Request *outer = std::exchange(reportingRequest, this);
         m_session->requestFailed(errorCode);
+        reportingRequest = outer;
+    }
     qWarning() << "Request::onError: Emitting error, code:" << errorCode << "message:" << message;
     emit error(errorCode, message);
     deleteLater();

@@ -93,6 +93,9 @@ public:
     static ErrorCode networkErrorToErrorCode(QNetworkReply::NetworkError code);
     static QString networkErrorName(QNetworkReply::NetworkError code);
     static QString userAgent();
+    // The request whose end is being reported to its session right now (inside requestSuccessful
+    // or requestFailed), otherwise null: lets the session tell its own check from other requests.
+    static const Request *reportingToSession() { return reportingRequest; }
     // Header values that carry names or paths travel percent-encoded: UTF-8, with only
     // A-Z, a-z, 0-9 and "-._~" kept.
     static QByteArray percentEncoded(const QString &text);
@@ -142,6 +145,7 @@ private:
     void logEnvelope(qsizetype size) const;
 
     static int requestCounter;
+    static const Request *reportingRequest;
 
     Type m_type;
     QString m_path;

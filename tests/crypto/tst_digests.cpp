@@ -127,6 +127,20 @@ private slots:
         QCOMPARE(hmac.compute(data).toHex(), expected);
     }
 
+    void hmacMatchesOpensslCommandLine()
+    {
+        // A key longer than the block and a message over several blocks.
+        const QByteArray key =
+            QByteArray("a key of the credential entropy, longer than one block of sha-256").repeated(2);
+        const QByteArray message = QStringLiteral("Grüße aus Köln ✓").toUtf8().repeated(9);
+        const QByteArray expected = opensslOutput({"dgst", "-sha256", "-mac", "HMAC", "-macopt",
+                                                   "hexkey:" + QString::fromLatin1(key.toHex()), "-r"},
+                                                  message)
+                                        .left(64);
+        HmacSha256 hmac(key);
+        QCOMPARE(hmac.compute(message).toHex(), expected);
+    }
+
     // FIPS 180-4 examples (as published with the standard).
     void sha256MatchesFips180_data()
     {

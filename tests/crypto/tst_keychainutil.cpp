@@ -140,19 +140,31 @@ private slots:
         QCOMPARE(FakeBackends::instance().mainWrites + FakeBackends::instance().altWrites, 0);
     }
 
+    void bothUnreadableThrowsMainCode_data()
+    {
+        QTest::addColumn<int>("mainCode");
+        QTest::addColumn<int>("altCode");
+        QTest::newRow("invalid parameter, undecryptable") << 2 << 14;
+        // No credential service beside an unreadable copy: still an error, with the main code.
+        QTest::newRow("no logon session, undecryptable") << 1 << 14;
+    }
     void bothUnreadableThrowsMainCode()
     {
-        FakeBackends::instance().mainReadFailure = 2;
-        FakeBackends::instance().altReadFailure = 14;
+        QFETCH(int, mainCode);
+        QFETCH(int, altCode);
+        FakeBackends::instance().mainReadFailure = mainCode;
+        FakeBackends::instance().altReadFailure = altCode;
         LogCapture log;
         FakeKeychain keychain("kelvara");
-        QVERIFY_THROWS_EXCEPTION(KeychainException, keychain.load(Key));
         try {
             keychain.load(Key);
+            QFAIL("no KeychainException");
         } catch (const KeychainException &exception) {
-            QCOMPARE(exception.code, 2);
+            QCOMPARE(exception.code, mainCode);
+            QCOMPARE(QString::fromUtf8(exception.what()), "Error while reading key " + Key);
         }
         QVERIFY(log.contains("KeychainUtil::load both main store and alt store invalid - throwing exception"));
+        QCOMPARE(FakeBackends::instance().mainWrites + FakeBackends::instance().altWrites, 0);
     }
 
     // No credential service at all (code 1) says nothing about stored content: the other copy works alone.
@@ -253,6 +265,40 @@ private slots:
         QCOMPARE(first.error(), 0);
         QCOMPARE(first.keychainData().bytes, QByteArray("x"));
         QCOMPARE(third.error(), 8);
+    }
+
+    // Jobs started while one runs wait their turn in start order; one destroyed while waiting is left out.
+    void queuedJobsWaitAndDestroyedOnesAreSkipped()
+    {
+        FakeBackends::instance().alt.insert(Key, KeychainData{"x", {}});
+        FakeReadJob first("kelvara", true);
+        FakeReadJob second("kelvara", true);
+        auto *skipped = new FakeReadJob("kelvara", true);
+        FakeReadJob third("kelvara", true);
+        QStringList order;
+        for (QKeychain::Job *job : std::initializer_list<QKeychain::Job *>{&first, &second, skipped, &third}) {
+            job->setKey(Key);
+            connect(job, &QKeychain::Job::finished, this, [&order, job, &first, &second, &third] {
+                order << (job == &first ? "first" : job == &second ? "second" : job == &third ? "third" : "skipped");
+            });
+        }
+        int ranWhileFirstFinished = -1;
+        // Connected before the executor's own slot: the first job still counts as running here.
+        connect(&first, &QKeychain::Job::finished, this, [&] {
+            second.start();
+            skipped->start();
+            third.start();
+            QCoreApplication::processEvents();
+            ranWhileFirstFinished = FakeBackends::instance().jobsRun;
+            delete skipped;
+        });
+        first.start();
+        QTRY_COMPARE(order.size(), 3);
+        QTest::qWait(20);
+        QCOMPARE(ranWhileFirstFinished, 1);
+        QCOMPARE(order, (QStringList{"first", "second", "third"}));
+        QCOMPARE(FakeBackends::instance().jobsRun, 3);
+        QCOMPARE(third.keychainData().bytes, QByteArray("x"));
     }
 };
 

@@ -194,6 +194,36 @@ private slots:
         QVERIFY(!QFile::exists(name));
     }
 
+    void failedRenameKeepsTheNewestBackup()
+    {
+        writeDatabase("today");
+        {
+            QFile previous(newest());
+            QVERIFY(previous.open(QIODevice::WriteOnly));
+            previous.write("yesterday");
+        }
+        DatabaseBackupTemporaryFile temporary(m_db);
+        QVERIFY(temporary.isValid());
+        // The copy vanishing before the move makes the rename fail while an older backup is in place.
+        QVERIFY(QFile::remove(temporary.fileName()));
+
+        QVERIFY(!temporary.renameTo(newest()));
+        QCOMPARE(contentOf(newest()), QByteArray("yesterday"));
+        QVERIFY(temporary.isValid());
+    }
+
+    void copyThatFailedMovesNothing()
+    {
+        writeDatabase("yesterday");
+        QVERIFY(QFile::rename(m_db, newest()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^DatabaseBackupTemporaryFile: Failed to back up"));
+        DatabaseBackupTemporaryFile temporary(m_db);
+        QVERIFY(!temporary.isValid());
+
+        QVERIFY(!temporary.renameTo(newest()));
+        QCOMPARE(contentOf(newest()), QByteArray("yesterday"));
+    }
+
     void updatePermissionsTightensEveryCopy()
     {
         const QFileDevice::Permissions open = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlError>
+#include <QTemporaryDir>
 
 using namespace DatabaseTestSupport;
 
@@ -140,6 +141,23 @@ private slots:
         DravoDatabase database;
         QVERIFY(database.init());
         QCOMPARE(unixMode(databasePath()), 0600);
+    }
+
+    void freshStartCreatesTheMissingConfigurationFolder()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("not-yet/config"))));
+        const QString path = databasePath();
+        DravoDatabase database;
+        const bool opened = database.init();
+        qputenv("XDG_CONFIG_HOME", configHome);
+
+        QVERIFY(path.startsWith(home.path()));
+        QVERIFY(opened);
+        QCOMPARE(unixMode(path), 0600);
+        QCOMPARE(sqlite3(path, QStringLiteral("select db_version from db_info;")), QStringLiteral("2.0.2\n"));
     }
 
     void existingFileGetsPrivatePermissions()

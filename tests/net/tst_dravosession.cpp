@@ -44,7 +44,6 @@ class TestDravoSession : public QObject
 private:
     SessionTestSetup m_setup;
 
-
     // Long enough on loopback for a runaway chain of checks to show.
     static void settle() { QTest::qWait(300); }
 
@@ -110,7 +109,8 @@ private slots:
 
         m_setup.service.script(dataPath, FakeReply::stall());
         ResultRecorder<Nothing> running;
-        Request::get(dataPath)->execute<Nothing>(&session, Callback<Nothing>(&running, &ResultRecorder<Nothing>::onResult));
+        Request::get(dataPath)->execute<Nothing>(&session,
+                                                 Callback<Nothing>(&running, &ResultRecorder<Nothing>::onResult));
         QVERIFY(QTest::qWaitFor([&] { return m_setup.requestsOn(dataPath) == 1; }));
 
         session.resetSession(false);
@@ -217,19 +217,32 @@ private slots:
         QCOMPARE(events.available.count(), 0);
     }
 
+    // A check that times out reports it once and starts no other check, also when another
+    // request succeeded while the check was waiting for its answer.
+    void checkThatTimesOutReportsTimeout_data()
+    {
+        QTest::addColumn<bool>("otherSucceedsMeanwhile");
+        QTest::newRow("alone") << false;
+        QTest::newRow("another request succeeds meanwhile") << true;
+    }
     void checkThatTimesOutReportsTimeout()
     {
+        QFETCH(bool, otherSucceedsMeanwhile);
         DravoSession session;
         session.setServer(&m_setup.server);
-        session.setCheckTimeout(1500);
+        session.setCheckTimeout(1000);
         SessionEvents events(session);
         m_setup.service.script(checkPath, FakeReply::stall());
+        m_setup.service.script(dataPath, FakeReply::success());
 
         session.requestFailed(ERR_NETWORK_FAILURE);
         QVERIFY(QTest::qWaitFor([&] { return m_setup.requestsOn(checkPath) == 1; }));
+        if (otherSucceedsMeanwhile)
+            QVERIFY(SessionTestSetup::get(session, dataPath).isSuccess());
         QVERIFY(events.errors.wait());
         QCOMPARE(events.errorCode(0), ERR_TIMEOUT);
-        settle();
+        // Longer than a second check would need to time out.
+        QTest::qWait(1500);
         QCOMPARE(events.errors.count(), 1);
         QCOMPARE(m_setup.requestsOn(checkPath), 1);
     }
@@ -325,8 +338,10 @@ private slots:
         QCOMPARE(m_setup.service.sessionsOpened(), 1);
 
         // The session id is logged only by its first characters.
-        QVERIFY(capturedMessages.contains(QStringLiteral("## DravoSession: sid: s") + QString::fromLatin1(sid.left(8))));
-        QVERIFY(capturedMessages.filter(QStringLiteral("DravoSession::on_setJsessionCookieReceived: url:'")).size() == 1);
+        QVERIFY(
+            capturedMessages.contains(QStringLiteral("## DravoSession: sid: s") + QString::fromLatin1(sid.left(8))));
+        QVERIFY(capturedMessages.filter(QStringLiteral("DravoSession::on_setJsessionCookieReceived: url:'")).size() ==
+                1);
         for (const QString &message : capturedMessages)
             QVERIFY2(!message.contains(QString::fromLatin1(sid)), qPrintable(message));
 
@@ -353,9 +368,12 @@ private slots:
         QTest::addColumn<QString>("latest");
         QTest::addColumn<bool>("upgradeRequired");
         QTest::addColumn<bool>("newerVersion");
-        QTest::newRow("current") << "2.0.0" << "2.25.1" << false << false;
-        QTest::newRow("newer available") << "2.0.0" << "2.26.0" << false << true;
-        QTest::newRow("upgrade required") << "3.0.0" << "3.1.0" << true << true;
+        QTest::newRow("current") << "2.0.0"
+                                 << "2.25.1" << false << false;
+        QTest::newRow("newer available") << "2.0.0"
+                                         << "2.26.0" << false << true;
+        QTest::newRow("upgrade required") << "3.0.0"
+                                          << "3.1.0" << true << true;
     }
 
     void versionCheckReportsUpgradeAndNewerVersion()
@@ -366,11 +384,13 @@ private slots:
         QFETCH(bool, newerVersion);
         DravoSession session;
         session.setServer(&m_setup.server);
-        m_setup.service.script(versionPath, FakeReply::success(QJsonObject{
-                                                {"name", "fake"}, {"version_compatible", compatible}, {"version_latest", latest}}));
+        m_setup.service.script(versionPath,
+                               FakeReply::success(QJsonObject{
+                                   {"name", "fake"}, {"version_compatible", compatible}, {"version_latest", latest}}));
 
         ResultRecorder<ClientVersionTO> recorder;
-        session.getClientVersion(Callback<ClientVersionTO>(&recorder, &ResultRecorder<ClientVersionTO>::onResult), true);
+        session.getClientVersion(Callback<ClientVersionTO>(&recorder, &ResultRecorder<ClientVersionTO>::onResult),
+                                 true);
         QVERIFY(recorder.waitForResult());
 
         QVERIFY(recorder.last().isSuccess());
@@ -388,9 +408,11 @@ private slots:
     {
         DravoSession session;
         session.setServer(&m_setup.server);
-        m_setup.service.script(versionPath, FakeReply::success(QJsonObject{{"name", "fake"}, {"version_compatible", "1"}}));
+        m_setup.service.script(versionPath,
+                               FakeReply::success(QJsonObject{{"name", "fake"}, {"version_compatible", "1"}}));
         ResultRecorder<ClientVersionTO> recorder;
-        session.getClientVersion(Callback<ClientVersionTO>(&recorder, &ResultRecorder<ClientVersionTO>::onResult), true);
+        session.getClientVersion(Callback<ClientVersionTO>(&recorder, &ResultRecorder<ClientVersionTO>::onResult),
+                                 true);
         QVERIFY(recorder.waitForResult());
         QCOMPARE(recorder.last().errorCode(), ERR_BAD_RESPONSE);
         QVERIFY(recorder.last().message().contains(QStringLiteral("'version_latest'")));
@@ -433,7 +455,8 @@ private slots:
         session.setServer(&m_setup.server);
         m_setup.service.script(versionPath, FakeReply::stall());
         ResultRecorder<ClientVersionTO> recorder;
-        session.getClientVersion(Callback<ClientVersionTO>(&recorder, &ResultRecorder<ClientVersionTO>::onResult), true);
+        session.getClientVersion(Callback<ClientVersionTO>(&recorder, &ResultRecorder<ClientVersionTO>::onResult),
+                                 true);
         QVERIFY(QTest::qWaitFor([&] { return m_setup.requestsOn(versionPath) == 1; }));
         session.resetSession(false);
         QVERIFY(recorder.waitForResult());

@@ -1,7 +1,10 @@
 #include "TestApplication.h"
 
+#include "AppConfig.h"
+#include "BrandingTranslator.h"
 #include "ClientConfig.h"
 #include "ConfigManager.h"
+#include "DarkModeHandler.h"
 #include "Style.h"
 
 #include <QDebug>
@@ -24,6 +27,12 @@ ConfigManager *TestApplication::loadBuiltInConfiguration()
     return &tree;
 }
 
+void TestApplication::useLanguage(const QString &language)
+{
+    qDeleteAll(qApp->findChildren<BrandingTranslator *>(Qt::FindDirectChildrenOnly));
+    BrandingTranslator::installForLanguageList(loadBuiltInConfiguration(), {language});
+}
+
 ClientConfig *TestApplication::getConfig() const
 {
     return ClientConfig::instance();
@@ -39,6 +48,14 @@ void TestApplication::changeColorMode(bool dark)
     qInfo() << "DravoApplication::changeColorMode to " << (dark ? "dark" : "light");
     Style::install(this, !dark);
     emit styleUpdate(dark);
+}
+
+void TestApplication::switchColorMode(bool dark)
+{
+    ClientConfig::instance()->appConfig()->setValue(QStringLiteral("app/dark_mode_last"),
+                                                    dark ? QStringLiteral("true") : QStringLiteral("false"), true);
+    DarkModeHandler::registerResources(ClientConfig::instance()->brand, dark);
+    changeColorMode(dark);
 }
 
 void TestApplication::setApplicationLog(ApplicationLog *log)

@@ -17,12 +17,17 @@ class TestApplication : public QApplication, public IDravoApplication
 public:
     TestApplication(int &argc, char **argv);
 
+    // Replaces the installed translators by those of the language, as a start in that language installs them.
+    static void useLanguage(const QString &language);
     // Loads the built-in configuration into the process-wide ClientConfig, as the program entry does.
     static ConfigManager *loadBuiltInConfiguration();
 
     ClientConfig *getConfig() const override;
     QPointer<ApplicationLog> getApplicationLog() const override;
     void changeColorMode(bool dark) override;
+    // What the program does on a change of mode: stores it (the colour lookup reads the stored mode),
+    // registers its image bundle and restyles.
+    void switchColorMode(bool dark);
 
     void setApplicationLog(ApplicationLog *log);
 

@@ -1,0 +1,35 @@
+#include "ComboBox.h"
+
+#include <QListView>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+ComboBox::ComboBox(QWidget *parent) : QComboBox(parent)
+{
+    // A list view popup honours hidden rows; the default popup of some styles does not.
+    setView(new QListView(this));
+    setStyleSheet(styleSheet() + QStringLiteral("padding: 0px 5px 2px 5px;"));
+}
+
+bool ComboBox::isItemVisible(int row) const
+{
+    const auto *list = qobject_cast<QListView *>(view());
+    return list && !list->isRowHidden(row);
+}
+
+void ComboBox::setItemVisible(int row, bool visible)
+{
+    if (auto *list = qobject_cast<QListView *>(view()))
+        list->setRowHidden(row, !visible);
+}
+
+void ComboBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText = painter.fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}

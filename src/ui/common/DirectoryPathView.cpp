@@ -1,0 +1,84 @@
+#include "DirectoryPathView.h"
+
+#include "FileUtil.h"
+#include "IDravoApplication.h"
+#include "StringUtil.h"
+#include "ui_DirectoryPathView.h"
+
+namespace {
+const char *const kHiddenProperty = "hiddenText";
+}
+
+DirectoryPathView::DirectoryPathView(QWidget *parent) : QWidget(parent), m_ui(new Ui::DirectoryPathView)
+{
+    m_ui->setupUi(this);
+    connect(m_ui->toolButton, &QToolButton::clicked, this, &DirectoryPathView::on_arrowButtonClicked);
+    connect(m_ui->plainTextEdit, &ClickableLabel::clicked, this, &DirectoryPathView::on_arrowButtonClicked);
+    setPathHidden(true, true);
+    on_styleUpdate();
+    IDravoApplication::connectStyleUpdate(this, "on_styleUpdate()");
+}
+
+DirectoryPathView::~DirectoryPathView()
+{
+    delete m_ui;
+}
+
+void DirectoryPathView::setPath(const QString &path)
+{
+    m_path = path;
+}
+
+void DirectoryPathView::clearPath()
+{
+    m_path.clear();
+}
+
+void DirectoryPathView::collapse()
+{
+    setPathHidden(true, false);
+}
+
+void DirectoryPathView::setPathHidden(bool hidden, bool notify)
+{
+    m_ui->toolButton->setProperty(kHiddenProperty, hidden);
+    m_arrowPicture = hidden ? QStringLiteral(":/res/forms/da5041.arrow_right.svg")
+                            : QStringLiteral(":/res/forms/da5042.arrow_drop_down.svg");
+    on_styleUpdate();
+    if (hidden) {
+        m_ui->plainTextEdit->setText(tr("Show directory path"));
+        m_ui->plainTextEdit->setToolTip(QString());
+    } else {
+        m_ui->plainTextEdit->setToolTip(StringUtil::insertLineBreaks(m_path, 80));
+        m_ui->plainTextEdit->setText(StringUtil::wrapText(m_path, m_ui->plainTextEdit->fontMetrics(),
+                                                          m_ui->plainTextEdit->width() - 6, 3, true));
+    }
+    if (notify)
+        emit toggled(hidden);
+}
+
+bool DirectoryPathView::isPathHidden() const
+{
+    return m_ui->toolButton->property(kHiddenProperty).toBool();
+}
+
+QString DirectoryPathView::shownText() const
+{
+    return m_ui->plainTextEdit->text();
+}
+
+QString DirectoryPathView::currentArrowPicture() const
+{
+    return m_arrowPicture;
+}
+
+void DirectoryPathView::on_arrowButtonClicked()
+{
+    setPathHidden(!isPathHidden(), true);
+}
+
+void DirectoryPathView::on_styleUpdate()
+{
+    const QRect rect = m_ui->toolButton->rect();
+    m_ui->toolButton->setIcon(QIcon(FileUtil::svgToPixmap(m_arrowPicture, rect, devicePixelRatioF())));
+}

@@ -1,0 +1,3 @@
+#include "ToolButton.h"
+
+ToolButton::ToolButton(QWidget *parent) : QToolButton(parent) {}
