@@ -6,6 +6,8 @@
 #include "ConfigManager.h"
 #include "CrashDumpCollector.h"
 #include "CrashDumpFolder.h"
+#include "CrashReportDialog.h"
+#include "DatabaseEncryptionNoticeBox.h"
 #include "DeepLinks.h"
 #include "DirUtil.h"
 #include "DravoDatabase.h"
@@ -13,11 +15,14 @@
 #include "InstanceMessageKeys.h"
 #include "MessageBoxDialog.h"
 #include "NetProxy.h"
+#include "ProxyAuthDialog.h"
 #include "SensitiveValueFilter.h"
 #include "ServerList.h"
 #include "SettingsStorage.h"
+#include "StartOnStartup.h"
 #include "StringUtil.h"
 #include "Style.h"
+#include "UpgradeClientDialog.h"
 #include "UserCredUtil.h"
 #include "UserDao.h"
 #include "VersionStageCheck.h"
@@ -61,6 +66,8 @@ DravoApplication::DravoApplication(ApplicationLog *log, ClientConfig *config, in
 DravoApplication::~DravoApplication()
 {
     qInfo("## DravoApplication shutdown");
+    // Widgets go before the Qt application does.
+    m_upgradeDialog.reset();
     delete m_storage;
 }
 
@@ -115,7 +122,7 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     IAppConfig *settings = settingsOf(m_config);
     settings->setValue(QStringLiteral("app/last_start"), QDateTime::currentDateTime(), true);
 
-    // [later: start at login] log "DravoApplication::initApp: Autostart: %s" from StartOnStartup::isEnabled.
+    qInfo("DravoApplication::initApp: Autostart: %s", StartOnStartup::isEnabled() ? "enabled" : "disabled");
 
     const QString lastVersion = settings->value(QStringLiteral("app/last_version"), true).toString();
     qInfo("DravoApplication::initApp: Last version: '%s'", qUtf8Printable(lastVersion));
@@ -133,8 +140,15 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     connect(m_database, &DravoDatabase::unableToOpenDatabase, this, &DravoApplication::on_unableToOpenDatabase);
     connect(m_database, &DravoDatabase::incompatibleDatabase, this, &DravoApplication::on_incompatibleDatabase);
     connect(m_database, &DravoDatabase::sqlQueryFailure, this, &DravoApplication::on_sqlQueryFailure);
-    // [later: database-encryption notice] create DatabaseEncryptionNoticeBox (parent: the application) and
-    // connect encryptDatabase, databaseEncrypted, encryptDatabaseProgress and encryptDatabaseCountIncrement.
+    m_databaseEncryptionNotice = new DatabaseEncryptionNoticeBox(this);
+    connect(m_database, &DravoDatabase::encryptDatabase, m_databaseEncryptionNotice,
+            &DatabaseEncryptionNoticeBox::on_encryptDatabase);
+    connect(m_database, &DravoDatabase::databaseEncrypted, m_databaseEncryptionNotice,
+            &DatabaseEncryptionNoticeBox::on_databaseEncrypted);
+    connect(m_database, &DravoDatabase::encryptDatabaseProgress, m_databaseEncryptionNotice,
+            &DatabaseEncryptionNoticeBox::on_encryptDatabaseProgress);
+    connect(m_database, &DravoDatabase::encryptDatabaseCountIncrement, m_databaseEncryptionNotice,
+            &DatabaseEncryptionNoticeBox::on_totalCountIncreased);
 
     qInfo("DravoApplication::initApp: Initializing database");
     if (!m_database->init()) {
@@ -187,8 +201,13 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     // [later: uninstaller] Uninstaller.
     // [later: main window] MainWindow with its seventeen arguments, setMainWindow on the drive manager and the
     // cleaner, loggedIn -> MainWindow::loggedIn (BriselLockPolicy::lockStateChanged in the bank edition).
-    // [later: small dialogs] UpgradeClientDialog (newClientAvailable -> MainWindow::on_newClientAvailable and
-    // showForUpgrade) and SessionTerminatedDialog (sessionTimeout, loggedIn), both Qt::Sheet over the window.
+    // [later: main window] the upgrade dialog's parent becomes the main window, and newClientAvailable also
+    // reaches MainWindow::on_newClientAvailable; until then the dialog stands on its own.
+    m_upgradeDialog = std::make_unique<UpgradeClientDialog>(nullptr, Qt::Sheet);
+    connect(this, &DravoApplication::newClientAvailable, m_upgradeDialog.get(), &UpgradeClientDialog::showForUpgrade,
+            Qt::UniqueConnection);
+    // [later: login, main window] SessionTerminatedDialog over the main window (Qt::Sheet), with the login
+    // controller's sessionTimeout -> onSessionTimeout and loggedIn -> onLoggedIn.
     // [later: main window] receivedMessage -> MainWindow::onMessageReceived as a unique connection.
 
     if (settings->value(QStringLiteral("app/start_minimized"), true).toBool()) {
@@ -346,10 +365,17 @@ void DravoApplication::on_proxyAuthenticationRequired(QNetworkProxy proxy, QAuth
           qUtf8Printable(NetProxy::describeProxy(proxy)));
     qInfo("DravoApplication::on_proxyAuthenticationRequired: Proxy authentication required, auth: %s",
           qUtf8Printable(NetProxy::describeAuthenticator(authenticator)));
-    // [later: small dialogs] ask with ProxyAuthDialog ("The web proxy server '%1' (port: %2 type: %3) requires
-    // authentication."); until it exists, no credentials are given and the session handles the failure.
+    ProxyAuthDialog dialog(nullptr);
+    dialog.setText(tr("The web proxy server '%1' (port: %2 type: %3) requires authentication.")
+                       .arg(proxy.hostName(), QString::number(proxy.port()), NetProxy::proxyTypeName(proxy.type())));
+    dialog.adjustSize();
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted && authenticator) {
+        authenticator->setUser(dialog.username());
+        authenticator->setPassword(dialog.password());
+    }
     if (canceled)
-        *canceled = true;
+        *canceled = !accepted;
 }
 
 void DravoApplication::on_quotaExceeded(QString safeName)
@@ -412,8 +438,11 @@ void DravoApplication::checkCrashWithMessage()
 {
     if (!collectCrashDumps())
         return;
-    // [later: small dialogs] CrashReportDialog over the main window (Qt::Sheet) with the dump folder, shown
-    // without waiting.
+    // [later: main window] the dialog's parent becomes the main window, which then also owns it.
+    auto *dialog = new CrashReportDialog(nullptr, Qt::Sheet);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setDumpPath(halvorn::crash::dumpFolder());
+    dialog->show();
 }
 
 void DravoApplication::on_applicationStateChanged(Qt::ApplicationState)

@@ -18,6 +18,7 @@
 class ApplicationLog;
 class ClientConfig;
 class ClientVersionCheck;
+class DatabaseEncryptionNoticeBox;
 class DirUtil;
 class DravoDBcleaner;
 class MainWindow;
@@ -28,6 +29,7 @@ class ServerList;
 class SettingsStorage;
 class Storage;
 class UserCredUtil;
+class UpgradeClientDialog;
 class UserDao;
 class VersionStageCheck;
 
@@ -74,6 +76,7 @@ public:
     Storage *storage() const;
     ClientVersionCheck *versionCheck() const { return m_versionCheck; }
     DravoDatabase *database() const { return m_database; }
+    UpgradeClientDialog *upgradeDialog() const { return m_upgradeDialog.get(); }
 
 signals:
     void newClientAvailable(bool upgradeRequired);
@@ -122,6 +125,8 @@ private:
     UserDao *m_userDao = nullptr;
     ClientVersionCheck *m_versionCheck = nullptr;
     MainWindow *m_mainWindow = nullptr;
+    DatabaseEncryptionNoticeBox *m_databaseEncryptionNotice = nullptr;
+    std::unique_ptr<UpgradeClientDialog> m_upgradeDialog;
     DravoDBcleaner *m_dbCleaner = nullptr;
     QString m_startFolder;
     int m_failedStartStatus = 1;

@@ -112,6 +112,10 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
 <context>
     <name>DravoApplication</name>
     <message>
+        <source>The web proxy server '%1' (port: %2 type: %3) requires authentication.</source>
+        <translation>Der Web-Proxy-Server '%1' (Port: %2 Typ: %3) erfordert eine Authentifizierung.</translation>
+    </message>
+    <message>
         <source>New file name encryption</source>
         <translation>Neue Dateinamenverschlüsselung</translation>
     </message>

@@ -1,7 +1,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "ApplicationLog.h"
@@ -9,6 +11,7 @@
 #include "ClientConfig.h"
 #include "ClientVersionCheck.h"
 #include "ConfigManager.h"
+#include "CrashReportDialog.h"
 #include "DeepLinks.h"
 #include "DravoApplication.h"
 #include "DravoDatabase.h"
@@ -16,8 +19,11 @@
 #include "FakeService.h"
 #include "LoopbackSession.h"
 #include "MessageBoxAnswers.h"
+#include "NetProxy.h"
 #include "ProductionApplicationController.h"
+#include "ProxyAuthDialog.h"
 #include "ServerList.h"
+#include "UpgradeClientDialog.h"
 
 namespace {
 IAppConfig *settings()
@@ -146,9 +152,72 @@ private slots:
         QCOMPARE(available.at(0).at(0).toBool(), true);
         QCOMPARE(started.count(), 1);
         QVERIFY(m_application->isUpgradeRequired());
+        QTRY_VERIFY(m_application->upgradeDialog()->isVisible());
+        QVERIFY(m_application->upgradeDialog()->isUpgradeRequired());
         QCOMPARE(settings()->value(QStringLiteral("app/last_version"), true).toString(),
                  ClientConfig::instance()->appVersion);
         QVERIFY(m_service->receivedRequests().size() >= 1);
+    }
+
+    void newCrashDumpIsReportedWithTheDialog_data()
+    {
+        QTest::addColumn<bool>("withMessage");
+        QTest::newRow("with message") << true;
+        QTest::newRow("silent") << false;
+    }
+    void newCrashDumpIsReportedWithTheDialog()
+    {
+        QFETCH(bool, withMessage);
+        const QString folder = QStandardPaths::standardLocations(QStandardPaths::CacheLocation).first();
+        QVERIFY(QDir().mkpath(folder));
+        QFile dump(folder + QStringLiteral("/crash-%1.dmp").arg(withMessage ? 1 : 2));
+        QVERIFY(dump.open(QIODevice::WriteOnly));
+        dump.close();
+        if (withMessage)
+            m_application->checkCrashWithMessage();
+        else
+            m_application->checkCrash();
+        CrashReportDialog *shown = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<CrashReportDialog *>(widget); dialog && dialog->isVisible())
+                shown = dialog;
+        }
+        QCOMPARE(shown != nullptr, withMessage);
+        if (shown) {
+            QCOMPARE(shown->dumpPath(), folder);
+            shown->close();
+        }
+        QVERIFY(!QFile::exists(dump.fileName()));
+        QVERIFY(!m_application->collectCrashDumps());
+    }
+
+    void proxyCredentialsComeFromTheDialog_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("entered") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void proxyCredentialsComeFromTheDialog()
+    {
+        QFETCH(bool, accept);
+        QString shownText;
+        QTimer::singleShot(0, this, [&]() {
+            auto *dialog = qobject_cast<ProxyAuthDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            shownText = dialog->text();
+            dialog->setCredentials(QStringLiteral("proxyuser"), QStringLiteral("secret"));
+            accept ? dialog->accept() : dialog->reject();
+        });
+        QAuthenticator authenticator;
+        bool canceled = !accept;
+        m_application->on_proxyAuthenticationRequired(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("proxy.example"), 3128), &authenticator, &canceled);
+        QCOMPARE(shownText,
+                 QStringLiteral("The web proxy server 'proxy.example' (port: 3128 type: %1) requires authentication.")
+                     .arg(NetProxy::proxyTypeName(QNetworkProxy::HttpProxy)));
+        QCOMPARE(canceled, !accept);
+        QCOMPARE(authenticator.user(), accept ? QStringLiteral("proxyuser") : QString());
+        QCOMPARE(authenticator.password(), accept ? QStringLiteral("secret") : QString());
     }
 
     void quittingReturnsToTheStartedState()
