@@ -109,6 +109,7 @@ private slots:
             QStringLiteral("DravoApplication::initApp: Location: Settings:   '"),
             QStringLiteral("DravoApplication::initApp: Location: Sync state: '"),
             QStringLiteral("DravoApplication::initApp: Location: Log:        '"),
+            QStringLiteral("DravoApplication::initApp: Autostart: disabled"),
             QStringLiteral("DravoApplication::initApp: Last version: ''"),
             QStringLiteral("DravoApplication::initApp: Loaded font to display passwords"),
             QStringLiteral("DravoApplication::initApp: Initializing database"),
