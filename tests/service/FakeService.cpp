@@ -1,5 +1,8 @@
 #include "FakeService.h"
 
+#include "FakeBodyPump.h"
+
+#include <QBuffer>
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -87,10 +90,13 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     received.query = request.query();
     received.headers = request.headers();
     received.body = request.body();
-    m_received.append(received);
+    received.bodySize = received.body.size();
+    ReceivedRequest kept = received;
+    kept.body.truncate(1024 * 1024);
+    m_received.append(kept);
     emit requestReceived(received.path);
 
-    FakeReply reply = replyFor(received.path);
+    FakeReply reply = replyFor(received);
     if (m_sessionCookies && !carriesSessionCookie(received)) {
         m_sessionId = QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0') +
                       QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
@@ -130,8 +136,9 @@ void FakeService::missingHandler(const QHttpServerRequest &request, QTcpSocket *
     respond(request, socket, FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404));
 }
 
-FakeReply FakeService::replyFor(const QString &path)
+FakeReply FakeService::replyFor(const ReceivedRequest &request)
 {
+    const QString &path = request.path;
     auto once = m_onceScripts.find(path);
     if (once != m_onceScripts.end() && !once->isEmpty()) {
         const FakeReply reply = once->takeFirst();
@@ -142,6 +149,10 @@ FakeReply FakeService::replyFor(const QString &path)
     const auto standing = m_scripts.constFind(path);
     if (standing != m_scripts.cend())
         return *standing;
+    if (auto reply = m_fileSafes.replyFor(request))
+        return *reply;
+    if (auto reply = m_account.replyFor(request))
+        return *reply;
     return defaultReply(path);
 }
 
@@ -161,6 +172,22 @@ void FakeService::respond(const QHttpServerRequest &request, QTcpSocket *socket,
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
     for (const auto &header : reply.headers)
         responder.writeHeader(header.first, header.second);
-    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-    responder.writeBody(reply.body);
+    if (!reply.bodyStream && reply.dropAfter < 0) {
+        responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        responder.writeBody(reply.body);
+        return;
+    }
+    std::shared_ptr<QIODevice> body = reply.bodyStream;
+    qint64 length = reply.bodyLength;
+    if (!body) {
+        auto buffer = std::make_shared<QBuffer>();
+        buffer->setData(reply.body);
+        buffer->open(QIODevice::ReadOnly);
+        body = buffer;
+        length = reply.body.size();
+    }
+    responder.writeHeader("Content-Length", QByteArray::number(length));
+    // Ends the header block; the pump writes the body as the socket drains.
+    responder.writeBody(QByteArray());
+    (new FakeBodyPump(socket, body, reply.dropAfter))->start();
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include "FakeAccountEndpoints.h"
+#include "FakeFileSafes.h"
 #include "FakeReply.h"
 #include "TestCertificates.h"
 
@@ -19,7 +21,10 @@ struct ReceivedRequest
     QString path;
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // The body as the handlers see it; the record kept in receivedRequests() holds only its first
+    // mebibyte, so large uploads are not kept twice.
     QByteArray body;
+    qint64 bodySize = 0;
 
     // The value of the first header of that name (compared without case), or an empty array.
     QByteArray header(const QByteArray &name) const;
@@ -51,6 +56,10 @@ public:
     void scriptOnce(const QString &path, const FakeReply &reply);
     void clearScripts();
 
+    // The file safes and account services that answer where no script does.
+    FakeFileSafes &fileSafes() { return m_fileSafes; }
+    FakeAccountEndpoints &account() { return m_account; }
+
     const QList<ReceivedRequest> &receivedRequests() const { return m_received; }
     void clearReceivedRequests() { m_received.clear(); }
 
@@ -72,7 +81,7 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    FakeReply replyFor(const QString &path);
+    FakeReply replyFor(const ReceivedRequest &request);
     FakeReply defaultReply(const QString &path) const;
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, const FakeReply &reply);
 
@@ -82,6 +91,8 @@ private:
     QHash<QString, FakeReply> m_scripts;
     QHash<QString, QList<FakeReply>> m_onceScripts;
     QList<ReceivedRequest> m_received;
+    FakeFileSafes m_fileSafes;
+    FakeAccountEndpoints m_account;
     bool m_sessionCookies = false;
     QByteArray m_sessionId;
     int m_sessionsOpened = 0;
