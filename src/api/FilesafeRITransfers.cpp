@@ -21,6 +21,8 @@ namespace {
 
 constexpr int transportKeyLength = 32;
 constexpr int uploadIvKind = EncryptionKind::AesCbc256;
+// What a download may hold in memory before it is decrypted and written.
+constexpr qint64 downloadBufferSize = 4 * 1024 * 1024;
 
 QByteArray escapedLocal(const QString &path)
 {
@@ -133,6 +135,7 @@ void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestF
 
     Request *request = Request::get(basePath() + QStringLiteral("/file/") + objectId);
     request->setDownloadProgressCallback(progressRelay(progress));
+    request->setReadBufferSize(downloadBufferSize);
     request->setReadyReadCallback([self, guardedFile, request]() {
         if (self && guardedFile)
             self->on_readyReadDownloadFile(request, guardedFile);

@@ -5,6 +5,7 @@
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 #include "FilesafeRI.h"
+#include "GermanDictionaryRI.h"
 
 // A configuration without "brand/apiVersion" puts version 0 into both roots.
 class TestApiVersionMissing : public QObject
@@ -32,6 +33,8 @@ private slots:
         QCOMPARE(FilesafeRI(nullptr, nullptr).basePath(), QStringLiteral("/api/sync/0/files"));
         QCOMPARE(ApiTarvekRI(QString(), nullptr, nullptr).basePath(),
                  QStringLiteral("/api/gateway/desktop/passwordsafe/v0"));
+        // The word list lies outside the versioned tree.
+        QCOMPARE(GermanDictionaryRI(nullptr, nullptr).basePath(), QStringLiteral("/wordlist/v1/words.txt"));
     }
 };
 

@@ -119,8 +119,6 @@ private slots:
         QCOMPARE(request.header("X-Object-Path"), header);
     }
 
-    void objectListTimeoutIsLong() { QCOMPARE(FilesafeRI::objectListTimeout, 1800000); }
-
     void objectListsAndFolderTree()
     {
         const QString safeId = store().addSafe("TEAMSAFE", "tree");

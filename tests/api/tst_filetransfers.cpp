@@ -130,7 +130,8 @@ private slots:
         QTest::newRow("15 bytes") << qint64(15) << qint64(16);
         QTest::newRow("16 bytes") << qint64(16) << qint64(32);
         QTest::newRow("17 bytes") << qint64(17) << qint64(32);
-        QTest::newRow("3 MiB and 5") << qint64(3 * 1024 * 1024 + 5) << qint64(3 * 1024 * 1024 + 16);
+        QTest::newRow("5 MiB and 5, beyond the read buffer")
+            << qint64(5 * 1024 * 1024 + 5) << qint64(5 * 1024 * 1024 + 16);
     }
 
     // Up to the service and back, byte for byte, over an existing local file.
