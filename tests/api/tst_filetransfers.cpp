@@ -208,6 +208,30 @@ private slots:
         QVERIFY(firstIv != fixture->service().receivedRequests().last().header("X-Transport-Iv"));
     }
 
+    void uploadFailuresReachTheCallbackOnce_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("answer without objects")
+            << FakeReply::success() << int(ERR_BAD_RESPONSE) << "Response data: json object is empty";
+        QTest::newRow("quota exceeded") << FakeReply::errorEnvelope("QuotaExceeded", 10907) << int(ERR_STORAGE_QUOTA)
+                                        << "Response status: code:10907 message: QuotaExceeded";
+    }
+
+    void uploadFailuresReachTheCallbackOnce()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        fixture->service().scriptOnce(filesPath + "/file", reply);
+        const QString source = folder->filePath("failing.txt");
+        QVERIFY(writeFile(source, "data"));
+        const auto result = upload(QString(), source);
+        QCOMPARE(int(result.errorCode()), code);
+        QCOMPARE(result.message(), message);
+    }
+
     void unreadableLocalFileIsNotSent_data()
     {
         QTest::addColumn<QString>("name");
