@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include <functional>
 #include <memory>
 
 // Writes a reply body from a device to the socket as the socket drains, so a large body never
@@ -14,6 +15,8 @@ class FakeBodyPump : public QObject
 public:
     FakeBodyPump(QTcpSocket *socket, std::shared_ptr<QIODevice> body, qint64 dropAfter);
 
+    // Called once the whole body is written (not when the connection is dropped on purpose).
+    void setFinished(std::function<void()> finished) { m_finished = std::move(finished); }
     void start();
 
 private:
@@ -24,4 +27,5 @@ private:
     std::shared_ptr<QIODevice> m_body;
     qint64 m_dropAfter;
     qint64 m_written = 0;
+    std::function<void()> m_finished;
 };

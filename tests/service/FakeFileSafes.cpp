@@ -12,6 +12,7 @@
 #include "FakeEncryptingReader.h"
 #include "FakeService.h"
 #include "FakeTransportCipher.h"
+#include "FakeUploadSink.h"
 
 namespace {
 
@@ -222,8 +223,11 @@ std::optional<FakeReply> FakeFileSafes::replyFor(const ReceivedRequest &request)
         return remove(request, id, QStringLiteral("f"));
     if (method == "DELETE" && kind == QLatin1String("folder"))
         return remove(request, id, QStringLiteral("d"));
-    if (method == "POST" && (rest == QLatin1String("/file") || kind == QLatin1String("file")))
-        return upload(request, id);
+    if (auto sink = startUpload(request)) {
+        // A body that arrived whole takes the same road as a streamed one.
+        sink->write(request.body);
+        return finishUpload(request, *sink);
+    }
     if (method == "GET" && kind == QLatin1String("file"))
         return download(id);
     return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
@@ -351,13 +355,37 @@ FakeReply FakeFileSafes::remove(const ReceivedRequest &request, const QString &i
     return FakeReply::success();
 }
 
-FakeReply FakeFileSafes::upload(const ReceivedRequest &request, const QString &id)
+bool FakeFileSafes::isUpload(const ReceivedRequest &request, QString *id)
 {
+    if (request.method != "POST")
+        return false;
+    static const QRegularExpression uploadPath(QStringLiteral("^/file(?:/([^/]+))?$"));
+    if (!request.path.startsWith(filesPath))
+        return false;
+    const QRegularExpressionMatch match = uploadPath.match(request.path.mid(filesPath.size()));
+    if (!match.hasMatch())
+        return false;
+    *id = match.captured(1);
+    return true;
+}
+
+std::unique_ptr<FakeUploadSink> FakeFileSafes::startUpload(const ReceivedRequest &head)
+{
+    QString id;
+    if (!isUpload(head, &id))
+        return nullptr;
+    return std::make_unique<FakeUploadSink>(m_contentFolder.filePath(QStringLiteral("upload-%1.part").arg(++m_lastId)),
+                                            m_sessionKey, head.header("X-Transport-Iv"));
+}
+
+FakeReply FakeFileSafes::finishUpload(const ReceivedRequest &request, FakeUploadSink &sink)
+{
+    QString id;
+    isUpload(request, &id);
     if (m_sessionKey.size() != FakeTransportCipher::keyLength)
         return failure(QStringLiteral("NoSessionKey"), 403);
     static const QRegularExpression ivForm(QStringLiteral("^[0-9a-fA-F]{32}$"));
-    const QByteArray ivText = request.header("X-Transport-Iv");
-    if (!ivForm.match(QString::fromLatin1(ivText)).hasMatch())
+    if (!ivForm.match(QString::fromLatin1(request.header("X-Transport-Iv"))).hasMatch())
         return failure(QStringLiteral("TransportIvInvalid"), 400);
 
     FakeObject stored;
@@ -382,39 +410,13 @@ FakeReply FakeFileSafes::upload(const ReceivedRequest &request, const QString &i
             return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
         stored = *found;
     }
-
-    // Decrypted in pieces into a file beside the final one; the old content stays until all is well.
-    FakeTransportCipher cipher;
-    if (!cipher.start(false, m_sessionKey, QByteArray::fromHex(ivText)))
+    // The old content stays until the new one is whole.
+    if (!sink.finish())
         return failure(QStringLiteral("TransportDecryptionFailed"), 400);
-    const QString partPath = stored.contentPath + QStringLiteral(".part");
-    QFile part(partPath);
-    if (!part.open(QIODevice::WriteOnly))
+    if (!sink.moveTo(stored.contentPath))
         return failure(QStringLiteral("StorageFailure"), 500);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    qint64 size = 0;
-    bool decrypted = true;
-    constexpr qsizetype pieceSize = 1024 * 1024;
-    for (qsizetype offset = 0; decrypted && offset < request.body.size(); offset += pieceSize) {
-        const QByteArray plain = cipher.update(request.body.mid(offset, pieceSize));
-        decrypted = !plain.isNull() && part.write(plain) == plain.size();
-        hash.addData(plain);
-        size += plain.size();
-    }
-    QByteArray last;
-    decrypted = decrypted && cipher.finish(last) && part.write(last) == last.size();
-    hash.addData(last);
-    size += last.size();
-    part.close();
-    if (!decrypted) {
-        QFile::remove(partPath);
-        return failure(QStringLiteral("TransportDecryptionFailed"), 400);
-    }
-    QFile::remove(stored.contentPath);
-    if (!QFile::rename(partPath, stored.contentPath))
-        return failure(QStringLiteral("StorageFailure"), 500);
-    stored.size = size;
-    stored.checksum = QStringLiteral("sha256:") + QString::fromLatin1(hash.result().toHex());
+    stored.size = sink.size();
+    stored.checksum = QStringLiteral("sha256:") + QString::fromLatin1(sink.sha256().toHex());
     stored.mtime = now();
     m_objects.insert(stored.id, stored);
     return objectsReply({stored});

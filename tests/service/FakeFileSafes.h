@@ -9,11 +9,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 #include "FakeReply.h"
 
 struct ReceivedRequest;
+class FakeUploadSink;
 
 // One file or folder the fake keeps; a file's content lies in a file of the store's folder.
 struct FakeObject
@@ -53,6 +55,10 @@ public:
 
     // The answer to a request under the file-safe paths; nothing for other paths.
     std::optional<FakeReply> replyFor(const ReceivedRequest &request);
+    // For an upload, a sink that takes its body as it arrives (null for any other request); the answer
+    // then comes from finishUpload.
+    std::unique_ptr<FakeUploadSink> startUpload(const ReceivedRequest &head);
+    FakeReply finishUpload(const ReceivedRequest &request, FakeUploadSink &sink);
 
     static QJsonObject recordOf(const FakeObject &object);
 
@@ -63,7 +69,8 @@ private:
     FakeReply moveRename(const ReceivedRequest &request, const QString &id, const QString &type,
                          const QByteArray &nameHeader);
     FakeReply remove(const ReceivedRequest &request, const QString &id, const QString &type);
-    FakeReply upload(const ReceivedRequest &request, const QString &id);
+    // The upload's object id from its path; false when the request is no upload.
+    static bool isUpload(const ReceivedRequest &request, QString *id);
     FakeReply download(const QString &id) const;
 
     // The safe and path of a folder id (a root folder id or a folder object's id).
