@@ -151,6 +151,8 @@ private slots:
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.path, filesPath + "/file");
         QCOMPARE(request.bodySize, cipherSize);
+        // The fake keeps only the first mebibyte of a body in its record.
+        QCOMPARE(request.body.size(), qMin<qint64>(cipherSize, 1024 * 1024));
         QCOMPARE(request.header("Content-Length"), QByteArray::number(cipherSize));
         QCOMPARE(request.header("Content-Type"), QByteArray("application/octet-stream"));
         QCOMPARE(request.header("X-Filename"), QUrl::toPercentEncoding(name));
