@@ -6,6 +6,9 @@
 #include "DatabaseFilePermissions.h"
 #include "DatabaseSchema.h"
 #include "DeviceInfo.h"
+#include "SchemaMigrationSteps.h"
+#include "StoredPathEncryption.h"
+#include "UserTableRepair.h"
 
 #include <QRandomGenerator>
 #include <QSqlDriver>
@@ -82,16 +85,24 @@ bool DravoDatabase::init()
     integrityCheck(db);
     createMissingTables(db);
 
-    const QString version = readSchemaVersion(db);
+    QString version = readSchemaVersion(db);
     if (version.isEmpty()) {
         qWarning("DravoDatabase::init: DB schema version is empty!");
     } else if (version == schemaVersion) {
         qInfo("DravoDatabase::init: DB version is up to date: %s", qUtf8Printable(version));
         DeviceInfo::setCurrent(getDeviceInfo(db));
     } else {
-        // Older schemas are brought up to date by the migration chain, which is not part of this
-        // library yet; the device record is still published so the login can identify the device.
-        DeviceInfo::setCurrent(getDeviceInfo(db));
+        migrate(db, version);
+    }
+
+    if (UserTableRepair::needsRepair(db) && !UserTableRepair::repair(db)) {
+        qCritical("DravoDatabase::init: repairing the user table failed");
+    }
+    // Also picks up a protection run that did not complete at an earlier start.
+    if (StoredPathEncryption::isPending(db)) {
+        emit encryptDatabase(m_encryptionHeader, m_encryptionText);
+        encryptExisting(db);
+        emit databaseEncrypted();
     }
 
     if (version != schemaVersion) {
@@ -100,6 +111,73 @@ bool DravoDatabase::init()
 
     qInfo("DravoDatabase::init: done");
     return true;
+}
+
+void DravoDatabase::migrate(QSqlDatabase &db, QString &version)
+{
+    const bool oldMajor = version.startsWith(QLatin1Char('0')) || version.startsWith(QLatin1Char('1'));
+    const bool newParametersDue = oldMajor || version == QLatin1String("2.0.0");
+    // Marked before the schema steps, which move the version past the point where it would show.
+    if (oldMajor && !StoredPathEncryption::markPending(db)) {
+        qCritical("DravoDatabase::init: marking the path protection as pending failed");
+    }
+    for (const SchemaMigrationSteps::Step &step : SchemaMigrationSteps::steps()) {
+        migration(db, version, step.from, step.to, step.statements);
+    }
+    if (newParametersDue) {
+        updateParams(db, DeviceInfo::generateParameters());
+    }
+    DeviceInfo::setCurrent(getDeviceInfo(db));
+}
+
+void DravoDatabase::migration(QSqlDatabase &db, QString &version, const QString &from, const QString &to,
+                              const QStringList &statements)
+{
+    if (version != from) {
+        return;
+    }
+    qInfo("DravoDatabase::migration: from %s to %s", qUtf8Printable(version), qUtf8Printable(to));
+    if (!db.isValid()) {
+        qCritical("DravoDatabase::migration: not valid: %s", qUtf8Printable(connectionName));
+        return;
+    }
+    if (!db.isOpen()) {
+        qCritical("DravoDatabase::migration: not open: %s", qUtf8Printable(connectionName));
+        return;
+    }
+    db.transaction();
+    int errors = 0;
+    for (const QString &statement : statements) {
+        qWarning("DravoDatabase::migration: Query: %s", qUtf8Printable(statement));
+        QSqlQuery query(db);
+        if (!query.exec(statement)) {
+            ++errors;
+            qWarning("DravoDatabase::migration: Error: %s [%s]", qUtf8Printable(query.lastError().text()),
+                     qUtf8Printable(query.lastError().nativeErrorCode()));
+        }
+    }
+    if (errors > 0) {
+        db.rollback();
+        qWarning("DravoDatabase::migration: DB migration errors: %d", errors);
+        return;
+    }
+    QSqlQuery update(db);
+    if (!update.prepare(QStringLiteral("UPDATE db_info SET db_version = :version;"))) {
+        qWarning("DravoDatabase::migration: prepare version update failed");
+    }
+    update.bindValue(QStringLiteral(":version"), to);
+    if (!exec(update) || !db.commit()) {
+        db.rollback();
+        qWarning("DravoDatabase::migration: recording version %s failed", qUtf8Printable(to));
+        return;
+    }
+    version = to;
+    qInfo("DravoDatabase::migration: migrated DB to %s", qUtf8Printable(to));
+}
+
+void DravoDatabase::encryptExisting(QSqlDatabase &db)
+{
+    StoredPathEncryption(this).run(db);
 }
 
 void DravoDatabase::createMissingTables(QSqlDatabase &db)

@@ -42,6 +42,12 @@ public:
     void updateParams(QSqlDatabase &db, const QByteArray &params);
     bool integrityCheck(QSqlDatabase &db);
 
+    // Runs one schema step when version equals from; on success version becomes to.
+    void migration(QSqlDatabase &db, QString &version, const QString &from, const QString &to,
+                   const QStringList &statements);
+    // Protects the paths that older versions stored in plain text (see StoredPathEncryption).
+    void encryptExisting(QSqlDatabase &db);
+
 public slots:
     void on_syncFinished(int nDone, int nFailed);
 
@@ -59,6 +65,7 @@ private:
     void createMissingTables(QSqlDatabase &db);
     void insertFirstDeviceRow(QSqlDatabase &db);
     QString readSchemaVersion(QSqlDatabase &db);
+    void migrate(QSqlDatabase &db, QString &version);
 
     QString m_encryptionHeader;
     QString m_encryptionText;

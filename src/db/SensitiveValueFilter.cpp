@@ -1,6 +1,6 @@
 #include "SensitiveValueFilter.h"
 
-#include "AESGCMCalculator.h"
+#include "CipherCalculator.h"
 #include "CredentialDatabaseKeyStore.h"
 #include "CryptographyFailure.h"
 #include "EncryptionKeySizes.h"
@@ -29,6 +29,21 @@ int ivLength()
 }
 
 constexpr QByteArray::Base64Options base64Url = QByteArray::Base64UrlEncoding;
+
+// AES-256-GCM without tag over one value. The context is kept per thread and re-keyed for each
+// value: setting a context up costs more than protecting a path, and stores run through
+// tens of thousands of paths at a time.
+bool runCipher(bool encrypting, const QByteArray &key, const QByteArray &iv, const QByteArray &input,
+               QByteArray &output)
+{
+    // Fetched once: a cipher taken from EVP_aes_256_gcm() is looked up in the providers on every init.
+    static EVP_CIPHER *const gcm = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    thread_local CipherCalculator calculator;
+    const bool ok = encrypting ? calculator.encryptInit(gcm, key, iv) && calculator.encryptUpdate(input)
+                               : calculator.decryptInit(gcm, key, iv) && calculator.decryptUpdate(input);
+    output = calculator.takeOutput();
+    return ok;
+}
 
 void wipe(QByteArray &bytes)
 {
@@ -82,8 +97,7 @@ QPair<QString, QByteArray> SensitiveValueFilter::protectValueWithIv(const QStrin
     const QByteArray ivText = iv.toBase64(base64Url);
     const QByteArray plain = value.toUtf8();
     QByteArray cipher;
-    AESGCMCalculator calculator(key);
-    if (!calculator.encrypt(plain, cipher, iv)) {
+    if (!runCipher(true, key, iv, plain, cipher)) {
         qCritical("SensitiveValueFilter::protectValueWithIv: Failed to encrypt the value");
         throw CryptographyFailure("sensitive value");
     }
@@ -102,8 +116,7 @@ QString SensitiveValueFilter::protectValue(const QString &value, const QByteArra
         throw CryptographyFailure("sensitive value");
     }
     QByteArray cipher;
-    AESGCMCalculator calculator(key);
-    if (!calculator.encrypt(value.toUtf8(), cipher, iv)) {
+    if (!runCipher(true, key, iv, value.toUtf8(), cipher)) {
         qCritical("SensitiveValueFilter::protectValue: Failed to encrypt the value");
         throw CryptographyFailure("sensitive value");
     }
@@ -125,13 +138,12 @@ QString SensitiveValueFilter::releaseValue(const QString &protectedText, const Q
                   ivLength(), static_cast<long long>(iv.size()), static_cast<long long>(ivText.size()));
         throw CryptographyFailure("sensitive value");
     }
-    QString plain;
-    AESGCMCalculator calculator(key);
-    if (!calculator.decryptToString(cipher, plain, iv)) {
+    QByteArray plain;
+    if (!runCipher(false, key, iv, cipher, plain)) {
         qCritical("SensitiveValueFilter::releaseValue: Failed to decrypt the value");
         throw CryptographyFailure("sensitive value");
     }
-    return plain;
+    return QString::fromUtf8(plain);
 }
 
 QPair<QString, QByteArray> SensitiveValueFilter::protect(const QString &value)

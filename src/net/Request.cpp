@@ -131,6 +131,11 @@ void Request::setCriticalStatuses(const QList<int> &statuses)
     m_criticalStatuses = statuses;
 }
 
+void Request::setReadBufferSize(qint64 bytes)
+{
+    m_readBufferSize = bytes;
+}
+
 void Request::executeInner(ISession *session)
 {
     m_session = session;
@@ -156,6 +161,8 @@ void Request::executeInner(ISession *session)
     }
     m_reply = send(networkRequest);
     m_reply->setParent(this);
+    if (m_readBufferSize > 0)
+        m_reply->setReadBufferSize(m_readBufferSize);
     setParent(manager);
     connectReply();
     startTimer();

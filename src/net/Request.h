@@ -69,6 +69,9 @@ public:
     void setUploadProgressCallback(ProgressCallback callback);
     void setReadyReadCallback(ReadyReadCallback callback);
     void setCriticalStatuses(const QList<int> &statuses);
+    // Bounds what the reply holds unread; a reader that consumes the data as it arrives (a download)
+    // then keeps memory flat however fast the network is. 0, the default, means no bound.
+    void setReadBufferSize(qint64 bytes);
 
     Type type() const { return m_type; }
     const QString &path() const { return m_path; }
@@ -155,6 +158,7 @@ private:
     ProgressCallback m_uploadProgressCallback;
     ReadyReadCallback m_readyReadCallback;
     int m_timeout = defaultTimeout;
+    qint64 m_readBufferSize = 0;
     QIODevice *m_body = nullptr;
     QNetworkReply *m_reply = nullptr;
     QTimer *m_timer = nullptr;

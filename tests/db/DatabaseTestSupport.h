@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 namespace DatabaseTestSupport {
@@ -63,6 +65,18 @@ inline void removeDatabaseFiles()
     for (const QString &name : folder.entryList({info.fileName() + QLatin1Char('*')}, QDir::Files)) {
         folder.remove(name);
     }
+}
+
+// A new, empty database opened on the shared connection; null when it cannot be opened.
+inline std::unique_ptr<DravoDatabase> openFreshDatabase()
+{
+    dropConnection();
+    removeDatabaseFiles();
+    auto database = std::make_unique<DravoDatabase>();
+    if (!database->init()) {
+        return nullptr;
+    }
+    return database;
 }
 
 // The permission bits as the operating system reports them; -1 when the file is missing.

@@ -1,5 +1,6 @@
 #include "FakeReply.h"
 
+#include <QIODevice>
 #include <QJsonDocument>
 
 FakeReply FakeReply::success(const QJsonObject &data)
@@ -44,5 +45,21 @@ FakeReply FakeReply::drop()
 FakeReply &FakeReply::withHeader(const QByteArray &name, const QByteArray &value)
 {
     headers.append({name, value});
+    return *this;
+}
+
+FakeReply FakeReply::stream(std::shared_ptr<QIODevice> device, qint64 length, const QByteArray &contentType)
+{
+    FakeReply reply;
+    reply.bodyStream = std::move(device);
+    reply.bodyLength = length;
+    if (!contentType.isEmpty())
+        reply.headers.append({"Content-Type", contentType});
+    return reply;
+}
+
+FakeReply &FakeReply::droppedAfter(qint64 bytes)
+{
+    dropAfter = bytes;
     return *this;
 }

@@ -5,6 +5,10 @@
 #include <QList>
 #include <QPair>
 
+#include <memory>
+
+class QIODevice;
+
 // One scripted answer of the fake service.
 struct FakeReply
 {
@@ -18,6 +22,11 @@ struct FakeReply
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // When set, the body is streamed from this open device instead, with bodyLength as its length.
+    std::shared_ptr<QIODevice> bodyStream;
+    qint64 bodyLength = 0;
+    // When not negative, the connection is dropped after this many body bytes.
+    qint64 dropAfter = -1;
 
     // {"status": 200, "message": "", "data": data}
     static FakeReply success(const QJsonObject &data = QJsonObject());
@@ -28,5 +37,10 @@ struct FakeReply
     static FakeReply stall();
     static FakeReply drop();
 
+    // A body read from the device while it is sent (the device is opened here).
+    static FakeReply stream(std::shared_ptr<QIODevice> device, qint64 length, const QByteArray &contentType);
+
     FakeReply &withHeader(const QByteArray &name, const QByteArray &value);
+    // Sends the headers with the full length, then breaks off after that many body bytes.
+    FakeReply &droppedAfter(qint64 bytes);
 };

@@ -1,14 +1,14 @@
 #include "FakeService.h"
 
+#include "FakeHttpConnection.h"
+#include "FakeUploadSink.h"
+
 #include <QHostAddress>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonObject>
-#include <QMetaEnum>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSslServer>
+#include <QSslSocket>
 
 QByteArray ReceivedRequest::header(const QByteArray &name) const
 {
@@ -28,7 +28,9 @@ bool ReceivedRequest::hasHeader(const QByteArray &name) const
     return false;
 }
 
-FakeService::FakeService(QObject *parent) : QAbstractHttpServer(parent) {}
+FakeService::FakeService(QObject *parent) : QObject(parent) {}
+
+FakeService::~FakeService() = default;
 
 bool FakeService::start(const QString &certificateFolder, quint16 port)
 {
@@ -42,13 +44,28 @@ bool FakeService::start(const QString &certificateFolder, quint16 port)
     configuration.setProtocol(QSsl::TlsV1_2);
     // HTTP/1.1 only: the client reads reply header names with their exact case.
     configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
-    sslSetup(configuration);
-    m_port = listen(QHostAddress::LocalHost, port);
-    if (m_port == 0) {
+    m_server = new QSslServer(this);
+    m_server->setSslConfiguration(configuration);
+    connect(m_server, &QSslServer::pendingConnectionAvailable, this, &FakeService::acceptConnections);
+    if (!m_server->listen(QHostAddress::LocalHost, port)) {
         m_errorString = QStringLiteral("FakeService::start: cannot listen on 127.0.0.1:%1").arg(port);
         return false;
     }
+    m_port = m_server->serverPort();
     return true;
+}
+
+void FakeService::acceptConnections()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        auto *sslSocket = qobject_cast<QSslSocket *>(socket);
+        if (!sslSocket) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        new FakeHttpConnection(sslSocket, this);
+    }
 }
 
 QString FakeService::baseUrl() const
@@ -77,37 +94,34 @@ QString FakeService::syncApiPath(const QString &suffix)
     return QStringLiteral("/api/sync/%1").arg(apiVersion) + suffix;
 }
 
-bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+bool FakeService::hasScript(const QString &path) const
 {
-    ReceivedRequest received;
-    received.method =
-        QByteArray(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(static_cast<int>(request.method())))
-            .toUpper();
-    received.path = request.url().path();
-    received.query = request.query();
-    received.headers = request.headers();
-    received.body = request.body();
-    m_received.append(received);
-    emit requestReceived(received.path);
+    return m_scripts.contains(path) || !m_onceScripts.value(path).isEmpty();
+}
 
-    FakeReply reply = replyFor(received.path);
-    if (m_sessionCookies && !carriesSessionCookie(received)) {
+std::unique_ptr<FakeUploadSink> FakeService::uploadSinkFor(const ReceivedRequest &head)
+{
+    // A scripted answer gets the body whole, like any other request.
+    if (hasScript(head.path))
+        return nullptr;
+    return m_fileSafes.startUpload(head);
+}
+
+FakeReply FakeService::answer(const ReceivedRequest &request, FakeUploadSink *sink)
+{
+    ReceivedRequest kept = request;
+    kept.body.truncate(1024 * 1024);
+    m_received.append(kept);
+    emit requestReceived(request.path);
+
+    FakeReply reply = sink ? m_fileSafes.finishUpload(request, *sink) : replyFor(request);
+    if (m_sessionCookies && !carriesSessionCookie(request)) {
         m_sessionId = QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0') +
                       QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
         ++m_sessionsOpened;
         reply.withHeader("Set-Cookie", "JSESSIONID=" + m_sessionId + "; Path=/; Secure; HttpOnly");
     }
-    switch (reply.action) {
-    case FakeReply::Action::Respond:
-        respond(request, socket, reply);
-        break;
-    case FakeReply::Action::Stall:
-        break;
-    case FakeReply::Action::Drop:
-        socket->abort();
-        break;
-    }
-    return true;
+    return reply;
 }
 
 bool FakeService::carriesSessionCookie(const ReceivedRequest &request) const
@@ -125,13 +139,9 @@ bool FakeService::carriesSessionCookie(const ReceivedRequest &request) const
     return false;
 }
 
-void FakeService::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+FakeReply FakeService::replyFor(const ReceivedRequest &request)
 {
-    respond(request, socket, FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404));
-}
-
-FakeReply FakeService::replyFor(const QString &path)
-{
+    const QString &path = request.path;
     auto once = m_onceScripts.find(path);
     if (once != m_onceScripts.end() && !once->isEmpty()) {
         const FakeReply reply = once->takeFirst();
@@ -142,6 +152,10 @@ FakeReply FakeService::replyFor(const QString &path)
     const auto standing = m_scripts.constFind(path);
     if (standing != m_scripts.cend())
         return *standing;
+    if (auto reply = m_fileSafes.replyFor(request))
+        return *reply;
+    if (auto reply = m_account.replyFor(request))
+        return *reply;
     return defaultReply(path);
 }
 
@@ -153,14 +167,4 @@ FakeReply FakeService::defaultReply(const QString &path) const
         return FakeReply::success(
             QJsonObject{{"name", "fake"}, {"version_compatible", "2.0.0"}, {"version_latest", "2.25.1"}});
     return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
-}
-
-void FakeService::respond(const QHttpServerRequest &request, QTcpSocket *socket, const FakeReply &reply)
-{
-    QHttpServerResponder responder = makeResponder(request, socket);
-    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
-    for (const auto &header : reply.headers)
-        responder.writeHeader(header.first, header.second);
-    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-    responder.writeBody(reply.body);
 }

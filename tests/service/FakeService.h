@@ -1,14 +1,18 @@
 #pragma once
 
-#include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QSslCertificate>
 #include <QString>
 #include <QUrlQuery>
 
+#include <memory>
+
+#include "FakeAccountEndpoints.h"
+#include "FakeFileSafes.h"
 #include "FakeReply.h"
 #include "TestCertificates.h"
 
@@ -19,7 +23,10 @@ struct ReceivedRequest
     QString path;
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // The body as the handlers see it; the record kept in receivedRequests() holds only its first
+    // mebibyte, so large uploads are not kept twice.
     QByteArray body;
+    qint64 bodySize = 0;
 
     // The value of the first header of that name (compared without case), or an empty array.
     QByteArray header(const QByteArray &name) const;
@@ -29,7 +36,10 @@ struct ReceivedRequest
 // A stand-in for the online service: HTTPS with TLS 1.2 and HTTP/1.1 only, on 127.0.0.1, with a
 // certificate from its own test CA. Tests script the answer per path; paths without a script get
 // the service's default answers, or a 404 error envelope.
-class FakeService : public QAbstractHttpServer
+class QSslServer;
+class FakeUploadSink;
+
+class FakeService : public QObject
 {
     Q_OBJECT
 public:
@@ -37,6 +47,7 @@ public:
     static constexpr int apiVersion = 1;
 
     explicit FakeService(QObject *parent = nullptr);
+    ~FakeService() override;
 
     // Makes the certificates in the folder and listens; port 0 picks a free port.
     bool start(const QString &certificateFolder, quint16 port = 0);
@@ -51,6 +62,10 @@ public:
     void scriptOnce(const QString &path, const FakeReply &reply);
     void clearScripts();
 
+    // The file safes and account services that answer where no script does.
+    FakeFileSafes &fileSafes() { return m_fileSafes; }
+    FakeAccountEndpoints &account() { return m_account; }
+
     const QList<ReceivedRequest> &receivedRequests() const { return m_received; }
     void clearReceivedRequests() { m_received.clear(); }
 
@@ -64,24 +79,29 @@ public:
     int sessionsOpened() const { return m_sessionsOpened; }
     bool carriesSessionCookie(const ReceivedRequest &request) const;
 
+    // For the connections: a sink for a body that is to be taken as it arrives (an upload without a
+    // script), and the answer to a whole request (with the sink that took its body, if any).
+    std::unique_ptr<FakeUploadSink> uploadSinkFor(const ReceivedRequest &head);
+    FakeReply answer(const ReceivedRequest &request, FakeUploadSink *sink);
+
 signals:
     void requestReceived(const QString &path);
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
-
 private:
-    FakeReply replyFor(const QString &path);
+    FakeReply replyFor(const ReceivedRequest &request);
     FakeReply defaultReply(const QString &path) const;
-    void respond(const QHttpServerRequest &request, QTcpSocket *socket, const FakeReply &reply);
+    bool hasScript(const QString &path) const;
+    void acceptConnections();
 
     TestCertificates m_certificates;
+    QSslServer *m_server = nullptr;
     quint16 m_port = 0;
     QString m_errorString;
     QHash<QString, FakeReply> m_scripts;
     QHash<QString, QList<FakeReply>> m_onceScripts;
     QList<ReceivedRequest> m_received;
+    FakeFileSafes m_fileSafes;
+    FakeAccountEndpoints m_account;
     bool m_sessionCookies = false;
     QByteArray m_sessionId;
     int m_sessionsOpened = 0;

@@ -54,5 +54,19 @@ template <typename T> Result<T> deliver(Request *request, ISession &session)
     return recorder.last();
 }
 
+// Starts an operation with a recording Callback and waits for its result; ERR_INTERNAL_ERROR when none
+// arrives or a second one follows.
+template <typename T, typename Start> Result<T> awaitOneResult(Start start, int timeoutMs = 10000)
+{
+    ResultRecorder<T> recorder;
+    start(Callback<T>(&recorder, &ResultRecorder<T>::onResult));
+    if (!recorder.waitForResult(timeoutMs))
+        return Result<T>(ERR_INTERNAL_ERROR, QStringLiteral("no result delivered"));
+    QTest::qWait(10);
+    if (recorder.results.size() != 1)
+        return Result<T>(ERR_INTERNAL_ERROR, QStringLiteral("more than one result"));
+    return recorder.last();
+}
+
 // A loopback port nothing listens on, for refused connections.
 quint16 unusedLoopbackPort();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTemporaryFile>
+
+#include "CipherCalculator.h"
+
+// The receiving end of one download: decrypts the pieces of the reply as they arrive into a
+// temporary file of its own beside the target, and puts it in place only when asked. Unless that
+// succeeded, the temporary file is removed with this object.
+class DownloadFile : public QObject
+{
+public:
+    // nameTemplate: the temporary file's path, whose last "XXXXXX" becomes a unique part.
+    DownloadFile(const QString &nameTemplate, const QByteArray &key);
+    ~DownloadFile() override;
+
+    // Starts decryption with the IV of the reply (32 hexadecimal digits) and creates the file.
+    bool initialize(const QString &ivText);
+    bool isInitialized() const { return m_initialized; }
+    bool update(const QByteArray &bytes);
+    // Checks the padding of the last block, writes it and closes the file.
+    bool finish();
+    qint64 fileSize() const;
+    // Moves the file over the target in one step; a failed move leaves the target as it was.
+    bool rename(const QString &target);
+    // The temporary file; empty before initialize.
+    QString path() const { return m_path; }
+
+private:
+    bool writePlain(const char *where);
+
+    QString m_path;
+    QByteArray m_key;
+    CipherCalculator m_cipher;
+    bool m_initialized = false;
+    bool m_failed = false;
+    QTemporaryFile m_file;
+    bool m_renameSucceeded = false;
+};

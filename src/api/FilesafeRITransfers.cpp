@@ -1,0 +1,198 @@
+// The transfer operations of FilesafeRI: uploads and downloads under transport encryption.
+#include "FilesafeRI.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include "AesCryptDevice.h"
+#include "ClientConfig.h"
+#include "DownloadFile.h"
+#include "EncryptionKinds.h"
+#include "ISession.h"
+#include "RandomBytes.h"
+#include "Request.h"
+#include "StringUtil.h"
+
+namespace {
+
+constexpr int transportKeyLength = 32;
+constexpr int uploadIvKind = EncryptionKind::AesCbc256;
+// What a download may hold in memory before it is decrypted and written.
+constexpr qint64 downloadBufferSize = 4 * 1024 * 1024;
+
+QByteArray escapedLocal(const QString &path)
+{
+    return StringUtil::escapeNonPrintable(path).toLocal8Bit();
+}
+
+// Progress also keeps the request's time-out from running out while data flows, so it is always
+// handed to the request, with or without a caller's function.
+Request::ProgressCallback progressRelay(FilesafeRI::Progress progress)
+{
+    return [progress](qint64 done, qint64 total) {
+        if (progress)
+            progress(done, total);
+    };
+}
+
+} // namespace
+
+QByteArray FilesafeRI::transportKey() const
+{
+    const QByteArray key = session ? session->sessionKey() : QByteArray();
+    return key.size() == transportKeyLength ? key : QByteArray();
+}
+
+bool FilesafeRI::uploadFile(const QString &objectId, const QString &localFilePath, const QString &destinationId,
+                            Callback<FilesafeObjectsTO> callback, Progress progress)
+{
+    const QByteArray key = transportKey();
+    if (key.isEmpty()) {
+        qWarning() << "FilesafeRI::uploadFile: no transport key of the right length, upload refused";
+        return false;
+    }
+    const QByteArray iv = randomBytes(ivLengths.value(uploadIvKind, 16));
+
+    auto *file = new QFile(localFilePath);
+    if (!file->open(QIODevice::ReadOnly)) {
+        qWarning() << "FilesafeRI::uploadFile: cannot open file";
+        qDebug("FilesafeRI::uploadFile: cannot open file '%s'", escapedLocal(file->fileName()).constData());
+        delete file;
+        return false;
+    }
+    auto *device = new AesCryptDevice(key, iv, file);
+    file->setParent(device);
+    if (!device->open(QIODevice::ReadOnly)) {
+        qWarning() << "FilesafeRI::uploadFile: cannot open file to enc";
+        qDebug("FilesafeRI::uploadFile: cannot open file to enc '%s'", escapedLocal(file->fileName()).constData());
+        delete device;
+        return false;
+    }
+    qDebug("FilesafeRI::uploadFile: local source: '%s'",
+           escapedLocal(QFileInfo(localFilePath).absoluteFilePath()).constData());
+
+    const QString suffix = objectId.isEmpty() ? QStringLiteral("/file") : QStringLiteral("/file/") + objectId;
+    Request *request = Request::postDevice(basePath() + suffix, device, QStringLiteral("application/octet-stream"));
+    request->setUploadProgressCallback(progressRelay(progress));
+    request->setRawHeaders({
+        {"X-Filename", Request::percentEncoded(QFileInfo(localFilePath).fileName())},
+        {"X-Transport-Iv", iv.toHex()},
+        {"X-Destination", Request::percentEncoded(destinationId)},
+    });
+    request->setTimeout(uploadTimeout);
+
+    QPointer<AesCryptDevice> guardedDevice(device);
+    connect(
+        request, &Request::success, request,
+        [request, callback, guardedDevice]() {
+            FilesafeObjectsTO objects;
+            if (request->readResult(objects))
+                callback.invokeValue(objects);
+            if (guardedDevice)
+                guardedDevice->deleteLater();
+        },
+        Qt::DirectConnection);
+    connect(
+        request, &Request::error, request,
+        [callback, guardedDevice](ErrorCode code, const QString &message) {
+            qWarning() << "FilesafeRI::uploadFile: Request::error code:" << code << message;
+            callback.invokeError(code, message);
+            if (guardedDevice)
+                guardedDevice->deleteLater();
+        },
+        Qt::DirectConnection);
+    request->executeInner(session);
+    return true;
+}
+
+QString FilesafeRI::downloadNameTemplate(const QString &localDestFilePath) const
+{
+    const QString internalName = ClientConfig::instance() ? ClientConfig::instance()->appNameInternal : QString();
+    QString pattern = tr("%1/~$$%2_XXXXXX.${APP_NAME_INTERNAL}");
+    // The application's translator expands the brand name; without one it is done here.
+    pattern.replace(QStringLiteral("${APP_NAME_INTERNAL}"), internalName);
+    return pattern.arg(QFileInfo(localDestFilePath).absolutePath(), internalName);
+}
+
+void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestFilePath, qint64 bytesExpected,
+                              Callback<qint64> callback, Progress progress)
+{
+    const QByteArray key = transportKey();
+    if (key.isEmpty()) {
+        qWarning() << "FilesafeRI::downloadFile: no transport key of the right length, download refused";
+        // Delivered later, like every other outcome of a download.
+        QTimer::singleShot(
+            0, [callback]() { callback.invokeError(ERR_ENCRYPTION_FAILED, QStringLiteral("No valid transport key")); });
+        return;
+    }
+    auto *file = new DownloadFile(downloadNameTemplate(localDestFilePath), key);
+    QPointer<FilesafeRI> self(this);
+    QPointer<DownloadFile> guardedFile(file);
+
+    Request *request = Request::get(basePath() + QStringLiteral("/file/") + objectId);
+    request->setDownloadProgressCallback(progressRelay(progress));
+    request->setReadBufferSize(downloadBufferSize);
+    request->setReadyReadCallback([self, guardedFile, request]() {
+        if (self && guardedFile)
+            self->on_readyReadDownloadFile(request, guardedFile);
+    });
+    connect(
+        request, &Request::success, request,
+        [self, bytesExpected, guardedFile, localDestFilePath, callback]() {
+            if (self)
+                self->on_finishedDownloadFile(bytesExpected, guardedFile, localDestFilePath, callback);
+            delete guardedFile.data();
+        },
+        Qt::DirectConnection);
+    connect(
+        request, &Request::error, request,
+        [callback, guardedFile](ErrorCode code, const QString &message) {
+            qWarning() << "FilesafeRI::downloadFile: Request::error code:" << code << message;
+            callback.invokeError(code, message);
+            delete guardedFile.data();
+        },
+        Qt::DirectConnection);
+    request->executeInner(session);
+}
+
+void FilesafeRI::on_readyReadDownloadFile(Request *request, DownloadFile *file)
+{
+    if (!file->isInitialized() && !file->initialize(QString::fromLatin1(request->rawHeader("X-Transport-Iv")))) {
+        request->abortWithError(ERR_LOCAL_DATA, QStringLiteral("Unable to initiate download file decryption"));
+        return;
+    }
+    if (!file->update(request->readAll()))
+        request->abortWithError(ERR_LOCAL_DATA, QStringLiteral("Unable to decrypt download file."));
+}
+
+void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *file, QString localDestFilePath,
+                                         Callback<qint64> callback)
+{
+    if (!file || !file->finish()) {
+        callback.invokeError(ERR_LOCAL_DATA, QStringLiteral("Bad padding"));
+        return;
+    }
+    const qint64 received = file->fileSize();
+    if (received != bytesExpected) {
+        callback.invokeError(
+            ERR_LOCAL_DATA,
+            QStringLiteral("Download size mismatch (expected: %1, received: %2)").arg(bytesExpected).arg(received));
+        return;
+    }
+    // The old file is replaced in one step, so it stays whole whenever the replacement fails.
+    if (!file->rename(localDestFilePath)) {
+        if (QFileInfo::exists(localDestFilePath))
+            callback.invokeError(
+                ERR_LOCAL_DATA,
+                QStringLiteral("Could not override file. File '%1' seems to be open.").arg(localDestFilePath));
+        else
+            callback.invokeError(ERR_LOCAL_DATA, QStringLiteral("Could not rename file."));
+        return;
+    }
+    qDebug("Destination file: %s", escapedLocal(localDestFilePath).constData());
+    callback.invokeValue(received);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include "FilesafeTO.h"
+
+// The answer of the file-safe list: every safe of the user, in display order.
+class FilesafesTO
+{
+public:
+    FilesafesTO() = default;
+
+    bool loadFromJsonObject(const QJsonObject &data);
+    QString errorString() const { return m_errorString; }
+
+    FileSafes filesafes;
+
+private:
+    QString m_errorString;
+};

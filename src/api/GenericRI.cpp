@@ -1,0 +1,8 @@
+#include "GenericRI.h"
+
+GenericRI::GenericRI(const QString &path, ISession *session, QObject *parent)
+    : QObject(parent), session(session), path(path)
+{
+}
+
+GenericRI::~GenericRI() = default;

@@ -1,0 +1,15 @@
+#include "GermanDictionaryRI.h"
+
+#include "Request.h"
+
+GermanDictionaryRI::GermanDictionaryRI(ISession *session, QObject *parent) : GenericRI(QString(), session, parent) {}
+
+QString GermanDictionaryRI::basePath()
+{
+    return QStringLiteral("/wordlist/v1/words.txt");
+}
+
+void GermanDictionaryRI::getGermanDictionary(Callback<GermanDictionaryTO> callback)
+{
+    Request::get(basePath())->execute(session, callback);
+}

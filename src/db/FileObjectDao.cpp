@@ -1,0 +1,369 @@
+#include "FileObjectDao.h"
+
+#include "CryptographyFailure.h"
+#include "DatabaseConnection.h"
+#include "DravoDatabase.h"
+#include "DravoSession.h"
+#include "StringUtil.h"
+#include "SyncSetting.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace {
+
+const QString insertObject = QStringLiteral(
+    "INSERT INTO fs_object (object_id, path, setting_id, checksum, local_mtime, remote_mtime, type, size, iv, "
+    "parent_id)  VALUES (:object_id, :path, :setting_id, :checksum, :local_mtime, :remote_mtime, :type, :size, :iv, "
+    ":parent_id)");
+const QString deleteObject = QStringLiteral("DELETE FROM fs_object WHERE setting_id = :setting_id AND path = :path");
+const QString selectObjects =
+    QStringLiteral("SELECT object_id, path, size, local_mtime, remote_mtime, type, checksum, iv, parent_id FROM "
+                   "fs_object WHERE setting_id = :settingsId");
+const QString selectObject = QStringLiteral(
+    "SELECT object_id, path, size, local_mtime, remote_mtime, type, checksum, iv, parent_id FROM fs_object WHERE "
+    "setting_id = :settingsId AND path = :path");
+const QString renameObjectId =
+    QStringLiteral("UPDATE fs_object SET object_id = :new_id WHERE setting_id = :setting_id AND object_id = :old_id");
+const QString repointChildren =
+    QStringLiteral("UPDATE fs_object SET parent_id = :new_id WHERE setting_id = :setting_id AND parent_id = :old_id");
+// The row id rides along so each row of the subtree is rewritten without a table scan.
+const QString selectSubtree = QStringLiteral(
+    "WITH RECURSIVE children(id) AS (    VALUES(:object_id) UNION ALL      SELECT object_id      FROM fs_object, "
+    "children      WHERE fs_object.parent_id = children.id AND fs_object.setting_id = :setting_id_1) SELECT "
+    "object_id, path, iv, fs_object._rowid_ FROM fs_object JOIN children ON object_id = children.id WHERE setting_id "
+    "= :setting_id_2");
+const QString updateMovedObject = QStringLiteral(
+    "UPDATE fs_object SET path = :pathTo, iv = :newIv, parent_id  = :parentId WHERE setting_id = :setting_id AND "
+    "object_id = :object_id AND _rowid_ = :rowid");
+const QString updateObjectBelow = QStringLiteral(
+    "UPDATE fs_object SET path = :pathTo, iv = :newIv WHERE setting_id = :setting_id AND object_id = :object_id AND "
+    "_rowid_ = :rowid");
+
+qint64 msecs(const QDateTime &time)
+{
+    return time.isValid() ? time.toMSecsSinceEpoch() : 0;
+}
+
+FsObject objectFromRow(const QSqlQuery &query, const QString &path)
+{
+    return FsObject(query.value(0).toString(), path, query.value(2).toLongLong(),
+                    DravoDatabase::getDateTime(query.value(3)), DravoDatabase::getDateTime(query.value(4)), QString(),
+                    query.value(5).toString(), query.value(6).toString(), query.value(8).toString());
+}
+
+void wipe(QByteArray &bytes)
+{
+    bytes.fill('\0');
+    bytes.clear();
+}
+
+} // namespace
+
+FileObjectDao::FileObjectDao(DravoDatabase *database, QObject *parent)
+    : IFileObjectDao(parent), m_database(database), m_filter(this)
+{
+}
+
+void FileObjectDao::store(const FsObject &object, const QString &parentId, const SyncSetting &setting)
+{
+    if (!object.hasPath()) {
+        qCritical("FileObjectDao::store - Not storing invalid FsObject (object id: %s, settings id: %s)",
+                  qUtf8Printable(object.objectId()), qUtf8Printable(QString::number(setting.id())));
+        return;
+    }
+    const QDateTime localMtime = object.localMtime().isValid() ? object.localMtime() : QDateTime::currentDateTime();
+    if (object.isFile() && !object.remoteMtime().isValid()) {
+        qCritical("FileObjectDao::store - Not storing FsObject with invalid remoteMtime (object id: %s, settings id: "
+                  "%s)",
+                  qUtf8Printable(object.objectId()), qUtf8Printable(QString::number(setting.id())));
+        qDebug("FileObjectDao::store - object path: %s", qUtf8Printable(object.path()));
+        return;
+    }
+    QPair<QString, QByteArray> protectedPath;
+    try {
+        protectedPath = m_filter.protect(object.path());
+    } catch (const CryptographyFailure &) {
+        qCritical("FileObjectDao::store: Failed to store an FsObject because of cryptography failure");
+        return;
+    }
+    QSqlDatabase db;
+    if (!DatabaseConnection::take("FileObjectDao::store", db)) {
+        return;
+    }
+    if (!m_database->transaction(db)) {
+        qWarning("FileObjectDao::store: failed to begin");
+    }
+    QSqlQuery query(db);
+    if (!query.prepare(insertObject)) {
+        qWarning("FileObjectDao::store: failed to prepare");
+    }
+    query.bindValue(QStringLiteral(":setting_id"), setting.id());
+    query.bindValue(QStringLiteral(":object_id"), object.objectId());
+    query.bindValue(QStringLiteral(":path"), protectedPath.first);
+    query.bindValue(QStringLiteral(":checksum"), object.checksum());
+    query.bindValue(QStringLiteral(":type"), object.type());
+    query.bindValue(QStringLiteral(":size"), object.size());
+    query.bindValue(QStringLiteral(":local_mtime"), msecs(localMtime));
+    query.bindValue(QStringLiteral(":remote_mtime"), msecs(object.remoteMtime()));
+    query.bindValue(QStringLiteral(":iv"), protectedPath.second);
+    query.bindValue(QStringLiteral(":parent_id"), parentId);
+    if (!m_database->exec(query)) {
+        qCritical("FileObjectDao::store: exec failed");
+    }
+    const qint64 rowId = query.lastInsertId().toLongLong();
+    if (!m_database->commitOrRollback(db)) {
+        qCritical("FileObjectDao::store: commit failed");
+        return;
+    }
+    qDebug("FileObjectDao::store: insert into fs_object: oid:%lld syncsettings[s%d] path:'%s'",
+           static_cast<long long>(rowId), setting.id(), qUtf8Printable(StringUtil::escapeNonPrintable(object.path())));
+}
+
+void FileObjectDao::remove(const QString &path, const SyncSetting &setting)
+{
+    QString protectedPath;
+    try {
+        protectedPath = m_filter.protectForLookup(path);
+    } catch (const CryptographyFailure &) {
+        qCritical("FileObjectDao::remove: Failed to remove object because of cryptography failure");
+        return;
+    }
+    QSqlDatabase db;
+    if (!DatabaseConnection::take("FileObjectDao::remove", db)) {
+        return;
+    }
+    if (!m_database->transaction(db)) {
+        qWarning("FileObjectDao::remove: failed to start transaction");
+    }
+    QSqlQuery query(db);
+    if (!query.prepare(deleteObject)) {
+        qWarning("FileObjectDao::remove: failed to prepare");
+    }
+    query.bindValue(QStringLiteral(":setting_id"), setting.id());
+    query.bindValue(QStringLiteral(":path"), protectedPath);
+    if (!m_database->exec(query)) {
+        qCritical("FileObjectDao::remove: exec failed");
+    }
+    if (!m_database->commitOrRollback(db)) {
+        qCritical("FileObjectDao::remove: commit failed");
+    }
+}
+
+QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting)
+{
+    QHash<QString, FsObject> objects;
+    QSqlDatabase db;
+    if (!DatabaseConnection::take("FileObjectDao::load", db)) {
+        return objects;
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(selectObjects)) {
+        qWarning("FileObjectDao::load: failed to prepare");
+    }
+    query.bindValue(QStringLiteral(":settingsId"), setting.id());
+    if (!m_database->exec(query)) {
+        qWarning("FileObjectDao::load: load failed, returning empty");
+        return objects;
+    }
+    const QByteArray key = m_filter.getKey();
+    while (query.next()) {
+        QString path;
+        try {
+            path = SensitiveValueFilter::releaseValue(query.value(1).toString(), key, query.value(7).toByteArray());
+        } catch (const CryptographyFailure &) {
+            qCritical("FileObjectDao::load: Failed to load an FsObject because of cryptography failure");
+            continue;
+        }
+        FsObject object = objectFromRow(query, path);
+        if (object.localMtime().isNull()) {
+            object.setLocalMtime(QDateTime::currentDateTime());
+        }
+        if (object.isFile() && object.remoteMtime().isNull()) {
+            qCritical("FileObjectDao::load - invalid remote mtime after creating FsObject - skipping! (object id: %s, "
+                      "settings id: %s)",
+                      qUtf8Printable(object.objectId()), qUtf8Printable(QString::number(setting.id())));
+            qDebug("FileObjectDao::load - object path: %s", qUtf8Printable(path));
+            continue;
+        }
+        objects.insert(object.path(), object);
+    }
+    return objects;
+}
+
+FsObject FileObjectDao::loadObject(const QString &path, const SyncSetting &setting)
+{
+    QString protectedPath;
+    try {
+        protectedPath = m_filter.protectForLookup(path);
+    } catch (const CryptographyFailure &) {
+        qCritical("FileObjectDao::loadObject: Failed to load object because of cryptography failure");
+        return FsObject();
+    }
+    QSqlDatabase db;
+    if (!DatabaseConnection::take("FileObjectDao::loadObject", db)) {
+        return FsObject();
+    }
+    QSqlQuery query(db);
+    if (!query.prepare(selectObject)) {
+        qWarning("FileObjectDao::loadObject: failed to prepare");
+    }
+    query.bindValue(QStringLiteral(":settingsId"), setting.id());
+    query.bindValue(QStringLiteral(":path"), protectedPath);
+    if (!m_database->exec(query)) {
+        qCritical("FileObjectDao::loadObject: failed to exec");
+        return FsObject();
+    }
+    if (!query.next()) {
+        return FsObject();
+    }
+    return objectFromRow(query, path);
+}
+
+void FileObjectDao::rollbackMove(QSqlDatabase &db)
+{
+    if (!m_database->rollback(db)) {
+        qCritical("FileObjectDao::move: rollback failed");
+    }
+}
+
+void FileObjectDao::move(const QString &newObjectId, const QString &oldObjectId, const QString &oldPath,
+                         const QString &newPath, const QString &newParentId, const SyncSetting &setting)
+{
+    qDebug("FileObjectDao::move ssid: %d old objectId:%s new objectId:%s old path:%s new path: %s", setting.id(),
+           qUtf8Printable(oldObjectId), qUtf8Printable(newObjectId),
+           qUtf8Printable(StringUtil::escapeNonPrintable(oldPath)),
+           qUtf8Printable(StringUtil::escapeNonPrintable(newPath)));
+    if (newPath.isEmpty()) {
+        return;
+    }
+    QSqlDatabase db;
+    if (!DatabaseConnection::take("FileObjectDao::move", db)) {
+        return;
+    }
+    if (!m_database->transaction(db)) {
+        qWarning("FileObjectDao::move: begin failed");
+    }
+
+    if (!oldObjectId.isEmpty() && oldObjectId != newObjectId) {
+        QSqlQuery rename(db);
+        if (!rename.prepare(renameObjectId)) {
+            qWarning("FileObjectDao::move: update1 prepare failed");
+        }
+        rename.bindValue(QStringLiteral(":new_id"), newObjectId);
+        rename.bindValue(QStringLiteral(":setting_id"), setting.id());
+        rename.bindValue(QStringLiteral(":old_id"), oldObjectId);
+        if (!m_database->exec(rename)) {
+            qCritical("FileObjectDao::move: Exec update1 failed");
+        }
+        QSqlQuery children(db);
+        if (!children.prepare(repointChildren)) {
+            qWarning("FileObjectDao::move: update2 prepare failed");
+        }
+        children.bindValue(QStringLiteral(":new_id"), newObjectId);
+        children.bindValue(QStringLiteral(":setting_id"), setting.id());
+        children.bindValue(QStringLiteral(":old_id"), oldObjectId);
+        if (!m_database->exec(children)) {
+            qCritical("FileObjectDao::move: Exec update2 failed");
+        }
+    }
+
+    QSqlQuery subtree(db);
+    subtree.setForwardOnly(true);
+    if (!subtree.prepare(selectSubtree)) {
+        qWarning("FileObjectDao::move: initial prepare failed");
+    }
+    subtree.bindValue(QStringLiteral(":object_id"), newObjectId);
+    subtree.bindValue(QStringLiteral(":setting_id_1"), setting.id());
+    subtree.bindValue(QStringLiteral(":setting_id_2"), setting.id());
+    if (!m_database->exec(subtree)) {
+        // Half a move would leave children under the old prefix: undo the id updates too.
+        qWarning("FileObjectDao::move: initial query failed");
+        rollbackMove(db);
+        return;
+    }
+
+    QByteArray key;
+    try {
+        key = m_filter.getKey_migration(static_cast<int>(DravoSession::instance()->userId()));
+        if (key.isEmpty()) {
+            throw CryptographyFailure("no key");
+        }
+    } catch (const CryptographyFailure &) {
+        qCritical("FileObjectDao::move: Failed to move object because of cryptography failure (outside loop)");
+        subtree.finish();
+        rollbackMove(db);
+        return;
+    }
+
+    QSqlQuery movedObject(db);
+    if (!movedObject.prepare(updateMovedObject)) {
+        qWarning("FileObjectDao::move: prepare failed, query: %s", qUtf8Printable(updateMovedObject));
+    }
+    QSqlQuery objectBelow(db);
+    if (!objectBelow.prepare(updateObjectBelow)) {
+        qWarning("FileObjectDao::move: prepare failed, query: %s", qUtf8Printable(updateObjectBelow));
+    }
+    try {
+        while (subtree.next()) {
+            const QString objectId = subtree.value(0).toString();
+            const QString released =
+                SensitiveValueFilter::releaseValue(subtree.value(1).toString(), key, subtree.value(2).toByteArray());
+            const QString pathTo = newPath + released.mid(oldPath.size());
+            const QPair<QString, QByteArray> protectedPath = SensitiveValueFilter::protectValueWithIv(pathTo, key);
+            QSqlQuery &update = objectId == newObjectId ? movedObject : objectBelow;
+            if (&update == &movedObject) {
+                update.bindValue(QStringLiteral(":parentId"), newParentId);
+            }
+            update.bindValue(QStringLiteral(":setting_id"), setting.id());
+            update.bindValue(QStringLiteral(":object_id"), objectId);
+            update.bindValue(QStringLiteral(":rowid"), subtree.value(3));
+            update.bindValue(QStringLiteral(":pathTo"), protectedPath.first);
+            update.bindValue(QStringLiteral(":newIv"), protectedPath.second);
+            if (!m_database->exec(update)) {
+                qCritical("FileObjectDao::move: Exec update failed");
+                qDebug("FileObjectDao::move: %s, %d, %s", qUtf8Printable(update.lastQuery()), setting.id(),
+                       qUtf8Printable(objectId));
+            }
+        }
+    } catch (const CryptographyFailure &) {
+        qCritical("FileObjectDao::move: Failed to move an FsObject because of cryptography failure (inside loop)");
+        wipe(key);
+        subtree.finish();
+        rollbackMove(db);
+        return;
+    }
+    wipe(key);
+    subtree.finish();
+    if (!m_database->commitOrRollback(db)) {
+        qCritical("FileObjectDao::move: commit failed");
+    }
+}
+
+void FileObjectDao::updateParentId(const QString &newObjectId, const QString &oldObjectId, const SyncSetting &setting)
+{
+    qDebug("FileObjectDao::updateParentId ssid: %d old objectId:%s new objectId:%s", setting.id(),
+           qUtf8Printable(oldObjectId), qUtf8Printable(newObjectId));
+    QSqlDatabase db;
+    if (!DatabaseConnection::take("FileObjectDao::updateParentId", db)) {
+        return;
+    }
+    if (!m_database->transaction(db)) {
+        qWarning("FileObjectDao::updateParentId: begin failed");
+    }
+    QSqlQuery query(db);
+    if (!query.prepare(repointChildren)) {
+        qWarning("FileObjectDao::updateParentId: update2 prepare failed");
+    }
+    query.bindValue(QStringLiteral(":new_id"), newObjectId);
+    query.bindValue(QStringLiteral(":setting_id"), setting.id());
+    query.bindValue(QStringLiteral(":old_id"), oldObjectId);
+    if (!m_database->exec(query)) {
+        qCritical("FileObjectDao::updateParentId: Exec update2 failed");
+    }
+    if (!m_database->commitOrRollback(db)) {
+        qCritical("FileObjectDao::updateParentId: commit failed");
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "IFileObjectDao.h"
+#include "SensitiveValueFilter.h"
+
+#include <QHash>
+
+class DravoDatabase;
+class QSqlDatabase;
+
+// Keeps, per sync pair, the state of every file and folder after the last synchronisation in
+// the table fs_object; paths are stored protected under the current user's key.
+class FileObjectDao : public IFileObjectDao
+{
+    Q_OBJECT
+public:
+    FileObjectDao(DravoDatabase *database, QObject *parent = nullptr);
+
+    void store(const FsObject &object, const QString &parentId, const SyncSetting &setting);
+    void remove(const QString &path, const SyncSetting &setting);
+    QHash<QString, FsObject> load(const SyncSetting &setting);
+    FsObject loadObject(const QString &path, const SyncSetting &setting) override;
+    // Gives the object, and everything below a folder, the new path prefix in one transaction.
+    void move(const QString &newObjectId, const QString &oldObjectId, const QString &oldPath, const QString &newPath,
+              const QString &newParentId, const SyncSetting &setting);
+    void updateParentId(const QString &newObjectId, const QString &oldObjectId, const SyncSetting &setting);
+
+private:
+    void rollbackMove(QSqlDatabase &db);
+
+    DravoDatabase *m_database;
+    SensitiveValueFilter m_filter;
+};

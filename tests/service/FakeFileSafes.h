@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+#include "FakeReply.h"
+
+struct ReceivedRequest;
+class FakeUploadSink;
+
+// One file or folder the fake keeps; a file's content lies in a file of the store's folder.
+struct FakeObject
+{
+    QString id;
+    QString safeId;
+    QString path;
+    QString type; // "f" or "d"
+    qint64 size = 0;
+    QString mtime;
+    QString checksum;
+    QString contentPath;
+};
+
+// The service's file safes, in memory: the safe list, object lists, folders, moves and renames,
+// deletes, and transport-encrypted uploads and downloads under the session key a test gives it.
+class FakeFileSafes
+{
+public:
+    FakeFileSafes();
+
+    // A safe with a root folder and an expiry date a year ahead; members of extra replace the defaults.
+    QString addSafe(const QString &type, const QString &name, const QJsonObject &extra = QJsonObject());
+    QString rootFolderId(const QString &safeId) const;
+    QString addFolder(const QString &safeId, const QString &path);
+    QString addFile(const QString &safeId, const QString &path, const QByteArray &content);
+
+    // The key that uploads are decrypted and downloads encrypted with; none until a test sets it.
+    void setSessionKey(const QByteArray &key) { m_sessionKey = key; }
+
+    std::optional<FakeObject> object(const QString &id) const;
+    std::optional<FakeObject> objectAt(const QString &safeId, const QString &path) const;
+    QList<FakeObject> objects(const QString &safeId) const;
+    QByteArray content(const QString &id) const;
+    // Deleted objects with the mode each was deleted with, in order.
+    const QList<QPair<QString, QString>> &deletions() const { return m_deletions; }
+
+    // The answer to a request under the file-safe paths; nothing for other paths.
+    std::optional<FakeReply> replyFor(const ReceivedRequest &request);
+    // For an upload, a sink that takes its body as it arrives (null for any other request); the answer
+    // then comes from finishUpload.
+    std::unique_ptr<FakeUploadSink> startUpload(const ReceivedRequest &head);
+    FakeReply finishUpload(const ReceivedRequest &request, FakeUploadSink &sink);
+
+    static QJsonObject recordOf(const FakeObject &object);
+
+private:
+    FakeReply safeList() const;
+    FakeReply objectList(const ReceivedRequest &request, const QString &safeId) const;
+    FakeReply createFolder(const ReceivedRequest &request);
+    FakeReply moveRename(const ReceivedRequest &request, const QString &id, const QString &type,
+                         const QByteArray &nameHeader);
+    FakeReply remove(const ReceivedRequest &request, const QString &id, const QString &type);
+    // The upload's object id from its path; false when the request is no upload.
+    static bool isUpload(const ReceivedRequest &request, QString *id);
+    FakeReply download(const QString &id) const;
+
+    // The safe and path of a folder id (a root folder id or a folder object's id).
+    bool folderById(const QString &folderId, QString *safeId, QString *path) const;
+    QString nextId();
+    static QString childPath(const QString &parent, const QString &name);
+    static QString now();
+    static FakeReply objectsReply(const QList<FakeObject> &objects);
+    static FakeReply failure(const QString &error, int httpStatus);
+
+    QTemporaryDir m_contentFolder;
+    QMap<QString, QJsonObject> m_safes;
+    QMap<QString, FakeObject> m_objects;
+    QList<QPair<QString, QString>> m_deletions;
+    QByteArray m_sessionKey;
+    int m_lastId = 0;
+};

@@ -1,0 +1,205 @@
+#include "FakeHttpConnection.h"
+
+#include <QBuffer>
+#include <QTimer>
+#include <QUrl>
+
+#include "FakeBodyPump.h"
+#include "FakeUploadSink.h"
+
+namespace {
+constexpr qsizetype maxHeadSize = 64 * 1024;
+constexpr qint64 pieceSize = 1024 * 1024;
+// What the record of a request keeps of its body.
+constexpr qsizetype recordedBodySize = 1024 * 1024;
+} // namespace
+
+FakeHttpConnection::FakeHttpConnection(QSslSocket *socket, FakeService *service)
+    : QObject(socket), m_socket(socket), m_service(service)
+{
+    connect(socket, &QSslSocket::readyRead, this, &FakeHttpConnection::readAvailable);
+    connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+    readAvailable();
+}
+
+void FakeHttpConnection::readAvailable()
+{
+    while (m_socket && (m_state == State::Head || m_state == State::Body)) {
+        if (m_state == State::Head) {
+            m_buffer += m_socket->readAll();
+            if (!readHead())
+                return;
+        }
+        if (m_state == State::Body) {
+            readBody();
+            if (m_state == State::Body)
+                return;
+        }
+        if (m_state == State::Head && m_buffer.isEmpty() && m_socket->bytesAvailable() == 0)
+            return;
+    }
+}
+
+bool FakeHttpConnection::readHead()
+{
+    const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (m_buffer.size() > maxHeadSize)
+            m_socket->abort();
+        return false;
+    }
+    const QList<QByteArray> lines = m_buffer.left(end).split('\n');
+    m_buffer.remove(0, end + 4);
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    if (requestLine.size() != 3) {
+        m_socket->abort();
+        return false;
+    }
+    m_request = ReceivedRequest();
+    m_request.method = requestLine.at(0).toUpper();
+    const QUrl url = QUrl::fromEncoded(requestLine.at(1));
+    m_request.path = url.path();
+    m_request.query = QUrlQuery(url);
+    qint64 contentLength = 0;
+    m_closeAfterReply = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        m_request.headers.append({name, value});
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            contentLength = value.toLongLong();
+        if (name.compare("Connection", Qt::CaseInsensitive) == 0 && value.compare("close", Qt::CaseInsensitive) == 0)
+            m_closeAfterReply = true;
+    }
+    m_bodyRemaining = qMax<qint64>(0, contentLength);
+    m_sink = m_service->uploadSinkFor(m_request);
+    m_state = State::Body;
+    return true;
+}
+
+void FakeHttpConnection::readBody()
+{
+    while (m_bodyRemaining > 0) {
+        if (m_buffer.isEmpty())
+            m_buffer = m_socket->read(qMin(pieceSize, m_bodyRemaining));
+        if (m_buffer.isEmpty())
+            return;
+        const QByteArray piece = m_buffer.left(m_bodyRemaining);
+        m_buffer.remove(0, piece.size());
+        m_bodyRemaining -= piece.size();
+        m_request.bodySize += piece.size();
+        if (m_sink) {
+            m_sink->write(piece);
+            const qsizetype room = recordedBodySize - m_request.body.size();
+            if (room > 0)
+                m_request.body += piece.left(room);
+        } else {
+            m_request.body += piece;
+        }
+    }
+    reply();
+}
+
+void FakeHttpConnection::reply()
+{
+    m_state = State::Replying;
+    const FakeReply answer = m_service->answer(m_request, m_sink.get());
+    m_sink.reset();
+    switch (answer.action) {
+    case FakeReply::Action::Respond:
+        writeReply(answer);
+        break;
+    case FakeReply::Action::Stall:
+        m_state = State::Stalled;
+        break;
+    case FakeReply::Action::Drop:
+        m_socket->abort();
+        break;
+    }
+}
+
+QByteArray FakeHttpConnection::reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 407:
+        return "Proxy Authentication Required";
+    case 409:
+        return "Conflict";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+void FakeHttpConnection::writeReply(const FakeReply &answer)
+{
+    std::shared_ptr<QIODevice> body = answer.bodyStream;
+    qint64 length = answer.bodyLength;
+    if (!body) {
+        auto buffer = std::make_shared<QBuffer>();
+        buffer->setData(answer.body);
+        buffer->open(QIODevice::ReadOnly);
+        body = buffer;
+        length = answer.body.size();
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+    for (const auto &header : answer.headers)
+        head += header.first + ": " + header.second + "\r\n";
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    if (m_closeAfterReply)
+        head += "Connection: close\r\n";
+    head += "\r\n";
+    m_socket->write(head);
+    auto *pump = new FakeBodyPump(m_socket, body, answer.dropAfter);
+    pump->setFinished([this, guard = QPointer<FakeHttpConnection>(this)]() {
+        if (guard)
+            replyDone();
+    });
+    pump->start();
+}
+
+void FakeHttpConnection::replyDone()
+{
+    if (!m_socket)
+        return;
+    if (m_closeAfterReply) {
+        m_socket->disconnectFromHost();
+        return;
+    }
+    m_state = State::Head;
+    // A request that arrived meanwhile waits in the buffers; take it up from the event loop.
+    QTimer::singleShot(0, this, &FakeHttpConnection::readAvailable);
+}
