@@ -12,6 +12,10 @@
 #include "DirUtil.h"
 #include "DravoDatabase.h"
 #include "DravoSession.h"
+#include "FileObjectDao.h"
+#include "FileSafeDao.h"
+#include "FilesafeInterface.h"
+#include "FilesafeListSource.h"
 #include "InstanceMessageKeys.h"
 #include "MessageBoxDialog.h"
 #include "NetProxy.h"
@@ -20,8 +24,11 @@
 #include "ServerList.h"
 #include "SettingsStorage.h"
 #include "StartOnStartup.h"
+#include "StatisticsRI.h"
 #include "StringUtil.h"
 #include "Style.h"
+#include "SyncHistoryDao.h"
+#include "SyncSettingsDao.h"
 #include "UpgradeClientDialog.h"
 #include "UserCredUtil.h"
 #include "UserDao.h"
@@ -168,16 +175,20 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
         connect(m_versionCheck, &ClientVersionCheck::connectionFailed, this, &DravoApplication::connectionFailed);
     }
 
-    // [later: server interfaces and stores] FilesafeRI(session); FileSafeDao(database, FilesafeRI);
-    // SyncSettingsDao, SyncHistoryDao and FileObjectDao (database); DeepLinkRI(sync-setting, file-object and
-    // file-safe stores, session) -- each with the application as parent, in this order around UserDao.
-    m_userDao = new UserDao(m_database, this);
+    m_filesafeRI = createFilesafeRI(session, this);
+    m_fileSafeDao = new FileSafeDao(m_database, new FilesafeListSource(m_filesafeRI, this), this);
+    m_syncSettingsDao = new SyncSettingsDao(m_database, this);
+    // Not members: they reach only the objects built from them below.
+    [[maybe_unused]] auto *userDao = new UserDao(m_database, this);
+    [[maybe_unused]] auto *historyDao = new SyncHistoryDao(m_database, this);
+    [[maybe_unused]] auto *fileObjectDao = new FileObjectDao(m_database, this);
+    // [later: share links] DeepLinkRI(m_syncSettingsDao, fileObjectDao, m_fileSafeDao, session, this).
 
     // Only a share-link request waits for the login; a file to send securely never asks for a share link.
     DeepLinks::setPendingDeepLinkPath(parameters.op() == InstanceMessageKeys::opDeepLink ? parameters.fullPathName()
                                                                                          : QString());
 
-    // [later: statistics] StatisticsRI(session), parent: the application.
+    m_statisticsRI = new StatisticsRI(session, this);
     // [later: local encryption] when the version went up past 2.6.0 (own edition) or 1.3.0 (bank edition),
     // migrate the file-name encryption of the encrypted sync settings (PathEncryptor) under the notice
     // m_fileNameEncryptionHeader / m_fileNameEncryptionText.
@@ -186,12 +197,14 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     // [later: drive control] FileSystemDriverManager(SyncSettingsDao, empty Callback, DaemonCleanup,
     // decryptWhenOffline, this) with its log level and its registration with SyncSettingsDao.
     // [later: folder icons] IconOverlay with its connections and one addOverlay per sync setting.
-    // [later: sync engine] SyncherFactory and MultiSyncher.
+    // [later: sync engine] SyncherFactory and MultiSyncher(factory, fileObjectDao, historyDao, drive manager,
+    // m_fileSafeDao, m_filesafeRI, m_syncSettingsDao).
     m_dirUtil = std::make_unique<DirUtil>();
     // [later: sync engine, drive control] daemonStatusChanged -> MultiSyncher::on_daemonStatusChanged,
     // newClientAvailable -> FileSystemDriverManager::changeOnlineStatus, syncFinished -> on_syncFinished,
     // quotaExceeded -> on_quotaExceeded.
-    // [later: login] BiometricConfig(m_userCredUtil) with loadFromQSettings; LoginProcess; LoginController
+    // [later: login] BiometricConfig(m_userCredUtil) with loadFromQSettings; LoginProcess(m_fileSafeDao, userDao,
+    // m_userCredUtil); LoginController
     // (BriselLoginController in the bank edition) with a ProductionApplicationController and
     // m_sensitiveValueFilter; loggedIn/loggedOut -> FileSystemDriverManager::changeOnlineStatus(true/false);
     // the version check's idle check becomes ILoginController::isIdle.

@@ -30,7 +30,10 @@ class SettingsStorage;
 class Storage;
 class UserCredUtil;
 class UpgradeClientDialog;
-class UserDao;
+class FileSafeDao;
+class FilesafeRI;
+class StatisticsRI;
+class SyncSettingsDao;
 class VersionStageCheck;
 
 // The Qt application object of the desktop client and the owner of its long-lived services: builds
@@ -77,6 +80,8 @@ public:
     ClientVersionCheck *versionCheck() const { return m_versionCheck; }
     DravoDatabase *database() const { return m_database; }
     UpgradeClientDialog *upgradeDialog() const { return m_upgradeDialog.get(); }
+    FileSafeDao *fileSafeDao() const { return m_fileSafeDao; }
+    SyncSettingsDao *syncSettingsDao() const { return m_syncSettingsDao; }
 
 signals:
     void newClientAvailable(bool upgradeRequired);
@@ -122,7 +127,10 @@ private:
     QString m_fileNameEncryptionHeader;
     QString m_fileNameEncryptionText;
     DravoDatabase *m_database = nullptr;
-    UserDao *m_userDao = nullptr;
+    FilesafeRI *m_filesafeRI = nullptr;
+    StatisticsRI *m_statisticsRI = nullptr;
+    FileSafeDao *m_fileSafeDao = nullptr;
+    SyncSettingsDao *m_syncSettingsDao = nullptr;
     ClientVersionCheck *m_versionCheck = nullptr;
     MainWindow *m_mainWindow = nullptr;
     DatabaseEncryptionNoticeBox *m_databaseEncryptionNotice = nullptr;

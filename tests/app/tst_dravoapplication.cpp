@@ -23,6 +23,7 @@
 #include "ProductionApplicationController.h"
 #include "ProxyAuthDialog.h"
 #include "ServerList.h"
+#include "SyncSettingsDao.h"
 #include "UpgradeClientDialog.h"
 
 namespace {
@@ -103,6 +104,9 @@ private slots:
         QCOMPARE(DeepLinks::pendingDeepLinkPath(), pending);
         QCOMPARE(m_application->getAppState(), 1);
         QVERIFY(m_application->database());
+        QVERIFY(m_application->fileSafeDao());
+        QVERIFY(m_application->syncSettingsDao());
+        QVERIFY(m_application->syncSettingsDao()->getAllSettings().isEmpty());
         QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
         QVERIFY(m_application->isVersionCheckRunning());
         QVERIFY(QDateTime::currentDateTime().secsTo(
