@@ -1,5 +1,6 @@
 #include "DravoApplication.h"
 
+#include "ApiTarvekRI.h"
 #include "ApplicationLog.h"
 #include "ClientConfig.h"
 #include "ClientVersionCheck.h"
@@ -208,8 +209,10 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     // (BriselLoginController in the bank edition) with a ProductionApplicationController and
     // m_sensitiveValueFilter; loggedIn/loggedOut -> FileSystemDriverManager::changeOnlineStatus(true/false);
     // the version check's idle check becomes ILoginController::isIdle.
-    // [later: password manager] DravoPasswordRI, TarvekPasswordRI, ApiTarvekRI("/quota"), BriselLockPolicy in
-    // the bank edition, PasswordController.
+    // [later: password manager] DravoPasswordRI(session, this) and TarvekPasswordRI(session, this) before the
+    // quota interface; BriselLockPolicy in the bank edition; PasswordController(session, the DravoPasswordRI's
+    // password interface, TarvekPasswordRI, quotaRI, lock policy, m_fileSafeDao, this).
+    [[maybe_unused]] auto *quotaRI = new ApiTarvekRI(QStringLiteral("/quota"), session, this);
     // [later: local data cleaner] DravoDBcleaner(database, login controller, drive manager, MultiSyncher).
     // [later: uninstaller] Uninstaller.
     // [later: main window] MainWindow with its seventeen arguments, setMainWindow on the drive manager and the
