@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(output, QByteArray("untouched"));
     }
 
-    // The GCM specification's AES-256 test cases 13 to 15: the tagless calculator gives their cipher text.
+    // The published AES-256 GCM test cases 13 to 15 (McGrew and Viega): the tagless calculator gives their cipher text.
     void gcmMatchesSpecificationVectors_data()
     {
         QTest::addColumn<QByteArray>("key");
