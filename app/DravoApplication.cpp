@@ -15,8 +15,7 @@
 #include "DravoSession.h"
 #include "FileObjectDao.h"
 #include "FileSafeDao.h"
-#include "FilesafeInterface.h"
-#include "FilesafeListSource.h"
+#include "FilesafeRI.h"
 #include "InstanceMessageKeys.h"
 #include "MessageBoxDialog.h"
 #include "NetProxy.h"
@@ -176,8 +175,8 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
         connect(m_versionCheck, &ClientVersionCheck::connectionFailed, this, &DravoApplication::connectionFailed);
     }
 
-    m_filesafeRI = createFilesafeRI(session, this);
-    m_fileSafeDao = new FileSafeDao(m_database, new FilesafeListSource(m_filesafeRI, this), this);
+    m_filesafeRI = new FilesafeRI(session, this);
+    m_fileSafeDao = new FileSafeDao(m_database, m_filesafeRI, this);
     m_syncSettingsDao = new SyncSettingsDao(m_database, this);
     // Not members: they reach only the objects built from them below.
     [[maybe_unused]] auto *userDao = new UserDao(m_database, this);

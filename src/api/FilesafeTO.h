@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QJsonObject>
-#include <QList>
 #include <QString>
 
 // One online file safe of the user, as the service lists it and the local database keeps it.
@@ -40,5 +39,3 @@ private:
 
     QString m_errorString;
 };
-
-using FileSafes = QList<FilesafeTO>;

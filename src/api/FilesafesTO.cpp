@@ -12,7 +12,7 @@ bool FilesafesTO::loadFromJsonObject(const QJsonObject &data)
     const QJsonArray array = JsonUtil::getArray(data, QStringLiteral("filesafes"), true, ok, m_errorString);
     if (!ok)
         return false;
-    FileSafes read;
+    QList<FilesafeTO> read;
     read.reserve(array.size());
     for (const QJsonValue &element : array) {
         const QJsonObject object = JsonUtil::toObject(element, ok, m_errorString);

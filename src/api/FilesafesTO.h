@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include "FilesafeTO.h"
@@ -14,7 +15,7 @@ public:
     bool loadFromJsonObject(const QJsonObject &data);
     QString errorString() const { return m_errorString; }
 
-    FileSafes filesafes;
+    QList<FilesafeTO> filesafes;
 
 private:
     QString m_errorString;

@@ -5,7 +5,8 @@
 #include "DatabaseConnection.h"
 #include "DravoDatabase.h"
 #include "DravoSession.h"
-#include "IFileSafeListSource.h"
+#include "FilesafeRI.h"
+#include "FilesafesTO.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -58,9 +59,21 @@ const QString deleteUnusedSafe = QStringLiteral(
 // The value of sync_setting.remote_state for a safe the service no longer lists.
 constexpr int remoteStateDeleted = 1;
 
-FileSafeRecord readSafe(const QSqlQuery &query, bool withExpiryDate)
+const QString typeInbox = QStringLiteral("INBOX");
+const QString typeTeamSafe = QStringLiteral("TEAMSAFE");
+
+// What the store returns for a safe it has no row for: every number 0 and every flag false.
+FilesafeTO noSafe()
 {
-    FileSafeRecord safe;
+    FilesafeTO safe;
+    safe.passwordSafeId = 0;
+    safe.teamSafe = 0;
+    return safe;
+}
+
+FilesafeTO readSafe(const QSqlQuery &query, bool withExpiryDate)
+{
+    FilesafeTO safe = noSafe();
     int column = 0;
     safe.safeId = query.value(column++).toString();
     safe.safeName = query.value(column++).toString();
@@ -72,19 +85,19 @@ FileSafeRecord readSafe(const QSqlQuery &query, bool withExpiryDate)
     safe.hasTrash = query.value(column++).toBool();
     safe.rootFolderId = query.value(column++).toString();
     safe.roleType = query.value(column++).toInt();
-    safe.lastEvent = query.value(column++).toString();
+    safe.lastMod = query.value(column++).toString();
     if (withExpiryDate) {
         safe.expiryDate = query.value(column++).toString();
     }
-    safe.hasTeamPasswordSafe = query.value(column++).toBool();
+    safe.passwordSafe4TeamsEnabled = query.value(column++).toBool();
     safe.passwordSafeId = query.value(column++).toInt();
     return safe;
 }
 
 } // namespace
 
-FileSafeDao::FileSafeDao(DravoDatabase *database, IFileSafeListSource *source, QObject *parent)
-    : QObject(parent), m_database(database), m_source(source)
+FileSafeDao::FileSafeDao(DravoDatabase *database, FilesafeRI *filesafes, QObject *parent)
+    : QObject(parent), m_database(database), m_filesafes(filesafes)
 {
 }
 
@@ -95,12 +108,12 @@ qint64 FileSafeDao::currentUserId()
 
 void FileSafeDao::fetchFileSafes(Callback<FileSafes> callback)
 {
-    m_source->getFilesafes(Callback<QList<FileSafeRecord>>(this, &FileSafeDao::syncFileSafes, callback));
+    m_filesafes->getFilesafes(Callback<FilesafesTO>(this, &FileSafeDao::syncFileSafes, callback));
 }
 
-QList<FileSafeRecord> FileSafeDao::getFileSafes()
+QList<FilesafeTO> FileSafeDao::getFileSafes()
 {
-    QList<FileSafeRecord> safes;
+    QList<FilesafeTO> safes;
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileSafeDao::getFileSafes", db)) {
         return safes;
@@ -115,16 +128,16 @@ QList<FileSafeRecord> FileSafeDao::getFileSafes()
         return safes;
     }
     while (query.next()) {
-        FileSafeRecord safe = readSafe(query, true);
-        safe.isTeamSafe = safe.safeType == FileSafeRecord::typeTeamSafe;
+        FilesafeTO safe = readSafe(query, true);
+        safe.teamSafe = safe.safeType == typeTeamSafe ? 1 : 0;
         safes.append(safe);
     }
     return safes;
 }
 
-FileSafeRecord FileSafeDao::getFileSafe(const QString &safeId)
+FilesafeTO FileSafeDao::getFileSafe(const QString &safeId)
 {
-    FileSafeRecord safe;
+    FilesafeTO safe = noSafe();
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileSafeDao::getFileSafe", db)) {
         return safe;
@@ -145,7 +158,7 @@ FileSafeRecord FileSafeDao::getFileSafe(const QString &safeId)
     return safe;
 }
 
-void FileSafeDao::syncFileSafes(const Result<QList<FileSafeRecord>> &result, Callback<FileSafes> callback)
+void FileSafeDao::syncFileSafes(const Result<FilesafesTO> &result, Callback<FileSafes> callback)
 {
     if (!result.isSuccess()) {
         qWarning("FileSafeDao::syncFileSafes: failed to retrieve file safes %s", qUtf8Printable(result.message()));
@@ -153,14 +166,14 @@ void FileSafeDao::syncFileSafes(const Result<QList<FileSafeRecord>> &result, Cal
         return;
     }
 
-    QList<FileSafeRecord> stored = getFileSafes();
+    QList<FilesafeTO> stored = getFileSafes();
     FileSafes safes;
-    safes.fileSafes = result.value();
+    safes.fileSafes = result.value().filesafes;
 
     int ignored = 0;
     if (!ClientConfig::instance()->config->readBool(QStringLiteral("feature/inbox"), false)) {
         for (auto it = safes.fileSafes.begin(); it != safes.fileSafes.end();) {
-            if (it->safeType == FileSafeRecord::typeInbox) {
+            if (it->safeType == typeInbox) {
                 qWarning("Skipping INBOX as it's not supported");
                 it = safes.fileSafes.erase(it);
                 ++ignored;
@@ -171,9 +184,9 @@ void FileSafeDao::syncFileSafes(const Result<QList<FileSafeRecord>> &result, Cal
     }
 
     bool changed = false;
-    for (const FileSafeRecord &safe : qAsConst(safes.fileSafes)) {
-        const auto known = std::find_if(stored.cbegin(), stored.cend(),
-                                        [&](const FileSafeRecord &s) { return s.safeId == safe.safeId; });
+    for (const FilesafeTO &safe : qAsConst(safes.fileSafes)) {
+        const auto known =
+            std::find_if(stored.cbegin(), stored.cend(), [&](const FilesafeTO &s) { return s.safeId == safe.safeId; });
         if (known != stored.cend()) {
             // Only what the lists of safes show counts as a change.
             if (known->displaySafeName != safe.displaySafeName || known->expiryDate != safe.expiryDate) {
@@ -185,12 +198,12 @@ void FileSafeDao::syncFileSafes(const Result<QList<FileSafeRecord>> &result, Cal
             safes.newFileSafes.append(safe);
             changed = true;
         }
-        stored.erase(std::remove_if(stored.begin(), stored.end(),
-                                    [&](const FileSafeRecord &s) { return s.safeId == safe.safeId; }),
-                     stored.end());
+        stored.erase(
+            std::remove_if(stored.begin(), stored.end(), [&](const FilesafeTO &s) { return s.safeId == safe.safeId; }),
+            stored.end());
     }
 
-    for (const FileSafeRecord &vanished : qAsConst(stored)) {
+    for (const FilesafeTO &vanished : qAsConst(stored)) {
         deleteFileSafe(vanished.safeId);
         changed = true;
     }
@@ -205,7 +218,7 @@ void FileSafeDao::syncFileSafes(const Result<QList<FileSafeRecord>> &result, Cal
     callback.invokeValue(safes);
 }
 
-void FileSafeDao::bindSafeFields(QSqlQuery &query, const FileSafeRecord &safe)
+void FileSafeDao::bindSafeFields(QSqlQuery &query, const FilesafeTO &safe)
 {
     query.bindValue(QStringLiteral(":safe_id"), safe.safeId);
     query.bindValue(QStringLiteral(":safe_name"), safe.safeName);
@@ -217,13 +230,13 @@ void FileSafeDao::bindSafeFields(QSqlQuery &query, const FileSafeRecord &safe)
     query.bindValue(QStringLiteral(":user_id"), currentUserId());
     query.bindValue(QStringLiteral(":root_folder_id"), safe.rootFolderId);
     query.bindValue(QStringLiteral(":role_type"), safe.roleType);
-    query.bindValue(QStringLiteral(":last_event"), safe.lastEvent);
+    query.bindValue(QStringLiteral(":last_event"), safe.lastMod);
     query.bindValue(QStringLiteral(":expiry_date"), safe.expiryDate);
-    query.bindValue(QStringLiteral(":has_password_safe"), safe.hasTeamPasswordSafe);
+    query.bindValue(QStringLiteral(":has_password_safe"), safe.passwordSafe4TeamsEnabled);
     query.bindValue(QStringLiteral(":password_safe_id"), safe.passwordSafeId);
 }
 
-void FileSafeDao::addFileSafe(const FileSafeRecord &safe)
+void FileSafeDao::addFileSafe(const FilesafeTO &safe)
 {
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileSafeDao::addFileSafe", db)) {
@@ -246,7 +259,7 @@ void FileSafeDao::addFileSafe(const FileSafeRecord &safe)
     }
 }
 
-void FileSafeDao::updateFileSafe(const FileSafeRecord &safe)
+void FileSafeDao::updateFileSafe(const FilesafeTO &safe)
 {
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileSafeDao::updateFileSafe", db)) {

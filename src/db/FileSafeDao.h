@@ -1,14 +1,15 @@
 #pragma once
 
 #include "Callback.h"
-#include "FileSafeRecord.h"
 #include "FileSafes.h"
+#include "FilesafeTO.h"
 
 #include <QList>
 #include <QObject>
 
 class DravoDatabase;
-class IFileSafeListSource;
+class FilesafeRI;
+class FilesafesTO;
 class QSqlQuery;
 
 // Mirrors the current user's online file safes into the table file_safe: new safes are added,
@@ -18,16 +19,18 @@ class FileSafeDao : public QObject
 {
     Q_OBJECT
 public:
-    FileSafeDao(DravoDatabase *database, IFileSafeListSource *source, QObject *parent = nullptr);
+    // Neither is owned; a store that never fetches may go without the server interface.
+    FileSafeDao(DravoDatabase *database, FilesafeRI *filesafes, QObject *parent = nullptr);
 
     // Asks the service for the list; the callback is called once the answer has been mirrored.
     void fetchFileSafes(Callback<FileSafes> callback);
-    QList<FileSafeRecord> getFileSafes();
+    QList<FilesafeTO> getFileSafes();
     // A default record (empty safe id) when the current user has no such safe.
-    FileSafeRecord getFileSafe(const QString &safeId);
-    void syncFileSafes(const Result<QList<FileSafeRecord>> &result, Callback<FileSafes> callback);
-    void addFileSafe(const FileSafeRecord &safe);
-    void updateFileSafe(const FileSafeRecord &safe);
+    FilesafeTO getFileSafe(const QString &safeId);
+    // The reply handler of fetchFileSafes.
+    void syncFileSafes(const Result<FilesafesTO> &result, Callback<FileSafes> callback);
+    void addFileSafe(const FilesafeTO &safe);
+    void updateFileSafe(const FilesafeTO &safe);
     void deleteFileSafe(const QString &safeId);
 
 signals:
@@ -35,8 +38,8 @@ signals:
 
 private:
     static qint64 currentUserId();
-    static void bindSafeFields(QSqlQuery &query, const FileSafeRecord &safe);
+    static void bindSafeFields(QSqlQuery &query, const FilesafeTO &safe);
 
     DravoDatabase *m_database;
-    IFileSafeListSource *m_source;
+    FilesafeRI *m_filesafes;
 };

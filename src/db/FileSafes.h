@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileSafeRecord.h"
+#include "FilesafeTO.h"
 
 #include <QList>
 
@@ -8,9 +8,9 @@
 struct FileSafes
 {
     // The safes the service listed, without the skipped inbox safes.
-    QList<FileSafeRecord> fileSafes;
+    QList<FilesafeTO> fileSafes;
     // Those of them that were not stored before.
-    QList<FileSafeRecord> newFileSafes;
+    QList<FilesafeTO> newFileSafes;
     // The stored safes that the service no longer listed.
-    QList<FileSafeRecord> removedFileSafes;
+    QList<FilesafeTO> removedFileSafes;
 };

@@ -3,9 +3,9 @@
 #include "DatabaseTestSupport.h"
 
 #include "DravoSession.h"
-#include "FileSafeRecord.h"
+#include "FilesafesTO.h"
 #include "IDatabaseKeyStore.h"
-#include "IFileSafeListSource.h"
+#include "Result.h"
 #include "SensitiveValueFilter.h"
 #include "ServerEntry.h"
 #include "User.h"
@@ -15,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 
 namespace StoreTestSupport {
 
@@ -49,37 +48,17 @@ inline void logOut()
     DravoSession::instance()->setUser(User());
 }
 
-// The safe list as the service sends it, read with the service's JSON keys.
-inline QList<FileSafeRecord> safesFromJson(const QByteArray &json)
+// The safe list as the service sends it, read the way the server interface reads it.
+inline QList<FilesafeTO> safesFromJson(const QByteArray &json)
 {
-    QList<FileSafeRecord> safes;
-    for (const QJsonValue &value : QJsonDocument::fromJson(json).array()) {
-        const QJsonObject object = value.toObject();
-        FileSafeRecord safe;
-        safe.safeId = object.value("safe_id").toString();
-        safe.safeName = object.value("safe_name").toString();
-        safe.displaySafeName = object.value("display_safe_name").toString();
-        if (safe.displaySafeName.isEmpty()) {
-            safe.displaySafeName = safe.safeName;
-        }
-        safe.safeType = object.value("safe_type").toString();
-        safe.access = object.value("access").toString();
-        safe.storageQuota = object.value("storage_quota").toVariant().toLongLong();
-        safe.storageUsed = object.value("storage_used").toVariant().toLongLong();
-        safe.hasTrash = object.value("has_trash").toBool();
-        safe.rootFolderId = object.value("root_folder_id").toString();
-        safe.roleType = object.value("role_type").toInt();
-        safe.lastEvent = object.value("last_mod").toString();
-        safe.expiryDate = object.value("expiry_date").toString();
-        safe.hasTeamPasswordSafe = object.value("passwordSafe4TeamsEnabled").toBool();
-        safe.passwordSafeId = object.value("safeId").toObject().value("id").toInt();
-        safe.isTeamSafe = object.value("safeId").toObject().value("type").toString() == QLatin1String("TEAM");
-        safes << safe;
+    FilesafesTO list;
+    if (!list.loadFromJsonObject(QJsonObject{{"filesafes", QJsonDocument::fromJson(json).array()}})) {
+        qWarning("safesFromJson: %s", qUtf8Printable(list.errorString()));
     }
-    return safes;
+    return list.filesafes;
 }
 
-inline QList<FileSafeRecord> cannedSafes()
+inline QList<FilesafeTO> cannedSafes()
 {
     QFile file(QStringLiteral(KELVARA_TEST_DATA_DIR "/filesafes.json"));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -88,23 +67,22 @@ inline QList<FileSafeRecord> cannedSafes()
     return safesFromJson(file.readAll());
 }
 
-// Answers the safe list call from the event loop, as a real request would.
-class CannedSafeList : public IFileSafeListSource
+// The server's answer to the safe list call, as the store's reply handler receives it.
+struct CannedSafeList
 {
-public:
-    void getFilesafes(Callback<QList<FileSafeRecord>> callback) override
+    Result<FilesafesTO> answer() const
     {
-        ++calls;
-        const Result<QList<FileSafeRecord>> answer = failure == ERR_NONE
-                                                         ? Result<QList<FileSafeRecord>>(safes)
-                                                         : Result<QList<FileSafeRecord>>(failure, failureMessage);
-        QTimer::singleShot(0, [callback, answer] { callback.invoke(answer); });
+        if (failure != ERR_NONE) {
+            return Result<FilesafesTO>(failure, failureMessage);
+        }
+        FilesafesTO list;
+        list.filesafes = safes;
+        return Result<FilesafesTO>(list);
     }
 
-    QList<FileSafeRecord> safes;
+    QList<FilesafeTO> safes;
     ErrorCode failure = ERR_NONE;
     QString failureMessage;
-    int calls = 0;
 };
 
 // Database keys held in memory.

@@ -30,25 +30,22 @@ private:
     CannedSafeList m_service;
     qint64 m_alice = 0;
 
+    // Hands the store the server's answer as a finished list request would.
     FileSafes refresh(FileSafeDao &dao)
     {
         SafesReceiver receiver;
-        dao.fetchFileSafes(Callback<FileSafes>(&receiver, &SafesReceiver::onResult));
-        // Answered from the event loop, never inside the call.
-        if (receiver.calls != 0) {
-            qWarning("answered synchronously");
-            return {};
-        }
-        if (!QTest::qWaitFor([&] { return receiver.calls > 0; }, 5000)) {
+        dao.syncFileSafes(m_service.answer(), Callback<FileSafes>(&receiver, &SafesReceiver::onResult));
+        if (receiver.calls != 1) {
+            qWarning("callback called %d times", receiver.calls);
             return {};
         }
         return receiver.last.value();
     }
 
-    static QStringList ids(const QList<FileSafeRecord> &safes)
+    static QStringList ids(const QList<FilesafeTO> &safes)
     {
         QStringList list;
-        for (const FileSafeRecord &safe : safes) {
+        for (const FilesafeTO &safe : safes) {
             list << safe.safeId;
         }
         return list;
@@ -95,7 +92,7 @@ private slots:
 
     void firstListAddsEverySafeButTheInbox()
     {
-        FileSafeDao dao(m_database.get(), &m_service);
+        FileSafeDao dao(m_database.get(), nullptr);
         QSignalSpy changed(&dao, &FileSafeDao::fileSafesChanged);
         const FileSafes safes = refresh(dao);
         QCOMPARE(ids(safes.fileSafes), QStringList({"S-PRIV", "S-TEAM"}));
@@ -103,18 +100,18 @@ private slots:
         QVERIFY(safes.removedFileSafes.isEmpty());
         QCOMPARE(changed.count(), 1);
 
-        const QList<FileSafeRecord> stored = dao.getFileSafes();
+        const QList<FilesafeTO> stored = dao.getFileSafes();
         QCOMPARE(ids(stored), QStringList({"S-PRIV", "S-TEAM"}));
-        const FileSafeRecord team = stored.at(1);
+        const FilesafeTO team = stored.at(1);
         QCOMPARE(team.displaySafeName, QStringLiteral("Team"));
         QCOMPARE(team.safeType, QStringLiteral("TEAMSAFE"));
         QCOMPARE(team.storageQuota, Q_INT64_C(5368709120));
-        QCOMPARE(team.lastEvent, QStringLiteral("ev-7"));
+        QCOMPARE(team.lastMod, QStringLiteral("ev-7"));
         QCOMPARE(team.expiryDate, QStringLiteral("2027-06-30T00:00:00"));
         QCOMPARE(team.passwordSafeId, 41);
-        QVERIFY(team.hasTeamPasswordSafe);
-        QVERIFY(team.isTeamSafe);
-        QVERIFY(!stored.at(0).isTeamSafe);
+        QVERIFY(team.passwordSafe4TeamsEnabled);
+        QCOMPARE(team.teamSafe, 1);
+        QCOMPARE(stored.at(0).teamSafe, 0);
         QCOMPARE(sqlite3(databasePath(), "select user_id, access, has_trash from file_safe order by safe_id;"),
                  QStringLiteral("%1|rwd|1\n%1|rw|0\n").arg(m_alice));
     }
@@ -122,7 +119,7 @@ private slots:
     void inboxIsKeptWhenInboxesAreOn()
     {
         setInboxes(true);
-        FileSafeDao dao(m_database.get(), &m_service);
+        FileSafeDao dao(m_database.get(), nullptr);
         const FileSafes safes = refresh(dao);
         QCOMPARE(ids(safes.newFileSafes), QStringList({"S-PRIV", "S-TEAM", "S-INBOX"}));
         QCOMPARE(count("select count(*) from file_safe where safe_type = 'INBOX'"), 1);
@@ -130,7 +127,7 @@ private slots:
 
     void sameListAgainReportsNothingNew()
     {
-        FileSafeDao dao(m_database.get(), &m_service);
+        FileSafeDao dao(m_database.get(), nullptr);
         refresh(dao);
         QSignalSpy changed(&dao, &FileSafeDao::fileSafesChanged);
         const FileSafes again = refresh(dao);
@@ -155,9 +152,9 @@ private slots:
     {
         QFETCH(QString, field);
         QFETCH(bool, signalled);
-        FileSafeDao dao(m_database.get(), &m_service);
+        FileSafeDao dao(m_database.get(), nullptr);
         refresh(dao);
-        FileSafeRecord &team = m_service.safes[1];
+        FilesafeTO &team = m_service.safes[1];
         if (field == "quota")
             team.storageQuota = 1;
         else if (field == "access")
@@ -172,7 +169,7 @@ private slots:
         refresh(dao);
         QCOMPARE(changed.count(), signalled ? 1 : 0);
         // Written whatever counts as a change.
-        const FileSafeRecord stored = dao.getFileSafes().at(1);
+        const FilesafeTO stored = dao.getFileSafes().at(1);
         QCOMPARE(stored.storageQuota, team.storageQuota);
         QCOMPARE(stored.access, team.access);
         QCOMPARE(stored.roleType, team.roleType);
@@ -181,7 +178,7 @@ private slots:
 
     void vanishedSafeWithSettingsKeepsRowAndDropsAllObjects()
     {
-        FileSafeDao dao(m_database.get(), &m_service);
+        FileSafeDao dao(m_database.get(), nullptr);
         refresh(dao);
         const qint64 team = safeRowId("S-TEAM");
         // Two settings of the vanishing safe: both lose their objects.
@@ -207,7 +204,7 @@ private slots:
 
     void vanishedSafeWithoutSettingsLosesItsRow()
     {
-        FileSafeDao dao(m_database.get(), &m_service);
+        FileSafeDao dao(m_database.get(), nullptr);
         refresh(dao);
         m_service.safes = {m_service.safes.at(1)};
         const FileSafes safes = refresh(dao);
@@ -217,7 +214,7 @@ private slots:
 
     void storedInboxIsRemovedWhenInboxesAreOff()
     {
-        FileSafeDao dao(m_database.get(), &m_service);
+        FileSafeDao dao(m_database.get(), nullptr);
         dao.addFileSafe(m_service.safes.at(2));
         const FileSafes safes = refresh(dao);
         QCOMPARE(ids(safes.removedFileSafes), QStringList({"S-INBOX"}));
@@ -226,14 +223,14 @@ private slots:
 
     void failedCallLeavesStoreAndPassesTheError()
     {
-        FileSafeDao dao(m_database.get(), &m_service);
+        FileSafeDao dao(m_database.get(), nullptr);
         refresh(dao);
         m_service.failure = ERR_NETWORK_FAILURE;
         m_service.failureMessage = "offline";
         SafesReceiver receiver;
         QSignalSpy changed(&dao, &FileSafeDao::fileSafesChanged);
-        dao.fetchFileSafes(Callback<FileSafes>(&receiver, &SafesReceiver::onResult));
-        QTRY_COMPARE(receiver.calls, 1);
+        dao.syncFileSafes(m_service.answer(), Callback<FileSafes>(&receiver, &SafesReceiver::onResult));
+        QCOMPARE(receiver.calls, 1);
         QCOMPARE(receiver.last.errorCode(), ERR_NETWORK_FAILURE);
         QCOMPARE(receiver.last.message(), QStringLiteral("offline"));
         QCOMPARE(changed.count(), 0);
@@ -242,11 +239,14 @@ private slots:
 
     void readsAreLimitedToTheCurrentUser()
     {
-        FileSafeDao dao(m_database.get(), &m_service);
+        FileSafeDao dao(m_database.get(), nullptr);
         refresh(dao);
         logIn(m_database.get(), "bob");
         QVERIFY(dao.getFileSafes().isEmpty());
-        QVERIFY(dao.getFileSafe("S-PRIV").safeId.isEmpty());
+        const FilesafeTO unknown = dao.getFileSafe("S-PRIV");
+        QVERIFY(unknown.safeId.isEmpty());
+        QCOMPARE(unknown.passwordSafeId, 0);
+        QCOMPARE(unknown.teamSafe, 0);
         // Bob's list does not remove Alice's safes.
         m_service.safes = {m_service.safes.at(1)};
         refresh(dao);
@@ -254,15 +254,15 @@ private slots:
         logIn(m_database.get(), "alice");
         QCOMPARE(dao.getFileSafe("S-PRIV").safeName, QStringLiteral("Private"));
         // Read without the expiry column and the team-safe flag.
-        const FileSafeRecord team = dao.getFileSafe("S-TEAM");
+        const FilesafeTO team = dao.getFileSafe("S-TEAM");
         QCOMPARE(team.passwordSafeId, 41);
         QVERIFY(team.expiryDate.isEmpty());
-        QVERIFY(!team.isTeamSafe);
+        QCOMPARE(team.teamSafe, 0);
     }
 
     void updateCompletesRootFolderOfSettingsAtTheRoot()
     {
-        FileSafeDao dao(m_database.get(), &m_service);
+        FileSafeDao dao(m_database.get(), nullptr);
         refresh(dao);
         const qint64 team = safeRowId("S-TEAM");
         const qint64 atRoot = addSetting(team, "/", "0");
@@ -279,8 +279,8 @@ private slots:
 
     void safeIdsTravelAsBoundValues()
     {
-        FileSafeDao dao(m_database.get(), &m_service);
-        FileSafeRecord odd;
+        FileSafeDao dao(m_database.get(), nullptr);
+        FilesafeTO odd;
         odd.safeId = "x' OR '1'='1";
         odd.safeName = "Odd";
         dao.addFileSafe(odd);

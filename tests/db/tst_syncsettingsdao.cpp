@@ -72,13 +72,12 @@ private:
 
     void addSafe(const QString &safeId, const QString &name)
     {
-        CannedSafeList none;
-        FileSafeRecord safe;
+        FilesafeTO safe;
         safe.safeId = safeId;
         safe.safeName = name;
         safe.safeType = "TEAMSAFE";
         safe.expiryDate = "2027-06-30 00:00:00";
-        FileSafeDao(m_database.get(), &none).addFileSafe(safe);
+        FileSafeDao(m_database.get(), nullptr).addFileSafe(safe);
     }
 
     SyncSetting makeSetting(const QString &safeId, const QString &localDir, int kind = 0, int mode = 0)

@@ -1,8 +1,0 @@
-#include "FilesafeInterface.h"
-
-#include "FilesafeRI.h"
-
-FilesafeRI *createFilesafeRI(ISession *session, QObject *parent)
-{
-    return new FilesafeRI(session, parent);
-}
