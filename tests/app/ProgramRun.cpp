@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QTest>
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
 ProgramRun::ProgramRun() : m_environment(QProcessEnvironment::systemEnvironment())
 {
     for (const char *name : {"home", "config", "cache", "data", "runtime", "tmp"})
@@ -30,6 +33,23 @@ ProgramRun::~ProgramRun()
             process->kill();
             process->waitForFinished(10000);
         }
+    }
+    removeLeftInstanceBlocks();
+}
+
+// A killed program never detaches its instance block, and the next run's folder is new, so the system
+// would keep every such block. Qt keys each block by ftok() on a file in the run's temporary folder.
+void ProgramRun::removeLeftInstanceBlocks() const
+{
+    const QDir tmp(m_folder.filePath(QStringLiteral("tmp")));
+    for (const QString &name : tmp.entryList({QStringLiteral("qipc_sharedmemory_*")}, QDir::Files)) {
+        const key_t key = ::ftok(QFile::encodeName(tmp.filePath(name)).constData(), 'Q');
+        if (key == -1)
+            continue;
+        const int id = ::shmget(key, 0, 0);
+        struct shmid_ds state;
+        if (id != -1 && ::shmctl(id, IPC_STAT, &state) == 0 && state.shm_nattch == 0)
+            ::shmctl(id, IPC_RMID, nullptr);
     }
 }
 

@@ -34,6 +34,8 @@ public:
     QString dumpFolder() const;
 
 private:
+    void removeLeftInstanceBlocks() const;
+
     QTemporaryDir m_folder;
     QProcessEnvironment m_environment;
     std::vector<std::unique_ptr<QProcess>> m_processes;

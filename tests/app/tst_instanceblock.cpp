@@ -1,3 +1,4 @@
+#include <QSharedMemory>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
@@ -35,7 +36,17 @@ class TestInstanceBlock : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_folder;
-    QString freshName() const { return QUuid::createUuid().toString(QUuid::Id128); }
+    // System V keys are derived from inode numbers, so a new name can meet a block that a killed process of
+    // another test left behind; such a name is skipped, since these tests count from an empty block.
+    static QString freshName()
+    {
+        for (;;) {
+            const QString name = QUuid::createUuid().toString(QUuid::Id128);
+            QSharedMemory probe(name);
+            if (!probe.attach())
+                return name;
+        }
+    }
     QString lockPath(const QString &name) const { return m_folder.filePath(name + QStringLiteral(".lock")); }
 
 private slots:
