@@ -12,7 +12,7 @@
 namespace {
 
 const QString connection = QStringLiteral("storedrows");
-const QString selectValues = QStringLiteral("SELECT v FROM sample ORDER BY id");
+constexpr int sampleCount = 16;
 
 QSqlQuery executed(const QString &statement)
 {
@@ -67,6 +67,7 @@ private slots:
                                     "x'C328'",
                                     "x'00FF'",
                                     "'a' || char(0) || 'b'"};
+        QCOMPARE(values.size(), sampleCount);
         for (int i = 0; i < values.size(); ++i) {
             QVERIFY2(setup.exec(QStringLiteral("INSERT INTO sample (id, v) VALUES (%1, %2)").arg(i).arg(values.at(i))),
                      qPrintable(values.at(i)));
@@ -84,17 +85,28 @@ private slots:
         QSqlDatabase::removeDatabase(connection);
     }
 
-    // Every accessor gives what the Qt driver's value gives, converted the same way.
+    // Every accessor gives what the Qt driver's value gives, converted the same way. Each sample
+    // also comes first once, since the first row is read through Qt and the later ones are not.
+    void readsEveryValueAsQtWould_data()
+    {
+        QTest::addColumn<int>("first");
+        for (int first = 0; first < sampleCount; ++first) {
+            QTest::addRow("from row %d", first) << first;
+        }
+    }
+
     void readsEveryValueAsQtWould()
     {
-        QSqlQuery reference = executed(selectValues);
-        QSqlQuery query = executed(selectValues);
+        QFETCH(int, first);
+        const QString statement = QStringLiteral("SELECT v FROM sample WHERE id >= %1 ORDER BY id").arg(first);
+        QSqlQuery reference = executed(statement);
+        QSqlQuery query = executed(statement);
         StoredRows rows(query);
         int count = 0;
         while (reference.next()) {
             QVERIFY(rows.next());
             const QVariant expected = reference.value(0);
-            const QByteArray row = "row " + QByteArray::number(count);
+            const QByteArray row = "row " + QByteArray::number(first + count);
             QCOMPARE(rows.value(0).metaType(), expected.metaType());
             QVERIFY2(rows.value(0) == expected, row.constData());
             QCOMPARE(rows.text(0), expected.toString());
@@ -106,7 +118,7 @@ private slots:
             QCOMPARE(rows.holdsInteger(0), expected.metaType() == QMetaType::fromType<qint64>());
             ++count;
         }
-        QCOMPARE(count, 16);
+        QCOMPARE(count, sampleCount - first);
         // A finished statement is not run again.
         QVERIFY(!rows.next());
         QVERIFY(!rows.next());
