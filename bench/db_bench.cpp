@@ -1,6 +1,7 @@
-// Stores, loads and moves 100,000 file objects and loads 1,000 history rows out of 100,000 through
-// the local database stores, and prints each time beside the time the same SQL takes through the
-// sqlite3 command line on the same data. The store should stay within three times that figure.
+// Stores, loads and moves 100,000 file objects, loads them once more with every time stamp
+// distinct, and loads 1,000 history rows out of 100,000 through the local database stores;
+// prints each time beside the time the same SQL takes through the sqlite3 command line on the
+// same data. The store should stay within three times that figure.
 // Run: build/bench/db_bench [folder for the database files, default a temporary folder]
 #include "ClientConfig.h"
 #include "ConfigManager.h"
@@ -222,6 +223,43 @@ int main(int argc, char **argv)
     script << "COMMIT;";
     writeScript(folder + "/move.sql", script);
     report("move a folder with 100,000 objects", moveTime, sqliteCli(moveCopy, folder + "/move.sql"));
+
+    // The same tree in a second setting, stored in one transaction, with every local and remote time
+    // its own: the load can then reuse no converted time.
+    {
+        const SyncSetting distinctSetting(2);
+        db.transaction();
+        QSqlQuery insert(db);
+        insert.prepare("INSERT INTO fs_object (object_id, path, setting_id, checksum, local_mtime, remote_mtime, type, "
+                       "size, iv, parent_id) VALUES (:id, :path, 2, :checksum, :local, :remote, :type, :size, :iv, "
+                       ":parent)");
+        for (int i = 0; i < objects.size(); ++i) {
+            const FsObject &object = objects.at(i);
+            const QPair<QString, QByteArray> protectedPath =
+                SensitiveValueFilter::protectValueWithIv(object.path(), key);
+            const qint64 local = 1600000000000 + i * 2000LL;
+            insert.bindValue(":id", object.objectId());
+            insert.bindValue(":path", protectedPath.first);
+            insert.bindValue(":checksum", object.checksum());
+            insert.bindValue(":local", local);
+            insert.bindValue(":remote", object.isFile() ? local + 1000 : 0);
+            insert.bindValue(":type", object.type());
+            insert.bindValue(":size", object.size());
+            insert.bindValue(":iv", protectedPath.second);
+            insert.bindValue(":parent", object.parentId());
+            insert.exec();
+        }
+        db.commit();
+        const double distinctTime = timeOf([&] { loaded = dao.load(distinctSetting).size(); });
+        writeScript(folder + "/load-distinct.sql",
+                    {"SELECT object_id, path, size, local_mtime, remote_mtime, type, checksum, iv, parent_id FROM "
+                     "fs_object WHERE setting_id = 2;"});
+        report("load 100,000 objects, all times distinct", distinctTime,
+               sqliteCli(path, folder + "/load-distinct.sql"));
+        if (loaded != objects.size()) {
+            out << "loaded " << loaded << " of " << objects.size() << Qt::endl;
+        }
+    }
 
     // History: 100,000 steps of one run, the newest 1,000 listed.
     {

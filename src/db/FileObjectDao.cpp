@@ -4,12 +4,16 @@
 #include "DatabaseConnection.h"
 #include "DravoDatabase.h"
 #include "DravoSession.h"
+#include "StoredRows.h"
+#include "StoredTimeCache.h"
 #include "StringUtil.h"
 #include "SyncSetting.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <vector>
 
 namespace {
 
@@ -46,11 +50,25 @@ qint64 msecs(const QDateTime &time)
     return time.isValid() ? time.toMSecsSinceEpoch() : 0;
 }
 
-FsObject objectFromRow(const QSqlQuery &query, const QString &path)
+QDateTime timeOf(const StoredRows &row, int column, StoredTimeCache &times)
 {
-    return FsObject(query.value(0).toString(), path, query.value(2).toLongLong(),
-                    DravoDatabase::getDateTime(query.value(3)), DravoDatabase::getDateTime(query.value(4)), QString(),
-                    query.value(5).toString(), query.value(6).toString(), query.value(8).toString());
+    return row.holdsInteger(column) ? times.dateTime(row.integer(column)) : times.dateTime(row.value(column));
+}
+
+// The two type texts are shared instead of being copied for every row.
+QString typeOf(const StoredRows &row)
+{
+    QString type = row.text(5);
+    if (type == FsObject::typeFile) {
+        return FsObject::typeFile;
+    }
+    return type == FsObject::typeDir ? FsObject::typeDir : type;
+}
+
+FsObject objectFromRow(const StoredRows &row, const QString &path, StoredTimeCache &times)
+{
+    return FsObject(row.text(0), path, row.integer(2), timeOf(row, 3, times), timeOf(row, 4, times), QString(),
+                    typeOf(row), row.text(6), row.text(8));
 }
 
 void wipe(QByteArray &bytes)
@@ -168,16 +186,20 @@ QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting)
         qWarning("FileObjectDao::load: load failed, returning empty");
         return objects;
     }
-    const QByteArray key = m_filter.getKey();
-    while (query.next()) {
+    ValueReleaser releaser(m_filter.getKey());
+    StoredTimeCache times;
+    StoredRows row(query);
+    // Gathered first so that the table is sized once: growing it moves every object.
+    std::vector<FsObject> loaded;
+    while (row.next()) {
         QString path;
         try {
-            path = SensitiveValueFilter::releaseValue(query.value(1).toString(), key, query.value(7).toByteArray());
+            path = releaser.release(row.textUtf8(1), row.bytes(7));
         } catch (const CryptographyFailure &) {
             qCritical("FileObjectDao::load: Failed to load an FsObject because of cryptography failure");
             continue;
         }
-        FsObject object = objectFromRow(query, path);
+        FsObject object = objectFromRow(row, path, times);
         if (object.localMtime().isNull()) {
             object.setLocalMtime(QDateTime::currentDateTime());
         }
@@ -188,7 +210,12 @@ QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting)
             qDebug("FileObjectDao::load - object path: %s", qUtf8Printable(path));
             continue;
         }
-        objects.insert(object.path(), object);
+        loaded.push_back(std::move(object));
+    }
+    objects.reserve(qsizetype(loaded.size()));
+    for (FsObject &object : loaded) {
+        const QString key = object.path();
+        objects.emplace(key, std::move(object));
     }
     return objects;
 }
@@ -216,10 +243,12 @@ FsObject FileObjectDao::loadObject(const QString &path, const SyncSetting &setti
         qCritical("FileObjectDao::loadObject: failed to exec");
         return FsObject();
     }
-    if (!query.next()) {
+    StoredRows row(query);
+    if (!row.next()) {
         return FsObject();
     }
-    return objectFromRow(query, path);
+    StoredTimeCache times;
+    return objectFromRow(row, path, times);
 }
 
 void FileObjectDao::rollbackMove(QSqlDatabase &db)

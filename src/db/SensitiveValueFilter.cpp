@@ -1,5 +1,6 @@
 #include "SensitiveValueFilter.h"
 
+#include "Base64Url.h"
 #include "CipherCalculator.h"
 #include "CredentialDatabaseKeyStore.h"
 #include "CryptographyFailure.h"
@@ -33,16 +34,46 @@ constexpr QByteArray::Base64Options base64Url = QByteArray::Base64UrlEncoding;
 // AES-256-GCM without tag over one value. The context is kept per thread and re-keyed for each
 // value: setting a context up costs more than protecting a path, and stores run through
 // tens of thousands of paths at a time.
+// Fetched once: a cipher taken from EVP_aes_256_gcm() is looked up in the providers on every init.
+EVP_CIPHER *gcmCipher()
+{
+    static EVP_CIPHER *const gcm = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    return gcm;
+}
+
 bool runCipher(bool encrypting, const QByteArray &key, const QByteArray &iv, const QByteArray &input,
                QByteArray &output)
 {
-    // Fetched once: a cipher taken from EVP_aes_256_gcm() is looked up in the providers on every init.
-    static EVP_CIPHER *const gcm = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    EVP_CIPHER *const gcm = gcmCipher();
     thread_local CipherCalculator calculator;
     const bool ok = encrypting ? calculator.encryptInit(gcm, key, iv) && calculator.encryptUpdate(input)
                                : calculator.decryptInit(gcm, key, iv) && calculator.decryptUpdate(input);
     output = calculator.takeOutput();
     return ok;
+}
+
+// The checks and log texts of releaseValue around one decryption.
+template <typename Decrypt>
+QString releaseWith(const QByteArray &protectedUtf8, const QByteArray &key, const QByteArray &ivText, Decrypt decrypt)
+{
+    if (key.size() != keyLength()) {
+        qCritical("SensitiveValueFilter::releaseValue: Missing key");
+        throw CryptographyFailure("sensitive value");
+    }
+    const QByteArray cipher = Base64Url::decode(protectedUtf8);
+    const QByteArray iv = Base64Url::decode(ivText);
+    if (iv.size() != ivLength()) {
+        qCritical("SensitiveValueFilter::releaseValue: Expecting IV length: %d, was: %lld (original base64 encoded "
+                  "length was: %lld)",
+                  ivLength(), static_cast<long long>(iv.size()), static_cast<long long>(ivText.size()));
+        throw CryptographyFailure("sensitive value");
+    }
+    QByteArray plain;
+    if (!decrypt(iv, cipher, plain)) {
+        qCritical("SensitiveValueFilter::releaseValue: Failed to decrypt the value");
+        throw CryptographyFailure("sensitive value");
+    }
+    return QString::fromUtf8(plain);
 }
 
 void wipe(QByteArray &bytes)
@@ -126,24 +157,47 @@ QString SensitiveValueFilter::protectValue(const QString &value, const QByteArra
 QString SensitiveValueFilter::releaseValue(const QString &protectedText, const QByteArray &key,
                                            const QByteArray &ivText)
 {
-    if (key.size() != keyLength()) {
-        qCritical("SensitiveValueFilter::releaseValue: Missing key");
-        throw CryptographyFailure("sensitive value");
+    return releaseWith(protectedText.toUtf8(), key, ivText,
+                       [&key](const QByteArray &iv, const QByteArray &cipher, QByteArray &plain) {
+                           return runCipher(false, key, iv, cipher, plain);
+                       });
+}
+
+ValueReleaser::ValueReleaser(const QByteArray &key) : m_key(key), m_context(EVP_CIPHER_CTX_new()) {}
+
+ValueReleaser::~ValueReleaser()
+{
+    EVP_CIPHER_CTX_free(m_context);
+}
+
+QString ValueReleaser::release(const QByteArray &protectedUtf8, const QByteArray &ivText)
+{
+    return releaseWith(protectedUtf8, m_key, ivText,
+                       [this](const QByteArray &iv, const QByteArray &cipher, QByteArray &plain) {
+                           return decrypt(iv, cipher, plain);
+                       });
+}
+
+// Without a tag GCM is a counter mode, so a new IV alone starts a new value.
+bool ValueReleaser::decrypt(const QByteArray &iv, const QByteArray &input, QByteArray &output)
+{
+    if (!m_context) {
+        return false;
     }
-    const QByteArray cipher = QByteArray::fromBase64(protectedText.toUtf8(), base64Url);
-    const QByteArray iv = QByteArray::fromBase64(ivText, base64Url);
-    if (iv.size() != ivLength()) {
-        qCritical("SensitiveValueFilter::releaseValue: Expecting IV length: %d, was: %lld (original base64 encoded "
-                  "length was: %lld)",
-                  ivLength(), static_cast<long long>(iv.size()), static_cast<long long>(ivText.size()));
-        throw CryptographyFailure("sensitive value");
+    const auto *ivBytes = reinterpret_cast<const unsigned char *>(iv.constData());
+    const auto *key = m_keyed ? nullptr : reinterpret_cast<const unsigned char *>(m_key.constData());
+    if (EVP_DecryptInit_ex(m_context, m_keyed ? nullptr : gcmCipher(), nullptr, key, ivBytes) != 1) {
+        return false;
     }
-    QByteArray plain;
-    if (!runCipher(false, key, iv, cipher, plain)) {
-        qCritical("SensitiveValueFilter::releaseValue: Failed to decrypt the value");
-        throw CryptographyFailure("sensitive value");
+    m_keyed = true;
+    output = QByteArray(input.size(), Qt::Uninitialized);
+    int written = 0;
+    if (EVP_DecryptUpdate(m_context, reinterpret_cast<unsigned char *>(output.data()), &written,
+                          reinterpret_cast<const unsigned char *>(input.constData()), int(input.size())) != 1) {
+        return false;
     }
-    return QString::fromUtf8(plain);
+    output.truncate(written);
+    return true;
 }
 
 QPair<QString, QByteArray> SensitiveValueFilter::protect(const QString &value)

@@ -9,6 +9,7 @@
 #include <QString>
 
 class IDatabaseKeyStore;
+typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
 
 // Protects path-like values before they reach the database: AES-256-GCM (no tag) under the
 // current user's 32-byte key, with an IV derived from the value so that equal values give equal
@@ -48,4 +49,25 @@ private:
     IDatabaseKeyStore &keyStore();
 
     IDatabaseKeyStore *m_keyStore;
+};
+
+// Releases many values under one key, as SensitiveValueFilter::releaseValue does one by one: the
+// cipher is keyed once and each value only sets its IV, since keying costs more than releasing a
+// path. The protected text comes as its UTF-8 bytes.
+class ValueReleaser
+{
+public:
+    explicit ValueReleaser(const QByteArray &key);
+    ~ValueReleaser();
+    ValueReleaser(const ValueReleaser &) = delete;
+    ValueReleaser &operator=(const ValueReleaser &) = delete;
+
+    QString release(const QByteArray &protectedUtf8, const QByteArray &ivText);
+
+private:
+    bool decrypt(const QByteArray &iv, const QByteArray &input, QByteArray &output);
+
+    QByteArray m_key;
+    EVP_CIPHER_CTX *m_context;
+    bool m_keyed = false;
 };

@@ -2,6 +2,7 @@
 
 #include "DatabaseTestSupport.h"
 
+#include "Base64Url.h"
 #include "CryptographyFailure.h"
 #include "IDatabaseKeyStore.h"
 #include "KeychainException.h"
@@ -151,6 +152,74 @@ private slots:
         // GCM without a tag: the cipher text is exactly as long as the UTF-8 bytes.
         QCOMPARE(QByteArray::fromBase64(protectedValue.first.toLatin1(), QByteArray::Base64UrlEncoding).size(),
                  value.toUtf8().size());
+    }
+
+    // One releaser keyed once must give what releaseValue gives for each value in turn.
+    void releaserMatchesReleaseValue()
+    {
+        const QStringList values = {QString(),
+                                    "Docs/Reports/q1.pdf",
+                                    "Bücher/Übersicht ä.txt",
+                                    "写真/🙂 photo.jpg",
+                                    QString(600, QLatin1Char('x')) + "/end",
+                                    "Docs/Reports/q1.pdf"};
+        ValueReleaser releaser(key('r'));
+        for (const QString &value : values) {
+            const auto protectedValue = SensitiveValueFilter::protectValueWithIv(value, key('r'));
+            const QString expected =
+                SensitiveValueFilter::releaseValue(protectedValue.first, key('r'), protectedValue.second);
+            const QString released = releaser.release(protectedValue.first.toUtf8(), protectedValue.second);
+            QCOMPARE(released, expected);
+            QCOMPARE(released.isNull(), expected.isNull());
+            QCOMPARE(released, value);
+        }
+        // Text that is not clean base64url decodes as Qt decodes it.
+        const auto protectedValue = SensitiveValueFilter::protectValueWithIv(QStringLiteral("a/b.txt"), key('r'));
+        const QString spaced = protectedValue.first + QStringLiteral(" \n");
+        QCOMPARE(releaser.release(spaced.toUtf8(), protectedValue.second),
+                 SensitiveValueFilter::releaseValue(spaced, key('r'), protectedValue.second));
+    }
+
+    void releaserRefusesLikeReleaseValue()
+    {
+        const auto protectedValue = SensitiveValueFilter::protectValueWithIv(QStringLiteral("a.txt"), key('r'));
+        ValueReleaser withoutKey{QByteArray()};
+        QTest::ignoreMessage(QtCriticalMsg, "SensitiveValueFilter::releaseValue: Missing key");
+        QVERIFY_THROWS_EXCEPTION(CryptographyFailure,
+                                 withoutKey.release(protectedValue.first.toUtf8(), protectedValue.second));
+        ValueReleaser releaser(key('r'));
+        QTest::ignoreMessage(QtCriticalMsg, "SensitiveValueFilter::releaseValue: Expecting IV length: 12, was: 9 "
+                                            "(original base64 encoded length was: 12)");
+        QVERIFY_THROWS_EXCEPTION(CryptographyFailure, releaser.release(protectedValue.first.toUtf8(), "AAAAAAAAAAAA"));
+        // A refused value does not disturb the next one.
+        QCOMPARE(releaser.release(protectedValue.first.toUtf8(), protectedValue.second), QStringLiteral("a.txt"));
+    }
+
+    void base64UrlDecodesAsQt_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("null") << QByteArray();
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("no padding needed") << QByteArray("YWJj");
+        QTest::newRow("one padding") << QByteArray("YWI=");
+        QTest::newRow("two padding") << QByteArray("YQ==");
+        QTest::newRow("three padding") << QByteArray("Y===");
+        QTest::newRow("only padding") << QByteArray("====");
+        QTest::newRow("url alphabet") << QByteArray("-_-_");
+        QTest::newRow("standard alphabet") << QByteArray("+/+/");
+        QTest::newRow("padding inside") << QByteArray("YQ==YWJj");
+        QTest::newRow("unpadded") << QByteArray("YWJjZA");
+        QTest::newRow("whitespace") << QByteArray("YW Jj");
+        QTest::newRow("high bytes") << QByteArray("YW\xc3\xa4Jj");
+        QTest::newRow("stray bits") << QByteArray("YR==");
+        QTest::newRow("iv text") << QByteArray(12, 'q').toBase64(QByteArray::Base64UrlEncoding);
+    }
+
+    void base64UrlDecodesAsQt()
+    {
+        QFETCH(QByteArray, text);
+        const QByteArray expected = QByteArray::fromBase64(text, QByteArray::Base64UrlEncoding);
+        QCOMPARE(Base64Url::decode(text), expected);
     }
 
     void ivIsTheStartOfTheValuesDigest()
