@@ -29,7 +29,7 @@ QString describe(const QDateTime &time)
     if (!time.isValid()) {
         return QStringLiteral("invalid");
     }
-    return QStringLiteral("%1 spec %2 offset %3 dst %4 epoch %5")
+    return QStringLiteral("%1 timeSpec %2 offset %3 dst %4 epoch %5")
         .arg(time.toString(Qt::ISODateWithMs))
         .arg(int(time.timeSpec()))
         .arg(time.offsetFromUtc())
