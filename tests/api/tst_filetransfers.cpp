@@ -160,7 +160,9 @@ private slots:
         QVERIFY(QRegularExpression("^[0-9a-f]{32}$")
                     .match(QString::fromLatin1(request.header("X-Transport-Iv")))
                     .hasMatch());
-        if (size > 0)
+        // One or two plain bytes turn up in random cipher text by chance (a single byte in about one run
+        // of sixteen); a run of eight or more does not.
+        if (size >= 8)
             QVERIFY(!request.body.contains(content.left(qMin<qint64>(size, 64))));
         QVERIFY(uploadTotals.contains(cipherSize));
 
