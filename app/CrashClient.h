@@ -26,6 +26,9 @@ public slots:
     void startOutOfProcess();
 
 private:
+    // Sends the registration and waits for the server to confirm it.
+    static bool registerWith(QLocalSocket *connection);
+
     QString m_pipePath;
     QString m_dumpFolder;
     std::unique_ptr<IExceptionHandler> m_handler;
