@@ -6,7 +6,7 @@
 
 #include <QLocalSocket>
 
-#include <unistd.h>
+#include <fcntl.h>
 
 namespace halvorn::crash {
 
@@ -55,7 +55,7 @@ void Client::startOutOfProcess()
     auto *connection = new QLocalSocket(this);
     connection->connectToServer(PipeSocketPath::localPath(m_pipePath));
     const int handlerSocket = connection->waitForConnected(1000) && registerWith(connection)
-                                  ? ::dup(int(connection->socketDescriptor()))
+                                  ? ::fcntl(int(connection->socketDescriptor()), F_DUPFD_CLOEXEC, 0)
                                   : -1;
     if (handlerSocket < 0) {
         delete connection;

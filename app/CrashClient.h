@@ -10,7 +10,7 @@ class QLocalSocket;
 namespace halvorn::crash {
 
 // The crash reporting of this process: dumps written in-process into the dump folder, or, once
-// registered, also known to the crash server on the pipe.
+// registered, written by the crash server on the pipe (in-process again when the server does not answer).
 class Client : public QObject
 {
     Q_OBJECT
