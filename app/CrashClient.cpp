@@ -6,6 +6,8 @@
 
 #include <QLocalSocket>
 
+#include <fcntl.h>
+
 namespace halvorn::crash {
 
 Client::Client(QString pipePath, QString dumpFolder, std::unique_ptr<IExceptionHandler> handler)
@@ -25,6 +27,18 @@ bool Client::isRegisteredWithServer() const
     return m_serverConnection && m_serverConnection->state() == QLocalSocket::ConnectedState;
 }
 
+bool Client::registerWith(QLocalSocket *connection)
+{
+    connection->write("register\n");
+    if (!connection->waitForBytesWritten(1000))
+        return false;
+    while (!connection->canReadLine()) {
+        if (!connection->waitForReadyRead(1000))
+            return false;
+    }
+    return connection->readLine().trimmed() == "registered";
+}
+
 void Client::startInProcess()
 {
     if (!ensurePathExists(m_dumpFolder))
@@ -40,14 +54,18 @@ void Client::startOutOfProcess()
         return;
     auto *connection = new QLocalSocket(this);
     connection->connectToServer(PipeSocketPath::localPath(m_pipePath));
-    if (!connection->waitForConnected(1000)) {
+    const int handlerSocket = connection->waitForConnected(1000) && registerWith(connection)
+                                  ? ::fcntl(int(connection->socketDescriptor()), F_DUPFD_CLOEXEC, 0)
+                                  : -1;
+    if (handlerSocket < 0) {
         delete connection;
         qCritical("halvorn::crash::Client::startOutOfProcess: Could not start out-of-process exception handler, "
                   "using in-process.");
         return;
     }
-    // The server learns of this process through the connection; the dumps stay with the in-process
-    // handler, which writes them into the same folder the server uses.
+    // The handler gets its own descriptor of the connection: Qt closes this one when the server goes,
+    // and the number could then name another file by the time of a crash.
+    m_handler->attachServer(handlerSocket);
     m_serverConnection = connection;
     qInfo("halvorn::crash::Client::startOutOfProcess: Started out-of-process exception handler.");
 }

@@ -10,7 +10,7 @@ class QLocalSocket;
 namespace halvorn::crash {
 
 // The crash reporting of this process: dumps written in-process into the dump folder, or, once
-// registered, also known to the crash server on the pipe.
+// registered, written by the crash server on the pipe (in-process again when the server does not answer).
 class Client : public QObject
 {
     Q_OBJECT
@@ -26,6 +26,9 @@ public slots:
     void startOutOfProcess();
 
 private:
+    // Sends the registration and waits for the server to confirm it.
+    static bool registerWith(QLocalSocket *connection);
+
     QString m_pipePath;
     QString m_dumpFolder;
     std::unique_ptr<IExceptionHandler> m_handler;

@@ -1,6 +1,7 @@
 #include "CrashDumpFolder.h"
 
-#include <QDir>
+#include "PrivateFile.h"
+
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -18,7 +19,7 @@ bool ensurePathExists(const QString &path)
     const QFileInfo info(path);
     if (info.exists()) {
         qDebug("halvorn::crash::ensurePathExists: Dump location: %s", local.constData());
-    } else if (path.isEmpty() || !QDir().mkpath(path)) {
+    } else if (path.isEmpty() || !PrivateFile::ensureFolder(path)) {
         qWarning("halvorn::crash::ensurePathExists: Failed to create dump directory (%s)", local.constData());
         return false;
     } else {

@@ -4,9 +4,9 @@
 #include "ConfigManager.h"
 #include "CrashPipeNames.h"
 #include "ICrashServer.h"
+#include "PrivateFile.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QStandardPaths>
@@ -57,9 +57,11 @@ int out_of_process_crash_handler_main(int argc, char **argv)
 
     const QString folder = QStandardPaths::standardLocations(QStandardPaths::CacheLocation).value(0);
     // The folder may not exist before the first run; the log would be lost without it.
-    QDir().mkpath(folder);
+    PrivateFile::ensureFolder(folder);
     crashServerLogFile.setFileName(folder + QStringLiteral("/breakpad.log"));
-    crashServerLogFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    if (crashServerLogFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                                QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        PrivateFile::restrict(crashServerLogFile.handle());
     crashServerLog.setDevice(&crashServerLogFile);
     qInstallMessageHandler(crashServerMessageHandler);
 

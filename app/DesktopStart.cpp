@@ -15,6 +15,7 @@
 #include "InstanceMessageKeys.h"
 #include "MessageBoxDialog.h"
 #include "Migration.h"
+#include "PrivateFile.h"
 #include "StartupEnvironmentLog.h"
 #include "StorageUtil.h"
 #include "StringUtil.h"
@@ -109,6 +110,9 @@ int single_desktop_app_main(int argc, char **argv)
     qInfo("dark mode: %s", clientConfig->isDarkModeEnabled() ? "yes" : "no");
 
     QSettings settings;
+    // The settings hold the proxy password and the saved user name; QSettings keeps the mode of the file it
+    // rewrites, so a private file stays private.
+    PrivateFile::ensure(settings.fileName());
     config.attachSettings(&settings);
     ApplicationLog log(clientConfig, nullptr);
     ApplicationLog::install(&log);

@@ -12,6 +12,9 @@ public:
     InstanceMessageFrames() = delete;
 
     static constexpr char acknowledgement = 0x0A;
+    // The largest body a frame may announce. The messages are short JSON texts with at most a path or a
+    // link in them; a larger announcement is no message of ours and must not make the receiver buffer it.
+    static constexpr quint64 maximumBodyLength = 1024 * 1024;
 
     // The 8-byte length frame that announces a body.
     static QByteArray lengthFrame(quint64 length);

@@ -80,6 +80,12 @@ void InstanceMessageServer::readLengthFrame(QLocalSocket *socket, Stage next)
         return;
     ConnectionInfo &info = m_connections[socket];
     info.expectedLength = InstanceMessageFrames::readLength(socket->read(8));
+    if (info.expectedLength > InstanceMessageFrames::maximumBodyLength) {
+        qWarning("SingleApplication: a frame of %llu bytes on the instance socket, connection closed",
+                 static_cast<unsigned long long>(info.expectedLength));
+        socket->abort();
+        return;
+    }
     info.stage = next;
     socket->write(&InstanceMessageFrames::acknowledgement, 1);
 }

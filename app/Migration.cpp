@@ -10,8 +10,10 @@ void Migration::run(const ClientConfig &config)
 {
     removeOldLogFiles(config.legacyLogFilePath(), config.logFilePath());
     removeOldLogFiles(config.oldCacheLogFilePath(), config.logFilePath());
-    migrateFile(config.legacyDatabasePath(), config.databasePath());
+    // The older location was used by the more recent versions, so its database holds the newer data and
+    // moves first; the one from the oldest location then finds the current file and is put aside.
     migrateFile(config.oldDatabasePath(), config.databasePath());
+    migrateFile(config.legacyDatabasePath(), config.databasePath());
 }
 
 void Migration::removeOldLogFiles(QString oldPath, QString currentPath)
@@ -42,8 +44,7 @@ void Migration::migrateFile(QString oldPath, QString newPath)
         return;
     }
     if (QFileInfo::exists(newPath)) {
-        qInfo("Migration::migrateFile: new file already exists, deleting %s", oldLocal.constData());
-        FileUtil::removeFile(oldPath);
+        keepBeside(oldPath);
         return;
     }
     qInfo("Migration::migrateFile: Old file found: %s", oldLocal.constData());
@@ -54,4 +55,22 @@ void Migration::migrateFile(QString oldPath, QString newPath)
         qInfo("Migration::migrateFile: File moved to %s", newLocal.constData());
     else
         qWarning("Migration::migrateFile: Failed to move file to %s", newLocal.constData());
+}
+
+void Migration::keepBeside(const QString &oldPath)
+{
+    // The user's data is never deleted here: an old database that cannot take the current place stays
+    // beside itself under a name no version opens, where it can still be recovered by hand.
+    const QString keptPath = oldPath + QStringLiteral(".old");
+    const QByteArray oldLocal = oldPath.toLocal8Bit();
+    const QByteArray keptLocal = keptPath.toLocal8Bit();
+    if (QFileInfo::exists(keptPath)) {
+        qWarning("Migration::migrateFile: new file already exists, leaving %s as it is because %s exists",
+                 oldLocal.constData(), keptLocal.constData());
+        return;
+    }
+    qInfo("Migration::migrateFile: new file already exists, renaming %s to %s", oldLocal.constData(),
+          keptLocal.constData());
+    if (!FileUtil::moveFile(oldPath, keptPath))
+        qWarning("Migration::migrateFile: Failed to rename file to %s", keptLocal.constData());
 }

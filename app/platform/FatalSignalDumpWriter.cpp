@@ -8,6 +8,8 @@
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -15,6 +17,10 @@ constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 // Everything the handler needs is prepared before a crash: it may only use async-signal-safe calls.
 char dumpFolder[4096];
+// The registered connection to the crash server, or -1.
+volatile sig_atomic_t serverSocket = -1;
+// How long a crashing process waits for the server to confirm its dump.
+constexpr int serverAnswerTimeoutMs = 10000;
 volatile sig_atomic_t handling = 0;
 struct sigaction previousActions[sizeof(fatalSignals) / sizeof(int)];
 char alternateStack[64 * 1024];
@@ -83,11 +89,57 @@ void writeDump(int signalNumber)
     ::close(fd);
 }
 
+bool containsText(const char *buffer, size_t length, const char *text)
+{
+    const size_t textLength = std::strlen(text);
+    for (size_t start = 0; start + textLength <= length; ++start) {
+        if (std::memcmp(buffer + start, text, textLength) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Asks the crash server to write the dump while this process still exists; true once it confirms.
+bool requestServerDump(int signalNumber)
+{
+    const int fd = serverSocket;
+    if (fd < 0)
+        return false;
+    char request[32];
+    size_t length = 0;
+    appendText(request, length, sizeof(request), "dump ");
+    appendNumber(request, length, sizeof(request), signalNumber);
+    appendText(request, length, sizeof(request), "\n");
+    // MSG_NOSIGNAL: a server that has gone must not end the process with SIGPIPE before its own dump.
+    if (::send(fd, request, length, MSG_NOSIGNAL) != ssize_t(length))
+        return false;
+    char answer[64];
+    size_t received = 0;
+    while (received < sizeof(answer)) {
+        struct pollfd wait = {fd, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, serverAnswerTimeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const ssize_t count = ::read(fd, answer + received, sizeof(answer) - received);
+        if (count <= 0)
+            return false;
+        received += size_t(count);
+        if (containsText(answer, received, "written\n"))
+            return true;
+        if (containsText(answer, received, "failed\n"))
+            return false;
+    }
+    return false;
+}
+
 void onFatalSignal(int signalNumber)
 {
     if (!handling) {
         handling = 1;
-        writeDump(signalNumber);
+        if (!requestServerDump(signalNumber))
+            writeDump(signalNumber);
     }
     // End the process the way the signal would have, so its exit status stays the same.
     struct sigaction defaultAction;
@@ -101,10 +153,19 @@ void onFatalSignal(int signalNumber)
 
 FatalSignalDumpWriter::~FatalSignalDumpWriter()
 {
+    attachServer(-1);
     if (!m_installed)
         return;
     for (size_t i = 0; i < sizeof(fatalSignals) / sizeof(int); ++i)
         ::sigaction(fatalSignals[i], &previousActions[i], nullptr);
+}
+
+void FatalSignalDumpWriter::attachServer(int socketDescriptor)
+{
+    const int previous = serverSocket;
+    serverSocket = socketDescriptor;
+    if (previous >= 0)
+        ::close(previous);
 }
 
 bool FatalSignalDumpWriter::install(const QString &folder)

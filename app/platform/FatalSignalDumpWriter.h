@@ -4,7 +4,8 @@
 
 // Handlers for the fatal signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) that write a ".dmp" file
 // with the signal, the process id and a backtrace into the dump folder, then let the signal end the
-// process as it would have. One per process.
+// process as it would have. Once a crash server is attached, they ask it for the dump instead and
+// write their own only when it does not confirm one. One per process.
 class FatalSignalDumpWriter : public IExceptionHandler
 {
 public:
@@ -15,6 +16,7 @@ public:
 
     bool install(const QString &dumpFolder) override;
     bool isInstalled() const override { return m_installed; }
+    void attachServer(int socketDescriptor) override;
 
 private:
     bool m_installed = false;

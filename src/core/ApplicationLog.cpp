@@ -4,6 +4,7 @@
 #include "ConfigManager.h"
 #include "FileUtil.h"
 #include "ISafetyNoticeFactory.h"
+#include "PrivateFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -240,10 +241,11 @@ void ApplicationLog::rotateOrOpen()
 
     const QString path = m_config->logFilePath();
     m_file.setFileName(path);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // The log can hold account names, so a new file is readable by its owner only.
+    PrivateFile::ensureFolder(QFileInfo(path).absolutePath());
+    // The log can hold account names, so it is readable by its owner only, also when an older file was not.
     if (m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
                     QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        PrivateFile::restrict(m_file.handle());
         m_stream.setDevice(&m_file);
     } else {
         std::fprintf(stderr, "Error: cannot open log file: %s\n", qPrintable(path));

@@ -14,7 +14,29 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
+
+// An invalid time leaves that time of the file as it is.
+struct timespec fileTime(const QDateTime &time)
+{
+    struct timespec spec = {};
+    if (!time.isValid()) {
+        spec.tv_nsec = UTIME_OMIT;
+        return spec;
+    }
+    const qint64 msecs = time.toMSecsSinceEpoch();
+    spec.tv_sec = static_cast<time_t>(msecs / 1000);
+    spec.tv_nsec = static_cast<long>(msecs % 1000) * 1000000L;
+    if (spec.tv_nsec < 0) {
+        // Times before 1970 round towards the past, as the nanoseconds must not be negative.
+        spec.tv_sec -= 1;
+        spec.tv_nsec += 1000000000L;
+    }
+    return spec;
+}
 
 const QRegularExpression checksumPrefix(QStringLiteral("^\\w+:"));
 
@@ -251,10 +273,10 @@ bool FileUtil::renameFolder(QDir folder, const QString &oldName, const QString &
 
 int FileUtil::setFileTimes(const QString &path, const QDateTime &lastAccess, const QDateTime &lastModification)
 {
-    Q_UNUSED(path)
-    Q_UNUSED(lastAccess)
-    Q_UNUSED(lastModification)
-    return 0;
+    const struct timespec times[2] = {fileTime(lastAccess), fileTime(lastModification)};
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0)
+        return 0;
+    return errno;
 }
 
 QPixmap FileUtil::svgToPixmap(const QString &path, const QRect &rect, double ratio)

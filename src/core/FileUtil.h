@@ -34,7 +34,8 @@ public:
     // Deletes everything in the folder and then the folder. Symbolic links are removed, never followed.
     static bool deleteDirContents(const QString &folder);
     static bool renameFolder(QDir folder, const QString &oldName, const QString &newName);
-    // Changes nothing and returns 0; the callers treat any other value as a failure.
+    // Sets the file's last-access and last-modification times (to the millisecond; an invalid time is left as
+    // it is). Returns 0, or the errno of the failure; the callers treat any other value than 0 as a failure.
     static int setFileTimes(const QString &path, const QDateTime &lastAccess, const QDateTime &lastModification);
 
     // Draws the SVG at the rectangle's size times ratio; a file that cannot be read gives a transparent pixmap.

@@ -99,7 +99,18 @@ bool BigNum::operator==(const BigNum &other) const
 
 BigNum BigNum::modExp(const BigNum &base, const BigNum &exponent, const BigNum &modulus)
 {
-    return runModular(BN_mod_exp, "Modular exponentiation", base, exponent, modulus);
+    // The exponents of the login derive from the password: a flagged copy takes OpenSSL's constant-time
+    // path, which exists for odd moduli (the login's primes) only; an even modulus keeps the usual one.
+    if (!BN_is_odd(modulus.get()))
+        return runModular(BN_mod_exp, "Modular exponentiation", base, exponent, modulus);
+    BigNum secretExponent;
+    BigNumCheck::clearErrors();
+    const bool copied = BN_copy(secretExponent.get(), exponent.get()) != nullptr;
+    BigNumCheck::throwOnError("Modular exponentiation");
+    if (!copied)
+        throw BigNumError("Modular exponentiation failed");
+    BN_set_flags(secretExponent.get(), BN_FLG_CONSTTIME);
+    return runModular(BN_mod_exp, "Modular exponentiation", base, secretExponent, modulus);
 }
 
 BigNum BigNum::modMul(const BigNum &a, const BigNum &b, const BigNum &modulus)

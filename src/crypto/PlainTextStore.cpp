@@ -1,5 +1,7 @@
 #include "PlainTextStore.h"
 
+#include "PrivateFile.h"
+
 #include <QCoreApplication>
 
 namespace QKeychain {
@@ -10,8 +12,11 @@ const char *const Context = "QKeychain::PlainTextStore";
 
 PlainTextStore::PlainTextStore(const QString &service, QSettings *settings)
 {
-    if (!settings)
+    if (!settings) {
         m_ownSettings = std::make_unique<QSettings>(service);
+        // The entries are credentials: the file must not be readable by anyone else.
+        PrivateFile::ensure(m_ownSettings->fileName());
+    }
     m_settings = settings ? settings : m_ownSettings.get();
 }
 

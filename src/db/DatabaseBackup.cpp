@@ -1,6 +1,7 @@
 #include "DatabaseBackup.h"
 
 #include "DatabaseBackupTemporaryFile.h"
+#include "DatabaseCopyCheck.h"
 #include "DatabaseFilePermissions.h"
 #include "FileUtil.h"
 #include "IAppConfig.h"
@@ -36,6 +37,12 @@ bool tryBackup(IAppConfig *config, const QString &dbPath, qint64 nowSecsSinceEpo
     DatabaseBackupTemporaryFile temporary(dbPath);
     if (!temporary.isValid()) {
         qWarning("DatabaseBackup::tryBackup: Failed to create a temp copy of %s", qUtf8Printable(dbPath));
+        return false;
+    }
+    // A damaged database would otherwise replace the good backups one by one, day by day.
+    if (!DatabaseCopyCheck::isIntact(temporary.fileName())) {
+        qWarning("DatabaseBackup::tryBackup: The copy of %s is damaged, the backups are kept as they are",
+                 qUtf8Printable(dbPath));
         return false;
     }
 

@@ -1,6 +1,7 @@
 #include "DatabaseFilePermissions.h"
 
-#include <QDir>
+#include "PrivateFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,7 +13,7 @@ bool createPrivateFileIfMissing(const QString &path)
         return true;
     }
     // On a fresh account the configuration folder may not exist yet.
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    PrivateFile::ensureFolder(QFileInfo(path).absolutePath());
     QFile file(path);
     // NewOnly fails rather than truncating when another process created the file meanwhile.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, privatePermissions)) {

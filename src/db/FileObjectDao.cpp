@@ -32,9 +32,10 @@ const QString renameObjectId =
     QStringLiteral("UPDATE fs_object SET object_id = :new_id WHERE setting_id = :setting_id AND object_id = :old_id");
 const QString repointChildren =
     QStringLiteral("UPDATE fs_object SET parent_id = :new_id WHERE setting_id = :setting_id AND parent_id = :old_id");
-// The row id rides along so each row of the subtree is rewritten without a table scan.
+// The row id rides along so each row of the subtree is rewritten without a table scan. The parent ids come
+// from the service; UNION visits each id once, so a cycle among them ends the recursion instead of looping.
 const QString selectSubtree = QStringLiteral(
-    "WITH RECURSIVE children(id) AS (    VALUES(:object_id) UNION ALL      SELECT object_id      FROM fs_object, "
+    "WITH RECURSIVE children(id) AS (    VALUES(:object_id) UNION      SELECT object_id      FROM fs_object, "
     "children      WHERE fs_object.parent_id = children.id AND fs_object.setting_id = :setting_id_1) SELECT "
     "object_id, path, iv, fs_object._rowid_ FROM fs_object JOIN children ON object_id = children.id WHERE setting_id "
     "= :setting_id_2");
@@ -44,6 +45,15 @@ const QString updateMovedObject = QStringLiteral(
 const QString updateObjectBelow = QStringLiteral(
     "UPDATE fs_object SET path = :pathTo, iv = :newIv WHERE setting_id = :setting_id AND object_id = :object_id AND "
     "_rowid_ = :rowid");
+
+// One row of the moved subtree, read in full before any row is rewritten.
+struct SubtreeRow
+{
+    QString objectId;
+    QString storedPath;
+    QByteArray iv;
+    QVariant rowId;
+};
 
 qint64 msecs(const QDateTime &time)
 {
@@ -335,11 +345,26 @@ void FileObjectDao::move(const QString &newObjectId, const QString &oldObjectId,
     if (!objectBelow.prepare(updateObjectBelow)) {
         qWarning("FileObjectDao::move: prepare failed, query: %s", qUtf8Printable(updateObjectBelow));
     }
+    QList<SubtreeRow> rows;
+    while (subtree.next()) {
+        rows.append({subtree.value(0).toString(), subtree.value(1).toString(), subtree.value(2).toByteArray(),
+                     subtree.value(3)});
+    }
+    subtree.finish();
+    for (const SubtreeRow &row : qAsConst(rows)) {
+        if (row.objectId == newParentId) {
+            // The object would become its own ancestor: the tree would turn into a cycle.
+            qCritical("FileObjectDao::move: the new parent %s lies inside the moved subtree, nothing moved",
+                      qUtf8Printable(newParentId));
+            wipe(key);
+            rollbackMove(db);
+            return;
+        }
+    }
     try {
-        while (subtree.next()) {
-            const QString objectId = subtree.value(0).toString();
-            const QString released =
-                SensitiveValueFilter::releaseValue(subtree.value(1).toString(), key, subtree.value(2).toByteArray());
+        for (const SubtreeRow &row : qAsConst(rows)) {
+            const QString &objectId = row.objectId;
+            const QString released = SensitiveValueFilter::releaseValue(row.storedPath, key, row.iv);
             const QString pathTo = newPath + released.mid(oldPath.size());
             const QPair<QString, QByteArray> protectedPath = SensitiveValueFilter::protectValueWithIv(pathTo, key);
             QSqlQuery &update = objectId == newObjectId ? movedObject : objectBelow;
@@ -348,7 +373,7 @@ void FileObjectDao::move(const QString &newObjectId, const QString &oldObjectId,
             }
             update.bindValue(QStringLiteral(":setting_id"), setting.id());
             update.bindValue(QStringLiteral(":object_id"), objectId);
-            update.bindValue(QStringLiteral(":rowid"), subtree.value(3));
+            update.bindValue(QStringLiteral(":rowid"), row.rowId);
             update.bindValue(QStringLiteral(":pathTo"), protectedPath.first);
             update.bindValue(QStringLiteral(":newIv"), protectedPath.second);
             if (!m_database->exec(update)) {
@@ -360,12 +385,10 @@ void FileObjectDao::move(const QString &newObjectId, const QString &oldObjectId,
     } catch (const CryptographyFailure &) {
         qCritical("FileObjectDao::move: Failed to move an FsObject because of cryptography failure (inside loop)");
         wipe(key);
-        subtree.finish();
         rollbackMove(db);
         return;
     }
     wipe(key);
-    subtree.finish();
     if (!m_database->commitOrRollback(db)) {
         qCritical("FileObjectDao::move: commit failed");
     }

@@ -52,9 +52,10 @@ const QString markSettingsRemoved = QStringLiteral(
     "UPDATE sync_setting SET remote_state = :remote_state WHERE file_safe_id = (  SELECT id   FROM file_safe   WHERE "
     "safe_id = :safe_id   AND user_id = :user_id)");
 
-const QString deleteUnusedSafe = QStringLiteral(
-    "DELETE FROM file_safe WHERE safe_id = :safe_id AND user_id = :user_id AND id NOT IN (  SELECT file_safe_id "
-    "FROM sync_setting)");
+// NOT EXISTS rather than NOT IN: one setting with a NULL file_safe_id would make NOT IN unknown for every row.
+const QString deleteUnusedSafe =
+    QStringLiteral("DELETE FROM file_safe WHERE safe_id = :safe_id AND user_id = :user_id AND NOT EXISTS (  SELECT 1 "
+                   "FROM sync_setting AS s WHERE s.file_safe_id = file_safe.id)");
 
 // The value of sync_setting.remote_state for a safe the service no longer lists.
 constexpr int remoteStateDeleted = 1;

@@ -26,12 +26,14 @@ const QString listQuery = QStringLiteral(
     " f.storage_quota FROM file_safe as f JOIN sync_setting as s ON s.file_safe_id = f.id JOIN user AS u ON u.id = "
     "f.user_id WHERE %1 ORDER BY %2");
 
+// Selects the safe's row rather than looking it up in a sub-select, so a safe the user does not have inserts
+// nothing instead of a setting without a safe.
 const QString insertSetting = QStringLiteral(
     "INSERT INTO sync_setting (  file_safe_id,   remote_dir,   local_dir,   last_sync,   mode,   remote_state,   "
-    "root_folder_id,   synced_last_event,  iv_list_warning_shown,   encryption )  VALUES (  (     SELECT f.id     "
-    "FROM file_safe AS f     WHERE f.safe_id = :safe_id     AND f.user_id = :user_id   ),   :remote_dir,   "
+    "root_folder_id,   synced_last_event,  iv_list_warning_shown,   encryption )  SELECT   f.id,   :remote_dir,   "
     ":local_dir,   :last_sync,   :mode,   :remote_state,   :root_folder_id,   :synced_last_event,   "
-    ":iv_list_warning_shown,   :encryption)");
+    ":iv_list_warning_shown,   :encryption FROM file_safe AS f WHERE f.safe_id = :safe_id AND f.user_id = :user_id "
+    "LIMIT 1");
 
 // Both sides end in "/" before the prefix tests, so "/w/Team/" never matches "/w/Teamwork/".
 const QString overlapCondition = QStringLiteral(
@@ -254,6 +256,10 @@ bool SyncSettingsDao::add(SyncSetting &setting)
           setting.isEncrypted() ? "Yes" : "No", static_cast<long long>(setting.aesKey().size()));
     if (!m_database->exec(query)) {
         qWarning("SyncSettingsDao::add: exec failed");
+    } else if (query.numRowsAffected() != 1) {
+        qWarning("SyncSettingsDao::add: the user has no safe %s, no setting added", qUtf8Printable(setting.safeId()));
+        m_database->rollback(db);
+        return false;
     }
     const QVariant newId = query.lastInsertId();
     if (!m_database->commitOrRollback(db)) {

@@ -19,7 +19,9 @@ public:
         return true;
     }
     bool isInstalled() const override { return !installedFor.isEmpty(); }
+    void attachServer(int socketDescriptor) override { attachedSocket = socketDescriptor; }
     QString installedFor;
+    int attachedSocket = -1;
 };
 
 void touch(const QString &path)

@@ -124,6 +124,48 @@ private slots:
         QCOMPARE(started.count(), 0);
     }
 
+    void oversizedFrameClosesTheConnection_data()
+    {
+        QTest::addColumn<bool>("introduced");
+        QTest::newRow("introduction") << false;
+        QTest::newRow("message") << true;
+    }
+    void oversizedFrameClosesTheConnection()
+    {
+        QFETCH(bool, introduced);
+        InstanceMessageServer server(blockName, false);
+        QVERIFY(server.listen(socketPath("oversized")));
+        QSignalSpy received(&server, &InstanceMessageServer::receivedMessage);
+        QLocalSocket raw;
+        raw.connectToServer(socketPath("oversized"));
+        QVERIFY(raw.waitForConnected(5000));
+        if (introduced) {
+            const QByteArray body =
+                InstanceMessageFrames::introduction(blockName, InstanceConnectionKind::Reconnect, 1);
+            raw.write(InstanceMessageFrames::lengthFrame(quint64(body.size())));
+            QCOMPARE(readBytes(raw, 1), QByteArray("\n"));
+            raw.write(body);
+            QCOMPARE(readBytes(raw, 1), QByteArray("\n"));
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("a frame of \\d+ bytes")));
+        raw.write(InstanceMessageFrames::lengthFrame(InstanceMessageFrames::maximumBodyLength + 1));
+        QTRY_COMPARE(raw.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(raw.bytesAvailable(), 0);
+        QCOMPARE(received.count(), 0);
+    }
+
+    void messageOfTheLargestSizeArrives()
+    {
+        InstanceMessageServer server(blockName, false);
+        QVERIFY(server.listen(socketPath("largest")));
+        QSignalSpy received(&server, &InstanceMessageServer::receivedMessage);
+        InstanceMessageSender sender(blockName, socketPath("largest"), 4);
+        const QByteArray message(qsizetype(InstanceMessageFrames::maximumBodyLength), 'x');
+        QVERIFY(onSenderThread([&]() { return sender.send(message, 10000); }));
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(1).toByteArray().size(), message.size());
+    }
+
     void sendWithoutPrimaryFailsWithinItsTimeOut()
     {
         InstanceMessageSender sender(blockName, socketPath("nobody"), 1);

@@ -56,15 +56,67 @@ private slots:
         QVERIFY(QFile::remove(config.databasePath()));
     }
 
-    void secondOldDatabaseIsDeletedOnceTheFirstMoved()
+    void oldestDatabaseBesideTheCurrentOneIsKept()
     {
+        // Here the older location is the current one, so the user's newer database is already in place.
+        const ClientConfig &config = *ClientConfig::instance();
+        const QString oldest = config.legacyDatabasePath();
+        QVERIFY(writeFile(oldest, "oldest"));
+        QVERIFY(writeFile(config.databasePath(), "current"));
+        Migration::run(config);
+        QCOMPARE(readFile(config.databasePath()), QByteArrayLiteral("current"));
+        QVERIFY(!QFile::exists(oldest));
+        QCOMPARE(readFile(oldest + QStringLiteral(".old")), QByteArrayLiteral("oldest"));
+
+        // A second start leaves everything as it is.
+        Migration::run(config);
+        QCOMPARE(readFile(config.databasePath()), QByteArrayLiteral("current"));
+        QCOMPARE(readFile(oldest + QStringLiteral(".old")), QByteArrayLiteral("oldest"));
+        QVERIFY(QFile::remove(config.databasePath()));
+        QVERIFY(QFile::remove(oldest + QStringLiteral(".old")));
+    }
+
+    void eitherOrderOfTwoOldDatabasesDeletesNone_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QByteArray>("current");
+        QTest::newRow("most recent first") << "older.db3"
+                                           << "oldest.db3" << QByteArrayLiteral("older");
+        QTest::newRow("oldest first") << "oldest.db3"
+                                      << "older.db3" << QByteArrayLiteral("oldest");
+    }
+
+    void eitherOrderOfTwoOldDatabasesDeletesNone()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QByteArray, current);
         QVERIFY(writeFile(path("oldest.db3"), "oldest"));
         QVERIFY(writeFile(path("older.db3"), "older"));
-        Migration::migrateFile(path("oldest.db3"), path("current.db3"));
-        Migration::migrateFile(path("older.db3"), path("current.db3"));
-        QCOMPARE(readFile(path("current.db3")), QByteArrayLiteral("oldest"));
+        const QByteArray secondContent = readFile(m_folder.filePath(second));
+        Migration::migrateFile(m_folder.filePath(first), path("current.db3"));
+        Migration::migrateFile(m_folder.filePath(second), path("current.db3"));
+        QCOMPARE(readFile(path("current.db3")), current);
+        // The one that found the place taken is kept beside its old place.
+        QCOMPARE(readFile(m_folder.filePath(second + QStringLiteral(".old"))), secondContent);
         QVERIFY(!QFile::exists(path("oldest.db3")));
         QVERIFY(!QFile::exists(path("older.db3")));
+        QVERIFY(QFile::remove(path("current.db3")));
+        QVERIFY(QFile::remove(m_folder.filePath(second + QStringLiteral(".old"))));
+    }
+
+    void keptCopyIsNeverOverwritten()
+    {
+        QVERIFY(writeFile(path("old.db3"), "second"));
+        QVERIFY(writeFile(path("old.db3.old"), "first"));
+        QVERIFY(writeFile(path("current.db3"), "current"));
+        Migration::migrateFile(path("old.db3"), path("current.db3"));
+        QCOMPARE(readFile(path("old.db3")), QByteArrayLiteral("second"));
+        QCOMPARE(readFile(path("old.db3.old")), QByteArrayLiteral("first"));
+        QCOMPARE(readFile(path("current.db3")), QByteArrayLiteral("current"));
+        QVERIFY(QFile::remove(path("old.db3")));
+        QVERIFY(QFile::remove(path("old.db3.old")));
         QVERIFY(QFile::remove(path("current.db3")));
     }
 
@@ -82,13 +134,14 @@ private slots:
         QCOMPARE(readFile(config.logFilePath()), QByteArrayLiteral("current"));
     }
 
-    void existingCurrentDatabaseIsNeverOverwritten()
+    void oldDatabaseBesideTheCurrentOneIsRenamed()
     {
         QVERIFY(writeFile(path("old.db3"), "old"));
         QVERIFY(writeFile(path("current.db3"), "current"));
         Migration::migrateFile(path("old.db3"), path("current.db3"));
         QCOMPARE(readFile(path("current.db3")), QByteArrayLiteral("current"));
         QVERIFY(!QFile::exists(path("old.db3")));
+        QCOMPARE(readFile(path("old.db3.old")), QByteArrayLiteral("old"));
     }
 
     void databaseMovesIntoAFolderThatDoesNotExistYet()

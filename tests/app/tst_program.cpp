@@ -21,9 +21,55 @@ bool waitForExit(QProcess *process, int timeoutMs = 60000)
     return process->waitForFinished(timeoutMs) || process->state() == QProcess::NotRunning;
 }
 
+int unixMode(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// Sets the umask for the programs started while it lives.
+class UsualUmask
+{
+public:
+    UsualUmask() : m_previous(::umask(022)) {}
+    ~UsualUmask() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
 QString crashSocket(const ProgramRun &run)
 {
     return run.runtimeDir() + QStringLiteral("/kvra-breakpad");
+}
+
+// Starts the program as crash server and waits until it serves; null when it does not start.
+QProcess *startCrashServer(ProgramRun &run)
+{
+    QProcess *server = run.start({QStringLiteral("-oop")});
+    const bool started =
+        QTest::qWaitFor([&]() { return server->readAllStandardOutput().contains("Breakpad process started."); }, 30000);
+    return started ? server : nullptr;
+}
+
+// The server's next answer line; empty when none comes.
+QByteArray nextLine(QLocalSocket &socket)
+{
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(10000))
+            return QByteArray();
+    }
+    return socket.readLine();
+}
+
+// Connects as a client of the crash server and registers, as the drive daemon does.
+bool registerWith(QLocalSocket &socket, const ProgramRun &run)
+{
+    socket.connectToServer(crashSocket(run));
+    if (!socket.waitForConnected(5000))
+        return false;
+    socket.write("register\n");
+    return socket.waitForBytesWritten(5000) && nextLine(socket) == "registered\n";
 }
 } // namespace
 
@@ -130,48 +176,121 @@ private slots:
         }
     }
 
+    void firstStartKeepsTheAccountFilesPrivate()
+    {
+        UsualUmask umask;
+        ProgramRun run;
+        run.start({});
+        QVERIFY(run.waitForLog(initFinished));
+        const QRegularExpression settingsLine(QStringLiteral("Location: Settings: +'([^']+)'"));
+        QString settingsFile;
+        for (const QString &line : run.logLines()) {
+            const QRegularExpressionMatch match = settingsLine.match(line);
+            if (match.hasMatch())
+                settingsFile = match.captured(1);
+        }
+        QVERIFY(!settingsFile.isEmpty());
+        QCOMPARE(unixMode(settingsFile), 0600);
+        QCOMPARE(unixMode(QFileInfo(settingsFile).absolutePath()), 0700);
+        QCOMPARE(unixMode(run.logFile()), 0600);
+        QCOMPARE(unixMode(QFileInfo(run.logFile()).absolutePath()), 0700);
+
+        QVERIFY(startCrashServer(run));
+        QCOMPARE(unixMode(run.dumpFolder() + QStringLiteral("/breakpad.log")), 0600);
+    }
+
     void crashServerServesItsSocketUntilTheFirstClientEnds()
     {
         ProgramRun run;
-        QProcess *server = run.start({QStringLiteral("-oop")});
-        QVERIFY(QTest::qWaitFor([&]() { return server->readAllStandardOutput().contains("Breakpad process started."); },
-                                30000));
+        QProcess *server = startCrashServer(run);
+        QVERIFY(server);
+        // A connection that never registers is no client: its leaving ends nothing.
+        {
+            QLocalSocket passerby;
+            passerby.connectToServer(crashSocket(run));
+            QVERIFY(passerby.waitForConnected(5000));
+            passerby.write("dump 11\n");
+            passerby.flush();
+            QTest::qWait(200);
+        }
         QLocalSocket first;
-        first.connectToServer(crashSocket(run));
-        QVERIFY(first.waitForConnected(5000));
+        QVERIFY(registerWith(first, run));
         QLocalSocket second;
-        second.connectToServer(crashSocket(run));
-        QVERIFY(second.waitForConnected(5000));
+        QVERIFY(registerWith(second, run));
+        QCOMPARE(server->state(), QProcess::Running);
+        // The client names no path: the dump lands in the server's folder under a name of its own.
         first.write("dump /tmp/a.dmp\n");
-        first.flush();
-        QTest::qWait(200);
+        QVERIFY(first.waitForBytesWritten(5000));
+        QCOMPARE(nextLine(first), QByteArray("written\n"));
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/a.dmp")));
         first.disconnectFromServer();
 
         QVERIFY(waitForExit(server, 30000));
         QCOMPARE(server->exitStatus(), QProcess::NormalExit);
         QCOMPARE(server->exitCode(), 0);
+        const QStringList dumps = QDir(run.dumpFolder()).entryList({QStringLiteral("crash-*.dmp")}, QDir::Files);
+        QCOMPARE(dumps.size(), 1);
         QFile log(run.dumpFolder() + QStringLiteral("/breakpad.log"));
         QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
         const QString text = QString::fromUtf8(log.readAll());
         QVERIFY(text.contains(QStringLiteral("Info:out_of_process_crash_handler_main: Breakpad starting\n")));
         QVERIFY(text.contains(QStringLiteral("Info:halvorn::crash::Server::start: Server started\n")));
         QCOMPARE(text.count(QStringLiteral("Info:halvorn::crash::clientConnected: Client connected\n")), 2);
-        QVERIFY(text.contains(QStringLiteral("Warning:halvorn::crash::clientDumpRequested: Client dump requested to "
-                                             "/tmp/a.dmp\n")));
-        QVERIFY(text.contains(QStringLiteral("Info:halvorn::crash::clientExited: Client exited, exiting too\n")));
+        QVERIFY2(text.contains(QStringLiteral("Warning:halvorn::crash::clientDumpRequested: Client dump requested to "
+                                              "%1/%2\n")
+                                   .arg(run.dumpFolder(), dumps.first())),
+                 qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("Info:halvorn::crash::clientExited: Client exited, exiting too\n")), 1);
     }
 
-    void secondCrashServerEndsWithItsFailureCode()
+    void secondCrashServerEndsWithItsFailureCodeAndLeavesTheFirstServing()
     {
         ProgramRun run;
-        QProcess *server = run.start({QStringLiteral("-oop")});
-        QVERIFY(QTest::qWaitFor([&]() { return server->readAllStandardOutput().contains("Breakpad process started."); },
-                                30000));
+        QProcess *server = startCrashServer(run);
+        QVERIFY(server);
         QProcess *another = run.start({QStringLiteral("-oop")});
         QVERIFY(waitForExit(another, 30000));
         QCOMPARE(another->exitStatus(), QProcess::NormalExit);
         QCOMPARE(another->exitCode(), 201);
+        // The first one goes on serving its socket.
+        QTest::qWait(500);
         QCOMPARE(server->state(), QProcess::Running);
+        QLocalSocket client;
+        QVERIFY(registerWith(client, run));
+        QCOMPARE(server->state(), QProcess::Running);
+    }
+
+    void crashOfARegisteredClientLeavesADumpTheNextStartReports()
+    {
+        ProgramRun run;
+        QProcess *server = startCrashServer(run);
+        QVERIFY(server);
+        const QString ownDumps = run.home() + QStringLiteral("/own-dumps");
+        QVERIFY(QDir().mkpath(ownDumps));
+        QProcess *child = run.start({ownDumps}, QString(), QStringLiteral(CRASH_CLIENT_CHILD));
+        const qint64 childPid = child->processId();
+        QVERIFY(waitForExit(child));
+        QCOMPARE(child->readAllStandardOutput(), QByteArray("registered\n"));
+        QCOMPARE(child->exitStatus(), QProcess::CrashExit);
+        // The server wrote the dump; the child's own handler had nothing to do.
+        QVERIFY(QDir(ownDumps).entryList({QStringLiteral("*.dmp")}, QDir::Files).isEmpty());
+        const QString folder = run.dumpFolder();
+        const QStringList dumps = QDir(folder).entryList({QStringLiteral("*.dmp")}, QDir::Files);
+        QCOMPARE(dumps.size(), 1);
+        QFile dump(folder + QLatin1Char('/') + dumps.first());
+        QVERIFY(dump.open(QIODevice::ReadOnly));
+        const QByteArray content = dump.readAll();
+        QVERIFY(content.contains("signal: 11\n"));
+        QVERIFY(content.contains("pid: " + QByteArray::number(childPid) + "\n"));
+        QVERIFY(content.contains("written by: crash server\n"));
+        QCOMPARE(unixMode(dump.fileName()), 0600);
+        // Its registered client gone, the server ends.
+        QVERIFY(waitForExit(server, 30000));
+        QCOMPARE(server->exitCode(), 0);
+
+        run.start({});
+        QVERIFY(run.waitForLog(QStringLiteral("DravoApplication::collectCrashDumps: new crash dump")));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*_crash_dump_") + dumps.first()}, QDir::Files).size(), 1);
     }
 
     void crashServerOptionWithMoreArgumentsStartsTheClient()

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 Q_LOGGING_CATEGORY(testNetTraffic, "net.traffic")
 
 namespace {
@@ -32,6 +34,12 @@ QStringList readLines(const QString &path)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+int unixMode(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 } // namespace
 
@@ -83,6 +91,26 @@ private slots:
         QDir cache(QFileInfo(logPath()).absolutePath());
         if (cache.exists())
             QVERIFY(cache.removeRecursively());
+    }
+
+    void logFileIsTheOwnersOnly()
+    {
+        // The folder does not exist yet (init removed it); the process has the usual umask.
+        const mode_t previous = ::umask(022);
+        auto log = installLog();
+        qInfo("first line");
+        uninstall(log);
+        QCOMPARE(unixMode(QFileInfo(logPath()).absolutePath()), 0700);
+        QCOMPARE(unixMode(logPath()), 0600);
+
+        // A file an earlier version left readable for everyone is narrowed when it is opened again.
+        QVERIFY(::chmod(QFile::encodeName(logPath()).constData(), 0644) == 0);
+        log = installLog();
+        qInfo("second line");
+        uninstall(log);
+        ::umask(previous);
+        QCOMPARE(unixMode(logPath()), 0600);
+        QVERIFY(!readLines(logPath()).filter(QStringLiteral(" INFO second line")).isEmpty());
     }
 
     void formatsEachMessageType_data()

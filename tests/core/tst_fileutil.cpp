@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -435,13 +436,28 @@ private slots:
         QVERIFY(!FileUtil::renameFolder(QDir(path("absent")), "new", "other"));
     }
 
-    void setFileTimesChangesNothing()
+    void setFileTimesSetsWhatStatSees()
     {
         writeFile(path("f"), "x");
-        const QDateTime before = QFileInfo(path("f")).lastModified();
-        const QDateTime past(QDate(2001, 2, 3), QTime(4, 5, 6));
-        QCOMPARE(FileUtil::setFileTimes(path("f"), past, past), 0);
-        QCOMPARE(QFileInfo(path("f")).lastModified(), before);
+        const QDateTime read(QDate(2001, 2, 3), QTime(4, 5, 6, 789), Qt::UTC);
+        const QDateTime modified(QDate(2002, 3, 4), QTime(5, 6, 7, 250), Qt::UTC);
+        QCOMPARE(FileUtil::setFileTimes(path("f"), read, modified), 0);
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(path("f")).constData(), &info), 0);
+        QCOMPARE(qint64(info.st_atim.tv_sec) * 1000 + info.st_atim.tv_nsec / 1000000, read.toMSecsSinceEpoch());
+        QCOMPARE(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000, modified.toMSecsSinceEpoch());
+
+        // An invalid time keeps what the file had.
+        const QDateTime later = modified.addDays(1);
+        QCOMPARE(FileUtil::setFileTimes(path("f"), QDateTime(), later), 0);
+        QCOMPARE(QFileInfo(path("f")).fileTime(QFileDevice::FileAccessTime), read);
+        QCOMPARE(QFileInfo(path("f")).lastModified().toUTC(), later);
+    }
+
+    void setFileTimesReportsTheError()
+    {
+        const QDateTime time(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+        QCOMPARE(FileUtil::setFileTimes(path("absent/f"), time, time), ENOENT);
     }
 
     void svgToPixmap_data()

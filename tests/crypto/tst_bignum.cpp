@@ -4,6 +4,23 @@
 #include "BigNum.h"
 #include "BigNumError.h"
 
+#include <openssl/bn.h>
+
+namespace {
+// Square and multiply on machine words, for moduli below 2^31.
+int expModReference(qint64 base, qint64 exponent, qint64 modulus)
+{
+    qint64 result = 1;
+    base %= modulus;
+    for (; exponent > 0; exponent >>= 1) {
+        if (exponent & 1)
+            result = result * base % modulus;
+        base = base * base % modulus;
+    }
+    return int(result);
+}
+} // namespace
+
 class TestBigNum : public QObject
 {
     Q_OBJECT
@@ -55,6 +72,8 @@ private slots:
         QTest::addColumn<int>("modulus");
         QTest::addColumn<int>("expected");
         QTest::newRow("exp") << "exp" << 2 << 10 << 1000 << 24;
+        QTest::newRow("exp odd modulus") << "exp" << 2 << 10 << 1001 << 23;
+        QTest::newRow("exp single-word base") << "exp" << 7 << 65537 << 1000003 << expModReference(7, 65537, 1000003);
         QTest::newRow("sub") << "sub" << 3 << 5 << 7 << 5;
         QTest::newRow("add") << "add" << 6 << 5 << 7 << 4;
         QTest::newRow("mul") << "mul" << 3 << 5 << 7 << 1;
@@ -79,6 +98,27 @@ private slots:
             result = BigNum::modMul(x, y, m);
         QCOMPARE(result.toHex(), BigNum(expected).toHex());
         QCOMPARE(x.toHex(), BigNum(a).toHex());
+    }
+
+    void secretExponentOfALargePrimeGivesThePlainResult()
+    {
+        // The 2048-bit prime of RFC 3526 (group 14), as the login uses numbers of this size.
+        const BigNum prime(
+            "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024E088A67CC74020BBEA63B139B22514A08798E3404DD"
+            "EF9519B3CD3A431B302B0A6DF25F14374FE1356D6D51C245E485B576625E7EC6F44C42E9A637ED6B0BFF5CB6F406B7ED"
+            "EE386BFB5A899FA5AE9F24117C4B1FE649286651ECE45B3DC2007CB8A163BF0598DA48361C55D39A69163FA8FD24CF5F"
+            "83655D23DCA3AD961C62F356208552BB9ED529077096966D670C354E4ABC9804F1746C08CA18217C32905E462E36CE3B"
+            "E39E772C180E86039B2783A2EC07A28FB5C55DF06F4C52C9DE2BCBF6955817183995497CEA956AE515D2261898FA0510"
+            "15728E5A8AACAA68FFFFFFFFFFFFFFFF");
+        const BigNum base("2");
+        const BigNum exponent("7B3A0C9D5E1F2A3B4C5D6E7F8091A2B3C4D5E6F708192A3B4C5D6E7F8091A2B3");
+        BigNum expected;
+        BN_CTX *context = BN_CTX_new();
+        QCOMPARE(BN_mod_exp(expected.get(), base.get(), exponent.get(), prime.get(), context), 1);
+        BN_CTX_free(context);
+        QVERIFY(BigNum::modExp(base, exponent, prime) == expected);
+        // The caller's exponent is left as it was.
+        QCOMPARE(BN_get_flags(exponent.get(), BN_FLG_CONSTTIME), 0);
     }
 
     void zeroModulusThrows_data()

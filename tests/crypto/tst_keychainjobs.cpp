@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace QKeychain;
 
 namespace {
@@ -183,6 +185,24 @@ private slots:
         QCOMPARE(store.error(), 11);
         QCOMPARE(store.errorString(), QStringLiteral("Could not delete data from settings: access error"));
         QCOMPARE(remove(true, "k", &broken), 11);
+    }
+
+    // The store's own settings file holds credentials: only its owner may read it, whatever the umask.
+    void ownSettingsFileIsTheOwnersOnly()
+    {
+        const mode_t previous = ::umask(022);
+        QString fileName;
+        {
+            PlainTextStore store(Service, nullptr);
+            store.write("mode", "z");
+            QCOMPARE(store.error(), 0);
+            fileName = QSettings(Service).fileName();
+        }
+        ::umask(previous);
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(fileName).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0600);
+        PlainTextStore(Service, nullptr).remove("mode");
     }
 };
 

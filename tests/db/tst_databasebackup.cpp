@@ -16,7 +16,7 @@ const QFileDevice::Permissions ownerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
 } // namespace
 
-// The backup works on a plain file; its contents stand for the database state of one day.
+// Each database is a real SQLite file whose one stored text stands for the database state of one day.
 class TestDatabaseBackup : public QObject
 {
     Q_OBJECT
@@ -25,17 +25,38 @@ private:
     QString m_db;
     MemoryAppConfig m_config;
 
-    void writeDatabase(const QByteArray &content)
+    void writeDatabase(const QByteArray &content) { writeDatabaseAt(m_db, content); }
+
+    static void writeDatabaseAt(const QString &path, const QByteArray &content)
     {
-        QFile file(m_db);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
+        const QString script = QStringLiteral("CREATE TABLE IF NOT EXISTS state (day TEXT); DELETE FROM state; "
+                                              "INSERT INTO state VALUES ('%1');")
+                                   .arg(QString::fromLatin1(content));
+        QCOMPARE(sqlite3(path, script), QString());
     }
 
     static QByteArray contentOf(const QString &path)
     {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        if (!QFile::exists(path)) {
+            return QByteArray("<missing>");
+        }
+        return sqlite3(path, QStringLiteral("SELECT day FROM state;")).trimmed().toLatin1();
+    }
+
+    // Overwrites a page in the middle of a table of several pages, as a failing disk would.
+    void damageDatabase()
+    {
+        const QString filler = QStringLiteral(
+            "PRAGMA page_size=4096; CREATE TABLE IF NOT EXISTS filler (id INTEGER PRIMARY KEY, payload TEXT); "
+            "CREATE INDEX IF NOT EXISTS filler_payload ON filler(payload); "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 2000) "
+            "INSERT INTO filler (payload) SELECT printf('%08d-payload-text', i) FROM n;");
+        QCOMPARE(sqlite3(m_db, filler), QString());
+        QFile file(m_db);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() > 8 * 4096);
+        QVERIFY(file.seek(4 * 4096));
+        QVERIFY(file.write(QByteArray(4096, '\x5a')) == 4096);
     }
 
     QString generation(int n) const { return DatabaseBackup::numberedBackupPath(m_db, n); }
@@ -125,6 +146,23 @@ private slots:
         QCOMPARE(m_config.values.value(QStringLiteral("app/last_db_rotation_timestamp")).toLongLong(), start);
     }
 
+    void damagedDatabaseLeavesTheBackupsAlone()
+    {
+        QVERIFY(DatabaseBackup::tryBackup(&m_config, m_db, start));
+        writeDatabase("day 1");
+        QVERIFY(DatabaseBackup::tryBackup(&m_config, m_db, start + day));
+        damageDatabase();
+
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^DatabaseCopyCheck::isIntact: quick check failed"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^DatabaseBackup::tryBackup: The copy of .* is damaged"));
+        QVERIFY(!DatabaseBackup::tryBackup(&m_config, m_db, start + 2 * day));
+        QCOMPARE(contentOf(newest()), QByteArray("day 1"));
+        QCOMPARE(contentOf(generation(1)), QByteArray("day 0"));
+        QVERIFY(!QFile::exists(generation(2)));
+        QCOMPARE(m_config.values.value(QStringLiteral("app/last_db_rotation_timestamp")).toLongLong(), start + day);
+        QCOMPARE(filesBesideDatabase().size(), 3);
+    }
+
     void missingDatabaseChangesNothing()
     {
         QVERIFY(DatabaseBackup::tryBackup(&m_config, m_db, start));
@@ -178,8 +216,10 @@ private slots:
 
         QVERIFY(first.renameTo(newest()));
         QCOMPARE(contentOf(newest()), QByteArray("state"));
-        QCOMPARE(contentOf(predictable), QByteArray("planted"));
-        QFile::remove(predictable);
+        QFile planted(predictable);
+        QVERIFY(planted.open(QIODevice::ReadOnly));
+        QCOMPARE(planted.readAll(), QByteArray("planted"));
+        planted.remove();
     }
 
     void temporaryCopyIsRemovedWhenNotMoved()
@@ -197,11 +237,7 @@ private slots:
     void failedRenameKeepsTheNewestBackup()
     {
         writeDatabase("today");
-        {
-            QFile previous(newest());
-            QVERIFY(previous.open(QIODevice::WriteOnly));
-            previous.write("yesterday");
-        }
+        writeDatabaseAt(newest(), "yesterday");
         DatabaseBackupTemporaryFile temporary(m_db);
         QVERIFY(temporary.isValid());
         // The copy vanishing before the move makes the rename fail while an older backup is in place.

@@ -188,6 +188,40 @@ private slots:
         QCOMPARE(sqlite3(databasePath(), "select * from fs_object order by id;"), before);
     }
 
+    void moveIntoItsOwnSubtreeChangesNothing_data()
+    {
+        QTest::addColumn<QString>("newParentId");
+        QTest::newRow("itself under its new id") << "B";
+        QTest::newRow("a child") << "R";
+        QTest::newRow("a grandchild") << "Q";
+    }
+
+    void moveIntoItsOwnSubtreeChangesNothing()
+    {
+        QFETCH(QString, newParentId);
+        storeTree();
+        const QString before = sqlite3(databasePath(), "select * from fs_object order by id;");
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^FileObjectDao::move: the new parent .* inside"));
+        m_dao->move("B", "A", "Docs", "Docs/Reports/Docs", newParentId, m_setting);
+        QCOMPARE(sqlite3(databasePath(), "select * from fs_object order by id;"), before);
+    }
+
+    void parentCycleEndsTheMove()
+    {
+        // Two rows naming each other as parent, as a confused server report can leave them.
+        m_dao->store(folder("C1", "One"), "C2", m_setting);
+        m_dao->store(folder("C2", "One/Two"), "C1", m_setting);
+        const QString before = sqlite3(databasePath(), "select * from fs_object order by id;");
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^FileObjectDao::move: the new parent .* inside"));
+        m_dao->move("C1", "C1", "One", "One/Two/One", "C2", m_setting);
+        QCOMPARE(sqlite3(databasePath(), "select * from fs_object order by id;"), before);
+
+        // Moved out under a parent outside the cycle, both rows follow and the cycle is broken.
+        m_dao->move("C1", "C1", "One", "Moved", "ROOT", m_setting);
+        QCOMPARE(sortedPaths(), QStringList({"Moved", "Moved/Two"}));
+        QCOMPARE(m_dao->loadObject("Moved", m_setting).parentId(), QStringLiteral("ROOT"));
+    }
+
     void moveOfAnotherSettingLeavesThisOneAlone()
     {
         storeTree();

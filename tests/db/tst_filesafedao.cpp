@@ -212,6 +212,20 @@ private slots:
         QCOMPARE(count("select count(*) from file_safe where safe_id = 'S-PRIV'"), 0);
     }
 
+    void settingWithoutSafeDoesNotKeepAVanishedSafe()
+    {
+        FileSafeDao dao(m_database.get(), nullptr);
+        refresh(dao);
+        // A setting stored for a safe that had no row carries no safe row id.
+        QVERIFY(run(QStringLiteral("insert into sync_setting (file_safe_id, remote_dir, remote_state) values "
+                                   "(NULL, '/', 0)")));
+        m_service.safes = {m_service.safes.at(1)};
+        const FileSafes safes = refresh(dao);
+        QCOMPARE(ids(safes.removedFileSafes), QStringList({"S-PRIV"}));
+        QCOMPARE(count("select count(*) from file_safe where safe_id = 'S-PRIV'"), 0);
+        QCOMPARE(count("select count(*) from file_safe where safe_id = 'S-TEAM'"), 1);
+    }
+
     void storedInboxIsRemovedWhenInboxesAreOff()
     {
         FileSafeDao dao(m_database.get(), nullptr);

@@ -155,6 +155,22 @@ private slots:
         QCOMPARE(loaded.safeType(), QStringLiteral("TEAMSAFE"));
     }
 
+    void addRefusesASafeTheUserDoesNotHave()
+    {
+        QSignalSpy addedSpy(m_dao.get(), &SyncSettingsDao::settingAdded);
+        SyncSetting setting = makeSetting("S-UNKNOWN", "/data/unknown");
+        QTest::ignoreMessage(QtWarningMsg, "SyncSettingsDao::add: the user has no safe S-UNKNOWN, no setting added");
+        QVERIFY(!m_dao->add(setting));
+        QCOMPARE(addedSpy.count(), 0);
+        QCOMPARE(sqlite3(databasePath(), QStringLiteral("select count(*) from sync_setting;")), QStringLiteral("0\n"));
+        // A setting of a safe the user has is stored as usual.
+        SyncSetting known = makeSetting("S-A", "/data/a");
+        QVERIFY(m_dao->add(known));
+        QCOMPARE(sqlite3(databasePath(), QStringLiteral("select count(*) from sync_setting where file_safe_id is "
+                                                        "null;")),
+                 QStringLiteral("0\n"));
+    }
+
     void listsFollowTheirFiltersAndOrder()
     {
         const SyncSetting beta = added("S-B", "/b/", 0, 0);

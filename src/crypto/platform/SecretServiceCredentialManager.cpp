@@ -6,6 +6,8 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <openssl/crypto.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -115,6 +117,18 @@ bool targetUsable(const QString &target)
     return !target.isEmpty() && target.size() <= ICredentialManager::MaxTargetLength;
 }
 
+// The serialised credential holds the secret in clear; it must not stay behind in freed memory.
+void wipe(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+}
+
+ICredentialManager::Outcome timedOut()
+{
+    return failureFrom(nullptr, true);
+}
+
 } // namespace
 
 SecretServiceCredentialManager::SecretServiceCredentialManager(int timeoutMs) : m_timeoutMs(timeoutMs) {}
@@ -122,6 +136,11 @@ SecretServiceCredentialManager::SecretServiceCredentialManager(int timeoutMs) : 
 QByteArray SecretServiceCredentialManager::encode(const Credential &credential)
 {
     QByteArray secret;
+    // Room for everything up front: a buffer that grows leaves copies of the secret in freed memory.
+    qsizetype size = 16 + credential.blob.size();
+    for (auto it = credential.attributes.cbegin(); it != credential.attributes.cend(); ++it)
+        size += 8 + 2 * it.key().size() + it.value().size();
+    secret.reserve(size);
     QDataStream stream(&secret, QIODevice::WriteOnly);
     stream.setVersion(QDataStream::Qt_6_0);
     stream << SecretFormatVersion << credential.blob << credential.attributes;
@@ -150,16 +169,19 @@ ICredentialManager::Outcome SecretServiceCredentialManager::read(const QString &
     GError *error = nullptr;
     SecretValue *value =
         secret_password_lookupv_binary_sync(credentialSchema(), attributes.table, deadline.cancellable(), &error);
-    if (error || deadline.expired()) {
+    // An answer that came in after the deadline is still the answer.
+    if (error) {
         if (value)
             secret_value_unref(value);
         return failureFrom(error, deadline.expired());
     }
     if (!value)
-        return {Failure::NotFound, 0, QString()};
+        return deadline.expired() ? timedOut() : Outcome{Failure::NotFound, 0, QString()};
     gsize length = 0;
     const gchar *secret = secret_value_get(value, &length);
-    const bool decoded = decode(QByteArray(secret, qsizetype(length)), credential);
+    QByteArray serialised(secret, qsizetype(length));
+    const bool decoded = decode(serialised, credential);
+    wipe(serialised);
     secret_value_unref(value);
     if (!decoded)
         return {Failure::Other, 0, QStringLiteral("the stored credential is damaged")};
@@ -174,8 +196,9 @@ ICredentialManager::Outcome SecretServiceCredentialManager::write(const QString 
         return {Failure::BlobTooLarge, 0, QStringLiteral("credential too large")};
     if (target.isEmpty())
         return {Failure::InvalidParameter, 0, QStringLiteral("empty target name")};
-    const QByteArray secret = encode(credential);
+    QByteArray secret = encode(credential);
     SecretValue *value = secret_value_new(secret.constData(), gssize(secret.size()), "application/octet-stream");
+    wipe(secret);
     AttributeTable attributes(target);
     Deadline deadline(m_timeoutMs);
     GError *error = nullptr;
@@ -183,8 +206,11 @@ ICredentialManager::Outcome SecretServiceCredentialManager::write(const QString 
         secret_password_storev_binary_sync(credentialSchema(), attributes.table, SECRET_COLLECTION_DEFAULT,
                                            attributes.targetUtf8.constData(), value, deadline.cancellable(), &error);
     secret_value_unref(value);
-    if (!stored || error || deadline.expired())
+    // The service's result decides: a store that succeeded just after the deadline has succeeded.
+    if (!stored)
         return failureFrom(error, deadline.expired());
+    if (error)
+        g_error_free(error);
     return {};
 }
 
@@ -197,9 +223,9 @@ ICredentialManager::Outcome SecretServiceCredentialManager::remove(const QString
     GError *error = nullptr;
     const gboolean removed =
         secret_password_clearv_sync(credentialSchema(), attributes.table, deadline.cancellable(), &error);
-    if (error || deadline.expired())
+    if (error)
         return failureFrom(error, deadline.expired());
     if (!removed)
-        return {Failure::NotFound, 0, QString()};
+        return deadline.expired() ? timedOut() : Outcome{Failure::NotFound, 0, QString()};
     return {};
 }
