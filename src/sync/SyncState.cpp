@@ -1,11 +1,11 @@
 #include "SyncState.h"
 
 #include "StringUtil.h"
-#include "platform/DirectoryAccess.h"
+#include "platform/LocalTreeLister.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace {
@@ -22,19 +22,14 @@ SyncState::ScanResult SyncState::scan(const QString &basePath)
     ScanResult result;
     const QString base = QDir::fromNativeSeparators(basePath);
     const QFileInfo baseInfo(base);
-    if (!baseInfo.isDir()) {
-        if (!baseInfo.exists()) {
-            qCritical("SyncState::scan: Local base dir does not exist");
-            qDebug("SyncState::scan: Local base dir %s does not exist", qUtf8Printable(escaped(base)));
-        } else {
-            qCritical("SyncState::scan: Local base dir is not a folder");
-            qDebug("SyncState::scan: Local base dir %s is not a folder", qUtf8Printable(escaped(base)));
-        }
+    if (!baseInfo.exists()) {
+        qCritical("SyncState::scan: Local base dir does not exist");
+        qDebug("SyncState::scan: Local base dir %s does not exist", qUtf8Printable(escaped(base)));
         return result;
     }
-    if (!canListDirectory(base)) {
-        qCritical("SyncState::scan: Local base dir is not readable");
-        qDebug("SyncState::scan: Local base dir %s is not readable", qUtf8Printable(escaped(base)));
+    if (!baseInfo.isDir()) {
+        qCritical("SyncState::scan: Local base dir is not a folder");
+        qDebug("SyncState::scan: Local base dir %s is not a folder", qUtf8Printable(escaped(base)));
         return result;
     }
     QMap<QString, FsObject> objects;
@@ -49,35 +44,36 @@ SyncState::ScanResult SyncState::scan(const QString &basePath)
 
 bool SyncState::scanDir(qint64 &totalSize, const QString &basePath, QMap<QString, FsObject> &objects)
 {
-    const int baseSlashes = static_cast<int>(basePath.count(QLatin1Char('/')));
-    // Without System the listing leaves out FIFOs, sockets, device files and broken links.
-    QDirIterator entries(basePath, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                         QDirIterator::Subdirectories);
-    bool complete = true;
-    while (entries.hasNext()) {
-        const QString fullPath = entries.next();
-        const QFileInfo info = entries.fileInfo();
-        const QString relativePath = fullPath.section(QLatin1Char('/'), baseSlashes);
-        if (fullPath.count(QLatin1Char('/')) - baseSlashes >= kMaxFolderDepth) {
+    // A base with a final "/" gives keys below it; without one the keys start with its own name,
+    // which then also counts as one level of depth.
+    const bool keysBelowBase = basePath.endsWith(QLatin1Char('/'));
+    const QString keyPrefix =
+        keysBelowBase ? QString() : basePath.mid(basePath.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1Char('/');
+    const int baseLevels = keysBelowBase ? 1 : 0;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    return listLocalTree(basePath, [&](const LocalTreeEntry &entry) {
+        const QString relativePath = keyPrefix + entry.relativePath;
+        if (entry.components - baseLevels >= kMaxFolderDepth) {
             qWarning("Maximum folder depth of %d was achieved", kMaxFolderDepth);
             qDebug("Maximum folder depth of %d was achieved for %s", kMaxFolderDepth,
                    qUtf8Printable(escaped(relativePath)));
-            continue;
+            return;
         }
-        // The iterator passes over folders it cannot open without a word; the view would then
-        // lack their contents, which the planning takes for deletions.
-        if (info.isDir() && !canListDirectory(fullPath)) {
-            qCritical("SyncState::scanDir: Local folder cannot be listed");
-            qDebug("SyncState::scanDir: Local folder %s cannot be listed", qUtf8Printable(escaped(relativePath)));
-            complete = false;
-        }
-        totalSize += info.size();
-        const FsObject object(QString(), relativePath, info.size(), info.lastModified(), QDateTime(), QString(),
-                              info.isFile() ? FsObject::typeFile : FsObject::typeDir, QString(), QString());
+        totalSize += entry.size;
+        // In UTC: converting each time to local time would cost more than listing the entry, and
+        // the engine compares times as instants.
+        const FsObject object(QString(), relativePath, entry.size,
+                              QDateTime::fromMSecsSinceEpoch(entry.mtimeMsecs, Qt::UTC), QDateTime(), QString(),
+                              entry.isDir ? FsObject::typeDir : FsObject::typeFile, QString(), QString());
         objects.insert(object.path(), object);
-        QCoreApplication::processEvents();
-    }
-    return complete;
+        // Often enough that the window never waits noticeably, seldom enough that a large tree is not
+        // held up by polling for events after every entry.
+        if (sinceEvents.elapsed() >= kEventInterval) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+    });
 }
 
 int SyncState::countFiles() const

@@ -15,6 +15,8 @@ public:
 
     // Entries this many folder levels below the base or deeper are left out of a scan.
     static constexpr int kMaxFolderDepth = 50;
+    // Milliseconds of scanning after which pending events get their turn.
+    static constexpr qint64 kEventInterval = 2;
 
     SyncState() = default;
     explicit SyncState(QMap<QString, FsObject> objects) : m_objects(std::move(objects)) {}

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 
 namespace SyncTest {
 
@@ -37,5 +39,38 @@ inline SyncSetting setting(const QString &localDir, const QString &remoteDir = Q
     result.setSafeType(QStringLiteral("TEAMSAFE"));
     return result;
 }
+
+// Collects every message of the process while it lives, each as its level word, a blank and the text.
+class MessageLog
+{
+public:
+    MessageLog()
+    {
+        lines().clear();
+        m_previous = qInstallMessageHandler(&MessageLog::handle);
+    }
+    ~MessageLog() { qInstallMessageHandler(m_previous); }
+    MessageLog(const MessageLog &) = delete;
+    MessageLog &operator=(const MessageLog &) = delete;
+
+    static QStringList &lines()
+    {
+        static QStringList collected;
+        return collected;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        const char *level = type == QtDebugMsg      ? "debug"
+                            : type == QtInfoMsg     ? "info"
+                            : type == QtWarningMsg  ? "warning"
+                            : type == QtCriticalMsg ? "critical"
+                                                    : "fatal";
+        lines() << QString::fromLatin1(level) + QLatin1Char(' ') + text;
+    }
+
+    QtMessageHandler m_previous;
+};
 
 } // namespace SyncTest

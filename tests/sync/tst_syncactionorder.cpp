@@ -34,14 +34,6 @@ QList<SyncAction> sorted(QList<SyncAction> actions)
     return actions;
 }
 
-// Every message of the process, while a test collects them.
-QStringList collected;
-void collect(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    const char *level = type == QtDebugMsg ? "debug" : type == QtInfoMsg ? "info" : "other";
-    collected << QString::fromLatin1(level) + QLatin1Char(' ') + text;
-}
-
 } // namespace
 
 class TestSyncActionOrder : public QObject
@@ -213,13 +205,13 @@ void TestSyncActionOrder::checkActionSetIsSilentForPlannedWork()
 {
     SyncAction planned = action(SyncAction::DownloadFile, QStringLiteral("x/a.txt"));
     planned.status = SyncAction::STATUS_TODO;
-    collected.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collect);
-    planned.checkActionSet(SynchronizedFile());
-    planned.status = SyncAction::WARN_PATH_TOO_LONG;
-    planned.checkActionSet(SynchronizedFile());
-    qInstallMessageHandler(previous);
-    QCOMPARE(collected, QStringList());
+    {
+        SyncTest::MessageLog log;
+        planned.checkActionSet(SynchronizedFile());
+        planned.status = SyncAction::WARN_PATH_TOO_LONG;
+        planned.checkActionSet(SynchronizedFile());
+    }
+    QCOMPARE(SyncTest::MessageLog::lines(), QStringList());
 }
 
 void TestSyncActionOrder::checkActionSetLogsErrorsWithoutPathAtInfo()
@@ -232,10 +224,11 @@ void TestSyncActionOrder::checkActionSetLogsErrorsWithoutPathAtInfo()
                                 SyncTest::file(QStringLiteral("x/y/a.txt"), 20, SyncTest::at(1000)),
                                 SyncTest::file(QStringLiteral("x/y/a.txt"), 10, SyncTest::at(900), SyncTest::at(800)),
                                 SyncTest::file(QStringLiteral("x/y/a.txt"), 10, QDateTime(), SyncTest::at(700)));
-    collected.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collect);
-    problem.checkActionSet(file);
-    qInstallMessageHandler(previous);
+    {
+        SyncTest::MessageLog log;
+        problem.checkActionSet(file);
+    }
+    const QStringList collected = SyncTest::MessageLog::lines();
     const QString times = QStringLiteral("local mtime(last/current): %1/%2 remote mtime(last/current): %3/%4")
                               .arg(SyncTest::at(900).toString(Qt::ISODate), SyncTest::at(1000).toString(Qt::ISODate),
                                    SyncTest::at(800).toString(Qt::ISODate), SyncTest::at(700).toString(Qt::ISODate));

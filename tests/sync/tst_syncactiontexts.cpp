@@ -2,6 +2,7 @@
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 #include "SyncAction.h"
+#include "TestApplication.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -59,14 +60,7 @@ QHash<ContextText, QString> germanCatalogue()
 
 ConfigManager *builtInConfiguration()
 {
-    static ConfigManager tree;
-    static bool loaded = false;
-    if (!loaded) {
-        tree.load(QStringLiteral(":/config.json"));
-        ClientConfig::create(&tree);
-        loaded = true;
-    }
-    return &tree;
+    return TestApplication::loadBuiltInConfiguration();
 }
 
 void removeTranslators()

@@ -1,4 +1,5 @@
 #include "SyncState.h"
+#include "SyncTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,28 +39,6 @@ void writeFile(const QString &path, const QByteArray &content)
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(content), content.size());
 }
-
-// Every message of the process, while a test collects them.
-QStringList collected;
-void collect(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    const char *level = type == QtDebugMsg      ? "debug"
-                        : type == QtWarningMsg  ? "warning"
-                        : type == QtCriticalMsg ? "critical"
-                                                : "info";
-    collected << QString::fromLatin1(level) + QLatin1Char(' ') + text;
-}
-
-struct Collecting
-{
-    Collecting()
-    {
-        collected.clear();
-        previous = qInstallMessageHandler(collect);
-    }
-    ~Collecting() { qInstallMessageHandler(previous); }
-    QtMessageHandler previous;
-};
 
 qint64 sizeOf(const QString &path)
 {
@@ -185,7 +164,7 @@ void TestSyncState::depthLimitLeavesDeepEntriesOut()
     const QString base = root.filePath(QStringLiteral("B")) + (finalSlash ? QStringLiteral("/") : QString());
     SyncState::ScanResult result;
     {
-        Collecting messages;
+        SyncTest::MessageLog messages;
         result = SyncState::scan(base);
     }
     QVERIFY(result.ok);
@@ -198,7 +177,7 @@ void TestSyncState::depthLimitLeavesDeepEntriesOut()
         expectedLog << QStringLiteral("warning Maximum folder depth of 50 was achieved")
                     << QStringLiteral("debug Maximum folder depth of 50 was achieved for ") + prefix + chain(depth);
     }
-    QCOMPARE(collected, expectedLog);
+    QCOMPARE(SyncTest::MessageLog::lines(), expectedLog);
 }
 
 void TestSyncState::normalisedNamesMeetInOneObject()
@@ -224,13 +203,13 @@ void TestSyncState::missingBaseFails()
     const QString base = root.filePath(QStringLiteral("gone/"));
     SyncState::ScanResult result;
     {
-        Collecting messages;
+        SyncTest::MessageLog messages;
         result = SyncState::scan(base);
     }
     QVERIFY(!result.ok);
     QCOMPARE(result.state.size(), 0);
     QCOMPARE(result.totalSize, 0);
-    QCOMPARE(collected, (QStringList{QStringLiteral("critical SyncState::scan: Local base dir does not exist"),
+    QCOMPARE(SyncTest::MessageLog::lines(), (QStringList{QStringLiteral("critical SyncState::scan: Local base dir does not exist"),
                                      QStringLiteral("debug SyncState::scan: Local base dir %1 does not exist").arg(base)}));
 }
 
@@ -264,17 +243,21 @@ QStringList TestSyncState::probeAsUnprivilegedUser(const QString &path)
 void TestSyncState::unreadableFoldersFail_data()
 {
     QTest::addColumn<QString>("lockedFolder");
+    QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("finalSlash");
-    QTest::newRow("nothing locked") << "" << true;
-    QTest::newRow("mode-000 base") << "T" << true;
-    QTest::newRow("mode-000 base, no final slash") << "T" << false;
-    QTest::newRow("mode-000 subfolder") << "T/sub" << true;
-    QTest::newRow("mode-000 folder deep down") << "T/a/b/c" << false;
+    QTest::newRow("nothing locked") << "" << 0 << true;
+    QTest::newRow("mode-000 base") << "T" << 0 << true;
+    QTest::newRow("mode-000 base, no final slash") << "T" << 0 << false;
+    QTest::newRow("mode-000 subfolder") << "T/sub" << 0 << true;
+    QTest::newRow("mode-000 folder deep down") << "T/a/b/c" << 0 << false;
+    // The names can be read, but not the entries behind them.
+    QTest::newRow("subfolder without search permission") << "T/a/b" << 0400 << true;
 }
 
 void TestSyncState::unreadableFoldersFail()
 {
     QFETCH(QString, lockedFolder);
+    QFETCH(int, mode);
     QFETCH(bool, finalSlash);
     QTemporaryDir root;
     QVERIFY(root.isValid());
@@ -293,7 +276,7 @@ void TestSyncState::unreadableFoldersFail()
         }
     }
     if (!lockedFolder.isEmpty())
-        QCOMPARE(::chmod(QFile::encodeName(root.filePath(lockedFolder)).constData(), 0), 0);
+        QCOMPARE(::chmod(QFile::encodeName(root.filePath(lockedFolder)).constData(), mode_t(mode)), 0);
 
     const QStringList output =
         probeAsUnprivilegedUser(root.filePath(QStringLiteral("T")) + (finalSlash ? QStringLiteral("/") : QString()));
