@@ -1,5 +1,6 @@
 #include "ExcludePatterns.h"
 #include "SyncAction.h"
+#include "SyncState.h"
 #include "SyncTestSupport.h"
 #include "Syncher.h"
 #include "SynchronizedFile.h"
@@ -422,18 +423,42 @@ void TestSynchronizedFile::plansEveryCombination()
 
 void TestSynchronizedFile::sparseFilesOfTheLimitSizesAreRealFiles()
 {
-    // The limit sizes from sparse files on disk, as the scan reports them.
+    // The limit sizes as a scan of real (sparse) files reports them, planned as local-only files.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    for (qint64 size : {Q_INT64_C(2147483648), Q_INT64_C(2147483649)}) {
-        const QString path = dir.filePath(QString::number(size));
-        QCOMPARE(QProcess::execute(QStringLiteral("truncate"), {QStringLiteral("-s"), QString::number(size), path}), 0);
-        const FsObject scanned = SyncTest::file(QString::number(size), QFileInfo(path).size(), at(10));
+    struct Case
+    {
+        qint64 size;
+        SyncAction::ActionStatus status;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {0, SyncAction::WARN_FILE_EMPTY, QStringLiteral("(S) excluded due to local file size (0)")},
+        {Q_INT64_C(2147483648), SyncAction::STATUS_TODO, QStringLiteral("(D) initial sync: file exists only on local side")},
+        {Q_INT64_C(2147483649), SyncAction::WARN_FILE_TOO_BIG,
+         QStringLiteral("(S) excluded due to local file size (2147483649)")},
+    };
+    for (const Case &each : cases) {
+        const QString name = QString::number(each.size);
+        QCOMPARE(QProcess::execute(QStringLiteral("truncate"),
+                                   {QStringLiteral("-s"), name, dir.filePath(name)}),
+                 0);
+    }
+    const SyncState::ScanResult scanned = SyncState::scan(dir.path() + QLatin1Char('/'));
+    QVERIFY(scanned.ok);
+    QCOMPARE(scanned.state.size(), cases.size());
+    const SyncSetting setting = SyncTest::setting(dir.path() + QLatin1Char('/'));
+    for (const Case &each : cases) {
+        const QString name = QString::number(each.size);
+        const FsObject local = scanned.state.object(name);
+        QCOMPARE(local.size(), each.size);
+        SynchronizedFile synchronized(name, local, none(), none());
         SyncAction action;
-        const SynchronizedFile synchronized(scanned.path(), scanned, none(), none());
         QCOMPARE(synchronized.checkTypes(action), 1);
-        const bool excluded = synchronized.checkLocalFileSize(action);
-        QCOMPARE(excluded, size > SynchronizedFile::kMaxFileSize);
+        QVERIFY(synchronized.defineSyncAction(action, silentExcludePatterns, setting));
+        QCOMPARE(action.actionType, SyncAction::UploadFile);
+        QCOMPARE(action.status, each.status);
+        QCOMPARE(action.reason, each.reason);
     }
 }
 
