@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QMap>
 #include <QMetaType>
 #include <QObject>
 #include <QPair>

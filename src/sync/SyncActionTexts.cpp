@@ -5,6 +5,7 @@
 #include "EnumeratorText.h"
 
 #include <QCoreApplication>
+#include <QMap>
 #include <QMetaEnum>
 
 namespace {

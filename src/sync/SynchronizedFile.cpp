@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray escaped(const QString &path)
