@@ -358,6 +358,320 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
         <source>OS_NAME</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <source>Undefined</source>
+        <translation>Undefiniert</translation>
+    </message>
+    <message>
+        <source>To do</source>
+        <translation>Zu erledigen</translation>
+    </message>
+    <message>
+        <source>Syncing</source>
+        <translation>Synchronisiert</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Skipped</source>
+        <translation>Übersprungen</translation>
+    </message>
+    <message>
+        <source>Resolved</source>
+        <translation>Aufgelöst</translation>
+    </message>
+    <message>
+        <source>Checksum error</source>
+        <translation>Prüfsummenfehler</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Internal error</source>
+        <translation>Interner Fehler</translation>
+    </message>
+    <message>
+        <source>Type mismatch</source>
+        <translation>Typkonflikt</translation>
+    </message>
+    <message>
+        <source>Invalid name</source>
+        <translation>Ungültiger Name</translation>
+    </message>
+    <message>
+        <source>Attribute error</source>
+        <translation>Attributfehler</translation>
+    </message>
+    <message>
+        <source>Attribute conflict</source>
+        <translation>Attributkonflikt</translation>
+    </message>
+    <message>
+        <source>Name too long</source>
+        <translation>Name zu lang</translation>
+    </message>
+    <message>
+        <source>Settings Error</source>
+        <translation>Einstellungsfehler</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Quota exceeded</source>
+        <translation>Speicherplatz überschritten</translation>
+    </message>
+    <message>
+        <source>Not allowed</source>
+        <translation>Nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>Network error</source>
+        <translation>Netzwerkfehler</translation>
+    </message>
+    <message>
+        <source>Synchronization of this file or folder was successful.</source>
+        <translation>Die Synchronisierung dieser Datei bzw. dieses Ordners war erfolgreich.</translation>
+    </message>
+    <message>
+        <source>This file or folder needs to be synchronized.</source>
+        <translation>Diese Datei bzw. dieser Ordner muss synchronisiert werden.</translation>
+    </message>
+    <message>
+        <source>Synchronizing...</source>
+        <translation>Synchronisiere...</translation>
+    </message>
+    <message>
+        <source>The file or folder will not be synchronized.</source>
+        <translation>Die Datei bzw. der Ordner wird nicht synchronisiert.</translation>
+    </message>
+    <message>
+        <source>The file or folder will not be synchronized because its name contains a problematic character.</source>
+        <translation>Die Datei bzw. der Ordner wird nicht synchronisiert, da der Name ein problematisches Zeichen enthält.</translation>
+    </message>
+    <message>
+        <source>The file will not be synchronized because its name is too long. Maximum length is %1 characters.</source>
+        <translation>Die Datei wird nicht synchronisiert, da ihr Name zu lang ist. Die maximale Länge beträgt %1 Zeichen.</translation>
+    </message>
+    <message>
+        <source>The folder will not be synchronized because its name is too long. Maximum length is %1 characters.</source>
+        <translation>Der Ordner wird nicht synchronisiert, da sein Name zu lang ist. Die maximale Länge beträgt %1 Zeichen.</translation>
+    </message>
+    <message>
+        <source>The object will not be synchronized because it is too deep in folder structure. Please do not use folder structures having a depth of more than 50 folders.</source>
+        <translation>Das Objekt wird nicht synchronisiert, da es zu tief in der Ordnerstruktur liegt. Bitte verwenden Sie keine Ordnerstrukturen mit einer Tiefe von mehr als 50 Ordnern.</translation>
+    </message>
+    <message>
+        <source>Possible conflict detected. A backup-copy of your local file marked &apos;conflicted copy&apos; has been created and stored in the same folder. To resolve the conflict, please check the two files.</source>
+        <translation>Möglicher Konflikt erkannt. Eine Sicherungskopie Ihrer lokalen Datei mit der Kennzeichnung &apos;conflicted copy&apos; wurde im selben Ordner abgelegt. Um den Konflikt aufzulösen, prüfen Sie bitte die beiden Dateien.</translation>
+    </message>
+    <message>
+        <source>Failed to read the checksum of the remote file.</source>
+        <translation>Die Prüfsumme der entfernten Datei konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>File is empty and will not be synchronized.</source>
+        <translation>Die Datei ist leer und wird nicht synchronisiert.</translation>
+    </message>
+    <message>
+        <source>Uploading files to the Postbox is not permitted.</source>
+        <translation>Das Hochladen von Dateien in die Postbox ist nicht erlaubt.</translation>
+    </message>
+    <message>
+        <source>File is too big to synchronize. Maximum size is %1 MB.</source>
+        <translation>Die Datei ist zu groß für die Synchronisierung. Die maximale Größe beträgt %1 MB.</translation>
+    </message>
+    <message>
+        <source>An internal error has occurred.</source>
+        <translation>Ein interner Fehler ist aufgetreten.</translation>
+    </message>
+    <message>
+        <source>A file cannot be synchronized with a folder.</source>
+        <translation>Eine Datei kann nicht mit einem Ordner synchronisiert werden.</translation>
+    </message>
+    <message>
+        <source>Failed to calculate the checksum of the local file.</source>
+        <translation>Die Prüfsumme der lokalen Datei konnte nicht berechnet werden.</translation>
+    </message>
+    <message>
+        <source>The file name is invalid. It might contain illegal characters.</source>
+        <translation>Der Dateiname ist ungültig. Er enthält möglicherweise unzulässige Zeichen.</translation>
+    </message>
+    <message>
+        <source>The folder name is invalid. It might contain illegal characters.</source>
+        <translation>Der Ordnername ist ungültig. Er enthält möglicherweise unzulässige Zeichen.</translation>
+    </message>
+    <message>
+        <source>Failed to read the local file&apos;s last modification time.</source>
+        <translation>Der letzte Änderungszeitpunkt der lokalen Datei konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Failed to read the remote file&apos;s last modification time.</source>
+        <translation>Der letzte Änderungszeitpunkt der entfernten Datei konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Failed to get the local file&apos;s modification time.</source>
+        <translation>Der Änderungszeitpunkt der lokalen Datei konnte nicht ermittelt werden.</translation>
+    </message>
+    <message>
+        <source>Failed to get the remote file&apos;s modification time.</source>
+        <translation>Der Änderungszeitpunkt der entfernten Datei konnte nicht ermittelt werden.</translation>
+    </message>
+    <message>
+        <source>Conflict: Cannot decide how to synchronize this file.</source>
+        <translation>Konflikt: Es kann nicht entschieden werden, wie diese Datei synchronisiert werden soll.</translation>
+    </message>
+    <message>
+        <source>The file name is too long. Maximum length is %1 characters.</source>
+        <translation>Der Dateiname ist zu lang. Die maximale Länge beträgt %1 Zeichen.</translation>
+    </message>
+    <message>
+        <source>The folder name is too long. Maximum length is %1 characters.</source>
+        <translation>Der Ordnername ist zu lang. Die maximale Länge beträgt %1 Zeichen.</translation>
+    </message>
+    <message>
+        <source>The file or folder is not in a sychronized folder. Please check the sync settings.</source>
+        <translation>Die Datei bzw. der Ordner liegt nicht in einem synchronisierten Ordner. Bitte prüfen Sie die Synchronisierungseinstellungen.</translation>
+    </message>
+    <message>
+        <source>Failed to create the folder.</source>
+        <translation>Der Ordner konnte nicht erstellt werden.</translation>
+    </message>
+    <message>
+        <source>Failed to delete the folder.</source>
+        <translation>Der Ordner konnte nicht gelöscht werden.</translation>
+    </message>
+    <message>
+        <source>The folder already exists.</source>
+        <translation>Der Ordner existiert bereits.</translation>
+    </message>
+    <message>
+        <source>The folder is missing.</source>
+        <translation>Der Ordner fehlt.</translation>
+    </message>
+    <message>
+        <source>The parent folder is missing.</source>
+        <translation>Der übergeordnete Ordner fehlt.</translation>
+    </message>
+    <message>
+        <source>Failed to create the remote folder.</source>
+        <translation>Der entfernte Ordner konnte nicht erstellt werden.</translation>
+    </message>
+    <message>
+        <source>Failed to delete the remote folder.</source>
+        <translation>Der entfernte Ordner konnte nicht gelöscht werden.</translation>
+    </message>
+    <message>
+        <source>Failed to upload the file.</source>
+        <translation>Die Datei konnte nicht hochgeladen werden.</translation>
+    </message>
+    <message>
+        <source>Failed to update the file.</source>
+        <translation>Die Datei konnte nicht aktualisiert werden.</translation>
+    </message>
+    <message>
+        <source>Failed to download the file.</source>
+        <translation>Die Datei konnte nicht heruntergeladen werden.</translation>
+    </message>
+    <message>
+        <source>Failed to delete the file.</source>
+        <translation>Die Datei konnte nicht gelöscht werden.</translation>
+    </message>
+    <message>
+        <source>Failed to backup the file.</source>
+        <translation>Die Datei konnte nicht gesichert werden.</translation>
+    </message>
+    <message>
+        <source>The file already exists.</source>
+        <translation>Die Datei existiert bereits.</translation>
+    </message>
+    <message>
+        <source>The file is missing.</source>
+        <translation>Die Datei fehlt.</translation>
+    </message>
+    <message>
+        <source>Failed to read file.</source>
+        <translation>Die Datei konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Failed to delete the remote file.</source>
+        <translation>Die entfernte Datei konnte nicht gelöscht werden.</translation>
+    </message>
+    <message>
+        <source>Failed to delete the local file.</source>
+        <translation>Die lokale Datei konnte nicht gelöscht werden.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file.</source>
+        <translation>Die Datei konnte nicht verschoben werden.</translation>
+    </message>
+    <message>
+        <source>Failed to move the folder.</source>
+        <translation>Der Ordner konnte nicht verschoben werden.</translation>
+    </message>
+    <message>
+        <source>This operation would exceed the available storage quota.</source>
+        <translation>Dieser Vorgang würde den verfügbaren Speicherplatz überschreiten.</translation>
+    </message>
+    <message>
+        <source>The remote destination filesafe does not exist.</source>
+        <translation>Der entfernte Ziel-Datensafe existiert nicht.</translation>
+    </message>
+    <message>
+        <source>The remote destination folder does not exist.</source>
+        <translation>Der entfernte Zielordner existiert nicht.</translation>
+    </message>
+    <message>
+        <source>Download the file is not allowed.</source>
+        <translation>Das Herunterladen der Datei ist nicht erlaubt.</translation>
+    </message>
+    <message>
+        <source>Upload the file is not allowed.</source>
+        <translation>Das Hochladen der Datei ist nicht erlaubt.</translation>
+    </message>
+    <message>
+        <source>Update the file is not allowed.</source>
+        <translation>Das Aktualisieren der Datei ist nicht erlaubt.</translation>
+    </message>
+    <message>
+        <source>Delete the remote file is not allowed.</source>
+        <translation>Das Löschen der entfernten Datei ist nicht erlaubt.</translation>
+    </message>
+    <message>
+        <source>Create the remote folder is not allowed.</source>
+        <translation>Das Erstellen des entfernten Ordners ist nicht erlaubt.</translation>
+    </message>
+    <message>
+        <source>Delete the remote folder is not allowed.</source>
+        <translation>Das Löschen des entfernten Ordners ist nicht erlaubt.</translation>
+    </message>
+    <message>
+        <source>A folder or file of a safe on your computer has been renamed or moved.
+Please undo the changes or restore the original state of the safe from a backup.</source>
+        <translation>Ein Ordner oder eine Datei eines Safes auf Ihrem Computer wurde umbenannt oder verschoben.
+Bitte machen Sie die Änderungen rückgängig oder stellen Sie den ursprünglichen Zustand des Safes aus einer Sicherung wieder her.</translation>
+    </message>
+    <message>
+        <source>Failed to get file and folder list.</source>
+        <translation>Die Liste der Dateien und Ordner konnte nicht abgerufen werden.</translation>
+    </message>
+    <message>
+        <source>An network error has occurred.</source>
+        <translation>Ein Netzwerkfehler ist aufgetreten.</translation>
+    </message>
+    <message>
+        <source>An error has occurred.</source>
+        <translation>Ein Fehler ist aufgetreten.</translation>
+    </message>
+    <message>
+        <source>Unexpected error [code: %1]</source>
+        <translation>Unerwarteter Fehler [Code: %1]</translation>
+    </message>
 </context>
 <context>
     <name>SearchField</name>
@@ -398,6 +712,85 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     <message>
         <source>Error</source>
         <translation>Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>SyncAction</name>
+    <message>
+        <source>Undefined</source>
+        <translation>Undefiniert</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Resolve</source>
+        <translation>Auflösen</translation>
+    </message>
+    <message>
+        <source>Create local folder</source>
+        <translation>Lokalen Ordner erstellen</translation>
+    </message>
+    <message>
+        <source>Create remote folder</source>
+        <translation>Entfernten Ordner erstellen</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Hochladen</translation>
+    </message>
+    <message>
+        <source>Delete local file</source>
+        <translation>Lokale Datei löschen</translation>
+    </message>
+    <message>
+        <source>Delete remote file</source>
+        <translation>Entfernte Datei löschen</translation>
+    </message>
+    <message>
+        <source>Delete local folder</source>
+        <translation>Lokalen Ordner löschen</translation>
+    </message>
+    <message>
+        <source>Delete remote folder</source>
+        <translation>Entfernten Ordner löschen</translation>
+    </message>
+    <message>
+        <source>Backup then download</source>
+        <translation>Sichern und herunterladen</translation>
+    </message>
+    <message>
+        <source>Move remote folder</source>
+        <translation>Entfernten Ordner verschieben</translation>
+    </message>
+    <message>
+        <source>Move local folder</source>
+        <translation>Lokalen Ordner verschieben</translation>
+    </message>
+    <message>
+        <source>Move remote file</source>
+        <translation>Entfernte Datei verschieben</translation>
+    </message>
+    <message>
+        <source>Move local file</source>
+        <translation>Lokale Datei verschieben</translation>
+    </message>
+    <message>
+        <source>Invalid [%1]</source>
+        <translation>Ungültig [%1]</translation>
+    </message>
+    <message>
+        <source>${URL_FILE_NOT_SYNCING}</source>
+        <translation>${URL_FILE_NOT_SYNCING}</translation>
+    </message>
+    <message>
+        <source>${URL_QUOTA_EXCEEDED}</source>
+        <translation>${URL_QUOTA_EXCEEDED}</translation>
     </message>
 </context>
 <context>

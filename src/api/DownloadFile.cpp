@@ -31,7 +31,7 @@ DownloadFile::~DownloadFile()
 
 bool DownloadFile::initialize(const QString &ivText)
 {
-    const int digits = 2 * ivLengths.value(ivKind, 0);
+    const int digits = 2 * ivSizeByKind.value(ivKind, 0);
     static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]*$"));
     if (digits == 0 || ivText.size() != digits || !hexDigits.match(ivText).hasMatch())
         return false;

@@ -55,7 +55,7 @@ bool FilesafeRI::uploadFile(const QString &objectId, const QString &localFilePat
         qWarning() << "FilesafeRI::uploadFile: no transport key of the right length, upload refused";
         return false;
     }
-    const QByteArray iv = randomBytes(ivLengths.value(uploadIvKind, 16));
+    const QByteArray iv = randomBytes(ivSizeByKind.value(uploadIvKind, 16));
 
     auto *file = new QFile(localFilePath);
     if (!file->open(QIODevice::ReadOnly)) {

@@ -7,7 +7,7 @@ AESCBCCalculator::AESCBCCalculator(const QByteArray &key) : AESCalculator(key, E
 
 bool AESCBCCalculator::encrypt(const QByteArray &input, QByteArray &output, const QByteArray &iv)
 {
-    if (iv.size() != ivLengths.value(EncryptionKind::AesCbc256, 0) || !keyFitsCipher())
+    if (iv.size() != ivSizeByKind.value(EncryptionKind::AesCbc256, 0) || !keyFitsCipher())
         return false;
     CipherCalculator calculator;
     if (!calculator.encryptInit(m_cipher, m_key, iv) || !calculator.encryptUpdate(input) || !calculator.encryptFinal())
@@ -18,7 +18,7 @@ bool AESCBCCalculator::encrypt(const QByteArray &input, QByteArray &output, cons
 
 bool AESCBCCalculator::decrypt(const QByteArray &input, QByteArray &output, const QByteArray &iv)
 {
-    if (iv.size() != ivLengths.value(EncryptionKind::AesCbc256, 0) || !keyFitsCipher())
+    if (iv.size() != ivSizeByKind.value(EncryptionKind::AesCbc256, 0) || !keyFitsCipher())
         return false;
     CipherCalculator calculator;
     if (!calculator.decryptInit(m_cipher, m_key, iv) || !calculator.decryptUpdate(input) || !calculator.decryptFinal())

@@ -7,7 +7,7 @@ AESGCMCalculator::AESGCMCalculator(const QByteArray &key) : AESCalculator(key, E
 
 bool AESGCMCalculator::encrypt(const QByteArray &input, QByteArray &output, const QByteArray &iv)
 {
-    if (iv.size() != ivLengths.value(EncryptionKind::AesGcm256, 0) || !keyFitsCipher())
+    if (iv.size() != ivSizeByKind.value(EncryptionKind::AesGcm256, 0) || !keyFitsCipher())
         return false;
     CipherCalculator calculator;
     if (!calculator.encryptInit(m_cipher, m_key, iv) || !calculator.encryptUpdate(input))
@@ -18,7 +18,7 @@ bool AESGCMCalculator::encrypt(const QByteArray &input, QByteArray &output, cons
 
 bool AESGCMCalculator::decrypt(const QByteArray &input, QByteArray &output, const QByteArray &iv)
 {
-    if (iv.size() != ivLengths.value(EncryptionKind::AesGcm256, 0) || !keyFitsCipher())
+    if (iv.size() != ivSizeByKind.value(EncryptionKind::AesGcm256, 0) || !keyFitsCipher())
         return false;
     CipherCalculator calculator;
     if (!calculator.decryptInit(m_cipher, m_key, iv) || !calculator.decryptUpdate(input))

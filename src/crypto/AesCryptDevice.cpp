@@ -50,7 +50,7 @@ void AesCryptDevice::close()
 
 qint64 AesCryptDevice::size() const
 {
-    const qint64 block = ivLengths.value(EncryptionKind::AesCbc256, 16);
+    const qint64 block = ivSizeByKind.value(EncryptionKind::AesCbc256, 16);
     const qint64 sourceSize = m_source ? m_source->size() : 0;
     return block * (sourceSize / block + 1);
 }

@@ -2,9 +2,10 @@
 
 #include <QMap>
 
-// IV length in bytes by encryption kind of a sync setting (1 to 3: AES-CBC/CTR, 4: AES-GCM).
-// A kind that is not listed has no IV: look it up with value(kind, 0).
-extern const QMap<int, int> ivLengths;
+// Key and IV lengths in bytes by encryption kind: 0 none, 1 AES-128-CTR, 2 AES-256-CTR,
+// 3 AES-256-CBC, 4 AES-256-GCM. A kind that is not listed has neither: look it up with value(kind, 0).
+extern const QMap<int, int> keySizeByKind;
+extern const QMap<int, int> ivSizeByKind;
 
 namespace EncryptionKind {
 constexpr int AesCbc256 = 3;

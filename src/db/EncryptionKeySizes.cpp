@@ -1,7 +1,5 @@
 #include "EncryptionKeySizes.h"
 
-const QMap<int, int> keySizeByKind{{0, 0}, {1, 16}, {2, 32}, {3, 32}, {4, 32}};
-
 namespace EncryptionSizes {
 
 int keySize(int kind)
@@ -11,7 +9,7 @@ int keySize(int kind)
 
 int ivSize(int kind)
 {
-    return ivLengths.value(kind, 0);
+    return ivSizeByKind.value(kind, 0);
 }
 
 } // namespace EncryptionSizes

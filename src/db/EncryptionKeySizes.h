@@ -2,12 +2,7 @@
 
 #include "EncryptionKinds.h"
 
-#include <QMap>
-
-// Key length in bytes by encryption kind: 0 none, 1 AES-128-CTR, 2 AES-256-CTR, 3 AES-256-CBC,
-// 4 AES-256-GCM. The IV lengths live beside the ciphers (ivLengths).
-extern const QMap<int, int> keySizeByKind;
-
+// Lookups in the length tables of the encryption kinds (keySizeByKind, ivSizeByKind).
 namespace EncryptionSizes {
 
 // 0 for a kind without an entry, which every caller treats as "no key" or a mismatch.

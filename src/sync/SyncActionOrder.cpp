@@ -1,0 +1,97 @@
+// The execution order of actions, their equality and the check of a freshly planned action.
+#include "SyncAction.h"
+
+#include "StringUtil.h"
+#include "SynchronizedFile.h"
+
+#include <QMap>
+
+namespace {
+
+// Lower ranks run earlier. Uploads are placed after everything else before this table is asked.
+const QMap<int, int> executionPriority = {
+    {SyncAction::ActionUndefined, 0},      {SyncAction::NoAction, 1},
+    {SyncAction::UpdateSyncState, 2},      {SyncAction::RemoveSyncState, 3},
+    {SyncAction::Resolve, 4},              {SyncAction::CreateLocalDir, 5},
+    {SyncAction::CreateRemoteDir, 6},      {SyncAction::MoveRenameRemoteDir, 7},
+    {SyncAction::MoveRenameLocalDir, 8},   {SyncAction::MoveRenameRemoteFile, 9},
+    {SyncAction::MoveRenameLocalFile, 10}, {SyncAction::DeleteLocalFile, 11},
+    {SyncAction::DeleteRemoteFile, 12},    {SyncAction::DownloadFile, 13},
+    {SyncAction::UpdateLocalFile, 14},     {SyncAction::UploadFile, 15},
+    {SyncAction::UpdateRemoteFile, 16},    {SyncAction::DeleteLocalDir, 17},
+    {SyncAction::DeleteRemoteDir, 18},     {SyncAction::BackupDownloadFile, 19},
+};
+
+bool isUpload(int type)
+{
+    return type == SyncAction::UploadFile || type == SyncAction::UpdateRemoteFile;
+}
+
+QByteArray isoTime(const QDateTime &time)
+{
+    return time.isNull() ? QByteArray() : time.toString(Qt::ISODate).toLocal8Bit();
+}
+
+} // namespace
+
+bool SyncAction::lessThan(const SyncAction &a, const SyncAction &b)
+{
+    if (a.actionType == b.actionType) {
+        const QString pathA = a.relativePath();
+        const QString pathB = b.relativePath();
+        if (a.actionType == DeleteLocalDir || a.actionType == DeleteRemoteDir)
+            return pathB < pathA;
+        return pathA < pathB;
+    }
+    // New uploads go before updates of server files, so that the order stays a strict weak one.
+    if (isUpload(a.actionType) && isUpload(b.actionType))
+        return a.actionType == UploadFile;
+    if (isUpload(a.actionType))
+        return false;
+    if (isUpload(b.actionType))
+        return true;
+    const int rankA = executionPriority.value(a.actionType, 0);
+    const int rankB = executionPriority.value(b.actionType, 0);
+    // Numbers outside the enumeration share rank 0; their number keeps the order a strict weak one.
+    if (rankA != rankB)
+        return rankA < rankB;
+    return a.actionType < b.actionType;
+}
+
+bool SyncAction::hasSameRelativePath(const SyncAction &a, const SyncAction &b)
+{
+    return a.relativePath() == b.relativePath();
+}
+
+void SyncAction::checkActionSet(const SynchronizedFile &file) const
+{
+    if (actionType == ActionUndefined)
+        qFatal("SyncAction::checkActionSet - Action undefined");
+    if (status == STATUS_UNDEFINED)
+        qFatal("SyncAction::checkActionSet - Status undefined");
+    if (!isError())
+        return;
+    const QByteArray typeText = actionTypeText(false).toUtf8();
+    const QByteArray objectType = type.toUtf8();
+    const QByteArray statusForm = statusText(true).toUtf8();
+    const QByteArray reasonText = reason.toUtf8();
+    const long long lastSize = file.last.size();
+    const long long localSizeSeen = file.local.size();
+    const long long remoteSizeSeen = file.remote.size();
+    const QByteArray lastLocal = isoTime(file.last.localMtime());
+    const QByteArray currentLocal = isoTime(file.local.localMtime());
+    const QByteArray lastRemote = isoTime(file.last.remoteMtime());
+    const QByteArray currentRemote = isoTime(file.remote.remoteMtime());
+    qInfo("SyncAction:checkActionSet: sync action problem: '%s' object: %s size(la/lo/re): %lld/%lld/%lld local "
+          "mtime(last/current): %s/%s remote mtime(last/current): %s/%s status: %s reason:'%s'",
+          typeText.constData(), objectType.constData(), lastSize, localSizeSeen, remoteSizeSeen, lastLocal.constData(),
+          currentLocal.constData(), lastRemote.constData(), currentRemote.constData(), statusForm.constData(),
+          reasonText.constData());
+    qDebug("SyncAction:checkActionSet: sync action problem: '%s' object: '%s'/'%s' %s size(la/lo/re): "
+           "%lld/%lld/%lld local mtime(last/current): %s/%s remote mtime(last/current): %s/%s status: %s "
+           "reason:'%s'",
+           typeText.constData(), qUtf8Printable(StringUtil::escapeNonPrintable(dirPath)),
+           qUtf8Printable(StringUtil::escapeNonPrintable(name)), objectType.constData(),
+           lastSize, localSizeSeen, remoteSizeSeen, lastLocal.constData(), currentLocal.constData(),
+           lastRemote.constData(), currentRemote.constData(), statusForm.constData(), reasonText.constData());
+}
