@@ -31,7 +31,7 @@ struct IndexReading
 IndexReading readIndex(const QString &path, const QString &key)
 {
     QProcess python;
-    python.start("python3", {QStringLiteral(KELVARA_DAEMON_TEST_SOURCE_DIR "/read_iv_list.py"), path, key});
+    python.start("/usr/bin/python3", {QStringLiteral(KELVARA_DAEMON_TEST_SOURCE_DIR "/read_iv_list.py"), path, key});
     IndexReading reading;
     if (!python.waitForFinished(30000) || python.exitCode() != 0) {
         reading.error = QString::fromUtf8(python.readAllStandardError());
