@@ -88,6 +88,11 @@ std::vector<unsigned char> decodeNameKey(const std::string &text)
 
 DaemonConfig DaemonConfig::load()
 {
+    // The key must not stay readable in the process environment, also when an earlier check fails.
+    struct KeyWipe
+    {
+        ~KeyWipe() { Platform::wipeEnvironment("KELVARA_KEY"); }
+    } keyWipe;
     DaemonConfig config;
     config.storage = required("KELVARA_STORAGE",
                               "Driver storage location not specified, use KELVARA_STORAGE environment variable to set.");
@@ -105,7 +110,6 @@ DaemonConfig DaemonConfig::load()
                                  "Possible values are " + methodAes128 + ", " + methodAes256);
 
     config.key = Platform::readEnvironment("KELVARA_KEY");
-    // The key must not stay readable in the process environment.
     Platform::wipeEnvironment("KELVARA_KEY");
     if (config.mode != EncryptionMode::None && config.key.empty())
         throw std::runtime_error("Encryption key not specified, use KELVARA_KEY environment variable to set.");

@@ -182,6 +182,13 @@ private slots:
             QCOMPARE(int(value[i]), 0);
     }
 
+    void keyIsWipedWhenAnEarlierCheckFails()
+    {
+        setAll(without(DaemonRun::validEnvironment(), "KELVARA_MOUNT"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, DaemonConfig::load());
+        QVERIFY(!std::getenv("KELVARA_KEY"));
+    }
+
     void overlongValueReadsAsEmpty()
     {
         setAll(with(DaemonRun::validEnvironment(), "KELVARA_STORAGE", QString(10000, 'a')));

@@ -81,6 +81,20 @@ private slots:
         QCOMPARE(link.server.readLine(), QByteArray(R"({"body":null,"id":3,"request":"poll"})"));
     }
 
+    void replyReachesMemberFunction()
+    {
+        struct Receiver
+        {
+            QList<json> bodies;
+            void onPoll(const json &body) { bodies.append(body); }
+        } receiver;
+        Link link;
+        link.communication.request("poll", nullptr, &receiver, &Receiver::onPoll);
+        link.server.send(R"({"body":{"event":"exit"},"id":1})" "\n");
+        QVERIFY(link.communication.processOne());
+        QCOMPARE(receiver.bodies, (QList<json>{json{{"event", "exit"}}}));
+    }
+
     void emptyHandlerIsConsumed()
     {
         Link link;
