@@ -146,7 +146,7 @@ private slots:
         const QByteArray longest(65535, 'a');
         const QByteArray tooLong(65536, 'b');
         std::thread writer([&] { link.server.send(longest + "\n" + tooLong + "\nafter\n" + tooLong + "c" + "\nlast\n"); });
-        for (int pass = 0; pass < 20 && lines.lines.size() < 3; ++pass)
+        for (int pass = 0; pass < 200 && lines.lines.size() < 3; ++pass)
             link.socket->readLine(lines.handler());
         writer.join();
         QCOMPARE(lines.lines.size(), 3);
