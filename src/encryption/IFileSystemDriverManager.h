@@ -13,7 +13,7 @@ class IFileSystemDriverManager : public QObject
 public:
     explicit IFileSystemDriverManager(QObject *parent = nullptr) : QObject(parent) {}
 
-    // no_daemon when the manager has no daemon for the setting.
+    // NoDaemon when the manager has no daemon for the setting.
     virtual halvorn::daemon::api::status daemonStatus(const SyncSetting &setting) = 0;
 
 signals:

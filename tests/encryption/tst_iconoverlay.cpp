@@ -37,9 +37,9 @@ private slots:
         QTest::addColumn<int>("encryption");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("asked");
-        QTest::newRow("plain setting") << 0 << int(halvorn::daemon::api::no_daemon) << 0;
-        QTest::newRow("encrypted, drive running") << 1 << int(halvorn::daemon::api::running) << 2;
-        QTest::newRow("encrypted, no drive") << 1 << int(halvorn::daemon::api::no_daemon) << 2;
+        QTest::newRow("plain setting") << 0 << int(halvorn::daemon::api::NoDaemon) << 0;
+        QTest::newRow("encrypted, drive running") << 1 << int(halvorn::daemon::api::Running) << 2;
+        QTest::newRow("encrypted, no drive") << 1 << int(halvorn::daemon::api::NoDaemon) << 2;
     }
     void foldersStayAsTheyAre()
     {
@@ -69,7 +69,7 @@ private slots:
     void anEmptyFolderGetsNoFile()
     {
         QTemporaryDir folder;
-        FixedStatusManager manager{halvorn::daemon::api::running};
+        FixedStatusManager manager{halvorn::daemon::api::Running};
         IconOverlay overlay(&manager);
         overlay.writeDesktopIni(folder.path());
         QVERIFY(entries(folder.path()).isEmpty());

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "VirtualFile.h"
+
+#include <memory>
+#include <vector>
+
+namespace halvorn::daemon {
+
+class AESEncryptor;
+class BackingFile;
+class EncryptorFactory;
+
+// An opened file whose backing file holds an IV followed by the encrypted content. Not for use by
+// two threads at once.
+class EncryptedFile : public VirtualFile
+{
+public:
+    // The factory must outlive the file.
+    EncryptedFile(EncryptorFactory &factory, std::unique_ptr<BackingFile> backing);
+    ~EncryptedFile() override;
+
+    std::uint64_t size() override;
+    std::uint64_t read(void *destination, std::uint64_t length, std::uint64_t offset) override;
+    std::uint64_t write(const void *source, std::uint64_t length, std::uint64_t offset) override;
+    bool flush() override;
+    // Space the file gains reads back as zeros; cutting it to 0 gives it a fresh IV.
+    void truncate(std::uint64_t size) override;
+
+private:
+    void requireEncryptor() const;
+    // Encrypts and writes length bytes of source, or of zeros when source is null.
+    std::uint64_t writeChunks(const unsigned char *source, std::uint64_t length, std::uint64_t offset);
+
+    EncryptorFactory &m_factory;
+    std::unique_ptr<BackingFile> m_backing;
+    std::unique_ptr<AESEncryptor> m_encryptor;
+    std::size_t m_headerSize;
+    std::vector<unsigned char> m_scratch;
+};
+
+} // namespace halvorn::daemon

@@ -1,0 +1,67 @@
+#include "MessageSocket.h"
+
+#include "Log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace halvorn::daemon {
+
+MessageSocket::MessageSocket() : m_buffer(capacity) {}
+
+bool MessageSocket::readLine(const LineHandler &handler)
+{
+    for (;;) {
+        std::size_t count = 0;
+        if (!readData(m_buffer.data() + m_end, capacity - m_end, count))
+            return false;
+        m_end += count;
+        handOverLines(handler);
+        makeRoom();
+    }
+}
+
+void MessageSocket::handOverLines(const LineHandler &handler)
+{
+    for (;;) {
+        const char *first = m_buffer.data() + m_begin;
+        const char *last = m_buffer.data() + m_end;
+        const char *lineFeed = std::find(first, last, '\n');
+        if (lineFeed == last)
+            return;
+        // Consumed before the handler runs, so an exception from it leaves the buffer consistent.
+        m_begin = static_cast<std::size_t>(lineFeed - m_buffer.data()) + 1;
+        if (m_skipping)
+            m_skipping = false;
+        else
+            handler(first, lineFeed);
+    }
+}
+
+void MessageSocket::makeRoom()
+{
+    if (m_end < capacity)
+        return;
+    LOG_INFO("Incomplete command read from pipe.");
+    if (m_begin > 0) {
+        LOG_VERBOSE("Buffer full, moving contents");
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    } else {
+        LOG_ERROR("Received message larger than {}, skipping.", capacity);
+        m_skipping = true;
+        m_begin = 0;
+        m_end = 0;
+    }
+}
+
+void MessageSocket::write(const std::string &message)
+{
+    const std::string line = message + '\n';
+    if (!writeData(line.data(), line.size()))
+        throw std::runtime_error("Unable to write data");
+}
+
+} // namespace halvorn::daemon

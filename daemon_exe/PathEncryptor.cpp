@@ -1,0 +1,359 @@
+#include "PathEncryptor.h"
+
+#include "DaemonConfig.h"
+#include "Log.h"
+#include "NameBytes.h"
+#include "platform/WindowsSysCall.h"
+
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace halvorn::daemon {
+namespace {
+constexpr std::size_t ivSize = 12;
+constexpr std::size_t recordHeaderSize = 4 + 32 + ivSize + 4;
+const char *const indexFileName = ".iv_list";
+
+// Strings that mark a component the system keeps in clear, wherever it stands.
+bool isPassThrough(const std::string &component)
+{
+    static const std::array<std::string, 3> markers = {".kelvaratest", "~$$", "qt_temp."};
+    if (component == "." || component == ".." || component == indexFileName)
+        return true;
+    for (const std::string &marker : markers) {
+        if (component.find(marker) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> components(const std::string &path)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start)
+            parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+std::string hex(const unsigned char *bytes, std::size_t length)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 15]);
+    }
+    return text;
+}
+
+template<typename Container>
+std::string hex(const Container &bytes)
+{
+    return hex(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+}
+
+void appendLittleEndian(std::string &out, std::uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<char>((value >> shift) & 0xff));
+}
+
+std::uint32_t readLittleEndian(const unsigned char *bytes)
+{
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+           std::uint32_t(bytes[3]) << 24;
+}
+
+// Leading white space, an optional sign (minus counts modulo 2^32), then the digits up to the first
+// other character.
+std::uint32_t parseNumber(const std::string &component)
+{
+    std::size_t position = 0;
+    while (position < component.size() && std::isspace(static_cast<unsigned char>(component[position])))
+        ++position;
+    bool negative = false;
+    if (position < component.size() && (component[position] == '+' || component[position] == '-'))
+        negative = component[position++] == '-';
+    std::uint64_t value = 0;
+    std::size_t digits = 0;
+    while (position < component.size() && std::isdigit(static_cast<unsigned char>(component[position]))) {
+        value = value * 10 + std::uint64_t(component[position++] - '0');
+        if (value > std::numeric_limits<std::uint32_t>::max())
+            throw std::out_of_range("stoul argument out of range");
+        ++digits;
+    }
+    if (digits == 0)
+        throw std::invalid_argument("invalid stoul argument");
+    const auto number = static_cast<std::uint32_t>(value);
+    return negative ? static_cast<std::uint32_t>(0u - number) : number;
+}
+
+bool readWholeFile(const std::string &path, std::string &content)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (count == 0)
+            break;
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return true;
+}
+
+[[noreturn]] void failEncoding(const std::string &message)
+{
+    LOG_ERROR("{}", message);
+    throw WindowsSysCall(message, EIO);
+}
+} // namespace
+
+PathEncryptor::PathEncryptor(const DaemonConfig &config) : m_storage(config.storage)
+{
+    if (!m_storage.empty() && m_storage.back() != '/')
+        m_storage.push_back('/');
+    m_nameKey = decodeNameKey(config.key);
+    if (config.mode == EncryptionMode::AesCtr128 && m_nameKey.size() == 16)
+        m_nameKey.insert(m_nameKey.end(), m_nameKey.begin(), m_nameKey.end());
+    if (m_nameKey.size() != keyLength(EncryptionMode::AesGcm256))
+        throw std::runtime_error("PathEncryptor: incorrect key length");
+    m_hasIndexFile = loadNameEncryptionData();
+}
+
+std::string PathEncryptor::indexFilePath() const
+{
+    return m_storage + indexFileName;
+}
+
+void PathEncryptor::initialise()
+{
+    if (m_hasIndexFile)
+        return;
+    std::ofstream file(indexFilePath(), std::ios::binary | std::ios::app);
+    if (file.is_open()) {
+        m_hasIndexFile = true;
+        LOG_INFO("Created a new IVs file: {}", indexFilePath());
+    } else {
+        LOG_WARNING("Failed to create IVs file: {}", indexFilePath());
+    }
+}
+
+std::string PathEncryptor::encodePath(const std::string &path)
+{
+    if (!NameBytes::isValidUtf8(path))
+        throw WindowsSysCall("Path is not UTF-8 text", EINVAL);
+    return process(path, true);
+}
+
+std::string PathEncryptor::decodePath(const std::string &path)
+{
+    return process(path, false);
+}
+
+std::string PathEncryptor::process(const std::string &path, bool encode)
+{
+    LOG_VERBOSE("{}{}", encode ? "encode: " : "decode: ", path);
+    std::string rest = path;
+    const bool rooted = rest.compare(0, m_storage.size(), m_storage) == 0 ||
+                        rest + "/" == m_storage;
+    if (rooted)
+        rest.erase(0, std::min(rest.size(), m_storage.size()));
+
+    std::string joined;
+    for (const std::string &component : components(rest)) {
+        if (!joined.empty())
+            joined.push_back('/');
+        if (isPassThrough(component)) {
+            joined += component;
+            continue;
+        }
+        if (encode) {
+            // A name that cannot get its number must not reach the storage folder in clear.
+            joined += encodeOne(NameBytes::cesu8FromUtf8(component));
+            continue;
+        }
+        try {
+            joined += NameBytes::utf8FromCesu8(decodeOne(component));
+        } catch (const std::exception &error) {
+            LOG_INFO("PathEncryptor::process problem with name: {}", error.what());
+            LOG_DEBUG("PathEncryptor::process problem with name:{} {}", component, error.what());
+            joined += component;
+        }
+    }
+    const std::string result = (rooted ? m_storage : std::string()) + joined;
+    LOG_VERBOSE("{}{}", encode ? "encoded: " : "decoded: ", result);
+    return result;
+}
+
+std::string PathEncryptor::encodeOne(const std::string &name)
+{
+    Checksum checksum;
+    if (!SHA256(reinterpret_cast<const unsigned char *>(name.data()), name.size(), checksum.data()))
+        failEncoding("PathEncryptor::encode SHA256 failed for " + name);
+    if (const auto known = m_checksums.find(checksum); known != m_checksums.end()) {
+        LOG_VERBOSE("for name: {} found number: {}", name, known->second);
+        return std::to_string(known->second);
+    }
+    if (m_counter == std::numeric_limits<std::uint32_t>::max())
+        failEncoding("PathEncryptor::encode no number left for " + name);
+    Bytes iv(ivSize);
+    if (RAND_bytes(iv.data(), static_cast<int>(iv.size())) != 1)
+        failEncoding("PathEncryptor::encode no random iv for " + name);
+    const Bytes ciphertext = applyNameCipher(iv, name);
+    const std::uint32_t number = m_counter + 1;
+    LOG_VERBOSE("new number: {} checksum: {}path: {} iv: {} encrypted: {}", number, hex(checksum), name, hex(iv),
+                hex(ciphertext));
+    // The number is taken only once its record is in the file.
+    storeNameEncryptionData(number, checksum, iv, ciphertext);
+    m_counter = number;
+    m_checksums[checksum] = number;
+    m_records[number] = Record{iv, ciphertext};
+    return std::to_string(number);
+}
+
+std::string PathEncryptor::decodeOne(const std::string &component) const
+{
+    const std::uint32_t number = parseNumber(component);
+    const auto record = m_records.find(number);
+    if (record == m_records.end())
+        throw std::runtime_error("PathEncryptor::decode Failed to find: " + component);
+    const std::string encrypted(record->second.ciphertext.begin(), record->second.ciphertext.end());
+    const Bytes clear = applyNameCipher(record->second.iv, encrypted);
+    LOG_VERBOSE("for number: {} found iv: {} encrypted: {} decrypted: {}", component, hex(record->second.iv),
+                hex(encrypted), hex(clear));
+    return std::string(clear.begin(), clear.end());
+}
+
+Bytes PathEncryptor::applyNameCipher(const Bytes &iv, const std::string &input) const
+{
+    // Decoding runs the same (encrypting) keystream over the ciphertext: there is no tag to check.
+    GCMEncryptor cipher(m_nameKey, iv);
+    Bytes output(input.size());
+    if (!input.empty() &&
+        !cipher.encrypt(output.data(), reinterpret_cast<const unsigned char *>(input.data()), input.size(), 0))
+        failEncoding("PathEncryptor: name cipher failed");
+    return output;
+}
+
+void PathEncryptor::storeNameEncryptionData(std::uint32_t number, const Checksum &checksum, const Bytes &iv,
+                                            const Bytes &ciphertext)
+{
+    LOG_VERBOSE("PathEncryptor::storeNameEncryptionData nameNumber:{}", number);
+    cutDamagedTail();
+    std::string record;
+    appendLittleEndian(record, number);
+    record.append(checksum.begin(), checksum.end());
+    record.append(iv.begin(), iv.end());
+    appendLittleEndian(record, static_cast<std::uint32_t>(ciphertext.size()));
+    record.append(ciphertext.begin(), ciphertext.end());
+
+    const std::string path = indexFilePath();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        LOG_ERROR("Could not open IVs file for writing: {}", path);
+        throw WindowsSysCall("Could not open IVs file for writing", EIO);
+    }
+    struct stat before;
+    const bool sized = ::fstat(fd, &before) == 0;
+    std::size_t written = 0;
+    while (written < record.size()) {
+        const ssize_t count = ::write(fd, record.data() + written, record.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        written += static_cast<std::size_t>(count);
+    }
+    if (written < record.size()) {
+        // Half a record would hide every later one from the next load.
+        if (sized && ::ftruncate(fd, before.st_size) != 0)
+            LOG_ERROR("Could not remove a partial record from {}", path);
+        ::close(fd);
+        LOG_ERROR("Could not write to IVs file: {}", path);
+        throw WindowsSysCall("Could not write to IVs file", EIO);
+    }
+    ::close(fd);
+    m_hasIndexFile = true;
+    LOG_VERBOSE("Stored number: {} checksum: {} iv: {} encrypted: {}", number, hex(checksum), hex(iv),
+                hex(ciphertext));
+}
+
+void PathEncryptor::cutDamagedTail()
+{
+    if (m_completeLength == m_loadedLength)
+        return;
+    const std::string path = indexFilePath();
+    struct stat info;
+    // Only the file as it was loaded: one that changed since is someone else's to mend.
+    if (::stat(path.c_str(), &info) == 0 && std::uint64_t(info.st_size) == m_loadedLength) {
+        if (::truncate(path.c_str(), static_cast<off_t>(m_completeLength)) == 0)
+            LOG_WARNING("Cut a damaged record of {} bytes off {}", m_loadedLength - m_completeLength, path);
+        else
+            LOG_ERROR("Could not cut a damaged record off {}", path);
+    }
+    m_loadedLength = m_completeLength;
+}
+
+bool PathEncryptor::loadNameEncryptionData()
+{
+    LOG_INFO("PathEncryptor::loadNameEncryptionData started");
+    std::string content;
+    if (!readWholeFile(indexFilePath(), content)) {
+        LOG_INFO("Could not open the IVs file in {} possibly no files in the encrypted safe", m_storage);
+        return false;
+    }
+    const auto *bytes = reinterpret_cast<const unsigned char *>(content.data());
+    std::size_t position = 0;
+    // Every length is checked against the end of the file: a record cut short ends the load.
+    while (content.size() - position >= recordHeaderSize) {
+        const unsigned char *header = bytes + position;
+        const std::uint32_t number = readLittleEndian(header);
+        Checksum checksum;
+        std::memcpy(checksum.data(), header + 4, checksum.size());
+        Bytes iv(header + 36, header + 36 + ivSize);
+        const std::uint32_t length = readLittleEndian(header + 48);
+        if (content.size() - position - recordHeaderSize < length)
+            break;
+        Bytes ciphertext(header + recordHeaderSize, header + recordHeaderSize + length);
+        LOG_VERBOSE("Loaded number: {} checksum: {} iv: {} encrypted: {}", number, hex(checksum), hex(iv),
+                    hex(ciphertext));
+        m_checksums[checksum] = number;
+        m_records[number] = Record{std::move(iv), std::move(ciphertext)};
+        m_counter = std::max(m_counter, number);
+        position += recordHeaderSize + length;
+    }
+    m_completeLength = position;
+    m_loadedLength = content.size();
+    if (position < content.size())
+        LOG_WARNING("The IVs file ends with a damaged record of {} bytes", content.size() - position);
+    LOG_INFO("PathEncryptor::loadNameEncryptionData finished");
+    return true;
+}
+
+} // namespace halvorn::daemon

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "AESEncryptor.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace halvorn::daemon {
+
+struct DaemonConfig;
+
+// Translates storage-side paths between clear names and the numbers the storage folder holds. The
+// clear name of every number is kept, encrypted, in the index file ".iv_list" of the storage
+// folder, which only grows: one record per name seen for the first time. Paths are UTF-8 and "/"
+// separates their components. Not thread-safe: the caller serialises every call.
+class PathEncryptor
+{
+public:
+    using Checksum = std::array<unsigned char, 32>;
+
+    // Builds the name key and loads the index; throws "PathEncryptor: incorrect key length".
+    explicit PathEncryptor(const DaemonConfig &config);
+
+    // Creates an empty index file when none was loaded.
+    void initialise();
+
+    // A clear path to its stored form. Throws WindowsSysCall EINVAL for text that is not UTF-8, and
+    // EIO when a new name cannot be given a number together with its record.
+    std::string encodePath(const std::string &path);
+    // A stored path to its clear form; a component that cannot be decoded stays as it is.
+    std::string decodePath(const std::string &path);
+
+    std::string indexFilePath() const;
+
+private:
+    struct Record
+    {
+        Bytes iv;
+        Bytes ciphertext;
+    };
+
+    std::string process(const std::string &path, bool encode);
+    std::string encodeOne(const std::string &name);
+    std::string decodeOne(const std::string &component) const;
+    void storeNameEncryptionData(std::uint32_t number, const Checksum &checksum, const Bytes &iv,
+                                 const Bytes &ciphertext);
+    bool loadNameEncryptionData();
+    void cutDamagedTail();
+    Bytes applyNameCipher(const Bytes &iv, const std::string &input) const;
+
+    std::string m_storage; // the storage folder, ending with "/"
+    Bytes m_nameKey;
+    std::uint32_t m_counter = 0;
+    std::map<Checksum, std::uint32_t> m_checksums;
+    std::map<std::uint32_t, Record> m_records;
+    bool m_hasIndexFile = false;
+    // A record cut short at the end of the loaded file, to be cut off before the next append.
+    std::uint64_t m_completeLength = 0;
+    std::uint64_t m_loadedLength = 0;
+};
+
+} // namespace halvorn::daemon

@@ -1,0 +1,131 @@
+// The daemon's system layer: folder removal that never follows a link, and the crash registration
+// with its dump report.
+#include "DaemonProcess.h"
+#include "LogCapture.h"
+#include "TestPipeServer.h"
+#include "platform/Platform.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+using namespace halvorn::daemon;
+
+namespace {
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+}
+} // namespace
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void removesFolderButNotWhatLinksPointTo()
+    {
+        QTemporaryDir root;
+        QDir(root.path()).mkpath("storage/1/2/3");
+        QDir(root.path()).mkpath("outside/keep");
+        writeFile(root.filePath("storage/1/2/3/file"), "content");
+        writeFile(root.filePath("storage/.iv_list"), "index");
+        writeFile(root.filePath("outside/keep/precious"), "precious");
+        QVERIFY(QFile::link(root.filePath("outside"), root.filePath("storage/1/link-to-folder")));
+        QVERIFY(QFile::link(root.filePath("outside/keep/precious"), root.filePath("storage/link-to-file")));
+        QVERIFY(QFile::setPermissions(root.filePath("storage/1/2/3/file"), QFileDevice::ReadOwner));
+        LogCapture log;
+        Platform::removeFolder((root.filePath("storage") + "//").toStdString());
+        QVERIFY(!QFileInfo::exists(root.filePath("storage")));
+        QVERIFY(QFileInfo::exists(root.filePath("outside/keep/precious")));
+        QVERIFY(log.contains("successfully removed directory: " + root.filePath("storage") + "//"));
+    }
+
+    void linkInPlaceOfTheFolderIsNotFollowed()
+    {
+        QTemporaryDir root;
+        QDir(root.path()).mkpath("real/inner");
+        writeFile(root.filePath("real/inner/file"), "content");
+        QVERIFY(QFile::link(root.filePath("real"), root.filePath("storage")));
+        LogCapture log;
+        Platform::removeFolder(root.filePath("storage").toStdString());
+        QVERIFY(QFileInfo::exists(root.filePath("real/inner/file")));
+        QVERIFY(log.contains("failed to remove directory: " + root.filePath("storage")));
+        QVERIFY(!Platform::removeFolderTree(root.filePath("missing").toStdString()));
+    }
+
+    void entryThatCannotGoFailsTheRemoval()
+    {
+        if (::getuid() != 0)
+            QSKIP("needs root to run the removal as another user");
+        // A user other than root is stopped by folder permissions.
+        QTemporaryDir root(QDir::tempPath() + "/kelvara-remove-XXXXXX");
+        ::chmod(QFile::encodeName(root.path()).constData(), 0755);
+        QDir(root.path()).mkpath("storage/a/locked");
+        writeFile(root.filePath("storage/a/locked/file"), "stays");
+        writeFile(root.filePath("storage/a/other"), "x");
+        for (const char *entry : {"storage", "storage/a", "storage/a/locked", "storage/a/locked/file", "storage/a/other"})
+            QVERIFY(::chown(QFile::encodeName(root.filePath(entry)).constData(), 65534, 65534) == 0);
+        ::chmod(QFile::encodeName(root.filePath("storage/a/locked")).constData(), 0555);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+            ::_exit(Platform::removeFolderTree(root.filePath("storage").toStdString()) ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 1);
+        QVERIFY(QFileInfo::exists(root.filePath("storage/a/locked/file")));
+        ::chmod(QFile::encodeName(root.filePath("storage/a/locked")).constData(), 0755);
+    }
+
+    void crashIsDumpedAndReported()
+    {
+        TestPipeServer server("kvra-breakpad");
+        QTemporaryDir dumps;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (!Platform::startCrashHandler("\\\\.\\pipe\\kvra-breakpad", dumps.path().toStdString()))
+                ::_exit(3);
+            ::raise(SIGSEGV);
+            ::_exit(4);
+        }
+        QVERIFY(server.accept());
+        const QByteArray line = server.readLine(10000);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY2(WIFSIGNALED(status), qPrintable(QString("child status %1").arg(status)));
+        QCOMPARE(WTERMSIG(status), SIGSEGV);
+        QVERIFY2(line.startsWith("dump " + QFile::encodeName(dumps.path()) + "/encrypted-"), line.constData());
+        QFile dump(QString::fromUtf8(line.mid(5)));
+        QVERIFY(dump.open(QIODevice::ReadOnly));
+        const QByteArray content = dump.readAll();
+        QVERIFY(content.contains("signal: 11\npid: " + QByteArray::number(child)));
+        QCOMPARE(int(dump.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)), 0);
+    }
+
+    void noCrashServerMeansNoHandler()
+    {
+        LogCapture log;
+        QVERIFY(!Platform::startCrashHandler("\\\\.\\pipe\\kvra-nothing", "/tmp"));
+        QVERIFY(log.contains("Could not start out-of-process exception handler."));
+    }
+
+    void daemonRegistersWithCrashServer()
+    {
+        TestPipeServer server("kvra-breakpad");
+        const DaemonRun run = DaemonRun::start(DaemonRun::validEnvironment());
+        QVERIFY(server.accept(0));
+        QCOMPARE(run.exitCode, 217);
+        QVERIFY2(run.output.contains("Started out-of-process exception handler."), qPrintable(run.output));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"
