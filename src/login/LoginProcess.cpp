@@ -27,6 +27,10 @@ LoginProcess::LoginProcess(FileSafeDao *fileSafes, UserDao *users, UserCredUtil 
                            SrpController::SecretSource secretSource)
     : m_fileSafes(fileSafes), m_users(users), m_session(session)
 {
+    // The relayed signals carry these types, also over queued connections.
+    registerTwoFactorMetaTypes();
+    qRegisterMetaType<ILoginRI::Step>("ILoginRI::Step");
+    qRegisterMetaType<ErrorCode>("ErrorCode");
     m_login = new LoginRI(credentials, users, session, DeviceInfo::current(), this, std::move(secretSource));
     m_dataInheritance = new DataInheritanceRI(session, this);
     m_features = new ApiTarvekRI(QStringLiteral("/features"), session, this);

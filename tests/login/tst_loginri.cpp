@@ -200,7 +200,7 @@ private slots:
         fixture->account().thirdParty = QJsonObject{{"SMS_status", "active"},
                                                     {"MTAN_status", "temporarily.locked"},
                                                     {"MTAN_mobilePhoneNumber", "+49 170 0000000"}};
-        auto loginRI = fixture->makeLoginRI();
+        auto loginRI = fixture->makeLoginRI(fixedSecret(SecretA));
         LoginRecorder recorder(*loginRI);
         const EmptyResult result = loginWith(*loginRI, recorder, TWO_FACTOR_SMS, {"000000x", QString()});
         QVERIFY2(result.isSuccess(), qPrintable(result.message()));
@@ -227,6 +227,36 @@ private slots:
         // The chain starts from the accepted TAN and is kept on both sides.
         QCOMPARE(storedChain().size(), 64);
         QCOMPARE(storedChain(), fakeChain());
+
+        // The encrypted TAN, the device name and the chain agree with the independent computation.
+        const QString tan = fixture->login().issuedTan();
+        const QJsonObject oracle = runSrpOracle(QJsonObject{
+            {"user", "Alice@Example.org"},
+            {"password", LoginFixture::password},
+            {"a", SecretA},
+            {"salt", QString::fromLatin1(fixture->account().salt.toHex())},
+            {"B", QString::fromLatin1(fixture->login().lastExchange().B.toHex())},
+            {"iterations", QJsonArray{"1000", "2000"}},
+            {"tan", tan},
+            {"deviceName", "Kelvara on desk"},
+            {"tandrelPrevious", QString::fromLatin1(tan.toLatin1().toHex())},
+        });
+        QVERIFY2(!oracle.contains("error"), qPrintable(oracle.value("error").toString()));
+        QCOMPARE(conclude.value("tan").toString(), oracle.value("tan").toString());
+        QCOMPARE(conclude.value("deviceName").toString(), oracle.value("deviceName").toString());
+        QCOMPARE(conclude.value("userKey").toString(), oracle.value("userKeys").toObject().value("2000").toString());
+        QCOMPARE(storedChain(), oracle.value("tandrel").toString());
+    }
+
+    void interfaceIsReachableThroughQObject()
+    {
+        auto loginRI = fixture->makeLoginRI();
+        QObject *object = loginRI.get();
+        QCOMPARE(qobject_cast<ILoginRI *>(object), static_cast<ILoginRI *>(loginRI.get()));
+        QCOMPARE(loginRI->basePath(), FakeService::syncApiPath(QString()));
+        QCOMPARE(LoginRI::stateFromString("pre_Authenticated_2fa"), int(LoginRI::State::PRE_AUTHENTICATED_2FA));
+        QCOMPARE(LoginRI::stateFromString(""), int(LoginRI::State::INVALID));
+        QCOMPARE(LoginRI::stateFromString("ELSEWHERE"), -1);
     }
 
     void everyTanMethodLogsIn_data()
