@@ -1,6 +1,6 @@
 // Runs whole logins against the fake service over HTTPS and prints, per iteration count, the client's
 // work per login beside the PBKDF2 derivations that work contains: bench_login [--logins N]
-// Figures: the SRP work alone (every SrpController step of one login without a second factor), the
+// Figures, the best of N runs each: the SRP work alone (every SrpController step of one login without a second factor), the
 // client's whole CPU time for a real login (TLS and JSON included), and the same derivations alone.
 // The fake runs in a child process (this program with --serve), so the figures are the client's own.
 #include <QCommandLineParser>
@@ -18,6 +18,7 @@
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 #include "FakeService.h"
+#include "FakeServiceChild.h"
 #include "LoginRI.h"
 #include "LoopbackSession.h"
 #include "Pbkdf2.h"
@@ -46,10 +47,10 @@ double threadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-double median(QList<double> values)
+// The best of the runs: CPU time on a shared machine only ever grows by what others cause.
+double best(const QList<double> &values)
 {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+    return values.isEmpty() ? 0 : *std::min_element(values.cbegin(), values.cend());
 }
 
 int serve(const QString &folder)
@@ -139,21 +140,10 @@ int main(int argc, char *argv[])
 
     QTemporaryDir folder;
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), folder.path()});
-    if (!server.waitForStarted() || !server.waitForReadyRead(60000)) {
-        QTextStream(stderr) << "bench_login: fake service did not start" << Qt::endl;
+    const QStringList ready = startFakeServiceChild(server, {QStringLiteral("--serve"), folder.path()}, "bench_login", 2);
+    if (ready.isEmpty())
         return 1;
-    }
-    const QStringList ready = QString::fromLatin1(server.readLine()).trimmed().split(QLatin1Char(' '));
-    if (ready.size() != 3 || ready.first() != QLatin1String("READY")) {
-        QTextStream(stderr) << "bench_login: unexpected answer of the fake service" << Qt::endl;
-        return 1;
-    }
-    QFile caFile(ready.at(2));
-    caFile.open(QIODevice::ReadOnly);
-    LoopbackSession::trustCaCertificate(QSslCertificate(caFile.readAll()));
-    LoopbackSession session(QStringLiteral("https://127.0.0.1:%1").arg(ready.at(1)));
+    LoopbackSession session(QStringLiteral("https://127.0.0.1:%1").arg(ready.at(0)));
     const DeviceInfo device("1", "bench-device", "bench", "2026-01-01", QByteArray());
     LoginRI login(nullptr, nullptr, &session, device, nullptr);
 
@@ -178,7 +168,7 @@ int main(int argc, char *argv[])
             srp << srpWorkSeconds(iterations);
             derivations << pbkdf2Seconds(iterations);
         }
-        const double srpMs = median(srp) * 1000, wholeMs = median(whole) * 1000, pbkdf2Ms = median(derivations) * 1000;
+        const double srpMs = best(srp) * 1000, wholeMs = best(whole) * 1000, pbkdf2Ms = best(derivations) * 1000;
         out << QString::number(iterations).rightJustified(10) << " | " << QString::number(srpMs, 'f', 1).rightJustified(11)
             << " | " << QString::number(wholeMs, 'f', 1).rightJustified(18) << " | "
             << QString::number(pbkdf2Ms, 'f', 1).rightJustified(15) << " | "

@@ -129,6 +129,20 @@ void LoginRI::sendCreateSession()
     request->execute(session, Callback<Nothing>(this, &LoginRI::onCreateSessionResponse));
 }
 
+bool LoginRI::runSrpStep(const std::function<void()> &step, const char *logText, Step failedStep)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &error) {
+        const QString text = QString::fromUtf8(error.what());
+        qCritical().noquote() << QString::fromLatin1(logText).arg(text);
+        emit progress(failedStep);
+        loginError(ERR_LOGIN_FAILED, text);
+        return false;
+    }
+}
+
 void LoginRI::onCreateSessionResponse(const EmptyResult &result)
 {
     if (!isInProgress("onCreateSessionResponse"))
@@ -146,15 +160,9 @@ void LoginRI::sendIdentifyUser()
     qInfo() << "LoginRI::sendIdentifyUser: SRP-1 Started";
     emit progress(USER_IDENTIFICATION);
     QString publicA;
-    try {
-        publicA = m_srp->calculatePubA();
-    } catch (const std::exception &error) {
-        qCritical().noquote() << QStringLiteral("LoginRI::sendIdentifyUser: SRP-1 Internal Error: calculatePubA failed: %1")
-                                     .arg(QString::fromUtf8(error.what()));
-        emit progress(CALCULATE_A_FAILED);
-        loginError(ERR_LOGIN_FAILED, QString::fromUtf8(error.what()));
+    if (!runSrpStep([&] { publicA = m_srp->calculatePubA(); },
+                    "LoginRI::sendIdentifyUser: SRP-1 Internal Error: calculatePubA failed: %1", CALCULATE_A_FAILED))
         return;
-    }
     const QJsonObject body{{"step", "IDENTIFY_USER"}, {"username", m_srp->userName()}, {"a", publicA}};
     Request *request = nullptr;
     postStep(body, request);
@@ -192,25 +200,12 @@ void LoginRI::sendVerifyM1()
     qInfo() << "LoginRI::sendVerifyM1: SRP-2 Started";
     emit progress(PROOF);
     QByteArray keyBytes;
-    try {
-        keyBytes = m_srp->calculateK();
-    } catch (const std::exception &error) {
-        qCritical().noquote() << QStringLiteral("LoginRI::sendVerifyM1: Internal Error: calculateK failed: %1")
-                                     .arg(QString::fromUtf8(error.what()));
-        emit progress(CALCULATE_K_FAILED);
-        loginError(ERR_LOGIN_FAILED, QString::fromUtf8(error.what()));
-        return;
-    }
     QString m1;
-    try {
-        m1 = m_srp->calculateM1();
-    } catch (const std::exception &error) {
-        qCritical().noquote() << QStringLiteral("LoginRI::sendVerifyM1: Internal Error: calculateM1 failed: %1")
-                                     .arg(QString::fromUtf8(error.what()));
-        emit progress(CALCULATE_M1_FAILED);
-        loginError(ERR_LOGIN_FAILED, QString::fromUtf8(error.what()));
+    if (!runSrpStep([&] { keyBytes = m_srp->calculateK(); },
+                    "LoginRI::sendVerifyM1: Internal Error: calculateK failed: %1", CALCULATE_K_FAILED) ||
+        !runSrpStep([&] { m1 = m_srp->calculateM1(); }, "LoginRI::sendVerifyM1: Internal Error: calculateM1 failed: %1",
+                    CALCULATE_M1_FAILED))
         return;
-    }
     // The transfer cipher needs a 32-byte key: a K whose digest began with zero bytes is filled up.
     session->setSessionKey(m_srp->cipherKey());
     keyBytes.fill('\0');

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "ApiDravoRI.h"
@@ -91,6 +92,8 @@ private:
     void storeTandrelValue();
     // Each answer first checks that a login is still in progress.
     bool isInProgress(const char *slotText);
+    // Runs one step of the proof; a failure is logged with the text, reported as that progress and fails the login.
+    bool runSrpStep(const std::function<void()> &step, const char *logText, Step failedStep);
 
     UserCredUtil *const m_credentials;
     UserDao *const m_users;

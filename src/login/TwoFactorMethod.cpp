@@ -31,42 +31,46 @@ const QList<QPair<TwoFactorMethodState, QString>> &stateNames()
 }
 } // namespace
 
-QString twoFactorMethodToString(TwoFactorMethod method)
+namespace {
+template <typename Value> QString nameIn(const QList<QPair<Value, QString>> &table, Value value)
 {
-    for (const auto &entry : methodNames()) {
-        if (entry.first == method)
+    for (const auto &entry : table) {
+        if (entry.first == value)
             return entry.second;
     }
     return QString();
+}
+
+// Names compare upper-cased on both sides.
+template <typename Value> Value valueIn(const QList<QPair<Value, QString>> &table, const QString &text, Value missing)
+{
+    const QString wanted = text.toUpper();
+    for (const auto &entry : table) {
+        if (entry.second.toUpper() == wanted)
+            return entry.first;
+    }
+    return missing;
+}
+} // namespace
+
+QString twoFactorMethodToString(TwoFactorMethod method)
+{
+    return nameIn(methodNames(), method);
 }
 
 TwoFactorMethod twoFactorMethodFromString(const QString &text)
 {
-    const QString wanted = text.toUpper();
-    for (const auto &entry : methodNames()) {
-        if (entry.second.toUpper() == wanted)
-            return entry.first;
-    }
-    return TWO_FACTOR_NONE;
+    return valueIn(methodNames(), text, TWO_FACTOR_NONE);
 }
 
 QString twoFactorMethodStateToString(TwoFactorMethodState state)
 {
-    for (const auto &entry : stateNames()) {
-        if (entry.first == state)
-            return entry.second;
-    }
-    return QString();
+    return nameIn(stateNames(), state);
 }
 
 TwoFactorMethodState twoFactorMethodStateFromString(const QString &text)
 {
-    const QString wanted = text.toUpper();
-    for (const auto &entry : stateNames()) {
-        if (entry.second.toUpper() == wanted)
-            return entry.first;
-    }
-    return TWO_FACTOR_STATE_UNKNOWN;
+    return valueIn(stateNames(), text, TWO_FACTOR_STATE_UNKNOWN);
 }
 
 void registerTwoFactorMetaTypes()

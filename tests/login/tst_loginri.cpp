@@ -85,6 +85,18 @@ private:
         return recorder.results.last();
     }
 
+    // The independent computation for the last login's salt and B, with the secret SecretA.
+    QJsonObject oracleOfLastLogin(QJsonObject given = QJsonObject())
+    {
+        given.insert("user", "Alice@Example.org");
+        given.insert("password", LoginFixture::password);
+        given.insert("a", SecretA);
+        given.insert("salt", QString::fromLatin1(fixture->account().salt.toHex()));
+        given.insert("B", QString::fromLatin1(fixture->login().lastExchange().B.toHex()));
+        given.insert("iterations", QJsonArray{"1000", "2000"});
+        return runSrpOracle(given);
+    }
+
     QString storedChain() { return fixture->credentials->retrieveTandrelValue(LoginFixture::serverId, "Alice@Example.org"); }
     QString fakeChain() { return QString::fromLatin1(fixture->account().tandrel.value("device-0001").first.toHex()); }
 
@@ -142,14 +154,7 @@ private slots:
             QVERIFY2(isLowerHex(hex), qPrintable(hex));
 
         // What both sides sent agrees with the independent computation.
-        const QJsonObject oracle = runSrpOracle(QJsonObject{
-            {"user", "Alice@Example.org"},
-            {"password", LoginFixture::password},
-            {"a", SecretA},
-            {"salt", QString::fromLatin1(fixture->account().salt.toHex())},
-            {"B", QString::fromLatin1(fixture->login().lastExchange().B.toHex())},
-            {"iterations", QJsonArray{"1000", "2000"}},
-        });
+        const QJsonObject oracle = oracleOfLastLogin();
         QVERIFY2(!oracle.contains("error"), qPrintable(oracle.value("error").toString()));
         QCOMPARE(identify.value("a").toString(), oracle.value("A").toString());
         QCOMPARE(verify.value("m1").toString(), oracle.value("M1").toString());
@@ -230,13 +235,7 @@ private slots:
 
         // The encrypted TAN, the device name and the chain agree with the independent computation.
         const QString tan = fixture->login().issuedTan();
-        const QJsonObject oracle = runSrpOracle(QJsonObject{
-            {"user", "Alice@Example.org"},
-            {"password", LoginFixture::password},
-            {"a", SecretA},
-            {"salt", QString::fromLatin1(fixture->account().salt.toHex())},
-            {"B", QString::fromLatin1(fixture->login().lastExchange().B.toHex())},
-            {"iterations", QJsonArray{"1000", "2000"}},
+        const QJsonObject oracle = oracleOfLastLogin(QJsonObject{
             {"tan", tan},
             {"deviceName", "Kelvara on desk"},
             {"tandrelPrevious", QString::fromLatin1(tan.toLatin1().toHex())},
