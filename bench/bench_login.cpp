@@ -89,11 +89,13 @@ private:
 // Every step SrpController takes in one login without a second factor, with the largest count twice.
 double srpWorkSeconds(int iterations)
 {
+    // The server's B is drawn before the clock starts: it is no work of the client's.
+    const QString serverB = QString::fromLatin1(randomBytes(128).toHex());
     const double start = threadCpuSeconds();
     SrpController srp(QStringLiteral("bench@example.org"), Password);
     srp.calculatePubA();
     srp.setSalt(QString::fromLatin1(benchSalt().toHex()));
-    srp.setB(QString::fromLatin1(randomBytes(128).toHex()));
+    srp.setB(serverB);
     srp.calculateK();
     srp.calculateM1();
     srp.setM2(QStringLiteral("01"));
@@ -121,7 +123,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption serveOption(QStringLiteral("serve"), QStringLiteral("Run the fake service (internal)."),
                                          QStringLiteral("folder"));
     const QCommandLineOption loginsOption(QStringLiteral("logins"), QStringLiteral("Logins per iteration count."),
-                                          QStringLiteral("n"), QStringLiteral("5"));
+                                          QStringLiteral("n"), QStringLiteral("15"));
     parser.addOptions({serveOption, loginsOption});
     parser.addHelpOption();
     parser.process(application);

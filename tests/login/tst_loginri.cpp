@@ -634,9 +634,11 @@ private slots:
         auto loginRI = fixture->makeLoginRI();
         LoginRecorder recorder(*loginRI);
         QVERIFY(loginWith(*loginRI, recorder, TWO_FACTOR_TANDREL).isSuccess());
-        const QStringList secrets{LoginFixture::password, "493817", firstChain.left(8), storedChain().left(8),
+        QStringList secrets{LoginFixture::password, "493817", firstChain.left(8), storedChain().left(8),
                                   QString::fromLatin1(firstKey.toHex().left(8)),
                                   QString::fromLatin1(session().sessionKey().toHex().left(8))};
+        const QJsonObject conclude = bodyOf(loginRequests().last());
+        secrets << conclude.value("userKey").toString().left(16) << conclude.value("tan").toString().left(16);
         QVERIFY(log.contains("LoginRI::onXsrfTokenRetrieved: stored 2TDL: " + storedChain().left(2)));
         for (const QString &secret : secrets)
             QVERIFY2(!log.mentions(secret), qPrintable(secret));
