@@ -1,8 +1,8 @@
 // Runs whole logins against the fake service over HTTPS and prints, per iteration count, the client's
 // work per login beside the PBKDF2 derivations that work contains: bench_login [--logins N]
-// Figures, the best of N runs each: the SRP work alone (every SrpController step of one login without a second factor), the
-// client's whole CPU time for a real login (TLS and JSON included), and the same derivations alone.
-// The fake runs in a child process (this program with --serve), so the figures are the client's own.
+// Figures, the best of N runs each: the SRP work alone (every SrpController step of one login without a second factor),
+// the client's whole CPU time for a real login (TLS and JSON included), and the same derivations alone. The fake runs
+// in a child process (this program with --serve), so the figures are the client's own.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -142,7 +142,8 @@ int main(int argc, char *argv[])
 
     QTemporaryDir folder;
     QProcess server;
-    const QStringList ready = startFakeServiceChild(server, {QStringLiteral("--serve"), folder.path()}, "bench_login", 2);
+    const QStringList ready =
+        startFakeServiceChild(server, {QStringLiteral("--serve"), folder.path()}, "bench_login", 2);
     if (ready.isEmpty())
         return 1;
     LoopbackSession session(QStringLiteral("https://127.0.0.1:%1").arg(ready.at(0)));
@@ -171,8 +172,9 @@ int main(int argc, char *argv[])
             derivations << pbkdf2Seconds(iterations);
         }
         const double srpMs = best(srp) * 1000, wholeMs = best(whole) * 1000, pbkdf2Ms = best(derivations) * 1000;
-        out << QString::number(iterations).rightJustified(10) << " | " << QString::number(srpMs, 'f', 1).rightJustified(11)
-            << " | " << QString::number(wholeMs, 'f', 1).rightJustified(18) << " | "
+        out << QString::number(iterations).rightJustified(10) << " | "
+            << QString::number(srpMs, 'f', 1).rightJustified(11) << " | "
+            << QString::number(wholeMs, 'f', 1).rightJustified(18) << " | "
             << QString::number(pbkdf2Ms, 'f', 1).rightJustified(15) << " | "
             << QString::number(srpMs / pbkdf2Ms, 'f', 3).rightJustified(12) << " | "
             << QString::number(wholeMs / pbkdf2Ms, 'f', 3).rightJustified(14) << Qt::endl;

@@ -262,8 +262,8 @@ void LoginRI::onVerifyM1Response(const Result<VerifyM1TO> &result)
 void LoginRI::readStoredTandrelValue()
 {
     try {
-        m_tandrelValue = m_credentials ? m_credentials->retrieveTandrelValue(m_user.serverId(), m_user.accountName())
-                                       : QString();
+        m_tandrelValue =
+            m_credentials ? m_credentials->retrieveTandrelValue(m_user.serverId(), m_user.accountName()) : QString();
         if (m_tandrelValue.size() >= 2) {
             qDebug().noquote() << "LoginRI::onVerifyM1Response: retrieved 2TDL:" << firstTwo(m_tandrelValue);
             return;
@@ -271,11 +271,13 @@ void LoginRI::readStoredTandrelValue()
         if (m_tandrelValue.isEmpty())
             qWarning() << "LoginRI::onVerifyM1Response: Failed to retrieve previous tandrel value";
     } catch (const KeychainException &error) {
-        qWarning().noquote() << QStringLiteral("LoginRI::onVerifyM1Response: keychain exception, error code: %1, message: %2")
+        qWarning().noquote() << QStringLiteral(
+                                    "LoginRI::onVerifyM1Response: keychain exception, error code: %1, message: %2")
                                     .arg(error.code)
                                     .arg(QString::fromUtf8(error.what()));
     } catch (const std::exception &error) {
-        qWarning().noquote() << QStringLiteral("LoginRI::onVerifyM1Response: Failed to retrieve previous tandrel value: %1")
+        qWarning().noquote() << QStringLiteral(
+                                    "LoginRI::onVerifyM1Response: Failed to retrieve previous tandrel value: %1")
                                     .arg(QString::fromUtf8(error.what()));
     } catch (...) {
         qWarning() << "LoginRI::onVerifyM1Response: Unknown exception";
@@ -309,8 +311,8 @@ void LoginRI::onSelect2FAMethodResponse(const Result<TanMethodResponseTO> &resul
         return;
     }
     const QString &code = result.value().code;
-    qInfo().noquote() << QStringLiteral("LoginRI::onSelect2FAMethodResponse: Received TAN challenge of %1 bytes")
-                             .arg(code.size());
+    qInfo().noquote()
+        << QStringLiteral("LoginRI::onSelect2FAMethodResponse: Received TAN challenge of %1 bytes").arg(code.size());
     switch (method) {
     case TWO_FACTOR_MTAN:
     case TWO_FACTOR_PHOTOTAN:
@@ -485,8 +487,9 @@ void LoginRI::onXsrfTokenRetrieved()
     }
     if (envelope.code() != -1 || envelope.status() != 0) {
         const int status = envelope.code() != -1 ? envelope.code() : envelope.status();
-        loginError(ERR_SERVER_ERROR,
-                   QStringLiteral("Response status: code:%1 message: %2").arg(QString::number(status), envelope.message()));
+        loginError(
+            ERR_SERVER_ERROR,
+            QStringLiteral("Response status: code:%1 message: %2").arg(QString::number(status), envelope.message()));
         return;
     }
     // A body that is no envelope reads as raw data without a message: no token came.
@@ -508,7 +511,8 @@ void LoginRI::storeTandrelValue()
         if (m_tandrelValue.size() >= 2)
             qDebug().noquote() << "LoginRI::onXsrfTokenRetrieved: stored 2TDL:" << firstTwo(m_tandrelValue);
     } catch (const KeychainException &error) {
-        qWarning().noquote() << QStringLiteral("LoginRI::onXsrfTokenRetrieved: keychain exception, error code: %1, message: %2")
+        qWarning().noquote() << QStringLiteral(
+                                    "LoginRI::onXsrfTokenRetrieved: keychain exception, error code: %1, message: %2")
                                     .arg(error.code)
                                     .arg(QString::fromUtf8(error.what()));
     } catch (const std::exception &error) {

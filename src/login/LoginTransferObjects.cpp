@@ -34,7 +34,8 @@ bool VerifyM1TO::loadFromJsonObject(const QJsonObject &data)
         return false;
     if (!thirdParty.isEmpty()) {
         QString ignored;
-        const QString number = JsonUtil::getString(thirdParty, QStringLiteral("MTAN_mobilePhoneNumber"), false, ok, ignored);
+        const QString number =
+            JsonUtil::getString(thirdParty, QStringLiteral("MTAN_mobilePhoneNumber"), false, ok, ignored);
         mobileNumber = ok ? number : QString();
     }
     return true;
@@ -50,7 +51,8 @@ bool VerifyM1TO::readMethods(const QJsonArray &methods, const QJsonObject &third
         const QString text = methods.at(index).toString();
         const TwoFactorMethod method = twoFactorMethodFromString(text);
         if (method == TWO_FACTOR_NONE) {
-            qWarning().noquote() << QStringLiteral("VerifyM1TO::loadFromJsonObject: Ignoring unknown 2FA method: '%1'").arg(text);
+            qWarning().noquote()
+                << QStringLiteral("VerifyM1TO::loadFromJsonObject: Ignoring unknown 2FA method: '%1'").arg(text);
             continue;
         }
         TwoFactorMethodState state = TWO_FACTOR_STATE_ACTIVE;

@@ -48,8 +48,8 @@ private slots:
         qRegisterMetaType<ErrorCode>("ErrorCode");
         // The process takes the device the database set up.
         DeviceInfo::setCurrent(LoginFixture::device());
-        process = std::make_unique<LoginProcess>(nullptr, nullptr, fixture->credentials.get(),
-                                                 &fixture->service.session());
+        process =
+            std::make_unique<LoginProcess>(nullptr, nullptr, fixture->credentials.get(), &fixture->service.session());
     }
 
     void cleanup()
@@ -186,13 +186,14 @@ private slots:
         // 2026-03-01 12:00:00 at +0100 is 11:00:00 UTC.
         const qlonglong instant = QDateTime(QDate(2026, 3, 1), QTime(11, 0), Qt::UTC).toSecsSinceEpoch();
         for (const QByteArray &zone : {QByteArray("UTC"), QByteArray("Europe/Berlin")}) {
-            QTest::addRow("%s triggered", zone.constData())
-                << zone << "TrIggered" << "2026-03-01 12:00:00+0100" << true << instant;
-            QTest::addRow("%s negative offset", zone.constData())
-                << zone << "TRIGGERED" << "2026-03-01 06:30:00-0430" << true << instant;
-            QTest::addRow("%s unreadable time", zone.constData()) << zone << "triggered" << "soon" << true << qlonglong(-1);
-            QTest::addRow("%s empty status", zone.constData())
-                << zone << "" << "2026-03-01 12:00:00+0100" << false << instant;
+            QTest::addRow("%s triggered", zone.constData()) << zone << "TrIggered"
+                                                            << "2026-03-01 12:00:00+0100" << true << instant;
+            QTest::addRow("%s negative offset", zone.constData()) << zone << "TRIGGERED"
+                                                                  << "2026-03-01 06:30:00-0430" << true << instant;
+            QTest::addRow("%s unreadable time", zone.constData()) << zone << "triggered"
+                                                                  << "soon" << true << qlonglong(-1);
+            QTest::addRow("%s empty status", zone.constData()) << zone << ""
+                                                               << "2026-03-01 12:00:00+0100" << false << instant;
         }
     }
 

@@ -97,7 +97,10 @@ private:
         return runSrpOracle(given);
     }
 
-    QString storedChain() { return fixture->credentials->retrieveTandrelValue(LoginFixture::serverId, "Alice@Example.org"); }
+    QString storedChain()
+    {
+        return fixture->credentials->retrieveTandrelValue(LoginFixture::serverId, "Alice@Example.org");
+    }
     QString fakeChain() { return QString::fromLatin1(fixture->account().tandrel.value("device-0001").first.toHex()); }
 
 private slots:
@@ -128,12 +131,14 @@ private slots:
         const QList<ReceivedRequest> steps = loginRequests();
         QCOMPARE(steps.size(), 4);
         const QJsonObject create = bodyOf(steps.at(0));
-        QCOMPARE(sortedKeys(create), (QStringList{"client", "deviceIdentifier", "deviceInformation", "step", "version"}));
+        QCOMPARE(sortedKeys(create),
+                 (QStringList{"client", "deviceIdentifier", "deviceInformation", "step", "version"}));
         QCOMPARE(create.value("step").toString(), QString("CREATE_SESSION"));
         QCOMPARE(create.value("client").toString(), QString("SYNC"));
         QCOMPARE(create.value("deviceIdentifier").toString(), QString("device-0001"));
         QVERIFY(create.value("deviceInformation").isString());
-        const QJsonObject device = QJsonDocument::fromJson(create.value("deviceInformation").toString().toUtf8()).object();
+        const QJsonObject device =
+            QJsonDocument::fromJson(create.value("deviceInformation").toString().toUtf8()).object();
         QCOMPARE(sortedKeys(device), (QStringList{"OS", "appName", "device", "model"}));
         QCOMPARE(device.value("device").toString(), QSysInfo::currentCpuArchitecture());
 
@@ -164,10 +169,12 @@ private slots:
 
         // The token opens the logged-in session's other requests; without it they are refused.
         const QByteArray token = session().xsrfToken();
-        const auto withToken = deliver<Nothing>(Request::get(FakeService::syncApiPath("/account/getPrivateSpaceLocked")), session());
+        const auto withToken =
+            deliver<Nothing>(Request::get(FakeService::syncApiPath("/account/getPrivateSpaceLocked")), session());
         QVERIFY2(withToken.isSuccess(), qPrintable(withToken.message()));
         session().setXsrfToken(QByteArray());
-        const auto without = deliver<Nothing>(Request::get(FakeService::syncApiPath("/account/getPrivateSpaceLocked")), session());
+        const auto without =
+            deliver<Nothing>(Request::get(FakeService::syncApiPath("/account/getPrivateSpaceLocked")), session());
         QVERIFY(!without.isSuccess());
         session().setXsrfToken(token);
 
@@ -212,9 +219,8 @@ private slots:
         QCOMPARE(recorder.results.results.size(), 1);
         QCOMPARE(recorder.mobileNumbers, QStringList{"+49 170 0000000"});
         QCOMPARE(recorder.offered.size(), 1);
-        QCOMPARE(recorder.offered.first(),
-                 (TwoFactorMethods{{TWO_FACTOR_SMS, TWO_FACTOR_STATE_ACTIVE},
-                                   {TWO_FACTOR_MTAN, TWO_FACTOR_STATE_TEMPORARILY_LOCKED}}));
+        QCOMPARE(recorder.offered.first(), (TwoFactorMethods{{TWO_FACTOR_SMS, TWO_FACTOR_STATE_ACTIVE},
+                                                             {TWO_FACTOR_MTAN, TWO_FACTOR_STATE_TEMPORARILY_LOCKED}}));
         QCOMPARE(recorder.tanRequests, (QList<bool>{false, true}));
         QCOMPARE(recorder.steps, (QList<int>{0, 1, 1, 2, 14, 2, 11, 26, 2, 11}));
 
@@ -222,7 +228,8 @@ private slots:
         const QJsonObject select = bodyOf(steps.at(3));
         QCOMPARE(select, (QJsonObject{{"step", "SELECT_2FA_METHOD"}, {"used2faMethod", "SMS"}}));
         const QJsonObject conclude = bodyOf(steps.last());
-        QCOMPARE(sortedKeys(conclude), (QStringList{"deviceName", "initTandrel", "step", "tan", "userKey", "userKeys"}));
+        QCOMPARE(sortedKeys(conclude),
+                 (QStringList{"deviceName", "initTandrel", "step", "tan", "userKey", "userKeys"}));
         QCOMPARE(conclude.value("initTandrel"), QJsonValue(true));
         QCOMPARE(conclude.value("step").toString(), QString("CONCLUDE_WITH_KEY_AND_TAN"));
         QVERIFY(isLowerHex(conclude.value("tan").toString()));
@@ -332,8 +339,8 @@ private slots:
         }
         const QString before = storedChain();
         if (refused)
-            fixture->login().replaceNextAnswer("CONCLUDE_WITH_KEY_AND_TAN",
-                                               FakeReply::success(QJsonObject{{"loginState", "PRE_AUTHENTICATED_2FA"}}));
+            fixture->login().replaceNextAnswer(
+                "CONCLUDE_WITH_KEY_AND_TAN", FakeReply::success(QJsonObject{{"loginState", "PRE_AUTHENTICATED_2FA"}}));
         else
             service().scriptOnce(FakeLogin::xsrfTokenPath(), statusEnvelope(500, "broken"));
         auto loginRI = fixture->makeLoginRI();
@@ -379,8 +386,8 @@ private slots:
 
         const QString N = SrpMath::groupPrime().toHex();
         QTest::newRow("B is N") << "IDENTIFY_USER"
-                                << FakeReply::success({{"loginState", "IDENTIFIED"}, {"salt", "00ab"}, {"b", N}})
-                                << 19 << "Server value B is a multiple of N";
+                                << FakeReply::success({{"loginState", "IDENTIFIED"}, {"salt", "00ab"}, {"b", N}}) << 19
+                                << "Server value B is a multiple of N";
         QTest::newRow("B is zero") << "IDENTIFY_USER"
                                    << FakeReply::success({{"loginState", "IDENTIFIED"}, {"salt", "00ab"}, {"b", ""}})
                                    << 19 << "Server value B is a multiple of N";
@@ -397,6 +404,7 @@ private slots:
             << "Response data: json object: key 'b': value is not a string";
         QTest::newRow("masked not-found code") << "IDENTIFY_USER" << FakeReply::errorEnvelope("NotFound", 10904) << 19
                                                << "Response status: code:10904 message: NotFound";
+        QTest::newRow("reportable code passes unmasked") << "IDENTIFY_USER" << FakeReply::drop() << 30 << "";
         QTest::newRow("verify: bad M2") << "VERIFY_M1"
                                         << FakeReply::success({{"loginState", "PRE_AUTHENTICATED"},
                                                                {"m2", "0badbeef"},
@@ -409,13 +417,14 @@ private slots:
         QTest::newRow("verify: method not a text")
             << "VERIFY_M1" << FakeReply::success({{"loginState", "X"}, {"supported2faMethods", QJsonArray{"SMS", 4}}})
             << 19 << "Response data: json array: value 1 is not a string";
-        QTest::newRow("conclude: unknown state") << "CONCLUDE_WITH_KEY"
-                                                 << FakeReply::success({{"loginState", "Nowhere"}}) << 19
-                                                 << "Unexpected login state Nowhere";
-        QTest::newRow("conclude: empty state") << "CONCLUDE_WITH_KEY" << FakeReply::success({{"loginState", ""}}) << 19
-                                               << "Incorrect login state";
+        QTest::newRow("conclude: unknown state")
+            << "CONCLUDE_WITH_KEY" << FakeReply::success({{"loginState", "Nowhere"}}) << 19
+            << "Unexpected login state Nowhere";
+        QTest::newRow("conclude: empty state")
+            << "CONCLUDE_WITH_KEY" << FakeReply::success({{"loginState", ""}}) << 19 << "Incorrect login state";
         QTest::newRow("conclude: error status with state")
-            << "CONCLUDE_WITH_KEY" << statusEnvelope(400, "odd", {{"loginState", "EXPIRED"}}) << 20 << "Account expired";
+            << "CONCLUDE_WITH_KEY" << statusEnvelope(400, "odd", {{"loginState", "EXPIRED"}}) << 20
+            << "Account expired";
     }
 
     void failures()
@@ -432,7 +441,8 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(recorder.results.results.size(), 1);
         QCOMPARE(int(recorder.results.last().errorCode()), code);
-        QCOMPARE(recorder.results.last().message(), message);
+        if (!message.isEmpty())
+            QCOMPARE(recorder.results.last().message(), message);
         QVERIFY(session().sessionKey().isEmpty());
         if (message.contains("multiple of N"))
             QCOMPARE(recorder.steps.last(), 21);
@@ -475,7 +485,8 @@ private slots:
         QTest::newRow("empty") << FakeReply::raw(QByteArray()) << 27 << "Received empty XSRF response";
         QTest::newRow("not JSON") << FakeReply::raw("token?") << 28 << "Bad response: no XSRF token in the reply";
         QTest::newRow("empty message") << statusEnvelope(200, "") << 28 << "Bad response: no XSRF token in the reply";
-        QTest::newRow("status") << statusEnvelope(403, "forbidden") << 11 << "Response status: code:403 message: forbidden";
+        QTest::newRow("status") << statusEnvelope(403, "forbidden") << 11
+                                << "Response status: code:403 message: forbidden";
         QTest::newRow("error envelope") << FakeReply::errorEnvelope("Nope", 77) << 11
                                         << "Response status: code:77 message: Nope";
     }
@@ -498,11 +509,14 @@ private slots:
     {
         QTest::addColumn<QJsonArray>("iterations");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << QJsonArray() << "Internal Error: Unable to get userkey because of iterations number missing.";
-        QTest::newRow("not decimal") << QJsonArray{"1000", "1e3"}
-                                     << "Internal Error: Unable to get userkey because of an iterations number that is not decimal.";
-        QTest::newRow("a number") << QJsonArray{1000}
-                                  << "Internal Error: Unable to get userkey because of an iterations number that is not decimal.";
+        QTest::newRow("missing") << QJsonArray()
+                                 << "Internal Error: Unable to get userkey because of iterations number missing.";
+        QTest::newRow("not decimal")
+            << QJsonArray{"1000", "1e3"}
+            << "Internal Error: Unable to get userkey because of an iterations number that is not decimal.";
+        QTest::newRow("a number")
+            << QJsonArray{1000}
+            << "Internal Error: Unable to get userkey because of an iterations number that is not decimal.";
     }
 
     void iterationCounts()
@@ -553,7 +567,8 @@ private slots:
         loginRI->setTanCode("123456");
         QVERIFY(recorder.waitForResult());
         QCOMPARE(recorder.results.results.first().errorCode(), ERR_INTERNAL_ERROR);
-        QCOMPARE(recorder.results.results.first().message(), QString("Supplied TAN code while no authentication is in progress"));
+        QCOMPARE(recorder.results.results.first().message(),
+                 QString("Supplied TAN code while no authentication is in progress"));
     }
 
     void secondLoginAbandonsTheFirst()
@@ -634,9 +649,12 @@ private slots:
         auto loginRI = fixture->makeLoginRI();
         LoginRecorder recorder(*loginRI);
         QVERIFY(loginWith(*loginRI, recorder, TWO_FACTOR_TANDREL).isSuccess());
-        QStringList secrets{LoginFixture::password, "493817", firstChain.left(8), storedChain().left(8),
-                                  QString::fromLatin1(firstKey.toHex().left(8)),
-                                  QString::fromLatin1(session().sessionKey().toHex().left(8))};
+        QStringList secrets{LoginFixture::password,
+                            "493817",
+                            firstChain.left(8),
+                            storedChain().left(8),
+                            QString::fromLatin1(firstKey.toHex().left(8)),
+                            QString::fromLatin1(session().sessionKey().toHex().left(8))};
         const QJsonObject conclude = bodyOf(loginRequests().last());
         secrets << conclude.value("userKey").toString().left(16) << conclude.value("tan").toString().left(16);
         QVERIFY(log.contains("LoginRI::onXsrfTokenRetrieved: stored 2TDL: " + storedChain().left(2)));

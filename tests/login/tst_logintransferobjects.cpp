@@ -49,10 +49,11 @@ private slots:
         QTest::addColumn<QJsonObject>("data");
         QTest::addColumn<TwoFactorMethods>("methods");
         QTest::addColumn<QString>("mobile");
-        QTest::newRow("no third party")
-            << QJsonObject{{"loginState", "X"}, {"supported2faMethods", QJsonArray{"sms", "MTAN", "FAX"}}}
-            << TwoFactorMethods{{TWO_FACTOR_SMS, TWO_FACTOR_STATE_ACTIVE}, {TWO_FACTOR_MTAN, TWO_FACTOR_STATE_ACTIVE}}
-            << QString();
+        QTest::newRow("no third party") << QJsonObject{{"loginState", "X"},
+                                                       {"supported2faMethods", QJsonArray{"sms", "MTAN", "FAX"}}}
+                                        << TwoFactorMethods{{TWO_FACTOR_SMS, TWO_FACTOR_STATE_ACTIVE},
+                                                            {TWO_FACTOR_MTAN, TWO_FACTOR_STATE_ACTIVE}}
+                                        << QString();
         QTest::newRow("states and number")
             << QJsonObject{{"loginState", "X"},
                            {"supported2faMethods", QJsonArray{"SMS", "MTAN", "tandrel"}},
@@ -78,7 +79,8 @@ private slots:
         QVERIFY2(answer.loadFromJsonObject(data), qPrintable(answer.errorString()));
         QCOMPARE(answer.supported2faMethods, methods);
         QCOMPARE(answer.mobileNumber, mobile);
-        QCOMPARE(log.count("Ignoring unknown 2FA method: 'FAX'"), data.value("supported2faMethods").toArray().contains("FAX") ? 1 : 0);
+        QCOMPARE(log.count("Ignoring unknown 2FA method: 'FAX'"),
+                 data.value("supported2faMethods").toArray().contains("FAX") ? 1 : 0);
     }
 
     void verifyM1Refusals_data()
@@ -87,8 +89,9 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("iterations not an array") << QJsonObject{{"iterations", "1000"}, {"loginState", "X"}}
                                                  << "json object: key 'iterations': value is not a json array";
-        QTest::newRow("method not a text") << QJsonObject{{"loginState", "X"}, {"supported2faMethods", QJsonArray{"SMS", 4}}}
-                                           << "json array: value 1 is not a string";
+        QTest::newRow("method not a text")
+            << QJsonObject{{"loginState", "X"}, {"supported2faMethods", QJsonArray{"SMS", 4}}}
+            << "json array: value 1 is not a string";
     }
 
     void verifyM1Refusals()
@@ -107,19 +110,26 @@ private slots:
         ServiceFixture fixture;
         QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
         const QString path = FakeService::syncApiPath("/auth/login");
-        const FakeReply reply = FakeReply::json(
-            QJsonObject{{"status", 409}, {"message", "busy"}, {"data", QJsonObject{{"loginState", "EXPIRED"}, {"salt", ""}, {"b", ""}}}});
+        const FakeReply reply =
+            FakeReply::json(QJsonObject{{"status", 409},
+                                        {"message", "busy"},
+                                        {"data", QJsonObject{{"loginState", "EXPIRED"}, {"salt", ""}, {"b", ""}}}});
         fixture.service().script(path, reply);
-        const auto verify = deliver<VerifyM1TO>(Request::postJson(path, QJsonDocument(QJsonObject())), fixture.session());
+        const auto verify =
+            deliver<VerifyM1TO>(Request::postJson(path, QJsonDocument(QJsonObject())), fixture.session());
         QVERIFY2(verify.isSuccess(), qPrintable(verify.message()));
         QCOMPARE(verify.value().loginState, QString("EXPIRED"));
-        const auto conclude = deliver<ConcludeWithKeyTO>(Request::postJson(path, QJsonDocument(QJsonObject())), fixture.session());
+        const auto conclude =
+            deliver<ConcludeWithKeyTO>(Request::postJson(path, QJsonDocument(QJsonObject())), fixture.session());
         QVERIFY(conclude.isSuccess());
-        const auto identify = deliver<IdentifyUserTO>(Request::postJson(path, QJsonDocument(QJsonObject())), fixture.session());
+        const auto identify =
+            deliver<IdentifyUserTO>(Request::postJson(path, QJsonDocument(QJsonObject())), fixture.session());
         QCOMPARE(identify.errorCode(), ERR_SERVER_ERROR);
         QCOMPARE(identify.message(), QString("Response status: code:409 message: busy"));
-        fixture.service().script(path, FakeReply::json(QJsonObject{{"status", 409}, {"message", "busy"}, {"data", QJsonObject()}}));
-        const auto unreadable = deliver<VerifyM1TO>(Request::postJson(path, QJsonDocument(QJsonObject())), fixture.session());
+        fixture.service().script(
+            path, FakeReply::json(QJsonObject{{"status", 409}, {"message", "busy"}, {"data", QJsonObject()}}));
+        const auto unreadable =
+            deliver<VerifyM1TO>(Request::postJson(path, QJsonDocument(QJsonObject())), fixture.session());
         QCOMPARE(unreadable.message(), QString("Response status: code:409 message: busy"));
         const auto logout = deliver<LogoutTO>(Request::get(path), fixture.session());
         QCOMPARE(logout.message(), QString("Response status: code:409 message: busy"));

@@ -13,7 +13,8 @@ const QString SecretA = QStringLiteral("ff8d5d0c1f57eb515658e364bc983d6aa3f2a5f2
 // Found by search: with SecretA it gives an A below 2^1016.
 const QString ShortSecretA = QStringLiteral("ff8d5d0c1f57eb515658e364bc983d6aa3f2a5f2d402ff56552485545430265f");
 const QString ServerB = QStringLiteral(
-    "5f1b9e0d33a4a6f0bb0f6d8a37a5c19d0c6e86c6d48ad3bde0e7c1e0ee8e1d2c6a4b0f85f7a2a3b9c1d0e8f7a6b5c4d3e2f1a0b9c8d7e6f5a4b"
+    "5f1b9e0d33a4a6f0bb0f6d8a37a5c19d0c6e86c6d48ad3bde0e7c1e0ee8e1d2c6a4b0f85f7a2a3b9c1d0e8f7a6b5c4d3e2f1a0b9c8d7e6f5a4"
+    "b"
     "3c2d1e0f9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c4d3e2f1a0b9c8d7e6f5a4b3c2d1e0f9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c4d3e2f1a0b9c8d7e"
     "6f5a4b3c2d1e0f9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c4d3e2f1a0b9c8d7e6f5a4b3c");
 // Found by search: with SecretA, salt "a1b2c3d4" and the user above, H(S) begins with a zero byte.
@@ -158,7 +159,8 @@ private slots:
         QTest::newRow("no salt") << UserTyped << Password << false << ServerB << "Salt missing when counting X";
         QTest::newRow("no user") << "" << Password << true << ServerB << "Username missing when counting X";
         QTest::newRow("no password") << UserTyped << "" << true << ServerB << "Password missing when counting X";
-        QTest::newRow("B is zero") << UserTyped << Password << true << "" << "Server value B is a multiple of N";
+        QTest::newRow("B is zero") << UserTyped << Password << true << ""
+                                   << "Server value B is a multiple of N";
         QTest::newRow("B is N") << UserTyped << Password << true << N << "Server value B is a multiple of N";
     }
 
@@ -212,8 +214,8 @@ private slots:
 
     void tandrelOfEmptyText()
     {
-        const QJsonObject oracle = runSrpOracle(QJsonObject{
-            {"user", UserTyped}, {"password", Password}, {"a", SecretA}, {"salt", "a1"}, {"B", ServerB}});
+        const QJsonObject oracle = runSrpOracle(
+            QJsonObject{{"user", UserTyped}, {"password", Password}, {"a", SecretA}, {"salt", "a1"}, {"B", ServerB}});
         QVERIFY2(!oracle.contains("error"), qPrintable(oracle.value("error").toString()));
         SrpController srp(UserTyped, Password, fixedSecret(SecretA));
         srp.calculatePubA();

@@ -110,8 +110,8 @@ std::optional<FakeReply> FakeLogin::replyFor(const ReceivedRequest &request, con
             return refused(QStringLiteral("Not logged in"));
         Session &session = m_sessions[sessionId];
         session.xsrfToken = randomBytes(16).toHex();
-        return FakeReply::json(QJsonObject{
-            {"status", 200}, {"message", QString::fromLatin1(session.xsrfToken)}, {"data", QJsonObject()}});
+        return FakeReply::json(
+            QJsonObject{{"status", 200}, {"message", QString::fromLatin1(session.xsrfToken)}, {"data", QJsonObject()}});
     }
     if (request.path == logoutPath() && request.method == "GET") {
         m_sessions.remove(sessionId);
@@ -205,8 +205,8 @@ FakeReply FakeLogin::verifyM1(const QJsonObject &body, Session &session)
         return FakeReply::errorEnvelope(QStringLiteral("ValidationException"), 0, 400);
     const FakeLoginAccount *known = account(session.accountName);
     const FakeLoginAccount &salted = known ? *known : FakeLoginAccount();
-    const QByteArray expected = FakeSrpServer::clientProof(session.accountName, salted.salt, session.A,
-                                                           session.exchange.B, session.exchange.K);
+    const QByteArray expected =
+        FakeSrpServer::clientProof(session.accountName, salted.salt, session.A, session.exchange.B, session.exchange.K);
     if (!known || m1 != expected) {
         session.stage = Stage::Created;
         return refused(QStringLiteral("Bad credentials"));
@@ -243,8 +243,8 @@ FakeReply FakeLogin::select2FAMethod(const QJsonObject &body, Session &session)
         session.tan.clear();
         return data(QJsonObject{{"loginState", "PRE_AUTHENTICATED_2FA"}, {"code", ""}});
     }
-    session.tan = m_nextTan.isEmpty() ? QString::number(QRandomGenerator::global()->bounded(100000, 1000000))
-                                      : m_nextTan;
+    session.tan =
+        m_nextTan.isEmpty() ? QString::number(QRandomGenerator::global()->bounded(100000, 1000000)) : m_nextTan;
     m_nextTan.clear();
     m_issuedTan = session.tan;
     QString code;

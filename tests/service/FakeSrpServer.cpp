@@ -123,8 +123,8 @@ QByteArray clientProof(const QString &userName, const QByteArray &salt, const QB
     QByteArray z(32, '\0');
     for (int i = 0; i < 32; ++i)
         z[i] = char(hashN[i] ^ hashG[i]);
-    return trimmed(sha256(z + sha256(userName.toLower().toUtf8()) + trimmed(salt) + trimmed(A) + trimmed(B) +
-                          trimmed(K)));
+    return trimmed(
+        sha256(z + sha256(userName.toLower().toUtf8()) + trimmed(salt) + trimmed(A) + trimmed(B) + trimmed(K)));
 }
 
 QByteArray serverProof(const QByteArray &A, const QByteArray &M1, const QByteArray &K)
@@ -158,8 +158,7 @@ QByteArray decrypt(const QByteArray &K, const QByteArray &iv, const QByteArray &
     key.append(QByteArray(32 - key.size(), '\0'));
     if (iv.size() != 16 || cipherText.isEmpty())
         return QByteArray();
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                             &EVP_CIPHER_CTX_free);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     QByteArray plain(cipherText.size() + 16, '\0');
     int written = 0, last = 0;
     if (EVP_DecryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr,
