@@ -18,6 +18,7 @@
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 #include "FakeService.h"
+#include "FakeServiceChild.h"
 #include "FilesafeRI.h"
 #include "LoopbackSession.h"
 #include "ServiceFixture.h"
@@ -154,25 +155,15 @@ int main(int argc, char *argv[])
     QByteArray key(32, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), key.size() / 4);
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--serve"), folder.path(), QStringLiteral("--key"), QString::fromLatin1(key.toHex())});
-    if (!server.waitForStarted() || !server.waitForReadyRead(60000)) {
-        QTextStream(stderr) << "bench_transfers: fake service did not start" << Qt::endl;
+    const QStringList ready = startFakeServiceChild(
+        server, {QStringLiteral("--serve"), folder.path(), QStringLiteral("--key"), QString::fromLatin1(key.toHex())},
+        "bench_transfers", 3);
+    if (ready.isEmpty())
         return 1;
-    }
-    const QStringList ready = QString::fromLatin1(server.readLine()).trimmed().split(QLatin1Char(' '));
-    if (ready.size() != 4 || ready.first() != QLatin1String("READY")) {
-        QTextStream(stderr) << "bench_transfers: unexpected answer of the fake service" << Qt::endl;
-        return 1;
-    }
-    QFile caFile(ready.at(2));
-    caFile.open(QIODevice::ReadOnly);
-    LoopbackSession::trustCaCertificate(QSslCertificate(caFile.readAll()));
-    LoopbackSession session(QStringLiteral("https://127.0.0.1:%1").arg(ready.at(1)));
+    LoopbackSession session(QStringLiteral("https://127.0.0.1:%1").arg(ready.at(0)));
     session.setSessionKey(key);
     FilesafeRI files(&session, nullptr);
-    const QString rootId = ready.at(3);
+    const QString rootId = ready.at(2);
 
     const qint64 maxMiB = qMax(1, parser.value(maxOption).toInt());
     QList<qint64> sizes{0, 1024 * 1024};

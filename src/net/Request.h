@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 #include "Callback.h"
 #include "ErrorCode.h"
@@ -169,6 +170,17 @@ private:
     int m_requestNumber = 0;
 };
 
+// A transfer object that sets "static constexpr bool readsDataWithAnyStatus = true" is read from the
+// data of a status envelope whatever its status; only data that does not read makes the status fail.
+template <typename T, typename = void> struct ReadsDataWithAnyStatus : std::false_type
+{
+};
+template <typename T>
+struct ReadsDataWithAnyStatus<T, std::void_t<decltype(T::readsDataWithAnyStatus)>>
+    : std::bool_constant<T::readsDataWithAnyStatus>
+{
+};
+
 template <typename T> void Request::execute(ISession *session, const Callback<T> &callback)
 {
     connect(
@@ -197,6 +209,10 @@ template <typename T> bool Request::readResult(T &value)
         return false;
     if (envelope.code() == -1) {
         if (envelope.status() != 0) {
+            if constexpr (ReadsDataWithAnyStatus<T>::value) {
+                if (value.loadFromJsonObject(envelope.data()))
+                    return true;
+            }
             onError(errorCodeForStatus(envelope.status()),
                     QStringLiteral("Response status: code:%1 message: %2")
                         .arg(QString::number(envelope.status()), envelope.message()));

@@ -114,13 +114,21 @@ FakeReply FakeService::answer(const ReceivedRequest &request, FakeUploadSink *si
     m_received.append(kept);
     emit requestReceived(request.path);
 
-    FakeReply reply = sink ? m_fileSafes.finishUpload(request, *sink) : replyFor(request);
-    if (m_sessionCookies && !carriesSessionCookie(request)) {
+    // The session is known before the answer, so the login can tie its steps to it.
+    const bool opensSession = m_sessionCookies && !carriesSessionCookie(request);
+    if (opensSession) {
         m_sessionId = QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0') +
                       QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
         ++m_sessionsOpened;
-        reply.withHeader("Set-Cookie", "JSESSIONID=" + m_sessionId + "; Path=/; Secure; HttpOnly");
     }
+    const QByteArray sessionId = m_sessionCookies ? m_sessionId : QByteArray();
+    FakeReply reply;
+    if (m_login.refusesWithoutToken(request, sessionId))
+        reply = FakeReply::errorEnvelope(QStringLiteral("XSRF token missing"), 403, 403);
+    else
+        reply = sink ? m_fileSafes.finishUpload(request, *sink) : replyFor(request, sessionId);
+    if (opensSession)
+        reply.withHeader("Set-Cookie", "JSESSIONID=" + m_sessionId + "; Path=/; Secure; HttpOnly");
     return reply;
 }
 
@@ -139,7 +147,7 @@ bool FakeService::carriesSessionCookie(const ReceivedRequest &request) const
     return false;
 }
 
-FakeReply FakeService::replyFor(const ReceivedRequest &request)
+FakeReply FakeService::replyFor(const ReceivedRequest &request, const QByteArray &sessionId)
 {
     const QString &path = request.path;
     auto once = m_onceScripts.find(path);
@@ -152,6 +160,12 @@ FakeReply FakeService::replyFor(const ReceivedRequest &request)
     const auto standing = m_scripts.constFind(path);
     if (standing != m_scripts.cend())
         return *standing;
+    if (auto reply = m_login.replyFor(request, sessionId)) {
+        // The key the login derived is the one transfers are encrypted with from now on.
+        if (!m_login.loggedInKey().isEmpty())
+            m_fileSafes.setSessionKey(m_login.loggedInKey());
+        return *reply;
+    }
     if (auto reply = m_fileSafes.replyFor(request))
         return *reply;
     if (auto reply = m_account.replyFor(request))

@@ -13,6 +13,7 @@
 
 #include "FakeAccountEndpoints.h"
 #include "FakeFileSafes.h"
+#include "FakeLogin.h"
 #include "FakeReply.h"
 #include "TestCertificates.h"
 
@@ -65,6 +66,12 @@ public:
     // The file safes and account services that answer where no script does.
     FakeFileSafes &fileSafes() { return m_fileSafes; }
     FakeAccountEndpoints &account() { return m_account; }
+    // The login steps, the XSRF token and the logout; they need session cookies (switched on here).
+    FakeLogin &login()
+    {
+        m_sessionCookies = true;
+        return m_login;
+    }
 
     const QList<ReceivedRequest> &receivedRequests() const { return m_received; }
     void clearReceivedRequests() { m_received.clear(); }
@@ -88,7 +95,7 @@ signals:
     void requestReceived(const QString &path);
 
 private:
-    FakeReply replyFor(const ReceivedRequest &request);
+    FakeReply replyFor(const ReceivedRequest &request, const QByteArray &sessionId);
     FakeReply defaultReply(const QString &path) const;
     bool hasScript(const QString &path) const;
     void acceptConnections();
@@ -102,6 +109,7 @@ private:
     QList<ReceivedRequest> m_received;
     FakeFileSafes m_fileSafes;
     FakeAccountEndpoints m_account;
+    FakeLogin m_login;
     bool m_sessionCookies = false;
     QByteArray m_sessionId;
     int m_sessionsOpened = 0;

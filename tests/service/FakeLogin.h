@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "FakeReply.h"
+#include "FakeSrpServer.h"
+
+struct ReceivedRequest;
+
+// One account of the fake, as the service keeps it: salt, verifier and the derived keys it checks
+// the user keys against, its second factors with their states, and its Tandrel chains by device.
+struct FakeLoginAccount
+{
+    QString name;
+    QByteArray salt;
+    QByteArray verifier;
+    QStringList iterations;
+    QMap<QString, QByteArray> derivedKeys; // by iteration count text
+    // Methods offered besides Tandrel, as the service names them ("MTAN", "PHOTOTAN", "ITAN", "SMS").
+    QStringList secondFactors;
+    QJsonObject thirdParty; // "<method>_status" members and "MTAN_mobilePhoneNumber"
+    bool offerTandrel = true;
+    bool expired = false;
+    bool inherited = false;
+    // Per device identifier: the current chain value and the device name it was started with.
+    QHash<QString, QPair<QByteArray, QString>> tandrel;
+};
+
+// The login steps of the service: "/auth/login" with its steps tied to one server session,
+// "/account/xsrfToken" and "/account/logout". A logged-in session's other requests need its token.
+class FakeLogin
+{
+public:
+    static QString loginPath();
+    static QString xsrfTokenPath();
+    static QString logoutPath();
+
+    FakeLoginAccount &addAccount(const QString &name, const QString &password, const QByteArray &salt,
+                                 const QStringList &iterations = {QStringLiteral("1000")});
+    FakeLoginAccount *account(const QString &name);
+
+    // The TAN that the next selection of a TAN method issues (upper-cased when checked); a random
+    // six-digit one when none is set.
+    void setNextTan(const QString &tan) { m_nextTan = tan; }
+    // The TAN issued last, as a test would read it from the SMS.
+    QString issuedTan() const { return m_issuedTan; }
+    // The next IDENTIFY_USER answer gets a b that makes K 31 bytes or B shorter than 128 bytes.
+    void demandOnce(FakeSrpServer::Demand demand) { m_demand = demand; }
+    void setUpperCaseHex(bool on) { m_upperCaseHex = on; }
+    // The next answer to that step ("CREATE_SESSION", "IDENTIFY_USER", ...) is this reply instead,
+    // after the step was processed as usual.
+    void replaceNextAnswer(const QString &step, const FakeReply &reply) { m_replacements.insert(step, reply); }
+
+    // What the last exchange used, for tests that check both sides.
+    const FakeSrpServer::Exchange &lastExchange() const { return m_lastExchange; }
+    // The K bytes of the session that logged in last, zero-filled to 32: the transfer key.
+    QByteArray loggedInKey() const { return m_loggedInKey; }
+
+    std::optional<FakeReply> replyFor(const ReceivedRequest &request, const QByteArray &sessionId);
+    // True when the session is logged in and the request lacks its token (the request is refused).
+    bool refusesWithoutToken(const ReceivedRequest &request, const QByteArray &sessionId) const;
+    bool isLoggedIn(const QByteArray &sessionId) const;
+
+private:
+    enum class Stage { Created, Identified, PreAuthenticated, SelectMethod, AwaitingTan, LoggedIn };
+
+    struct Session
+    {
+        Stage stage = Stage::Created;
+        QString deviceId;
+        QString accountName;
+        QByteArray A;
+        FakeSrpServer::Exchange exchange;
+        QByteArray M1;
+        QString method;
+        QString tan;
+        QByteArray xsrfToken;
+    };
+
+    FakeReply step(const QJsonObject &body, Session &session, const QString &stepName);
+    FakeReply createSession(const QJsonObject &body, Session &session);
+    FakeReply identifyUser(const QJsonObject &body, Session &session);
+    FakeReply verifyM1(const QJsonObject &body, Session &session);
+    FakeReply select2FAMethod(const QJsonObject &body, Session &session);
+    FakeReply conclude(const QJsonObject &body, Session &session, bool withTan);
+    bool userKeysMatch(const QJsonObject &body, const Session &session, const FakeLoginAccount &account) const;
+    QStringList offeredMethods(const Session &session, const FakeLoginAccount &account) const;
+    QString hex(const QByteArray &bytes) const;
+
+    static FakeReply refused(const QString &message);
+
+    QHash<QString, FakeLoginAccount> m_accounts;
+    QHash<QByteArray, Session> m_sessions;
+    QHash<QString, FakeReply> m_replacements;
+    QString m_nextTan;
+    QString m_issuedTan;
+    FakeSrpServer::Demand m_demand = FakeSrpServer::Demand::Any;
+    bool m_upperCaseHex = false;
+    FakeSrpServer::Exchange m_lastExchange;
+    QByteArray m_loggedInKey;
+};
