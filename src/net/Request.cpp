@@ -170,6 +170,10 @@ void Request::executeInner(ISession *session)
 
 QUrl Request::buildUrl(QString *errorText) const
 {
+    if (!m_refusal.isEmpty()) {
+        *errorText = m_refusal;
+        return QUrl();
+    }
     QUrl url(m_session->baseUrl() + m_path, QUrl::TolerantMode);
     if (!m_queryItems.isEmpty()) {
         QUrlQuery query;
@@ -378,6 +382,18 @@ void Request::onError(ErrorCode errorCode, const QString &message)
 QByteArray Request::percentEncoded(const QString &text)
 {
     return QUrl::toPercentEncoding(text);
+}
+
+QString Request::pathSegment(const QString &id)
+{
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+        return QString();
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+void Request::refuseToSend(const QString &reason)
+{
+    m_refusal = reason;
 }
 
 QString Request::userAgent()

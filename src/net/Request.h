@@ -102,6 +102,12 @@ public:
     // Header values that carry names or paths travel percent-encoded: UTF-8, with only
     // A-Z, a-z, 0-9 and "-._~" kept.
     static QByteArray percentEncoded(const QString &text);
+    // An id as one segment of a URL path, encoded as header values are, so "/", "?", "#" and "%"
+    // in it cannot reach another path or the query. Empty for an id that names nothing: "", "."
+    // or "..".
+    static QString pathSegment(const QString &id);
+    // Makes execution end at once with ERR_INVALID_URL and "Invalid URL: " + reason, sending nothing.
+    void refuseToSend(const QString &reason);
 
     // Server throttling (process-wide).
     static QTimer *syncDelayTimer();
@@ -167,6 +173,7 @@ private:
     std::optional<QList<int>> m_criticalStatuses;
     QPointer<ISession> m_session;
     int m_requestNumber = 0;
+    QString m_refusal;
 };
 
 template <typename T> void Request::execute(ISession *session, const Callback<T> &callback)

@@ -172,7 +172,15 @@ void Request::activateSyncDelayTimer()
     const QString value = replyHeaderValue(m_reply, QStringLiteral("X-SYNC-DELAY"));
     qInfo() << "Request::activateSyncDelayTimer: header value for header key X-SYNC-DELAY:" << value;
     // A value that is not a number reads as 0: the delay ends at once.
-    const qint64 seconds = value.isEmpty() ? 900 : value.toLongLong();
+    qint64 seconds = value.isEmpty() ? 900 : value.toLongLong();
+    if (seconds < 0) {
+        qInfo() << "Request::activateSyncDelayTimer: negative delay, the delay ends at once";
+        seconds = 0;
+    } else if (seconds > ServerThrottle::maxSyncDelaySeconds) {
+        // A server that names days or years must not stop the client for as long.
+        qInfo() << "Request::activateSyncDelayTimer: delay capped at (s):" << ServerThrottle::maxSyncDelaySeconds;
+        seconds = ServerThrottle::maxSyncDelaySeconds;
+    }
     ServerThrottle::instance().startSyncDelay(seconds);
     qInfo() << "Request::activateSyncDelayTimer: sync delay timer started - remaining time (ms):"
             << syncTimer->remainingTime();
