@@ -190,7 +190,9 @@ QNetworkRequest Request::buildNetworkRequest(const QUrl &url) const
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is checked in onRedirected: the request carries the session's token, which must
+    // never reach another server.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
 
     request.setRawHeader("Accept", "application/json");
     for (auto it = m_rawHeaders.cbegin(); it != m_rawHeaders.cend(); ++it)

@@ -126,9 +126,36 @@ void Request::onSslErrors(const QList<QSslError> &errors)
     onError(ERR_SSL, text);
 }
 
+namespace {
+
+bool isSameOrigin(const QUrl &a, const QUrl &b)
+{
+    const int defaultPort = a.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort) == b.port(defaultPort);
+}
+
+} // namespace
+
 void Request::onRedirected(const QUrl &url)
 {
     qInfo() << "Request::onRedirected: Request redirected to url:" << url << "for" << m_path;
+    if (!m_reply)
+        return;
+    // The reply already names the new address here; the request still holds the one we asked for.
+    const QUrl from = m_reply->request().url();
+    const QUrl to = from.resolved(url);
+    // Within the server the redirect is followed. Anywhere else, including from https to http,
+    // it would carry the XSRF token and the session's headers along, so the request ends there.
+    if (isSameOrigin(from, to)) {
+        emit m_reply->redirectAllowed();
+        return;
+    }
+    qWarning() << "Request::onRedirected: redirect to another server refused:" << to.toDisplayString(QUrl::RemovePath | QUrl::RemoveQuery) << "for" << m_path;
+    if (m_timer)
+        m_timer->stop();
+    m_reply->abort();
+    onError(ERR_NETWORK_FAILURE, QStringLiteral("Redirect to another server refused"));
 }
 
 QTimer *Request::syncDelayTimer()

@@ -330,6 +330,49 @@ private slots:
         QVERIFY(read.isEmpty());
     }
 
+    void redirectsKeepTheTokenOnTheServer_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("followed");
+        const QString landing = FakeService::syncApiPath(QStringLiteral("/landing"));
+        const QString port = QString::number(fixture->service().port());
+        QTest::newRow("same server, relative") << landing << true;
+        QTest::newRow("same server, absolute") << "https://127.0.0.1:" + port + landing << true;
+        // The same fake under another name is another server to the client.
+        QTest::newRow("another host") << "https://localhost:" + port + landing << false;
+        QTest::newRow("another host, capitals") << "HTTPS://LOCALHOST:" + port + landing << false;
+        QTest::newRow("another port") << "https://127.0.0.1:" + QString::number(unusedLoopbackPort()) + landing
+                                      << false;
+        QTest::newRow("down to http") << "http://127.0.0.1:" + port + landing << false;
+    }
+
+    void redirectsKeepTheTokenOnTheServer()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        const QString landing = FakeService::syncApiPath(QStringLiteral("/landing"));
+        fixture->service().script(path, FakeReply::raw(QByteArray(), 302).withHeader("Location", target.toUtf8()));
+        fixture->service().script(landing, FakeReply::success(QJsonObject{{"name", "landed"}}));
+        fixture->session().setXsrfToken("token-of-the-session");
+        const Result<NamedTO> result = run<NamedTO>(Request::get(path), fixture->session());
+        fixture->session().setXsrfToken(QByteArray());
+
+        QList<QByteArray> landedTokens;
+        for (const ReceivedRequest &request : fixture->service().receivedRequests()) {
+            if (request.path == landing)
+                landedTokens << request.header("X-XSRF-TOKEN");
+        }
+        if (followed) {
+            QVERIFY2(result.isSuccess(), qPrintable(result.message()));
+            QCOMPARE(landedTokens, QList<QByteArray>({"token-of-the-session"}));
+        } else {
+            QCOMPARE(result.errorCode(), ERR_NETWORK_FAILURE);
+            QCOMPARE(result.message(), QStringLiteral("Redirect to another server refused"));
+            QVERIFY(landedTokens.isEmpty());
+            QCOMPARE(describe(fixture->session().events()), QStringLiteral("fail:4"));
+        }
+    }
+
     void successfulReplyReachesReader()
     {
         fixture->service().script(path, FakeReply::raw("file content"));
