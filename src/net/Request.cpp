@@ -136,6 +136,11 @@ void Request::setReadBufferSize(qint64 bytes)
     m_readBufferSize = bytes;
 }
 
+void Request::setMaximumReplySize(qint64 bytes)
+{
+    m_maximumReplySize = bytes;
+}
+
 void Request::executeInner(ISession *session)
 {
     m_session = session;
@@ -163,6 +168,9 @@ void Request::executeInner(ISession *session)
     m_reply->setParent(this);
     if (m_readBufferSize > 0)
         m_reply->setReadBufferSize(m_readBufferSize);
+    else if (!m_readyReadCallback)
+        // Without a bound, Qt takes in whatever a fast sender pushes before the count below can act.
+        m_reply->setReadBufferSize(m_maximumReplySize + 1);
     setParent(manager);
     connectReply();
     startTimer();
@@ -240,6 +248,12 @@ void Request::connectReply()
     if (m_uploadProgressCallback) {
         connect(m_reply, &QNetworkReply::uploadProgress, m_reply, m_uploadProgressCallback);
         connect(m_reply, &QNetworkReply::uploadProgress, this, &Request::restartTimer);
+    }
+    if (!m_readyReadCallback) {
+        connect(m_reply, &QNetworkReply::metaDataChanged, this, [this]() { failIfReplyTooLarge(0); });
+        // Counted at every arrival: the reply is read only once it has finished, so what it holds
+        // is what came. (Progress reports are thinned out by Qt and may miss the last bytes.)
+        connect(m_reply, &QIODevice::readyRead, this, [this]() { failIfReplyTooLarge(m_reply->bytesAvailable()); });
     }
     if (m_readyReadCallback) {
         // Only a 2xx reply carries content; the body of an error reply must never reach a reader
@@ -338,6 +352,8 @@ void Request::onFinished()
     if (m_reply->error() != QNetworkReply::NoError)
         return;
     if (m_errorReported)
+        return;
+    if (!m_readyReadCallback && failIfReplyTooLarge(m_reply->bytesAvailable()))
         return;
     const int status = httpStatus();
     if (status < 200 || status > 299) {

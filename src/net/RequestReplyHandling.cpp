@@ -23,6 +23,24 @@ bool Request::readEnvelope(ResponseEnvelope &envelope)
     return true;
 }
 
+bool Request::failIfReplyTooLarge(qint64 received)
+{
+    if (m_errorReported || !m_reply)
+        return false;
+    bool announced = false;
+    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+    if (received <= m_maximumReplySize && (!announced || length <= m_maximumReplySize))
+        return false;
+    qWarning() << "Request::failIfReplyTooLarge: reply of" << (announced ? length : received) << "bytes or more for"
+               << m_path << "- at most" << m_maximumReplySize << "are taken";
+    if (m_timer)
+        m_timer->stop();
+    if (isReplyRunning())
+        m_reply->abort();
+    onError(ERR_BAD_RESPONSE, QStringLiteral("Bad response: reply larger than %1 bytes").arg(m_maximumReplySize));
+    return true;
+}
+
 ErrorCode Request::errorCodeForStatus(int status)
 {
     switch (status) {

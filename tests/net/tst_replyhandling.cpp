@@ -1,12 +1,32 @@
 #include <QtTest>
 
+#include <QBuffer>
+
+#include <sys/resource.h>
+
+#include "FakeFillerDevice.h"
 #include "Nothing.h"
 #include "Request.h"
 #include "ServiceFixture.h"
 
 Q_DECLARE_METATYPE(FakeReply)
 
+// The address sanitizer keeps freed memory aside (256 MB by default) before reusing it, which would
+// count every transient TLS buffer into the peak measured below; a small quarantine keeps the
+// figure about what the client holds. Unused in builds without the sanitizer.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+
 namespace {
+
+qint64 peakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
 
 const QString path = FakeService::syncApiPath(QStringLiteral("/test"));
 
@@ -371,6 +391,47 @@ private slots:
             QVERIFY(landedTokens.isEmpty());
             QCOMPARE(describe(fixture->session().events()), QStringLiteral("fail:4"));
         }
+    }
+
+    void oversizedJsonReplyFailsWithoutFillingTheMemory_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("announced by Content-Length") << false;
+        QTest::newRow("chunked, counted as it arrives") << true;
+    }
+
+    void oversizedJsonReplyFailsWithoutFillingTheMemory()
+    {
+        QFETCH(bool, chunked);
+        const qint64 size = 1024 * 1024 * 1024;
+        FakeReply reply =
+            FakeReply::stream(std::make_shared<FakeFillerDevice>(size, "{\"status\":200,\"data\":{\"name\":\""), size,
+                              "application/json");
+        if (chunked)
+            reply.inChunks();
+        fixture->service().scriptOnce(path, reply);
+        const qint64 peakBefore = peakResidentBytes();
+        const Result<NamedTO> result = run<NamedTO>(Request::get(path), fixture->session());
+        const qint64 growth = peakResidentBytes() - peakBefore;
+        QCOMPARE(result.errorCode(), ERR_BAD_RESPONSE);
+        QCOMPARE(result.message(),
+                 QStringLiteral("Bad response: reply larger than %1 bytes").arg(Request::defaultMaximumReplySize));
+        QVERIFY2(growth < size / 4, qPrintable(QStringLiteral("peak grew by %1 MiB").arg(growth >> 20)));
+        QCOMPARE(describe(fixture->session().events()), QStringLiteral("fail:28"));
+    }
+
+    void replyAtTheLimitIsRead()
+    {
+        const QByteArray head = "{\"status\":200,\"data\":{\"name\":\"";
+        const QByteArray tail = "\"}}";
+        const qint64 size = Request::defaultMaximumReplySize;
+        auto body = std::make_shared<QBuffer>();
+        body->setData(head + QByteArray(size - head.size() - tail.size(), 'a') + tail);
+        QVERIFY(body->open(QIODevice::ReadOnly));
+        fixture->service().scriptOnce(path, FakeReply::stream(body, size, "application/json").inChunks());
+        const Result<NamedTO> result = run<NamedTO>(Request::get(path), fixture->session());
+        QVERIFY2(result.isSuccess(), qPrintable(result.message()));
+        QCOMPARE(result.value().data.value("name").toString().size(), size - head.size() - tail.size());
     }
 
     void successfulReplyReachesReader()
