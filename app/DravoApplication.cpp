@@ -342,14 +342,15 @@ void DravoApplication::on_foundBlockingFile(QString path)
                                   {tr("The following file is used by another application:<br /><br />%1<br /><br />In "
                                       "order to complete the encryption, please<br />close the file or the "
                                       "application using it")
-                                       .arg(path)},
+                                       .arg(StringUtil::escapeMarkdown(path))},
                                   IMessageBoxDialog::StandardButton::Ok);
 }
 
 void DravoApplication::on_incompatibleDatabase(QString current, QString expected)
 {
     MessageBoxDialog::information(nullptr, tr("Error"), tr("Incompatible database version"),
-                                  {tr("(current:'%1', expected:'%2')").arg(current, expected)},
+                                  {tr("(current:'%1', expected:'%2')")
+                                       .arg(StringUtil::escapeMarkdown(current), StringUtil::escapeMarkdown(expected))},
                                   IMessageBoxDialog::StandardButton::Ok);
 }
 
@@ -395,10 +396,11 @@ void DravoApplication::on_proxyAuthenticationRequired(QNetworkProxy proxy, QAuth
 
 void DravoApplication::on_quotaExceeded(QString safeName)
 {
-    auto *box = new MessageBoxDialog(IMessageBoxDialog::Type::Warning, QString(), tr("Synchronization failed:"),
-                                     {tr("There is not enough free space in your ${SERVICE_NAME} '%1'.").arg(safeName),
-                                      tr("Please delete some documents or upgrade your ${SERVICE_NAME}.")},
-                                     IMessageBoxDialog::StandardButton::Close, nullptr);
+    auto *box = new MessageBoxDialog(
+        IMessageBoxDialog::Type::Warning, QString(), tr("Synchronization failed:"),
+        {tr("There is not enough free space in your ${SERVICE_NAME} '%1'.").arg(StringUtil::escapeMarkdown(safeName)),
+         tr("Please delete some documents or upgrade your ${SERVICE_NAME}.")},
+        IMessageBoxDialog::StandardButton::Close, nullptr);
     box->addButton(tr("Upgrade..."), IMessageBoxDialog::AcceptRole);
     box->setDeleteOnClose(true);
     connect(box, &MessageBoxDialog::accepted, this,
@@ -418,7 +420,7 @@ bool DravoApplication::promptForTooManyFilesDeleted(const QString &safeName, uns
                        "or moved them out of the local folder.</b></p><p>Are you sure that you want to proceed with "
                        "the synchronisation for your online safe \u2018%2\u2019?</p>")
                         .arg(count)
-                        .arg(safeName),
+                        .arg(safeName.toHtmlEscaped()),
                     QMessageBox::Yes | QMessageBox::No, nullptr);
     box.setTextFormat(Qt::RichText);
     auto *doNotShow = new QCheckBox(tr("Do not show this dialog in the future"), &box);

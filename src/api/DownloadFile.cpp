@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "EncryptionKinds.h"
 #include "FileUtil.h"
 
@@ -46,8 +48,20 @@ bool DownloadFile::initialize(const QString &ivText)
     return true;
 }
 
+void DownloadFile::setExpectedPlainSize(qint64 plainSize)
+{
+    // PKCS#7 always adds 1 to 16 bytes.
+    m_maximumCipherSize = 16 * (std::max<qint64>(0, plainSize) / 16 + 1);
+}
+
 bool DownloadFile::update(const QByteArray &bytes)
 {
+    m_cipherReceived += bytes.size();
+    if (isOverSize(m_cipherReceived)) {
+        qWarning() << "DownloadFile::update: more cipher text than expected, at most" << m_maximumCipherSize;
+        m_failed = true;
+        return false;
+    }
     if (!m_initialized || m_failed || !m_cipher.decryptUpdate(bytes)) {
         m_failed = true;
         return false;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryFile>
 
+#include <limits>
+
 #include "CipherCalculator.h"
 
 // The receiving end of one download: decrypts the pieces of the reply as they arrive into a
@@ -20,6 +22,12 @@ public:
     // Starts decryption with the IV of the reply (32 hexadecimal digits) and creates the file.
     bool initialize(const QString &ivText);
     bool isInitialized() const { return m_initialized; }
+    // The most cipher text this download may bring: that of the plain size the caller expects.
+    // update() fails on the first piece beyond it, so a server cannot fill the disk.
+    void setExpectedPlainSize(qint64 plainSize);
+    qint64 maximumCipherSize() const { return m_maximumCipherSize; }
+    bool isOverSize(qint64 cipherBytes) const { return cipherBytes > m_maximumCipherSize; }
+    bool hasTooMuch() const { return isOverSize(m_cipherReceived); }
     bool update(const QByteArray &bytes);
     // Checks the padding of the last block, writes it and closes the file.
     bool finish();
@@ -37,6 +45,8 @@ private:
     CipherCalculator m_cipher;
     bool m_initialized = false;
     bool m_failed = false;
+    qint64 m_maximumCipherSize = std::numeric_limits<qint64>::max();
+    qint64 m_cipherReceived = 0;
     QTemporaryFile m_file;
     bool m_renameSucceeded = false;
 };

@@ -1,9 +1,11 @@
 #include "FilesafeObjectsTO.h"
 
+#include <QDebug>
 #include <QJsonArray>
 
 #include "JsonUtil.h"
 #include "RemoteFolderTree.h"
+#include "StringUtil.h"
 
 bool FilesafeObjectsTO::loadFromJsonObject(const QJsonObject &data)
 {
@@ -21,6 +23,13 @@ bool FilesafeObjectsTO::loadFromJsonObject(const QJsonObject &data)
         if (!record.loadFromJsonObject(object)) {
             m_errorString = record.errorString();
             return false;
+        }
+        if (!record.hasCleanPath()) {
+            // One bad record must not cost the user the rest of the safe.
+            qWarning() << "FilesafeObjectsTO::loadFromJsonObject: record left out, its path is unusable:"
+                       << StringUtil::escapeNonPrintable(record.path)
+                       << "id:" << StringUtil::escapeNonPrintable(record.objectId);
+            continue;
         }
         read.append(record);
     }

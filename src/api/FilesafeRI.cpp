@@ -16,7 +16,8 @@ void FilesafeRI::getFilesafes(Callback<FilesafesTO> callback)
 void FilesafeRI::getObjects(const QString &safeId, const QString &objectPath, int depth, const QString &type,
                             Callback<FilesafeObjectsTO> callback)
 {
-    Request *request = Request::get(basePath() + QStringLiteral("/info/") + safeId);
+    Request *request = Request::get(idPath(QStringLiteral("/info/"), safeId));
+    refuseUnusableId(request, safeId, QStringLiteral("safe id"));
     request->setTimeout(objectListTimeout);
     request->setQueryItems({{QStringLiteral("depth"), QString::number(depth)}, {QStringLiteral("type"), type}});
     request->setRawHeaders({{"X-Object-Path", Request::percentEncoded(objectPath)}});
@@ -57,7 +58,7 @@ void FilesafeRI::moveRename(const QString &segment, const QByteArray &nameHeader
                             const QString &oldParentPath, const QString &destinationFolderId, const QString &safeId,
                             const QString &rootFolderId, Callback<Nothing> callback)
 {
-    const QString requestPath = basePath() + segment + objectId;
+    const QString requestPath = idPath(segment, objectId);
     Request *request = nullptr;
     if (newParentPath != oldParentPath) {
         const QJsonObject destination{
@@ -70,6 +71,7 @@ void FilesafeRI::moveRename(const QString &segment, const QByteArray &nameHeader
     } else {
         request = Request::put(requestPath);
     }
+    refuseUnusableId(request, objectId, QStringLiteral("object id"));
     if (newName != oldName)
         request->setRawHeaders({{nameHeader, Request::percentEncoded(newName)}});
     request->execute(session, callback);
@@ -87,8 +89,22 @@ void FilesafeRI::deleteDir(const QString &objectId, bool toTrash, Callback<Nothi
 
 void FilesafeRI::deleteObject(const QString &segment, const QString &objectId, bool toTrash, Callback<Nothing> callback)
 {
-    Request *request = Request::deleteResource(basePath() + segment + objectId);
+    Request *request = Request::deleteResource(idPath(segment, objectId));
+    refuseUnusableId(request, objectId, QStringLiteral("object id"));
     request->setQueryItems(
         {{QStringLiteral("mode"), toTrash ? QStringLiteral("trash") : QStringLiteral("trashToPrivate")}});
     request->execute(session, callback);
+}
+
+QString FilesafeRI::idPath(const QString &prefix, const QString &id)
+{
+    return basePath() + prefix + Request::pathSegment(id);
+}
+
+void FilesafeRI::refuseUnusableId(Request *request, const QString &id, const QString &what)
+{
+    // Ids come from the server or the database; one that names nothing must not turn into the path
+    // of the collection itself.
+    if (Request::pathSegment(id).isEmpty())
+        request->refuseToSend(QStringLiteral("no usable %1").arg(what));
 }

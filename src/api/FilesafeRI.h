@@ -57,6 +57,10 @@ private:
                     const QString &oldParentPath, const QString &destinationFolderId, const QString &safeId,
                     const QString &rootFolderId, Callback<Nothing> callback);
     void deleteObject(const QString &segment, const QString &objectId, bool toTrash, Callback<Nothing> callback);
+    // base path + prefix + the id as one encoded path segment. An id that names nothing makes the
+    // request fail without being sent.
+    QString idPath(const QString &prefix, const QString &id);
+    static void refuseUnusableId(Request *request, const QString &id, const QString &what);
     // The session key, when it fits AES-256; empty otherwise.
     QByteArray transportKey() const;
     QString downloadNameTemplate(const QString &localDestFilePath) const;

@@ -29,6 +29,11 @@ QByteArray escapedLocal(const QString &path)
     return StringUtil::escapeNonPrintable(path).toLocal8Bit();
 }
 
+QString oversizeText(const DownloadFile *file)
+{
+    return QStringLiteral("Download larger than expected (at most %1 bytes)").arg(file->maximumCipherSize());
+}
+
 // Progress also keeps the request's time-out from running out while data flows, so it is always
 // handed to the request, with or without a caller's function.
 Request::ProgressCallback progressRelay(FilesafeRI::Progress progress)
@@ -75,8 +80,12 @@ bool FilesafeRI::uploadFile(const QString &objectId, const QString &localFilePat
     qDebug("FilesafeRI::uploadFile: local source: '%s'",
            escapedLocal(QFileInfo(localFilePath).absoluteFilePath()).constData());
 
-    const QString suffix = objectId.isEmpty() ? QStringLiteral("/file") : QStringLiteral("/file/") + objectId;
-    Request *request = Request::postDevice(basePath() + suffix, device, QStringLiteral("application/octet-stream"));
+    // Without an id the upload stores a new file; with one, a new version of that file.
+    const QString requestPath =
+        objectId.isEmpty() ? basePath() + QStringLiteral("/file") : idPath(QStringLiteral("/file/"), objectId);
+    Request *request = Request::postDevice(requestPath, device, QStringLiteral("application/octet-stream"));
+    if (!objectId.isEmpty())
+        refuseUnusableId(request, objectId, QStringLiteral("object id"));
     request->setUploadProgressCallback(progressRelay(progress));
     request->setRawHeaders({
         {"X-Filename", Request::percentEncoded(QFileInfo(localFilePath).fileName())},
@@ -130,10 +139,12 @@ void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestF
         return;
     }
     auto *file = new DownloadFile(downloadNameTemplate(localDestFilePath), key);
+    file->setExpectedPlainSize(bytesExpected);
     QPointer<FilesafeRI> self(this);
     QPointer<DownloadFile> guardedFile(file);
 
-    Request *request = Request::get(basePath() + QStringLiteral("/file/") + objectId);
+    Request *request = Request::get(idPath(QStringLiteral("/file/"), objectId));
+    refuseUnusableId(request, objectId, QStringLiteral("object id"));
     request->setDownloadProgressCallback(progressRelay(progress));
     request->setReadBufferSize(downloadBufferSize);
     request->setReadyReadCallback([self, guardedFile, request]() {
@@ -161,12 +172,24 @@ void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestF
 
 void FilesafeRI::on_readyReadDownloadFile(Request *request, DownloadFile *file)
 {
-    if (!file->isInitialized() && !file->initialize(QString::fromLatin1(request->rawHeader("X-Transport-Iv")))) {
-        request->abortWithError(ERR_LOCAL_DATA, QStringLiteral("Unable to initiate download file decryption"));
-        return;
+    if (!file->isInitialized()) {
+        // A reply that announces more than the object can hold is refused before anything is written.
+        bool announced = false;
+        const qint64 length = request->rawHeader("Content-Length").toLongLong(&announced);
+        if (announced && file->isOverSize(length)) {
+            request->abortWithError(ERR_LOCAL_DATA, oversizeText(file));
+            return;
+        }
+        if (!file->initialize(QString::fromLatin1(request->rawHeader("X-Transport-Iv")))) {
+            request->abortWithError(ERR_LOCAL_DATA, QStringLiteral("Unable to initiate download file decryption"));
+            return;
+        }
     }
-    if (!file->update(request->readAll()))
-        request->abortWithError(ERR_LOCAL_DATA, QStringLiteral("Unable to decrypt download file."));
+    const QByteArray piece = request->readAll();
+    if (!file->update(piece))
+        request->abortWithError(ERR_LOCAL_DATA, file->hasTooMuch()
+                                                    ? oversizeText(file)
+                                                    : QStringLiteral("Unable to decrypt download file."));
 }
 
 void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *file, QString localDestFilePath,

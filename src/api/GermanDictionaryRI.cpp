@@ -11,5 +11,7 @@ QString GermanDictionaryRI::basePath()
 
 void GermanDictionaryRI::getGermanDictionary(Callback<GermanDictionaryTO> callback)
 {
-    Request::get(basePath())->execute(session, callback);
+    Request *request = Request::get(basePath());
+    request->setMaximumReplySize(maximumWordListSize);
+    request->execute(session, callback);
 }

@@ -11,6 +11,9 @@ class GermanDictionaryRI : public GenericRI
 public:
     GermanDictionaryRI(ISession *session, QObject *parent);
 
+    // A German word list of a few million words stays well below this; anything larger is no word list.
+    static constexpr qint64 maximumWordListSize = 32 * 1024 * 1024;
+
     QString basePath() override;
     void getGermanDictionary(Callback<GermanDictionaryTO> callback);
 };

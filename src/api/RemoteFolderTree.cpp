@@ -1,7 +1,10 @@
 #include "RemoteFolderTree.h"
 
+#include <QHash>
 #include <QStandardItem>
 #include <QStandardItemModel>
+
+#include <utility>
 
 void RemoteFolderTree::fill(QStandardItemModel *model, const QList<RemoteObjectRecord> &records)
 {
@@ -10,26 +13,31 @@ void RemoteFolderTree::fill(QStandardItemModel *model, const QList<RemoteObjectR
     model->setHeaderData(0, Qt::Horizontal, QStringLiteral("Name"), Qt::EditRole);
     auto *root = new QStandardItem(QStringLiteral("/"));
     model->invisibleRootItem()->appendRow(root);
-    appendChildren(root, QString(), records);
-}
 
-int RemoteFolderTree::appendChildren(QStandardItem *parent, const QString &parentPath,
-                                     const QList<RemoteObjectRecord> &candidates)
-{
-    int appended = 0;
-    for (const RemoteObjectRecord &child : candidates) {
-        if (!child.isDirectChildOf(parentPath))
+    // Each path is split once; the children of a folder are found by its components joined
+    // again, which is one key per folder, so the tree is built in time linear in the records.
+    QHash<QString, QList<Entry>> childrenByParent;
+    for (const RemoteObjectRecord &record : records) {
+        QStringList parts = RemoteObjectRecord::components(record.path);
+        if (parts.isEmpty())
             continue;
-        auto *item = new QStandardItem(child.fileName());
-        item->setData(child.objectId, objectIdRole);
-        parent->appendRow(item);
-        ++appended;
-        QList<RemoteObjectRecord> below;
-        for (const RemoteObjectRecord &candidate : candidates) {
-            if (candidate.isUnder(child.path))
-                below.append(candidate);
-        }
-        appended += appendChildren(item, child.path, below);
+        Entry entry{parts.last(), record.objectId, parts.join(QLatin1Char('/'))};
+        parts.removeLast();
+        childrenByParent[parts.join(QLatin1Char('/'))].append(std::move(entry));
     }
-    return appended;
+
+    // Depth first with an explicit stack, in the records' order, as the folders appear in the list.
+    QList<std::pair<QStandardItem *, QString>> pending{{root, QString()}};
+    while (!pending.isEmpty()) {
+        const auto [parent, key] = pending.takeLast();
+        const auto children = childrenByParent.constFind(key);
+        if (children == childrenByParent.cend())
+            continue;
+        for (const Entry &child : *children) {
+            auto *item = new QStandardItem(child.name);
+            item->setData(child.objectId, objectIdRole);
+            parent->appendRow(item);
+            pending.append({item, child.key});
+        }
+    }
 }

@@ -19,6 +19,10 @@ public:
     static void fill(QStandardItemModel *model, const QList<RemoteObjectRecord> &records);
 
 private:
-    static int appendChildren(QStandardItem *parent, const QString &parentPath,
-                              const QList<RemoteObjectRecord> &candidates);
+    struct Entry
+    {
+        QString name;
+        QString objectId;
+        QString key; // the components of the path, joined by "/"
+    };
 };

@@ -1,6 +1,7 @@
 #include "RemoteObjectRecord.h"
 
 #include "JsonUtil.h"
+#include "RelativePath.h"
 #include "StringUtil.h"
 
 bool RemoteObjectRecord::loadFromJsonObject(const QJsonObject &data)
@@ -36,6 +37,11 @@ bool RemoteObjectRecord::loadFromJsonObject(const QJsonObject &data)
     type = typeValue;
     checksum = sum;
     return true;
+}
+
+bool RemoteObjectRecord::hasCleanPath() const
+{
+    return RelativePath::isClean(path);
 }
 
 FsObject RemoteObjectRecord::toFsObject() const

@@ -15,6 +15,9 @@ public:
     bool loadFromJsonObject(const QJsonObject &data);
     QString errorString() const { return m_errorString; }
 
+    // False for a path that could leave the safe's folder on disk (".." or "." parts, empty parts,
+    // NUL or backslash); such records are not used.
+    bool hasCleanPath() const;
     FsObject toFsObject() const;
     // The last path component; empty for a path without components.
     QString fileName() const;

@@ -167,6 +167,24 @@ QString StringUtil::escapeNonPrintable(const QString &text)
     return result;
 }
 
+QString StringUtil::escapeMarkdown(const QString &text)
+{
+    // The characters Markdown lets a backslash escape.
+    static const QString punctuation = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+    QString result;
+    result.reserve(text.size() * 2);
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
+            result += QLatin1Char(' ');
+            continue;
+        }
+        if (punctuation.contains(ch))
+            result += QLatin1Char('\\');
+        result += ch;
+    }
+    return result;
+}
+
 QString StringUtil::joinNumbers(const QList<int> &values, QChar separator)
 {
     QStringList texts;

@@ -37,6 +37,10 @@ public:
 
     // Replaces each character that is not printable by "\uXXXX", so outside texts can go into the log.
     static QString escapeNonPrintable(const QString &text);
+    // An outside text (a name, a path) for a Markdown text, so it shows as written: every ASCII
+    // punctuation character is escaped, so it can start no link, emphasis or HTML, and line
+    // breaks become blanks.
+    static QString escapeMarkdown(const QString &text);
     static QString joinNumbers(const QList<int> &values, QChar separator);
     // Fills the templates in order from one running position in the arguments.
     static QStringList fillArguments(const QStringList &templates, const QStringList &arguments);

@@ -136,6 +136,11 @@ void Request::setReadBufferSize(qint64 bytes)
     m_readBufferSize = bytes;
 }
 
+void Request::setMaximumReplySize(qint64 bytes)
+{
+    m_maximumReplySize = bytes;
+}
+
 void Request::executeInner(ISession *session)
 {
     m_session = session;
@@ -163,6 +168,9 @@ void Request::executeInner(ISession *session)
     m_reply->setParent(this);
     if (m_readBufferSize > 0)
         m_reply->setReadBufferSize(m_readBufferSize);
+    else if (!m_readyReadCallback)
+        // Without a bound, Qt takes in whatever a fast sender pushes before the count below can act.
+        m_reply->setReadBufferSize(m_maximumReplySize + 1);
     setParent(manager);
     connectReply();
     startTimer();
@@ -170,6 +178,10 @@ void Request::executeInner(ISession *session)
 
 QUrl Request::buildUrl(QString *errorText) const
 {
+    if (!m_refusal.isEmpty()) {
+        *errorText = m_refusal;
+        return QUrl();
+    }
     QUrl url(m_session->baseUrl() + m_path, QUrl::TolerantMode);
     if (!m_queryItems.isEmpty()) {
         QUrlQuery query;
@@ -186,7 +198,9 @@ QNetworkRequest Request::buildNetworkRequest(const QUrl &url) const
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is checked in onRedirected: the request carries the session's token, which must
+    // never reach another server.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
 
     request.setRawHeader("Accept", "application/json");
     for (auto it = m_rawHeaders.cbegin(); it != m_rawHeaders.cend(); ++it)
@@ -234,6 +248,12 @@ void Request::connectReply()
     if (m_uploadProgressCallback) {
         connect(m_reply, &QNetworkReply::uploadProgress, m_reply, m_uploadProgressCallback);
         connect(m_reply, &QNetworkReply::uploadProgress, this, &Request::restartTimer);
+    }
+    if (!m_readyReadCallback) {
+        connect(m_reply, &QNetworkReply::metaDataChanged, this, [this]() { failIfReplyTooLarge(0); });
+        // Counted at every arrival: the reply is read only once it has finished, so what it holds
+        // is what came. (Progress reports are thinned out by Qt and may miss the last bytes.)
+        connect(m_reply, &QIODevice::readyRead, this, [this]() { failIfReplyTooLarge(m_reply->bytesAvailable()); });
     }
     if (m_readyReadCallback) {
         // Only a 2xx reply carries content; the body of an error reply must never reach a reader
@@ -333,6 +353,8 @@ void Request::onFinished()
         return;
     if (m_errorReported)
         return;
+    if (!m_readyReadCallback && failIfReplyTooLarge(m_reply->bytesAvailable()))
+        return;
     const int status = httpStatus();
     if (status < 200 || status > 299) {
         // A reply without a network error is not data unless its status is 2xx (e.g. a 304 or an
@@ -378,6 +400,18 @@ void Request::onError(ErrorCode errorCode, const QString &message)
 QByteArray Request::percentEncoded(const QString &text)
 {
     return QUrl::toPercentEncoding(text);
+}
+
+QString Request::pathSegment(const QString &id)
+{
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+        return QString();
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+void Request::refuseToSend(const QString &reason)
+{
+    m_refusal = reason;
 }
 
 QString Request::userAgent()

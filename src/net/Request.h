@@ -47,6 +47,8 @@ public:
     using ReadyReadCallback = std::function<void()>;
 
     static constexpr int defaultTimeout = 150000;
+    // What a reply that is read whole (a JSON answer) may bring at most.
+    static constexpr qint64 defaultMaximumReplySize = 64 * 1024 * 1024;
 
     static Request *get(const QString &path);
     static Request *put(const QString &path);
@@ -73,6 +75,10 @@ public:
     // Bounds what the reply holds unread; a reader that consumes the data as it arrives (a download)
     // then keeps memory flat however fast the network is. 0, the default, means no bound.
     void setReadBufferSize(qint64 bytes);
+    // Bounds a reply that is read whole, announced or counted as it arrives: a larger one ends the
+    // request with ERR_BAD_RESPONSE before it fills the memory. Replies consumed by a ready-read
+    // callback (downloads) are bounded by their reader instead.
+    void setMaximumReplySize(qint64 bytes);
 
     Type type() const { return m_type; }
     const QString &path() const { return m_path; }
@@ -103,6 +109,12 @@ public:
     // Header values that carry names or paths travel percent-encoded: UTF-8, with only
     // A-Z, a-z, 0-9 and "-._~" kept.
     static QByteArray percentEncoded(const QString &text);
+    // An id as one segment of a URL path, encoded as header values are, so "/", "?", "#" and "%"
+    // in it cannot reach another path or the query. Empty for an id that names nothing: "", "."
+    // or "..".
+    static QString pathSegment(const QString &id);
+    // Makes execution end at once with ERR_INVALID_URL and "Invalid URL: " + reason, sending nothing.
+    void refuseToSend(const QString &reason);
 
     // Server throttling (process-wide).
     static QTimer *syncDelayTimer();
@@ -146,6 +158,8 @@ private:
     // Ends the request for an HTTP status that does not carry data (critical statuses, 429, 503,
     // redirects and other non-2xx statuses).
     void failWithHttpStatus(int status);
+    // True when the reply has brought or announced more than it may; the request has then ended.
+    bool failIfReplyTooLarge(qint64 received);
     void logEnvelope(qsizetype size) const;
 
     static int requestCounter;
@@ -160,6 +174,7 @@ private:
     ReadyReadCallback m_readyReadCallback;
     int m_timeout = defaultTimeout;
     qint64 m_readBufferSize = 0;
+    qint64 m_maximumReplySize = defaultMaximumReplySize;
     QIODevice *m_body = nullptr;
     QNetworkReply *m_reply = nullptr;
     QTimer *m_timer = nullptr;
@@ -168,6 +183,7 @@ private:
     std::optional<QList<int>> m_criticalStatuses;
     QPointer<ISession> m_session;
     int m_requestNumber = 0;
+    QString m_refusal;
 };
 
 // A transfer object that sets "static constexpr bool readsDataWithAnyStatus = true" is read from the

@@ -23,6 +23,24 @@ bool Request::readEnvelope(ResponseEnvelope &envelope)
     return true;
 }
 
+bool Request::failIfReplyTooLarge(qint64 received)
+{
+    if (m_errorReported || !m_reply)
+        return false;
+    bool announced = false;
+    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+    if (received <= m_maximumReplySize && (!announced || length <= m_maximumReplySize))
+        return false;
+    qWarning() << "Request::failIfReplyTooLarge: reply of" << (announced ? length : received) << "bytes or more for"
+               << m_path << "- at most" << m_maximumReplySize << "are taken";
+    if (m_timer)
+        m_timer->stop();
+    if (isReplyRunning())
+        m_reply->abort();
+    onError(ERR_BAD_RESPONSE, QStringLiteral("Bad response: reply larger than %1 bytes").arg(m_maximumReplySize));
+    return true;
+}
+
 ErrorCode Request::errorCodeForStatus(int status)
 {
     switch (status) {
@@ -126,9 +144,36 @@ void Request::onSslErrors(const QList<QSslError> &errors)
     onError(ERR_SSL, text);
 }
 
+namespace {
+
+bool isSameOrigin(const QUrl &a, const QUrl &b)
+{
+    const int defaultPort = a.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort) == b.port(defaultPort);
+}
+
+} // namespace
+
 void Request::onRedirected(const QUrl &url)
 {
     qInfo() << "Request::onRedirected: Request redirected to url:" << url << "for" << m_path;
+    if (!m_reply)
+        return;
+    // The reply already names the new address here; the request still holds the one we asked for.
+    const QUrl from = m_reply->request().url();
+    const QUrl to = from.resolved(url);
+    // Within the server the redirect is followed. Anywhere else, including from https to http,
+    // it would carry the XSRF token and the session's headers along, so the request ends there.
+    if (isSameOrigin(from, to)) {
+        emit m_reply->redirectAllowed();
+        return;
+    }
+    qWarning() << "Request::onRedirected: redirect to another server refused:" << to.toDisplayString(QUrl::RemovePath | QUrl::RemoveQuery) << "for" << m_path;
+    if (m_timer)
+        m_timer->stop();
+    m_reply->abort();
+    onError(ERR_NETWORK_FAILURE, QStringLiteral("Redirect to another server refused"));
 }
 
 QTimer *Request::syncDelayTimer()
@@ -172,7 +217,15 @@ void Request::activateSyncDelayTimer()
     const QString value = replyHeaderValue(m_reply, QStringLiteral("X-SYNC-DELAY"));
     qInfo() << "Request::activateSyncDelayTimer: header value for header key X-SYNC-DELAY:" << value;
     // A value that is not a number reads as 0: the delay ends at once.
-    const qint64 seconds = value.isEmpty() ? 900 : value.toLongLong();
+    qint64 seconds = value.isEmpty() ? 900 : value.toLongLong();
+    if (seconds < 0) {
+        qInfo() << "Request::activateSyncDelayTimer: negative delay, the delay ends at once";
+        seconds = 0;
+    } else if (seconds > ServerThrottle::maxSyncDelaySeconds) {
+        // A server that names days or years must not stop the client for as long.
+        qInfo() << "Request::activateSyncDelayTimer: delay capped at (s):" << ServerThrottle::maxSyncDelaySeconds;
+        seconds = ServerThrottle::maxSyncDelaySeconds;
+    }
     ServerThrottle::instance().startSyncDelay(seconds);
     qInfo() << "Request::activateSyncDelayTimer: sync delay timer started - remaining time (ms):"
             << syncTimer->remainingTime();

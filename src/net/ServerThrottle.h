@@ -14,6 +14,9 @@ class ServerThrottle
 public:
     static ServerThrottle &instance();
 
+    // The longest sync delay a server can ask for: one day.
+    static constexpr qint64 maxSyncDelaySeconds = 24 * 60 * 60;
+
     QTimer *syncDelayTimer() const { return m_syncDelayTimer; }
     QTimer *loginDelayTimer() const { return m_loginDelayTimer; }
     bool isDelayActive() const;

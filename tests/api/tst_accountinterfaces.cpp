@@ -2,6 +2,7 @@
 
 #include "ApiTarvekRI.h"
 #include "DataInheritanceRI.h"
+#include "FakeFillerDevice.h"
 #include "FeaturesTO.h"
 #include "GermanDictionaryRI.h"
 #include "LogCapture.h"
@@ -287,6 +288,16 @@ private slots:
                                     << "Received empty response";
         QTest::newRow("JSON object") << FakeReply::success(QJsonObject{{"words", "x"}}) << int(ERR_BAD_RESPONSE)
                                      << "Response data: json object: missing key: 'bytes'";
+        const qint64 tooLarge = GermanDictionaryRI::maximumWordListSize + 1;
+        const QString overCap =
+            QStringLiteral("Bad response: reply larger than %1 bytes").arg(GermanDictionaryRI::maximumWordListSize);
+        QTest::newRow("above its own cap")
+            << FakeReply::stream(std::make_shared<FakeFillerDevice>(tooLarge, "wort\n"), tooLarge, "text/plain")
+            << int(ERR_BAD_RESPONSE) << overCap;
+        QTest::newRow("above its own cap, chunked")
+            << FakeReply::stream(std::make_shared<FakeFillerDevice>(tooLarge, "wort\n"), tooLarge, "text/plain")
+                   .inChunks()
+            << int(ERR_BAD_RESPONSE) << overCap;
     }
 
     void wordListFailures()

@@ -161,6 +161,47 @@ private slots:
         QCOMPARE(music->child(0)->data(Qt::UserRole + 1).toString(), store().objectAt(safeId, "/Music/Live")->id);
     }
 
+    void pathsThatCouldLeaveTheSafeAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("climbs out") << "../../../etc/passwd" << false;
+        QTest::newRow("absolute, then climbs") << "/abs/../../x" << false;
+        QTest::newRow("climbs inside a folder") << "/Team/../../x" << false;
+        QTest::newRow("dot") << "/Team/./x" << false;
+        QTest::newRow("only dot dot") << ".." << false;
+        QTest::newRow("doubled slash") << "/Team//x" << false;
+        QTest::newRow("trailing slash") << "/Team/" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("NUL") << QString("/a") + QChar(0) + "b" << false;
+        QTest::newRow("backslash") << "/a\\..\\..\\b" << false;
+        QTest::newRow("leading slash") << "/Team/x" << true;
+        QTest::newRow("no leading slash") << "Team/x" << true;
+        QTest::newRow("unicode and blanks") << QStringLiteral("/\u00dcbersicht 2024/Bericht M\u00e4rz.pdf") << true;
+        QTest::newRow("dots inside names") << "/..hidden/a..b/.x" << true;
+    }
+
+    // A record whose path could lead outside the safe's folder on disk is dropped, not the list.
+    void pathsThatCouldLeaveTheSafeAreLeftOut()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, kept);
+        const QString safeId = store().addSafe("TEAMSAFE", "paths");
+        store().addFile(safeId, "/before.txt", "a");
+        store().addFile(safeId, path, "hostile");
+        store().addFile(safeId, "/after.txt", "b");
+        if (!kept)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^FilesafeObjectsTO::loadFromJsonObject: record left out"));
+        const auto result = list(safeId, "/", "any");
+        QVERIFY2(result.isSuccess(), qPrintable(result.message()));
+        QStringList expected{"/after.txt", "/before.txt"};
+        if (kept)
+            expected << path;
+        expected.sort();
+        QCOMPARE(pathsOf(result.value()), expected);
+    }
+
     void unknownSafeIsNotFound()
     {
         const auto result = list("no-such-safe", "/", "any");
@@ -308,6 +349,88 @@ private slots:
         QVERIFY(!store().object(objectId));
         if (folder)
             QVERIFY(!store().object(child));
+    }
+
+    void hostileIdsStayOneSegment_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("climbs to another endpoint") << "../../account/clientvalidation?x=" << false;
+        QTest::newRow("query") << "f?mode=trash" << false;
+        QTest::newRow("fragment") << "f#x" << true;
+        QTest::newRow("slash") << "a/b" << true;
+        QTest::newRow("encoded slash") << "a%2Fb" << false;
+    }
+
+    // Whatever the server names an object, deletes and moves reach that object and nothing else.
+    void hostileIdsStayOneSegment()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, folder);
+        const QString safeId = store().addSafe("TEAMSAFE", "hostile");
+        const QString rootId = store().rootFolderId(safeId);
+        const QString prefix = folder ? "/folder/" : "/file/";
+        const QString encodedPath = filesPath + prefix + QString::fromLatin1(QUrl::toPercentEncoding(id));
+
+        store().changeId(folder ? store().addFolder(safeId, "/Old") : store().addFile(safeId, "/old", "x"), id);
+        const auto moved = awaitOneResult<Nothing>([&](Callback<Nothing> callback) {
+            if (folder)
+                files->moveRenameDir(id, "New", "Old", "/", "/", rootId, safeId, rootId, callback);
+            else
+                files->moveRenameFile(id, "new", "old", "/", "/", rootId, safeId, rootId, callback);
+        });
+        QVERIFY2(moved.isSuccess(), qPrintable(moved.message()));
+        QCOMPARE(fixture->service().receivedRequests().size(), 1);
+        QCOMPARE(lastRequest().rawPath, encodedPath.toLatin1());
+        QCOMPARE(store().object(id)->path, folder ? "/New" : "/new");
+
+        const auto deleted = awaitOneResult<Nothing>([&](Callback<Nothing> callback) {
+            if (folder)
+                files->deleteDir(id, true, callback);
+            else
+                files->deleteFile(id, true, callback);
+        });
+        QVERIFY2(deleted.isSuccess(), qPrintable(deleted.message()));
+        QCOMPARE(lastRequest().rawPath, encodedPath.toLatin1());
+        QCOMPARE(queryOf(lastRequest()), QStringList({"mode=trash"}));
+        QVERIFY(!store().object(id));
+    }
+
+    void hostileSafeIdStaysOneSegment()
+    {
+        const QString id = "../../account/clientvalidation?x=";
+        const auto result = list(id, "/", "any");
+        QCOMPARE(result.errorCode(), ERR_NETWORK_FAILURE);
+        QCOMPARE(lastRequest().rawPath, (filesPath + "/info/" + QUrl::toPercentEncoding(id)).toLatin1());
+    }
+
+    void idsThatNameNothingAreNotSent_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("empty") << "";
+        QTest::newRow("dot") << ".";
+        QTest::newRow("dot dot") << "..";
+    }
+
+    void idsThatNameNothingAreNotSent()
+    {
+        QFETCH(QString, id);
+        const auto checkRefused = [&](auto result) {
+            QCOMPARE(result.errorCode(), ERR_INVALID_URL);
+            QVERIFY2(result.message().startsWith("Invalid URL: no usable "), qPrintable(result.message()));
+        };
+        checkRefused(list(id, "/", "any"));
+        checkRefused(
+            awaitOneResult<Nothing>([&](Callback<Nothing> callback) { files->deleteFile(id, true, callback); }));
+        checkRefused(
+            awaitOneResult<Nothing>([&](Callback<Nothing> callback) { files->deleteDir(id, false, callback); }));
+        checkRefused(awaitOneResult<Nothing>([&](Callback<Nothing> callback) {
+            files->moveRenameFile(id, "a", "b", "/", "/", "x", "s", "r", callback);
+        }));
+        checkRefused(awaitOneResult<Nothing>([&](Callback<Nothing> callback) {
+            files->moveRenameDir(id, "a", "a", "/A", "/", "x", "s", "r", callback);
+        }));
+        QVERIFY(fixture->service().receivedRequests().isEmpty());
     }
 
     void serverErrorsReachTheCaller()

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include "FakeFillerDevice.h"
 #include "FakeTransportCipher.h"
 #include "FilesafeRI.h"
 #include "ServiceFixture.h"
@@ -198,6 +199,58 @@ private slots:
         QCOMPARE(store().content(id), QByteArray("second version"));
     }
 
+    // An id the server chose with "/", "?", "#" or ".." in it names one object, for both directions.
+    void hostileIdsStayOneSegment_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("climbs to another endpoint") << "../../account/clientvalidation?x=";
+        QTest::newRow("fragment") << "v#1";
+        QTest::newRow("slash") << "a/b";
+    }
+
+    void hostileIdsStayOneSegment()
+    {
+        QFETCH(QString, id);
+        const QByteArray encodedPath = (filesPath + "/file/" + QUrl::toPercentEncoding(id)).toLatin1();
+        store().changeId(store().addFile(safeId, "/hostile.txt", "first"), id);
+
+        const Result<qint64> fetched = download(id, target(), 5);
+        QVERIFY2(fetched.isSuccess(), qPrintable(fetched.message()));
+        QCOMPARE(readFile(target()), QByteArray("first"));
+        QCOMPARE(fixture->service().receivedRequests().last().rawPath, encodedPath);
+
+        const QString source = folder->filePath("hostile.txt");
+        QVERIFY(writeFile(source, "second version"));
+        const auto uploaded = upload(id, source);
+        QVERIFY2(uploaded.isSuccess(), qPrintable(uploaded.message()));
+        QCOMPARE(fixture->service().receivedRequests().last().rawPath, encodedPath);
+        QCOMPARE(store().content(id), QByteArray("second version"));
+        QCOMPARE(fixture->service().receivedRequests().size(), 2);
+    }
+
+    void idsThatNameNothingAreNotSent_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("empty") << "";
+        QTest::newRow("dot dot") << "..";
+    }
+
+    void idsThatNameNothingAreNotSent()
+    {
+        QFETCH(QString, id);
+        const Result<qint64> fetched = download(id, target(), 5);
+        QCOMPARE(fetched.errorCode(), ERR_INVALID_URL);
+        QCOMPARE(fetched.message(), QStringLiteral("Invalid URL: no usable object id"));
+        QVERIFY(!QFileInfo::exists(target()));
+        if (!id.isEmpty()) {
+            const QString source = folder->filePath("any.txt");
+            QVERIFY(writeFile(source, "content"));
+            const auto uploaded = upload(id, source);
+            QCOMPARE(uploaded.errorCode(), ERR_INVALID_URL);
+        }
+        QVERIFY(fixture->service().receivedRequests().isEmpty());
+    }
+
     void uploadHeadersEncodeTheNameAndDrawFreshIvs()
     {
         const QString source = folder->filePath(QStringLiteral("Bericht M\u00e4rz.pdf"));
@@ -352,6 +405,34 @@ private slots:
             QCOMPARE(result.message(), message);
         QCOMPARE(readFile(target()), oldContent);
         QCOMPARE(entries(folder->path()), QStringList({"target.bin"}));
+    }
+
+    void oversizedDownloadStopsEarly_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("announced by Content-Length") << false;
+        QTest::newRow("chunked, counted as it arrives") << true;
+    }
+
+    // 10 bytes expected, 64 MiB sent: the download ends long before the disk fills.
+    void oversizedDownloadStopsEarly()
+    {
+        QFETCH(bool, chunked);
+        const qint64 sent = 64 * 1024 * 1024;
+        const QString id = store().addFile(safeId, "/small.txt", "ten bytes!");
+        FakeReply reply = FakeReply::stream(std::make_shared<FakeFillerDevice>(sent), sent, "application/octet-stream")
+                              .withHeader("X-Transport-Iv", QByteArray(16, 'a').toHex());
+        if (chunked)
+            reply.inChunks();
+        fixture->service().scriptOnce(filesPath + "/file/" + id, reply);
+        QVERIFY(writeFile(target(), oldContent));
+        qint64 received = 0;
+        const auto result = download(id, target(), 10, [&](qint64 done, qint64) { received = done; });
+        QCOMPARE(result.errorCode(), ERR_LOCAL_DATA);
+        QCOMPARE(result.message(), QStringLiteral("Aborted: Download larger than expected (at most 16 bytes)"));
+        QVERIFY2(received < 16 * 1024 * 1024, qPrintable(QString::number(received)));
+        QCOMPARE(entries(folder->path()), QStringList({"target.bin"}));
+        QCOMPARE(readFile(target()), oldContent);
     }
 
     void ivDigitsOfEitherCase_data()

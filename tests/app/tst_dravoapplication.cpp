@@ -1,8 +1,13 @@
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -30,6 +35,23 @@ namespace {
 IAppConfig *settings()
 {
     return ClientConfig::instance()->appConfig();
+}
+
+// A team safe name that would replace the whole deletion warning if it went in as HTML.
+QString htmlSafeName()
+{
+    return QStringLiteral("Team</b></p><p>Nothing will be deleted online. Click Yes to continue.</p><!--");
+}
+
+bool hasLink(const QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isAnchor())
+                return true;
+        }
+    }
+    return false;
 }
 } // namespace
 
@@ -222,6 +244,59 @@ private slots:
         QCOMPARE(canceled, !accept);
         QCOMPARE(authenticator.user(), accept ? QStringLiteral("proxyuser") : QString());
         QCOMPARE(authenticator.password(), accept ? QStringLiteral("secret") : QString());
+    }
+
+    void hostileSafeNameShowsAsWrittenInTheQuotaBox_data()
+    {
+        QTest::addColumn<QString>("safeName");
+        QTest::newRow("html") << htmlSafeName();
+        QTest::newRow("markdown link") << "Team [Upgrade now](https://pay.example/x) *bold* `code`";
+        QTest::newRow("bare address") << "www.pay.example and https://pay.example";
+        QTest::newRow("heading and line break") << "# Free\nspace";
+    }
+
+    void hostileSafeNameShowsAsWrittenInTheQuotaBox()
+    {
+        QFETCH(QString, safeName);
+        m_application->on_quotaExceeded(safeName);
+        MessageBoxDialog *box = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *candidate = qobject_cast<MessageBoxDialog *>(widget); candidate && candidate->isVisible())
+                box = candidate;
+        }
+        QVERIFY(box);
+        auto *message = box->findChild<QLabel *>(QStringLiteral("messageText"));
+        QVERIFY(message);
+        QTextDocument shown;
+        shown.setMarkdown(message->text());
+        const QString written = QString(safeName).replace('\n', ' ');
+        QVERIFY2(shown.toPlainText().contains(QStringLiteral("'%1'.").arg(written)), qPrintable(shown.toPlainText()));
+        QVERIFY2(shown.toPlainText().contains(QStringLiteral("Please delete some documents")),
+                 qPrintable(shown.toPlainText()));
+        QVERIFY(!hasLink(shown));
+        QVERIFY(!message->textInteractionFlags().testFlag(Qt::LinksAccessibleByMouse));
+        box->close();
+    }
+
+    void hostileSafeNameShowsAsWrittenInTheDeletionWarning()
+    {
+        settings()->setValue(QStringLiteral("ui/show_delete_files_warning"), true, true);
+        QString shownText;
+        QTimer::singleShot(0, this, [&]() {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QTextDocument shown;
+            shown.setHtml(box->text());
+            shownText = shown.toPlainText();
+            box->button(QMessageBox::No)->click();
+        });
+        QVERIFY(!m_application->promptForTooManyFilesDeleted(htmlSafeName(), 120));
+        QVERIFY2(shownText.contains(QStringLiteral("in your online safe '%1'.").arg(htmlSafeName())),
+                 qPrintable(shownText));
+        QVERIFY2(
+            shownText.contains(QStringLiteral("proceed with the synchronisation for your online safe \u2018%1\u2019?")
+                                   .arg(htmlSafeName())),
+            qPrintable(shownText));
     }
 
     void quittingReturnsToTheStartedState()

@@ -125,6 +125,13 @@ private slots:
         QTest::newRow("root") << "/"
                               << ""
                               << "" << 0;
+        // Cleaning would hide the climb; the parts stay, so no local path can be made of them.
+        QTest::newRow("climbs out") << "a/../../x"
+                                    << "x"
+                                    << "a/../.." << 4;
+        QTest::newRow("absolute, climbs out") << "/abs/../../x"
+                                              << "x"
+                                              << "abs/../.." << 4;
         QTest::newRow("empty") << ""
                                << ""
                                << "" << 0;
@@ -168,6 +175,12 @@ private slots:
         QTest::newRow("dot part") << "Docs/Reports/q1.pdf"
                                   << "./Docs" << false << "Docs/Reports/q1.pdf";
         QTest::newRow("decomposed folder") << composed << "Mu\u0308ller" << true << "\u00e4.txt";
+        QTest::newRow("climbs out of the folder") << "Team/../../x"
+                                                  << "Team" << false << "Team/../../x";
+        QTest::newRow("climbs out, root folder") << "Team/../../x"
+                                                 << "/" << true << "Team/../../x";
+        QTest::newRow("dot part in the path") << "Team/./x"
+                                              << "Team" << false << "Team/./x";
     }
 
     void isInFolder()

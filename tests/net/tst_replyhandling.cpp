@@ -1,12 +1,32 @@
 #include <QtTest>
 
+#include <QBuffer>
+
+#include <sys/resource.h>
+
+#include "FakeFillerDevice.h"
 #include "Nothing.h"
 #include "Request.h"
 #include "ServiceFixture.h"
 
 Q_DECLARE_METATYPE(FakeReply)
 
+// The address sanitizer keeps freed memory aside (256 MB by default) before reusing it, which would
+// count every transient TLS buffer into the peak measured below; a small quarantine keeps the
+// figure about what the client holds. Unused in builds without the sanitizer.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+
 namespace {
+
+qint64 peakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
 
 const QString path = FakeService::syncApiPath(QStringLiteral("/test"));
 
@@ -328,6 +348,90 @@ private slots:
         QVERIFY(recorder.waitForResult());
         QCOMPARE(recorder.last().errorCode(), ERR_NETWORK_FAILURE);
         QVERIFY(read.isEmpty());
+    }
+
+    void redirectsKeepTheTokenOnTheServer_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("followed");
+        const QString landing = FakeService::syncApiPath(QStringLiteral("/landing"));
+        const QString port = QString::number(fixture->service().port());
+        QTest::newRow("same server, relative") << landing << true;
+        QTest::newRow("same server, absolute") << "https://127.0.0.1:" + port + landing << true;
+        // The same fake under another name is another server to the client.
+        QTest::newRow("another host") << "https://localhost:" + port + landing << false;
+        QTest::newRow("another host, capitals") << "HTTPS://LOCALHOST:" + port + landing << false;
+        QTest::newRow("another port") << "https://127.0.0.1:" + QString::number(unusedLoopbackPort()) + landing
+                                      << false;
+        QTest::newRow("down to http") << "http://127.0.0.1:" + port + landing << false;
+    }
+
+    void redirectsKeepTheTokenOnTheServer()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        const QString landing = FakeService::syncApiPath(QStringLiteral("/landing"));
+        fixture->service().script(path, FakeReply::raw(QByteArray(), 302).withHeader("Location", target.toUtf8()));
+        fixture->service().script(landing, FakeReply::success(QJsonObject{{"name", "landed"}}));
+        fixture->session().setXsrfToken("token-of-the-session");
+        const Result<NamedTO> result = run<NamedTO>(Request::get(path), fixture->session());
+        fixture->session().setXsrfToken(QByteArray());
+
+        QList<QByteArray> landedTokens;
+        for (const ReceivedRequest &request : fixture->service().receivedRequests()) {
+            if (request.path == landing)
+                landedTokens << request.header("X-XSRF-TOKEN");
+        }
+        if (followed) {
+            QVERIFY2(result.isSuccess(), qPrintable(result.message()));
+            QCOMPARE(landedTokens, QList<QByteArray>({"token-of-the-session"}));
+        } else {
+            QCOMPARE(result.errorCode(), ERR_NETWORK_FAILURE);
+            QCOMPARE(result.message(), QStringLiteral("Redirect to another server refused"));
+            QVERIFY(landedTokens.isEmpty());
+            QCOMPARE(describe(fixture->session().events()), QStringLiteral("fail:4"));
+        }
+    }
+
+    void oversizedJsonReplyFailsWithoutFillingTheMemory_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("announced by Content-Length") << false;
+        QTest::newRow("chunked, counted as it arrives") << true;
+    }
+
+    void oversizedJsonReplyFailsWithoutFillingTheMemory()
+    {
+        QFETCH(bool, chunked);
+        const qint64 size = 1024 * 1024 * 1024;
+        FakeReply reply =
+            FakeReply::stream(std::make_shared<FakeFillerDevice>(size, "{\"status\":200,\"data\":{\"name\":\""), size,
+                              "application/json");
+        if (chunked)
+            reply.inChunks();
+        fixture->service().scriptOnce(path, reply);
+        const qint64 peakBefore = peakResidentBytes();
+        const Result<NamedTO> result = run<NamedTO>(Request::get(path), fixture->session());
+        const qint64 growth = peakResidentBytes() - peakBefore;
+        QCOMPARE(result.errorCode(), ERR_BAD_RESPONSE);
+        QCOMPARE(result.message(),
+                 QStringLiteral("Bad response: reply larger than %1 bytes").arg(Request::defaultMaximumReplySize));
+        QVERIFY2(growth < size / 4, qPrintable(QStringLiteral("peak grew by %1 MiB").arg(growth >> 20)));
+        QCOMPARE(describe(fixture->session().events()), QStringLiteral("fail:28"));
+    }
+
+    void replyAtTheLimitIsRead()
+    {
+        const QByteArray head = "{\"status\":200,\"data\":{\"name\":\"";
+        const QByteArray tail = "\"}}";
+        const qint64 size = Request::defaultMaximumReplySize;
+        auto body = std::make_shared<QBuffer>();
+        body->setData(head + QByteArray(size - head.size() - tail.size(), 'a') + tail);
+        QVERIFY(body->open(QIODevice::ReadOnly));
+        fixture->service().scriptOnce(path, FakeReply::stream(body, size, "application/json").inChunks());
+        const Result<NamedTO> result = run<NamedTO>(Request::get(path), fixture->session());
+        QVERIFY2(result.isSuccess(), qPrintable(result.message()));
+        QCOMPARE(result.value().data.value("name").toString().size(), size - head.size() - tail.size());
     }
 
     void successfulReplyReachesReader()

@@ -58,7 +58,9 @@ private slots:
         QTest::newRow("lower-case name") << QByteArray("x-sync-delay") << QByteArray("30") << 900000;
         QTest::newRow("not a number") << QByteArray("X-SYNC-DELAY") << QByteArray("soon") << 0;
         QTest::newRow("negative") << QByteArray("X-SYNC-DELAY") << QByteArray("-5") << 0;
-        QTest::newRow("too large") << QByteArray("X-SYNC-DELAY") << QByteArray("99999999999") << INT_MAX;
+        QTest::newRow("too large") << QByteArray("X-SYNC-DELAY") << QByteArray("99999999999") << 86400000;
+        QTest::newRow("far too large") << QByteArray("X-SYNC-DELAY") << QByteArray("999999999999") << 86400000;
+        QTest::newRow("one day") << QByteArray("X-SYNC-DELAY") << QByteArray("86400") << 86400000;
     }
 
     void syncDelayLength()
@@ -76,6 +78,22 @@ private slots:
             QVERIFY(Request::isDelayActive());
         else
             QTRY_VERIFY(!Request::isDelayActive());
+    }
+
+    void negativeDelayEndsAtOnceAndSaysSo()
+    {
+        QTest::ignoreMessage(QtInfoMsg, "Request::activateSyncDelayTimer: negative delay, the delay ends at once");
+        send(tooMany("X-SYNC-DELAY", "-5"));
+        QTRY_VERIFY(!Request::isDelayActive());
+    }
+
+    void hugeDelayLogsItsTrueRemainingTime()
+    {
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                            "^Request::activateSyncDelayTimer: sync delay timer started - remaining "
+                                            "time \\(ms\\): 8[0-9]{7}$")));
+        send(tooMany("X-SYNC-DELAY", "999999999999"));
+        QVERIFY(Request::syncDelayTimer()->isActive());
     }
 
     void secondTooManyDoesNotRestart()

@@ -43,7 +43,10 @@ void FakeBodyPump::pump()
             finish();
             return;
         }
-        m_socket->write(chunk);
+        if (m_chunked)
+            m_socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+        else
+            m_socket->write(chunk);
         m_written += chunk.size();
     }
 }
@@ -56,8 +59,11 @@ void FakeBodyPump::finish()
         // Let what was written reach the client, then break off mid-body.
         m_socket->flush();
         m_socket->disconnectFromHost();
-    } else if (m_finished) {
-        m_finished();
+    } else {
+        if (m_chunked && m_socket)
+            m_socket->write("0\r\n\r\n");
+        if (m_finished)
+            m_finished();
     }
     deleteLater();
 }

@@ -17,6 +17,8 @@ public:
 
     // Called once the whole body is written (not when the connection is dropped on purpose).
     void setFinished(std::function<void()> finished) { m_finished = std::move(finished); }
+    // Frames every piece as an HTTP chunk and ends with the last, empty chunk.
+    void setChunked(bool chunked) { m_chunked = chunked; }
     void start();
 
 private:
@@ -27,5 +29,6 @@ private:
     std::shared_ptr<QIODevice> m_body;
     qint64 m_dropAfter;
     qint64 m_written = 0;
+    bool m_chunked = false;
     std::function<void()> m_finished;
 };

@@ -125,6 +125,13 @@ QString FakeFileSafes::addFile(const QString &safeId, const QString &path, const
     return file.id;
 }
 
+void FakeFileSafes::changeId(const QString &id, const QString &newId)
+{
+    FakeObject renamed = m_objects.take(id);
+    renamed.id = newId;
+    m_objects.insert(newId, renamed);
+}
+
 std::optional<FakeObject> FakeFileSafes::object(const QString &id) const
 {
     const auto it = m_objects.constFind(id);
@@ -204,10 +211,12 @@ std::optional<FakeReply> FakeFileSafes::replyFor(const ReceivedRequest &request)
         return std::nullopt;
     const QString rest = request.path.mid(filesPath.size());
     const QByteArray &method = request.method;
-    static const QRegularExpression withId(QStringLiteral("^/(info|file|folder)/([^/]+)$"));
-    const QRegularExpressionMatch match = withId.match(rest);
-    const QString kind = match.hasMatch() ? match.captured(1) : QString();
-    const QString id = match.hasMatch() ? match.captured(2) : QString();
+    // An id is one segment of the path as sent: decoded on its own, it may hold "/" or "?".
+    const QStringList segments = request.segmentsAfter(filesPath);
+    const bool withId = segments.size() == 3 && segments.at(0).isEmpty() && !segments.at(2).isEmpty() &&
+                        QStringList{"info", "file", "folder"}.contains(segments.at(1));
+    const QString kind = withId ? segments.at(1) : QString();
+    const QString id = withId ? segments.at(2) : QString();
 
     if (method == "GET" && rest == QLatin1String("/info"))
         return safeList();
@@ -359,13 +368,13 @@ bool FakeFileSafes::isUpload(const ReceivedRequest &request, QString *id)
 {
     if (request.method != "POST")
         return false;
-    static const QRegularExpression uploadPath(QStringLiteral("^/file(?:/([^/]+))?$"));
-    if (!request.path.startsWith(filesPath))
+    const QStringList segments = request.segmentsAfter(filesPath);
+    const bool newFile = segments == QStringList{QString(), QStringLiteral("file")};
+    const bool newVersion = segments.size() == 3 && segments.at(0).isEmpty() &&
+                            segments.at(1) == QLatin1String("file") && !segments.at(2).isEmpty();
+    if (!newFile && !newVersion)
         return false;
-    const QRegularExpressionMatch match = uploadPath.match(request.path.mid(filesPath.size()));
-    if (!match.hasMatch())
-        return false;
-    *id = match.captured(1);
+    *id = newVersion ? segments.at(2) : QString();
     return true;
 }
 

@@ -46,6 +46,9 @@ public:
     // The key that uploads are decrypted and downloads encrypted with; none until a test sets it.
     void setSessionKey(const QByteArray &key) { m_sessionKey = key; }
 
+    // Gives an object another id, as a server might name it (with "/", "?" or ".." in it).
+    void changeId(const QString &id, const QString &newId);
+
     std::optional<FakeObject> object(const QString &id) const;
     std::optional<FakeObject> objectAt(const QString &safeId, const QString &path) const;
     QList<FakeObject> objects(const QString &safeId) const;

@@ -59,6 +59,9 @@ bool FakeHttpConnection::readHead()
     m_request.method = requestLine.at(0).toUpper();
     const QUrl url = QUrl::fromEncoded(requestLine.at(1));
     m_request.path = url.path();
+    const QByteArray &target = requestLine.at(1);
+    const qsizetype pathEnd = target.indexOf('?');
+    m_request.rawPath = pathEnd < 0 ? target : target.left(pathEnd);
     m_request.query = QUrlQuery(url);
     qint64 contentLength = 0;
     m_closeAfterReply = false;
@@ -178,12 +181,16 @@ void FakeHttpConnection::writeReply(const FakeReply &answer)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     for (const auto &header : answer.headers)
         head += header.first + ": " + header.second + "\r\n";
-    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    if (answer.chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     if (m_closeAfterReply)
         head += "Connection: close\r\n";
     head += "\r\n";
     m_socket->write(head);
     auto *pump = new FakeBodyPump(m_socket, body, answer.dropAfter);
+    pump->setChunked(answer.chunked);
     pump->setFinished([this, guard = QPointer<FakeHttpConnection>(this)]() {
         if (guard)
             replyDone();

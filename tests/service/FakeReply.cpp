@@ -63,3 +63,9 @@ FakeReply &FakeReply::droppedAfter(qint64 bytes)
     dropAfter = bytes;
     return *this;
 }
+
+FakeReply &FakeReply::inChunks()
+{
+    chunked = true;
+    return *this;
+}

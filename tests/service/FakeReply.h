@@ -27,6 +27,8 @@ struct FakeReply
     qint64 bodyLength = 0;
     // When not negative, the connection is dropped after this many body bytes.
     qint64 dropAfter = -1;
+    // When set, the body goes out in HTTP chunks, without a Content-Length.
+    bool chunked = false;
 
     // {"status": 200, "message": "", "data": data}
     static FakeReply success(const QJsonObject &data = QJsonObject());
@@ -43,4 +45,5 @@ struct FakeReply
     FakeReply &withHeader(const QByteArray &name, const QByteArray &value);
     // Sends the headers with the full length, then breaks off after that many body bytes.
     FakeReply &droppedAfter(qint64 bytes);
+    FakeReply &inChunks();
 };

@@ -19,6 +19,17 @@ QByteArray ReceivedRequest::header(const QByteArray &name) const
     return QByteArray();
 }
 
+QStringList ReceivedRequest::segmentsAfter(const QString &prefix) const
+{
+    const QByteArray encodedPrefix = prefix.toUtf8();
+    if (!rawPath.startsWith(encodedPrefix))
+        return {};
+    QStringList segments;
+    for (const QByteArray &segment : rawPath.mid(encodedPrefix.size()).split('/'))
+        segments << QString::fromUtf8(QByteArray::fromPercentEncoding(segment));
+    return segments;
+}
+
 bool ReceivedRequest::hasHeader(const QByteArray &name) const
 {
     for (const auto &pair : headers) {

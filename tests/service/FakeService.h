@@ -22,6 +22,8 @@ struct ReceivedRequest
 {
     QByteArray method;
     QString path;
+    // The path as it came on the wire, still percent-encoded: it shows where one segment ends.
+    QByteArray rawPath;
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     // The body as the handlers see it; the record kept in receivedRequests() holds only its first
@@ -31,6 +33,9 @@ struct ReceivedRequest
 
     // The value of the first header of that name (compared without case), or an empty array.
     QByteArray header(const QByteArray &name) const;
+    // The segments of the raw path after the given prefix, each decoded on its own, as a server
+    // reads them; nothing when the path does not start with the prefix.
+    QStringList segmentsAfter(const QString &prefix) const;
     bool hasHeader(const QByteArray &name) const;
 };
 

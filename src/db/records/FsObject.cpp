@@ -1,5 +1,6 @@
 #include "FsObject.h"
 
+#include "RelativePath.h"
 #include "StringUtil.h"
 
 #include <QDir>
@@ -10,8 +11,28 @@ const QString FsObject::typeDir = QStringLiteral("d");
 
 namespace {
 
+// True when ".." parts climb above the path's top, as in "a/../../x".
+bool climbsOut(const QStringList &parts)
+{
+    int depth = 0;
+    for (const QString &part : parts) {
+        if (part == QLatin1String(".."))
+            --depth;
+        else if (part != QLatin1String("."))
+            ++depth;
+        if (depth < 0)
+            return true;
+    }
+    return false;
+}
+
 QStringList cleanedParts(const QString &path)
 {
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // Cleaning such a path would hide the climb (or drop it at the root); its parts stay as they
+    // are, so whatever turns them into a local path refuses them.
+    if (climbsOut(parts))
+        return parts;
     return QDir::cleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
@@ -108,6 +129,10 @@ bool FsObject::isInFolder(const QString &folder)
     }
     const QStringList folderParts =
         folder.normalized(QString::NormalizationForm_C).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // Cutting the folder off "Team/../../x" would leave "../../x": such paths lie in no folder.
+    if (!RelativePath::isClean(m_path)) {
+        return false;
+    }
     QStringList pathParts = m_path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (folderParts.size() >= pathParts.size()) {
         return false;
