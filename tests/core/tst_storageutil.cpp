@@ -191,12 +191,29 @@ private slots:
 
     void logAllStorageInfoLogsEveryVolume()
     {
-        const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
-        QVERIFY(!volumes.isEmpty());
-        for (int i = 0; i < volumes.size(); ++i)
-            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^StorageUtil::logStorageInfo: Volume Name: .* MB "
-                                                               "\\[ READ-(ONLY|WRITE) \\]$"));
+        // Other tests mount and unmount drives meanwhile, so the volume count may change between two
+        // listings: check that every volume line has the format and the root volume is among them.
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &message) { lines << message; });
         StorageUtil::logAllStorageInfo();
+        qInstallMessageHandler(previous);
+
+        const QRegularExpression volumeLine("^StorageUtil::logStorageInfo: Volume Name: .* MB "
+                                            "\\[ READ-(ONLY|WRITE) \\]$");
+        const QString rootPath = QStorageInfo::root().rootPath();
+        int volumeLines = 0;
+        bool rootLogged = false;
+        for (const QString &line : std::as_const(lines)) {
+            if (!line.startsWith(QLatin1String("StorageUtil::logStorageInfo: Volume Name:")))
+                continue;
+            ++volumeLines;
+            QVERIFY2(volumeLine.match(line).hasMatch(), qPrintable(line));
+            rootLogged = rootLogged || line.contains(QStringLiteral("rootPath: \"%1\"").arg(rootPath));
+        }
+        QVERIFY(volumeLines >= 1);
+        QVERIFY2(rootLogged || rootPath.isEmpty(), qPrintable(lines.join('\n')));
     }
 
     void showInGraphicalShellOpensTheContainingFolder()
