@@ -54,8 +54,8 @@ int estimatePasswordScore(const QString &password, const WordDictionary *diction
 {
     const QByteArray bytes = transliterateAccents(password).toUtf8();
     // The estimator keeps no state between calls, so estimates on several threads may run at once.
-    const double entropyBits = ZxcvbnMatch(bytes.constData(), dictionary ? dictionary->estimatorWords() : nullptr,
-                                           nullptr);
+    const double entropyBits =
+        ZxcvbnMatch(bytes.constData(), dictionary ? dictionary->estimatorWords() : nullptr, nullptr);
     return scoreForEntropyBits(entropyBits);
 }
 

@@ -23,10 +23,8 @@ void verifyRoughlyUniform(const QHash<QString, int> &counts, int kinds, int draw
     const double expected = double(draws) / kinds;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         if (it.value() < 0.75 * expected || it.value() > 1.25 * expected)
-            QFAIL(qPrintable(QStringLiteral("'%1' drawn %2 times, expected about %3")
-                                 .arg(it.key())
-                                 .arg(it.value())
-                                 .arg(expected)));
+            QFAIL(qPrintable(
+                QStringLiteral("'%1' drawn %2 times, expected about %3").arg(it.key()).arg(it.value()).arg(expected)));
     }
 }
 

@@ -70,12 +70,15 @@ void TestPasswordStrength::wordListsGiveCountsAndRanks_data()
     QTest::newRow("repeats keep their place")
         << QByteArray("alpha\nbeta\nalpha\ngamma\nbeta") << QList<QByteArray>{"alpha", "beta", "alpha", "gamma", "beta"}
         << qint64(3);
-    QTest::newRow("a lone carriage return is a word") << QByteArray("\n\n \n  x\n\r") << QList<QByteArray>{"\r"} << qint64(1);
+    QTest::newRow("a lone carriage return is a word")
+        << QByteArray("\n\n \n  x\n\r") << QList<QByteArray>{"\r"} << qint64(1);
     QTest::newRow("no words at all") << QByteArray("\n\n \n  x\n") << QList<QByteArray>{} << qint64(0);
     QTest::newRow("empty text") << QByteArray() << QList<QByteArray>{} << qint64(0);
     QTest::newRow("umlauts are spelled out, case is kept")
-        << QByteArray("M\xc3\xa4" "dchen\nSTRA\xc3\x9f" "E\n\xc3\x84pfel") << QList<QByteArray>{"Maedchen", "STRAssE", "\xc3\x84pfel"}
-        << qint64(3);
+        << QByteArray("M\xc3\xa4"
+                      "dchen\nSTRA\xc3\x9f"
+                      "E\n\xc3\x84pfel")
+        << QList<QByteArray>{"Maedchen", "STRAssE", "\xc3\x84pfel"} << qint64(3);
 }
 
 void TestPasswordStrength::wordListsGiveCountsAndRanks()
@@ -90,7 +93,8 @@ void TestPasswordStrength::wordListsGiveCountsAndRanks()
     QCOMPARE(dictionary.distinctWordCount(), expectedDistinct);
     // Each word's rank is the line of its first occurrence among the words taken.
     for (int position = 0; position < expectedWords.size(); ++position)
-        QCOMPARE(dictionary.rankOf(expectedWords.at(position)), qint64(expectedWords.indexOf(expectedWords.at(position)) + 1));
+        QCOMPARE(dictionary.rankOf(expectedWords.at(position)),
+                 qint64(expectedWords.indexOf(expectedWords.at(position)) + 1));
     QCOMPARE(dictionary.rankOf("not-in-the-list"), qint64(0));
 }
 
