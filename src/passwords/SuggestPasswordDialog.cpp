@@ -13,8 +13,11 @@ SuggestPasswordDialog::SuggestPasswordDialog(QWidget *parent)
 {
     m_ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // "&" doubled: a single one would mark the next character as the check box's shortcut and not show.
+    QString specialCharacters = m_generator.specialCharacters();
+    specialCharacters.replace(QLatin1Char('&'), QStringLiteral("&&"));
     m_ui->specialCharsCheckBox->setText(
-        QStringLiteral("%1:  %2").arg(m_ui->specialCharsCheckBox->text(), m_generator.specialCharacters()));
+        QStringLiteral("%1:  %2").arg(m_ui->specialCharsCheckBox->text(), specialCharacters));
 
     connect(m_ui->typeComboBox, &QComboBox::currentIndexChanged, this, &SuggestPasswordDialog::on_pwdTypeIndexChanged);
     connect(m_ui->refreshBtn, &QPushButton::clicked, this, &SuggestPasswordDialog::generateNewPassword);

@@ -79,7 +79,7 @@ void TestSuggestPasswordDialog::opensWithARatedMemorizablePassword()
     QVERIFY(part<QLineEdit>(dialog, "pwdLineEdit")->isReadOnly());
     QCOMPARE(part<QLabel>(dialog, "pwdLengthLabel")->text(), QStringLiteral("12"));
     QCOMPARE(part<QCheckBox>(dialog, "specialCharsCheckBox")->text(),
-             QStringLiteral("Use special characters:  \\!@#$%&*()=+{}[]><.,:;/-"));
+             QStringLiteral("Use special characters:  \\!@#$%&&*()=+{}[]><.,:;/-"));
     QVERIFY(part<PushButton>(dialog, "okButton")->isDefault());
     QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
 
