@@ -28,15 +28,18 @@ std::shared_ptr<const WordDictionary> installedDictionary()
 
 qint64 loadGermanDictionary(const QString &base64Text)
 {
+    if (const auto installed = installedDictionary())
+        return installed->distinctWordCount();
+    // Built outside the lock, so that estimates running meanwhile are not held up by a long list.
+    auto dictionary = std::make_shared<const WordDictionary>(WordDictionary::fromBase64List(base64Text));
+    // A list without words leaves nothing installed, so that the next login fetches it again.
+    if (dictionary->isEmpty())
+        return 0;
     QMutexLocker lock(&installedDictionaryMutex);
     if (installedDictionaryPointer)
         return installedDictionaryPointer->distinctWordCount();
-    auto dictionary = std::make_shared<const WordDictionary>(WordDictionary::fromBase64List(base64Text));
-    const qint64 count = dictionary->wordCount();
-    // A list without words leaves nothing installed, so that the next login fetches it again.
-    if (!dictionary->isEmpty())
-        installedDictionaryPointer = std::move(dictionary);
-    return count;
+    installedDictionaryPointer = dictionary;
+    return dictionary->wordCount();
 }
 
 bool isGermanDictionaryLoaded()

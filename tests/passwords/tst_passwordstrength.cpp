@@ -46,6 +46,7 @@ private slots:
     void accentedPasswordsRateLikeTheirPlainSpelling_data();
     void accentedPasswordsRateLikeTheirPlainSpelling();
     void scoreMappingIsExactAtEachThreshold();
+    void estimatesOnSeveralThreadsAgreeWithOneAtATime();
 
     // These share the process-wide list and run in this order.
     void listWithoutWordsInstallsNothing();
@@ -213,6 +214,44 @@ void TestPasswordStrength::scoreMappingIsExactAtEachThreshold()
     }
     QCOMPARE(scoreForEntropyBits(0.0), 0);
     QCOMPARE(scoreForEntropyBits(200.0), 4);
+}
+
+void TestPasswordStrength::estimatesOnSeveralThreadsAgreeWithOneAtATime()
+{
+    const QStringList passwords = {QStringLiteral("password"),
+                                   QStringLiteral("sommer2019"),
+                                   QStringLiteral("kelvara"),
+                                   QStringLiteral("mondschein"),
+                                   nonsenseWord,
+                                   QStringLiteral("Tr0ub4dour&3"),
+                                   QStringLiteral("correcthorsebatterystaple"),
+                                   QStringLiteral("qwertzuiop"),
+                                   QStringLiteral("hY7#pQ2z"),
+                                   QStringLiteral("aaaaaaaaaaaa")};
+    QList<QByteArray> words = fillerWords(3000);
+    words.append("kelvara");
+    const WordDictionary dictionary(words);
+    QList<int> expected;
+    for (const QString &password : passwords)
+        expected.append(estimatePasswordScore(password, &dictionary));
+    QVERIFY(QSet<int>(expected.cbegin(), expected.cend()).size() >= 4);
+
+    std::atomic<int> disagreements{0};
+    std::vector<std::thread> estimators;
+    for (int t = 0; t < 4; ++t) {
+        estimators.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                for (int i = 0; i < passwords.size(); ++i) {
+                    const int index = (i + t * 3) % passwords.size();
+                    if (estimatePasswordScore(passwords.at(index), &dictionary) != expected.at(index))
+                        ++disagreements;
+                }
+            }
+        });
+    }
+    for (std::thread &estimator : estimators)
+        estimator.join();
+    QCOMPARE(disagreements.load(), 0);
 }
 
 void TestPasswordStrength::listWithoutWordsInstallsNothing()
