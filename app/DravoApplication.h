@@ -85,7 +85,8 @@ public:
 
 signals:
     void newClientAvailable(bool upgradeRequired);
-    void appStateChanged(DravoApplication::AppState state);
+    // Spelled as views connect it through IDravoApplication::connectAppStateChanged.
+    void appStateChanged(AppState state);
     void loginFailed(ErrorCode code, QString message);
     void animateTabIcon(bool on);
     void sessionTimeout();

@@ -292,6 +292,37 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
 </context>
 <context>
+    <name>PasswordStrengthIndicator</name>
+    <message>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>Strength:</source>
+        <translation>Stärke:</translation>
+    </message>
+    <message>
+        <source>weak</source>
+        <translation>sehr schwach</translation>
+    </message>
+    <message>
+        <source>low</source>
+        <translation>schwach</translation>
+    </message>
+    <message>
+        <source>medium</source>
+        <translation>mittel</translation>
+    </message>
+    <message>
+        <source>good</source>
+        <translation>stark</translation>
+    </message>
+    <message>
+        <source>very good</source>
+        <translation>sehr stark</translation>
+    </message>
+</context>
+<context>
     <name>ProgressIndicator</name>
     <message>
         <source>Frame</source>
@@ -712,6 +743,49 @@ Bitte machen Sie die Änderungen rückgängig oder stellen Sie den ursprünglich
     <message>
         <source>Error</source>
         <translation>Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>SuggestPasswordDialog</name>
+    <message>
+        <source>Generate Password</source>
+        <translation>Passwort generieren</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Memorizable Password</source>
+        <translation>Einprägsames Passwort</translation>
+    </message>
+    <message>
+        <source>Random Password</source>
+        <translation>Zufälliges Passwort</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>Länge</translation>
+    </message>
+    <message>
+        <source>Lowercase only</source>
+        <translation>Nur Kleinbuchstaben</translation>
+    </message>
+    <message>
+        <source>Use numbers</source>
+        <translation>Mit Zahlen</translation>
+    </message>
+    <message>
+        <source>Use special characters</source>
+        <translation>Mit Sonderzeichen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>

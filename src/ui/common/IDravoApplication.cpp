@@ -11,14 +11,25 @@ IDravoApplication *IDravoApplication::instance()
 
 bool IDravoApplication::connectStyleUpdate(QObject *receiver, const char *slotSignature)
 {
+    return connectApplicationSignal("styleUpdate(bool)", receiver, slotSignature);
+}
+
+bool IDravoApplication::connectAppStateChanged(QObject *receiver, const char *slotSignature)
+{
+    return connectApplicationSignal("appStateChanged(AppState)", receiver, slotSignature);
+}
+
+bool IDravoApplication::connectApplicationSignal(const char *signalSignature, QObject *receiver,
+                                                 const char *slotSignature)
+{
     QCoreApplication *application = QCoreApplication::instance();
     if (!application || !receiver)
         return false;
     const QMetaObject *senderMeta = application->metaObject();
-    const int signalIndex = senderMeta->indexOfSignal("styleUpdate(bool)");
+    const int signalIndex = senderMeta->indexOfSignal(signalSignature);
     const int slotIndex = receiver->metaObject()->indexOfMethod(slotSignature);
     if (signalIndex < 0 || slotIndex < 0) {
-        qDebug() << "IDravoApplication::connectStyleUpdate: no style update for" << receiver;
+        qDebug() << "IDravoApplication: no" << signalSignature << "for" << receiver;
         return false;
     }
     return QObject::connect(application, senderMeta->method(signalIndex), receiver,

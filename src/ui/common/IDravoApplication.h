@@ -7,9 +7,11 @@ class ClientConfig;
 class QObject;
 
 // What views, dialogs and helpers reach of the application object. The application class derives from
-// QApplication and from this interface, and declares the signal
+// QApplication and from this interface, and declares the signals
 //     void styleUpdate(bool isDark);
-// which changeColorMode emits once the style sheet of the new mode is installed.
+//     void appStateChanged(AppState state);
+// changeColorMode emits the first once the style sheet of the new mode is installed; the second tells of
+// every change of the application state (1 started or logged out, 2 logged in).
 class IDravoApplication
 {
 public:
@@ -25,4 +27,9 @@ public:
     // Connects the application object's styleUpdate(bool) to the receiver's slot, given by its normalised
     // signature such as "on_styleUpdate()". False when there is no application object with that signal.
     static bool connectStyleUpdate(QObject *receiver, const char *slotSignature);
+    // The same for appStateChanged(AppState), to a slot such as "applicationStateChanged(AppState)".
+    static bool connectAppStateChanged(QObject *receiver, const char *slotSignature);
+
+private:
+    static bool connectApplicationSignal(const char *signalSignature, QObject *receiver, const char *slotSignature);
 };

@@ -62,3 +62,11 @@ void TestApplication::setApplicationLog(ApplicationLog *log)
 {
     m_log = log;
 }
+
+void TestApplication::setAppState(AppState state)
+{
+    if (state == m_appState)
+        return;
+    m_appState = state;
+    emit appStateChanged(state);
+}

@@ -15,6 +15,9 @@ class TestApplication : public QApplication, public IDravoApplication
     Q_OBJECT
 
 public:
+    // As the program's application object: 1 started or logged out, 2 logged in.
+    using AppState = qint32;
+
     TestApplication(int &argc, char **argv);
 
     // Replaces the installed translators by those of the language, as a start in that language installs them.
@@ -30,12 +33,16 @@ public:
     void switchColorMode(bool dark);
 
     void setApplicationLog(ApplicationLog *log);
+    // Emits appStateChanged when the state changes, as the program's application object does.
+    void setAppState(AppState state);
 
 signals:
     void styleUpdate(bool isDark);
+    void appStateChanged(AppState state);
 
 private:
     QPointer<ApplicationLog> m_log;
+    AppState m_appState = 0;
 };
 
 // A main() for tests that need the application object and the configuration.
