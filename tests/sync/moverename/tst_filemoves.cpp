@@ -1,0 +1,310 @@
+// The file pass: deletes and transfers of one run paired into file moves, played through the syncher's
+// calling order. Each row gives the planned list and the list after the detection.
+#include "MoveRename.h"
+#include "MoveRenameTestSupport.h"
+#include "SyncTestSupport.h"
+#include "TestApplication.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <algorithm>
+
+using namespace MoveRenameTest;
+
+namespace {
+
+using A = SyncAction;
+
+struct Scenario
+{
+    QList<SyncAction> actions;
+    SyncState last;
+};
+
+Scenario localRename()
+{
+    return {{planned(A::DeleteRemoteFile, "a.txt", "o1", 5, "sha256:aa"),
+             planned(A::UploadFile, "b.txt", QString(), 5, "sha256:aa")},
+            lastState({{"a.txt", true}})};
+}
+
+Scenario localMove()
+{
+    return {{unchanged("x"), unchanged("y"), planned(A::DeleteRemoteFile, "x/f.txt", "o1", 5, "sha256:aa"),
+             planned(A::UploadFile, "y/f.txt", QString(), 5, "sha256:aa")},
+            lastState({{"x", false}, {"y", false}, {"x/f.txt", true}})};
+}
+
+Scenario identicalContents()
+{
+    return {{planned(A::UploadFile, "x/f.txt", QString(), 5, "sha256:aa"),
+             planned(A::UploadFile, "y/f.txt", QString(), 5, "sha256:aa"),
+             planned(A::DeleteRemoteFile, "z/f.txt", "o1", 5, "sha256:aa")},
+            lastState({{"z/f.txt", true}})};
+}
+
+Scenario pairedByFolder()
+{
+    return {{planned(A::DeleteRemoteFile, "a/f.txt", "o1", 5, "sha256:aa"),
+             planned(A::DeleteRemoteFile, "b/f.txt", "o2", 5, "sha256:aa"),
+             planned(A::UploadFile, "c/a/f.txt", QString(), 5, "sha256:aa"),
+             planned(A::UploadFile, "c/b/f.txt", QString(), 5, "sha256:aa")},
+            lastState({{"a/f.txt", true}, {"b/f.txt", true}})};
+}
+
+// x/a.txt takes z/b.txt tentatively; y/b.txt, of the same name, takes it over for good.
+Scenario withdrawnMatch()
+{
+    return {{planned(A::DeleteRemoteFile, "x/a.txt", "o1", 5, "sha256:aa"),
+             planned(A::DeleteRemoteFile, "y/b.txt", "o2", 5, "sha256:aa"),
+             planned(A::UploadFile, "z/b.txt", QString(), 5, "sha256:aa")},
+            lastState({{"x/a.txt", true}, {"y/b.txt", true}})};
+}
+
+// Both deletes could only take z/b.txt tentatively: the second is refused.
+Scenario refusedMatch()
+{
+    return {{planned(A::DeleteRemoteFile, "x/a.txt", "o1", 5, "sha256:aa"),
+             planned(A::DeleteRemoteFile, "y/c.txt", "o2", 5, "sha256:aa"),
+             planned(A::UploadFile, "z/b.txt", QString(), 5, "sha256:aa")},
+            lastState({{"x/a.txt", true}, {"y/c.txt", true}})};
+}
+
+Scenario serverMoveByObjectId()
+{
+    return {{planned(A::DeleteLocalFile, "x/f.txt", "o1", 7, "sha256:11"),
+             planned(A::DownloadFile, "y/g.txt", "o1", 7, "sha256:22")},
+            lastState({{"x/f.txt", true}})};
+}
+
+Scenario differentSizes()
+{
+    return {{planned(A::DeleteRemoteFile, "x/f.txt", "o1", 5, "sha256:aa"),
+             planned(A::UploadFile, "y/f.txt", "o1", 6, "sha256:aa")},
+            lastState({{"x/f.txt", true}})};
+}
+
+// No checksum anywhere: two files of one size are no evidence of one object.
+Scenario emptyChecksumsLocally()
+{
+    return {{planned(A::DeleteRemoteFile, "a.txt", "o1", 3, QString()),
+             planned(A::UploadFile, "b.txt", QString(), 3, QString())},
+            lastState({{"a.txt", true}})};
+}
+
+// The remote checksum names no algorithm and the local file is gone: nothing to compare.
+Scenario emptyChecksumsOnTheServer()
+{
+    return {{planned(A::DeleteLocalFile, "gone/a.txt", "o1", 3, QString()),
+             planned(A::DownloadFile, "b.txt", "o2", 3, "sha256:")},
+            lastState({{"gone/a.txt", true}})};
+}
+
+Scenario bothDirections()
+{
+    return {{planned(A::DeleteLocalFile, "s/f.txt", "o1", 9, "sha256:11"),
+             planned(A::DownloadFile, "t/f.txt", "o1", 9, "sha256:11"),
+             planned(A::DeleteRemoteFile, "u/g.txt", "o2", 4, "sha256:22"),
+             planned(A::UploadFile, "v/g.txt", QString(), 4, "sha256:22"), unchanged("w.txt", true)},
+            lastState({{"s/f.txt", true}, {"u/g.txt", true}, {"w.txt", true}})};
+}
+
+QList<SyncAction> detected(Scenario scenario)
+{
+    runDetection(scenario.actions, scenario.last);
+    return scenario.actions;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Scenario)
+
+class FileMovesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pairs_data()
+    {
+        QTest::addColumn<Scenario>("scenario");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("orderFree");
+
+        QTest::newRow("local rename is tentative and ambiguous")
+            << localRename() << QStringList{"MoveRenameRemoteFile[17] b.txt <- a.txt id=o1 old=o1 STATUS_TODO[10] amb"}
+            << true;
+        QTest::newRow("local move keeping the name is definite")
+            << localMove()
+            << QStringList{"NoAction[0] x id= STATUS_OK[1]", "NoAction[0] y id= STATUS_OK[1]",
+                           "MoveRenameRemoteFile[17] y/f.txt <- x/f.txt id=o1 old=o1 STATUS_TODO[10]"}
+            << true;
+        QTest::newRow("identical contents: the candidate met first stays")
+            << identicalContents()
+            << QStringList{"UploadFile[8] x/f.txt id= STATUS_TODO[10]",
+                           "MoveRenameRemoteFile[17] y/f.txt <- z/f.txt id=o1 old=o1 STATUS_TODO[10] amb"}
+            << false;
+        QTest::newRow("two deletes and two uploads paired by folder")
+            << pairedByFolder()
+            << QStringList{"MoveRenameRemoteFile[17] c/a/f.txt <- a/f.txt id=o1 old=o1 STATUS_TODO[10] amb",
+                           "MoveRenameRemoteFile[17] c/b/f.txt <- b/f.txt id=o2 old=o2 STATUS_TODO[10] amb"}
+            << true;
+        QTest::newRow("withdrawn tentative match")
+            << withdrawnMatch()
+            << QStringList{"DeleteRemoteFile[11] x/a.txt id=o1 STATUS_TODO[10]",
+                           "MoveRenameRemoteFile[17] z/b.txt <- y/b.txt id=o2 old=o2 STATUS_TODO[10]"}
+            << true;
+        QTest::newRow("refused tentative match")
+            << refusedMatch()
+            << QStringList{"DeleteRemoteFile[11] y/c.txt id=o2 STATUS_TODO[10]",
+                           "MoveRenameRemoteFile[17] z/b.txt <- x/a.txt id=o1 old=o1 STATUS_TODO[10] amb"}
+            << false;
+        QTest::newRow("server move by object id although the checksums differ")
+            << serverMoveByObjectId()
+            << QStringList{"MoveRenameLocalFile[18] y/g.txt <- x/f.txt id=o1 old=o1 STATUS_TODO[10] amb"} << true;
+        QTest::newRow("different sizes never pair")
+            << differentSizes()
+            << QStringList{"DeleteRemoteFile[11] x/f.txt id=o1 STATUS_TODO[10]",
+                           "UploadFile[8] y/f.txt id=o1 STATUS_TODO[10]"}
+            << true;
+        QTest::newRow("two empty checksums do not pair (local)")
+            << emptyChecksumsLocally()
+            << QStringList{"DeleteRemoteFile[11] a.txt id=o1 STATUS_TODO[10]", "UploadFile[8] b.txt id= STATUS_TODO[10]"}
+            << true;
+        QTest::newRow("two empty checksums do not pair (server)")
+            << emptyChecksumsOnTheServer()
+            << QStringList{"DeleteLocalFile[10] gone/a.txt id=o1 STATUS_TODO[10]",
+                           "DownloadFile[6] b.txt id=o2 STATUS_TODO[10]"}
+            << true;
+        QTest::newRow("both directions in one run")
+            << bothDirections()
+            << QStringList{"NoAction[0] w.txt id= STATUS_OK[1]",
+                           "MoveRenameRemoteFile[17] v/g.txt <- u/g.txt id=o2 old=o2 STATUS_TODO[10]",
+                           "MoveRenameLocalFile[18] t/f.txt <- s/f.txt id=o1 old=o1 STATUS_TODO[10]"}
+            << true;
+    }
+    void pairs()
+    {
+        QFETCH(Scenario, scenario);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, orderFree);
+        QCOMPARE(describeAll(detected(scenario)), expected);
+
+        if (!orderFree)
+            return;
+        // The analysis leaves the order of its list open: the same moves for every order.
+        const QStringList sortedExpected = [&] {
+            QStringList lines = expected;
+            lines.sort();
+            return lines;
+        }();
+        QRandomGenerator random(19);
+        Scenario shuffled = scenario;
+        for (int round = 0; round < 24; ++round) {
+            std::shuffle(shuffled.actions.begin(), shuffled.actions.end(), random);
+            QCOMPARE(sortedDescriptions(detected(shuffled)), sortedExpected);
+        }
+        std::reverse(shuffled.actions.begin(), shuffled.actions.end());
+        QCOMPARE(sortedDescriptions(detected(shuffled)), sortedExpected);
+    }
+
+    void countLines_data()
+    {
+        QTest::addColumn<Scenario>("scenario");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("local rename") << localRename()
+                                      << QStringList{"info Found 1 file(s) moved/renamed locally",
+                                                     "info Found 0 file(s) moved/renamed on the server"};
+        QTest::newRow("both directions") << bothDirections()
+                                         << QStringList{"info Found 1 file(s) moved/renamed locally",
+                                                        "info Found 1 file(s) moved/renamed on the server"};
+        QTest::newRow("nothing to pair") << differentSizes()
+                                         << QStringList{"info Found 0 file(s) moved/renamed locally",
+                                                        "info Found 0 file(s) moved/renamed on the server"};
+    }
+    void countLines()
+    {
+        QFETCH(Scenario, scenario);
+        QFETCH(QStringList, expected);
+        SyncTest::MessageLog log;
+        MoveRename().findFileMoves(scenario.actions);
+        QStringList counts;
+        for (const QString &line : log.lines()) {
+            if (line.contains(QLatin1String("file(s) moved/renamed")))
+                counts << line;
+        }
+        QCOMPARE(counts, expected);
+    }
+
+    void matchLinesNameTheOperationAndSize()
+    {
+        SyncTest::MessageLog log;
+        Scenario scenario = localMove();
+        MoveRename().findFileMoves(scenario.actions);
+        QVERIFY(log.lines().contains("info Found moved/renamed file: operation= remote size= 5"));
+        QVERIFY(log.lines().contains("debug Found moved/renamed file: operation= remote size= 5 new location: "
+                                     "\"y/f.txt\" old location: \"x/f.txt\""));
+        QVERIFY(log.lines().contains("debug The last move action has 1 candidate(s) with the same name, objectId "
+                                     "match: false"));
+    }
+
+    void returnsTheNumberOfMovesAppended()
+    {
+        Scenario scenario = bothDirections();
+        QCOMPARE(MoveRename().findFileMoves(scenario.actions), 2);
+        Scenario none = differentSizes();
+        QCOMPARE(MoveRename().findFileMoves(none.actions), 0);
+        QCOMPARE(none.actions.size(), 2);
+    }
+
+    // The local side's checksum comes from the real file when the analysis left it empty.
+    void uploadChecksumIsComputedFromTheFile()
+    {
+        const QString checksum = writeLocalFile("new/report.txt", "quarterly figures");
+        QList<SyncAction> actions{planned(A::DeleteRemoteFile, "old/report.txt", "o7", 17, checksum),
+                                  planned(A::UploadFile, "new/report.txt", QString(), 17, QString())};
+        QCOMPARE(MoveRename().findFileMoves(actions), 1);
+        QCOMPARE(describe(actions.constFirst()),
+                 QStringLiteral("MoveRenameRemoteFile[17] new/report.txt <- old/report.txt id=o7 old=o7 "
+                                "STATUS_TODO[10]"));
+        QCOMPARE(actions.constFirst().localChecksum, checksum);
+    }
+
+    void deleteChecksumIsComputedAndStaysInTheAction()
+    {
+        const QString onDisk = writeLocalFile("kept/notes.txt", "draft one");
+        const QString otherContent = QStringLiteral("sha256:") + QString(64, QLatin1Char('0'));
+        QList<SyncAction> actions{planned(A::DeleteLocalFile, "kept/notes.txt", "o8", 9, QString()),
+                                  planned(A::DownloadFile, "elsewhere/notes.txt", "o9", 9, otherContent)};
+        QCOMPARE(MoveRename().findFileMoves(actions), 0);
+        QCOMPARE(actions.at(0).localChecksum, onDisk);
+        QCOMPARE(actions.at(0).status, A::STATUS_TODO);
+        QCOMPARE(actions.at(1).status, A::STATUS_TODO);
+    }
+
+    void serverMoveOfUnchangedContentFoundByFile()
+    {
+        const QString checksum = writeLocalFile("from/photo.jpg", "pixels");
+        QList<SyncAction> actions{planned(A::DeleteLocalFile, "from/photo.jpg", "o1", 6, QString()),
+                                  planned(A::DownloadFile, "to/photo.jpg", "o2", 6, checksum)};
+        QCOMPARE(MoveRename().findFileMoves(actions), 1);
+        QCOMPARE(describe(actions.constFirst()),
+                 QStringLiteral("MoveRenameLocalFile[18] to/photo.jpg <- from/photo.jpg id=o2 old=o1 STATUS_TODO[10]"));
+    }
+
+    // A file that cannot be read is tried once, however many transfers share its size.
+    void checksumIsComputedAtMostOncePerAction()
+    {
+        SyncTest::MessageLog log;
+        QList<SyncAction> actions{planned(A::DeleteLocalFile, "missing/a.txt", "o1", 4, QString()),
+                                  planned(A::DownloadFile, "b.txt", "o2", 4, "sha256:01"),
+                                  planned(A::DownloadFile, "c.txt", "o3", 4, "md5:02"),
+                                  planned(A::DownloadFile, "d.txt", "o4", 4, "sha256:03")};
+        QCOMPARE(MoveRename().findFileMoves(actions), 0);
+        QCOMPARE(log.lines().count("warning FileUtil::calculateCheckSum: Failed to open local file"), 1);
+        QCOMPARE(actions.at(0).localChecksum, QString());
+    }
+};
+
+KELVARA_UI_TEST_MAIN(FileMovesTest)
+#include "tst_filemoves.moc"
