@@ -93,8 +93,9 @@ Choice chooseCandidate(const QList<SyncAction> &actions, const SyncAction &delet
     for (int index : candidates) {
         const SyncAction &candidate = actions.at(index);
         if (trace)
-            qDebug() << "processing candidate:" << candidate.actionTypeText(true) << "oid:" << candidate.objectId
-                     << "path:" << printable(candidate.dirPath) << printable(candidate.name);
+            qDebug() << "processing candidate:" << qUtf8Printable(candidate.actionTypeText(true))
+                     << "oid:" << candidate.objectId << "path:" << printable(candidate.dirPath)
+                     << printable(candidate.name);
         if (isSameObject(candidate, deletion)) {
             if (trace)
                 qDebug() << "objectId match found!";
@@ -162,14 +163,14 @@ void MoveRenameImplementation::findFileMoves(QList<SyncAction> &moves, QList<Syn
             if (!action.objectId.isEmpty())
                 transferObjectIds.insert(action.objectId);
             if (m_trace)
-                qDebug() << "found transfer action:" << action.actionTypeText(true) << ": old:"
-                         << printable(action.oldDirPath) << "oldName:" << printable(action.oldName)
+                qDebug() << "found transfer action:" << qUtf8Printable(action.actionTypeText(true))
+                         << ": old:" << printable(action.oldDirPath) << "oldName:" << printable(action.oldName)
                          << "new:" << printable(action.dirPath) << " " << printable(action.name);
         } else if (action.actionType == DeleteType) {
             deletes.append(index);
             if (m_trace)
-                qDebug() << "found delete action:" << action.actionTypeText(true) << "old:"
-                         << printable(action.oldDirPath) << "oldName:" << printable(action.oldName)
+                qDebug() << "found delete action:" << qUtf8Printable(action.actionTypeText(true))
+                         << "old:" << printable(action.oldDirPath) << "oldName:" << printable(action.oldName)
                          << "new:" << printable(action.dirPath) << " " << printable(action.name);
         }
     }
@@ -273,8 +274,8 @@ void MoveRenameImplementation::findFileMoves(QList<SyncAction> &moves, QList<Syn
             const auto holder = tentativeMatches.constFind(chosenIndex);
             if (holder != tentativeMatches.constEnd()) {
                 if (m_trace)
-                    qDebug().nospace() << "Candidate already used for:" << printable(actions.at(holder.value()).relativePath())
-                                       << ", cannot match";
+                    qDebug().nospace() << "Candidate already used for:"
+                                       << printable(actions.at(holder.value()).relativePath()) << ", cannot match";
                 continue;
             }
             tentativeMatches.insert(chosenIndex, deleteIndex);

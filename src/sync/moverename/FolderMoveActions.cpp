@@ -12,7 +12,8 @@ namespace {
 
 bool isFileMove(const SyncAction &action)
 {
-    return action.actionType == SyncAction::MoveRenameLocalFile || action.actionType == SyncAction::MoveRenameRemoteFile;
+    return action.actionType == SyncAction::MoveRenameLocalFile ||
+           action.actionType == SyncAction::MoveRenameRemoteFile;
 }
 
 bool isFolderDelete(const SyncAction &action)
@@ -52,7 +53,8 @@ bool MoveRenameImplementation::findAndMarkCreateDir(TreeNode<NodeData> &node, co
     }
     if (actions.at(createIndex).actionType != createType) {
         if (m_trace)
-            qDebug() << "The action found is not CreateDir but:" << actions.at(createIndex).actionTypeText(true);
+            qDebug() << "The action found is not CreateDir but:"
+                     << qUtf8Printable(actions.at(createIndex).actionTypeText(true));
         setMove(data, false, "CONDITION 1b");
         return false;
     }
@@ -87,7 +89,8 @@ bool MoveRenameImplementation::findAndMarkCreateDir(TreeNode<NodeData> &node, co
         }
         if (actions.at(index).actionType != createType) {
             if (m_trace)
-                qDebug() << "The action found is not CreateDir but:" << actions.at(index).actionTypeText(true);
+                qDebug() << "The action found is not CreateDir but:"
+                         << qUtf8Printable(actions.at(index).actionTypeText(true));
             setMove(below, false, "CONDITION 1b");
             return true;
         }
@@ -114,8 +117,8 @@ void MoveRenameImplementation::createFolderMoves(QList<SyncAction> &folderMoves,
             return true;
         for (int index : salistMap.values(data.fullPath)) {
             if (m_trace) {
-                qDebug() << data.fullPath << "- marking action" << actions.at(index).actionTypeText(true)
-                         << "to be deleted";
+                qDebug() << data.fullPath << "- marking action"
+                         << qUtf8Printable(actions.at(index).actionTypeText(true)) << "to be deleted";
                 data.print();
             }
             actions[index].status = SyncAction::STATUS_TO_BE_REMOVED;
@@ -151,8 +154,8 @@ void MoveRenameImplementation::createFolderMoves(QList<SyncAction> &folderMoves,
                     ("Could not find MoveRenameFile action for a moved element: " + data.fullPath).toStdString());
             if (createIndex == -1 || deleteIndex == -1) {
                 if (m_trace)
-                    qDebug() << "Found a" << (createIndex == -1 ? "delete" : "create") << "dir action for:"
-                             << data.fullPath
+                    qDebug() << "Found a" << (createIndex == -1 ? "delete" : "create")
+                             << "dir action for:" << data.fullPath
                              << "marked to be removed with no corresponding create/delete action - reverting the "
                                 "removal status";
                 if (deleteIndex != -1)
@@ -173,7 +176,7 @@ void MoveRenameImplementation::createFolderMoves(QList<SyncAction> &folderMoves,
             move.status = SyncAction::STATUS_TODO;
             folderMoves.append(move);
             if (m_trace) {
-                qDebug() << data.fullPath << "- created" << move.actionTypeText(true) << "action";
+                qDebug() << data.fullPath << "- created" << qUtf8Printable(move.actionTypeText(true)) << "action";
                 data.print();
             }
         }

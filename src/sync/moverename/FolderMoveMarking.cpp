@@ -11,11 +11,9 @@
 namespace {
 
 // The four action types that tell one direction's folder moves apart from the other's.
-template <bool RemoteToLocal>
-struct FolderMoveDirection;
+template <bool RemoteToLocal> struct FolderMoveDirection;
 
-template <>
-struct FolderMoveDirection<false>
+template <> struct FolderMoveDirection<false>
 {
     static constexpr SyncAction::ActionType deleteDir = SyncAction::DeleteRemoteDir;
     static constexpr SyncAction::ActionType createDir = SyncAction::CreateRemoteDir;
@@ -23,8 +21,7 @@ struct FolderMoveDirection<false>
     static constexpr SyncAction::ActionType ignoredFileMove = SyncAction::MoveRenameLocalFile;
 };
 
-template <>
-struct FolderMoveDirection<true>
+template <> struct FolderMoveDirection<true>
 {
     static constexpr SyncAction::ActionType deleteDir = SyncAction::DeleteLocalDir;
     static constexpr SyncAction::ActionType createDir = SyncAction::CreateLocalDir;

@@ -10,8 +10,7 @@
 
 // One node of a tree of relative paths. The node owns its data; children are shared so that a walk
 // can hold on to the list it started with. T needs the text fields name and fullPath.
-template <typename T>
-class TreeNode
+template <typename T> class TreeNode
 {
 public:
     // Returns whether the walk enters the node's children.
@@ -20,9 +19,7 @@ public:
 
     // A root: empty data, no parent, no children.
     TreeNode() : data(std::make_unique<T>()) {}
-    explicit TreeNode(std::unique_ptr<T> ownedData) : data(ownedData ? std::move(ownedData) : std::make_unique<T>())
-    {
-    }
+    explicit TreeNode(std::unique_ptr<T> ownedData) : data(ownedData ? std::move(ownedData) : std::make_unique<T>()) {}
     TreeNode(const TreeNode &) = delete;
     TreeNode &operator=(const TreeNode &) = delete;
 

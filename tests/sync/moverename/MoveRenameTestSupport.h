@@ -34,8 +34,7 @@ QStringList sortedDescriptions(const QList<SyncAction> &actions);
 // (the action paths, the last state and every folder above them) without silently excluded ones.
 // A runtime error is logged as a warning, as the syncher does.
 void runDetection(QList<SyncAction> &actions, const SyncState &lastState, const QStringList &extraPaths = {});
-QStringList runPaths(const QList<SyncAction> &actions, const SyncState &lastState,
-                     const QStringList &extraPaths = {});
+QStringList runPaths(const QList<SyncAction> &actions, const SyncState &lastState, const QStringList &extraPaths = {});
 
 // The folder the actions' local files live in; created on first use, removed at exit.
 QString localDir();

@@ -162,14 +162,14 @@ private slots:
         QTest::newRow("server move by object id although the checksums differ")
             << serverMoveByObjectId()
             << QStringList{"MoveRenameLocalFile[18] y/g.txt <- x/f.txt id=o1 old=o1 STATUS_TODO[10] amb"} << true;
-        QTest::newRow("different sizes never pair")
-            << differentSizes()
-            << QStringList{"DeleteRemoteFile[11] x/f.txt id=o1 STATUS_TODO[10]",
-                           "UploadFile[8] y/f.txt id=o1 STATUS_TODO[10]"}
-            << true;
+        QTest::newRow("different sizes never pair") << differentSizes()
+                                                    << QStringList{"DeleteRemoteFile[11] x/f.txt id=o1 STATUS_TODO[10]",
+                                                                   "UploadFile[8] y/f.txt id=o1 STATUS_TODO[10]"}
+                                                    << true;
         QTest::newRow("two empty checksums do not pair (local)")
             << emptyChecksumsLocally()
-            << QStringList{"DeleteRemoteFile[11] a.txt id=o1 STATUS_TODO[10]", "UploadFile[8] b.txt id= STATUS_TODO[10]"}
+            << QStringList{"DeleteRemoteFile[11] a.txt id=o1 STATUS_TODO[10]",
+                           "UploadFile[8] b.txt id= STATUS_TODO[10]"}
             << true;
         QTest::newRow("two empty checksums do not pair (server)")
             << emptyChecksumsOnTheServer()

@@ -52,15 +52,12 @@ private slots:
 
         QTest::newRow("folders before their contents")
             << QStringList{"a", "a/b", "a/b/c.txt", "d.txt"} << "()[a(a)[b(a/b)[c.txt(a/b/c.txt)]] d.txt(d.txt)]";
-        QTest::newRow("empty components dropped, full path kept")
-            << QStringList{"x", "x//y/"} << "()[x(x)[y(x//y/)]]";
+        QTest::newRow("empty components dropped, full path kept") << QStringList{"x", "x//y/"} << "()[x(x)[y(x//y/)]]";
         QTest::newRow("same path twice gives two siblings") << QStringList{"a", "a"} << "()[a(a) a(a)]";
-        QTest::newRow("missing folder becomes an intermediate node")
-            << QStringList{"p/q"} << "()[p(/p)[q(p/q)]]";
+        QTest::newRow("missing folder becomes an intermediate node") << QStringList{"p/q"} << "()[p(/p)[q(p/q)]]";
         QTest::newRow("folder added after its contents is a second sibling")
             << QStringList{"p/q", "p", "p/r"} << "()[p(/p)[q(p/q) r(p/r)] p(p)]";
-        QTest::newRow("names compare case-sensitively")
-            << QStringList{"A", "a/b"} << "()[A(A) a(/a)[b(a/b)]]";
+        QTest::newRow("names compare case-sensitively") << QStringList{"A", "a/b"} << "()[A(A) a(/a)[b(a/b)]]";
         QTest::newRow("no paths") << QStringList{} << "()";
     }
     void build()
@@ -123,8 +120,7 @@ private slots:
         runDetection(actions, lastState({{"x", false}, {"x/f.txt", true}}), {""});
         QCOMPARE(describeAll(actions), QStringList{"MoveRenameRemoteFile[17] y/f.txt <- x/f.txt id=o1 old=o1 "
                                                    "STATUS_TODO[10]"});
-        QVERIFY(log.lines().contains(
-            "warning Syncher::detectMovesAndRenames: TreeNode::add - Empty list for node: "));
+        QVERIFY(log.lines().contains("warning Syncher::detectMovesAndRenames: TreeNode::add - Empty list for node: "));
         QVERIFY(!log.lines().contains("info Looking for Local->Remote folder moves"));
     }
 
@@ -181,12 +177,13 @@ private slots:
         {
             SyncTest::MessageLog log;
             implementation.printAll();
-            QCOMPARE(log.lines(),
-                     (QStringList{"debug Move: false isFile: false name: \"\" fullPath: \"\" newName: \"\" newPath: \"\"",
-                                  "debug Move: false isFile: false name: \"a\" fullPath: \"a\" newName: \"\" "
-                                  "newPath: \"\"",
-                                  "debug Move: false isFile: false name: \"b.txt\" fullPath: \"a/b.txt\" newName: "
-                                  "\"\" newPath: \"\""}));
+            QCOMPARE(
+                log.lines(),
+                (QStringList{"debug Move: false isFile: false name: \"\" fullPath: \"\" newName: \"\" newPath: \"\"",
+                             "debug Move: false isFile: false name: \"a\" fullPath: \"a\" newName: \"\" "
+                             "newPath: \"\"",
+                             "debug Move: false isFile: false name: \"b.txt\" fullPath: \"a/b.txt\" newName: "
+                             "\"\" newPath: \"\""}));
         }
         for (int level : {ApplicationLog::DBG, ApplicationLog::INFO, ApplicationLog::WARN}) {
             useLogLevel(level);
