@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -75,16 +76,15 @@ private:
         auto child = std::make_shared<TreeNode>(std::move(childData));
         child->parent = this;
         children.append(child);
+        if (!m_firstChildByName.contains(child->data->name))
+            m_firstChildByName.insert(child->data->name, child.get());
         return child.get();
     }
 
     // The first child of that name, in insertion order.
-    TreeNode *childNamed(const QString &childName) const
-    {
-        for (const std::shared_ptr<TreeNode> &child : children) {
-            if (child->data->name == childName)
-                return child.get();
-        }
-        return nullptr;
-    }
+    TreeNode *childNamed(const QString &childName) const { return m_firstChildByName.value(childName, nullptr); }
+
+    // A folder of a large run holds thousands of children: finding one by name must not mean reading them
+    // all. Kept by appendChild, so children are added through add.
+    QHash<QString, TreeNode *> m_firstChildByName;
 };
