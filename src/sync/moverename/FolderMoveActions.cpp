@@ -37,6 +37,27 @@ int singleActionAt(const QMultiHash<QString, int> &salistMap, const QString &pat
 
 } // namespace
 
+int MoveRenameImplementation::createActionAt(NodeData &node, const QString &newPlace, const QList<SyncAction> &actions,
+                                             const QMultiHash<QString, int> &salistMap,
+                                             SyncAction::ActionType createType) const
+{
+    const int index = singleActionAt(salistMap, newPlace);
+    if (index < 0) {
+        if (m_trace)
+            qDebug() << "No action index found in salistMap";
+        setMove(node, false, "CONDITION 6");
+        return -1;
+    }
+    if (actions.at(index).actionType != createType) {
+        if (m_trace)
+            qDebug() << "The action found is not CreateDir but:"
+                     << qUtf8Printable(actions.at(index).actionTypeText(true));
+        setMove(node, false, "CONDITION 1b");
+        return -1;
+    }
+    return index;
+}
+
 bool MoveRenameImplementation::findAndMarkCreateDir(TreeNode<NodeData> &node, const QList<SyncAction> &actions,
                                                     QMultiHash<QString, int> &salistMap,
                                                     SyncAction::ActionType createType) const
@@ -44,20 +65,10 @@ bool MoveRenameImplementation::findAndMarkCreateDir(TreeNode<NodeData> &node, co
     NodeData &data = *node.data;
     if (m_trace)
         qDebug() << "findAndMarkCreateDir: looking for CreateDir actions for" << data.fullPath;
-    const int createIndex = singleActionAt(salistMap, FolderMovePaths::joined(data.newPath, data.newName));
-    if (createIndex < 0) {
-        if (m_trace)
-            qDebug() << "No action index found in salistMap";
-        setMove(data, false, "CONDITION 6");
+    const int createIndex =
+        createActionAt(data, FolderMovePaths::joined(data.newPath, data.newName), actions, salistMap, createType);
+    if (createIndex < 0)
         return false;
-    }
-    if (actions.at(createIndex).actionType != createType) {
-        if (m_trace)
-            qDebug() << "The action found is not CreateDir but:"
-                     << qUtf8Printable(actions.at(createIndex).actionTypeText(true));
-        setMove(data, false, "CONDITION 1b");
-        return false;
-    }
     if (m_trace) {
         qDebug() << "Found CreateDir action, salist index:" << createIndex;
         data.print();
@@ -80,20 +91,10 @@ bool MoveRenameImplementation::findAndMarkCreateDir(TreeNode<NodeData> &node, co
         const NodeData &parent = *member.parent->data;
         below.newPath = FolderMovePaths::joined(parent.newPath, parent.newName);
         below.newName = below.name;
-        const int index = singleActionAt(salistMap, FolderMovePaths::joined(below.newPath, below.name));
-        if (index < 0) {
-            if (m_trace)
-                qDebug() << "No action index found in salistMap";
-            setMove(below, false, "CONDITION 6");
+        const int index =
+            createActionAt(below, FolderMovePaths::joined(below.newPath, below.name), actions, salistMap, createType);
+        if (index < 0)
             return true;
-        }
-        if (actions.at(index).actionType != createType) {
-            if (m_trace)
-                qDebug() << "The action found is not CreateDir but:"
-                         << qUtf8Printable(actions.at(index).actionTypeText(true));
-            setMove(below, false, "CONDITION 1b");
-            return true;
-        }
         if (m_trace)
             qDebug() << "Found CreateDir action, path:" << below.fullPath << "salist index:" << index;
         salistMap.insert(below.fullPath, index);

@@ -53,6 +53,10 @@ private:
                   QMultiHash<QString, int> &salistMap) const;
     bool findAndMarkCreateDir(TreeNode<NodeData> &node, const QList<SyncAction> &actions,
                               QMultiHash<QString, int> &salistMap, SyncAction::ActionType createType) const;
+    // The index of the single create of the direction's type at the new place; -1, with the node's move
+    // flag cleared, when there is none, more than one action, or an action of another type.
+    int createActionAt(NodeData &node, const QString &newPlace, const QList<SyncAction> &actions,
+                       const QMultiHash<QString, int> &salistMap, SyncAction::ActionType createType) const;
     void createFolderMoves(QList<SyncAction> &folderMoves, QList<SyncAction> &actions,
                            const QMultiHash<QString, int> &salistMap);
     void setMove(NodeData &node, bool move, const char *label) const;

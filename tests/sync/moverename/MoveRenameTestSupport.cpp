@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -146,6 +147,26 @@ void runDetection(QList<SyncAction> &actions, const SyncState &lastState, const 
     } catch (const std::runtime_error &error) {
         qWarning() << "Syncher::detectMovesAndRenames:" << error.what();
     }
+}
+
+QList<SyncAction> detected(Scenario scenario)
+{
+    runDetection(scenario.actions, scenario.last);
+    return scenario.actions;
+}
+
+QList<QStringList> movesInShuffledOrders(const Scenario &scenario, quint32 seed)
+{
+    QList<QStringList> results;
+    QRandomGenerator random(seed);
+    Scenario shuffled = scenario;
+    for (int round = 0; round < 24; ++round) {
+        std::shuffle(shuffled.actions.begin(), shuffled.actions.end(), random);
+        results << sortedDescriptions(detected(shuffled));
+    }
+    std::reverse(shuffled.actions.begin(), shuffled.actions.end());
+    results << sortedDescriptions(detected(shuffled));
+    return results;
 }
 
 QString localDir()

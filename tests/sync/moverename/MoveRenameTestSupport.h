@@ -4,6 +4,7 @@
 #include "SyncState.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,13 @@
 class ApplicationLog;
 
 namespace MoveRenameTest {
+
+// A run as the analysis hands it to the detection: its planned actions and its last synchronised state.
+struct Scenario
+{
+    QList<SyncAction> actions;
+    SyncState last;
+};
 
 // A planned action as the analysis leaves it, status STATUS_TODO. The size is both sizes; the checksum
 // goes to the side the action reads it from: the local file for uploads and local deletes, the
@@ -34,6 +42,11 @@ QStringList sortedDescriptions(const QList<SyncAction> &actions);
 // (the action paths, the last state and every folder above them) without silently excluded ones.
 // A runtime error is logged as a warning, as the syncher does.
 void runDetection(QList<SyncAction> &actions, const SyncState &lastState, const QStringList &extraPaths = {});
+// The list a scenario leaves after runDetection.
+QList<SyncAction> detected(Scenario scenario);
+// The sorted descriptions that runDetection leaves for shuffled orders of the scenario's list (and the
+// reversed list); the analysis leaves the order of its list open.
+QList<QStringList> movesInShuffledOrders(const Scenario &scenario, quint32 seed);
 QStringList runPaths(const QList<SyncAction> &actions, const SyncState &lastState, const QStringList &extraPaths = {});
 
 // The folder the actions' local files live in; created on first use, removed at exit.
@@ -48,3 +61,5 @@ ApplicationLog *useLogLevel(int level);
 QStringList setMoveLines(const QStringList &messages, const QString &fullPath);
 
 } // namespace MoveRenameTest
+
+Q_DECLARE_METATYPE(MoveRenameTest::Scenario)

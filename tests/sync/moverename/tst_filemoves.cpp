@@ -5,22 +5,13 @@
 #include "SyncTestSupport.h"
 #include "TestApplication.h"
 
-#include <QRandomGenerator>
 #include <QtTest>
-
-#include <algorithm>
 
 using namespace MoveRenameTest;
 
 namespace {
 
 using A = SyncAction;
-
-struct Scenario
-{
-    QList<SyncAction> actions;
-    SyncState last;
-};
 
 Scenario localRename()
 {
@@ -110,15 +101,7 @@ Scenario bothDirections()
             lastState({{"s/f.txt", true}, {"u/g.txt", true}, {"w.txt", true}})};
 }
 
-QList<SyncAction> detected(Scenario scenario)
-{
-    runDetection(scenario.actions, scenario.last);
-    return scenario.actions;
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(Scenario)
 
 class FileMovesTest : public QObject
 {
@@ -193,19 +176,10 @@ private slots:
         if (!orderFree)
             return;
         // The analysis leaves the order of its list open: the same moves for every order.
-        const QStringList sortedExpected = [&] {
-            QStringList lines = expected;
-            lines.sort();
-            return lines;
-        }();
-        QRandomGenerator random(19);
-        Scenario shuffled = scenario;
-        for (int round = 0; round < 24; ++round) {
-            std::shuffle(shuffled.actions.begin(), shuffled.actions.end(), random);
-            QCOMPARE(sortedDescriptions(detected(shuffled)), sortedExpected);
-        }
-        std::reverse(shuffled.actions.begin(), shuffled.actions.end());
-        QCOMPARE(sortedDescriptions(detected(shuffled)), sortedExpected);
+        QStringList sortedExpected = expected;
+        sortedExpected.sort();
+        for (const QStringList &moves : movesInShuffledOrders(scenario, 19))
+            QCOMPARE(moves, sortedExpected);
     }
 
     void countLines_data()

@@ -8,7 +8,6 @@
 #include "SyncTestSupport.h"
 #include "TestApplication.h"
 
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include <algorithm>
@@ -18,12 +17,6 @@ using namespace MoveRenameTest;
 namespace {
 
 using A = SyncAction;
-
-struct Scenario
-{
-    QList<SyncAction> actions;
-    SyncState last;
-};
 
 // (node path, label its SET_MOVE trace carries)
 using Labels = QList<QPair<QString, QString>>;
@@ -158,7 +151,6 @@ Scenario fileWithAnotherActionAtItsOldPlace()
 
 } // namespace
 
-Q_DECLARE_METATYPE(Scenario)
 Q_DECLARE_METATYPE(Labels)
 
 class FolderMovesTest : public QObject
@@ -286,14 +278,8 @@ private slots:
         // The same moves for every order of the planned list.
         QStringList sortedExpected = expected;
         sortedExpected.sort();
-        QRandomGenerator random(1904);
-        Scenario shuffled = scenario;
-        for (int round = 0; round < 24; ++round) {
-            std::shuffle(shuffled.actions.begin(), shuffled.actions.end(), random);
-            Scenario again = shuffled;
-            runDetection(again.actions, again.last);
-            QCOMPARE(sortedDescriptions(again.actions), sortedExpected);
-        }
+        for (const QStringList &moves : movesInShuffledOrders(scenario, 1904))
+            QCOMPARE(moves, sortedExpected);
     }
 
     void nodeMarkedInTheFirstDirectionIsNotTestedAgain()
