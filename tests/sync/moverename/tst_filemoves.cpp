@@ -108,6 +108,19 @@ class FileMovesTest : public QObject
     Q_OBJECT
 
 private slots:
+    // This program never gives the test application a log: the trace has nowhere to ask and stays off.
+    void noApplicationLogNoTrace()
+    {
+        SyncTest::MessageLog log;
+        Scenario scenario = localMove();
+        runDetection(scenario.actions, scenario.last);
+        QVERIFY(log.lines().contains("info Found 1 file(s) moved/renamed locally"));
+        for (const QString &line : log.lines()) {
+            QVERIFY2(!line.contains(QLatin1String("START")) && !line.contains(QLatin1String("SET_MOVE")),
+                     qPrintable(line));
+        }
+    }
+
     void pairs_data()
     {
         QTest::addColumn<Scenario>("scenario");
