@@ -13,66 +13,82 @@ namespace {
 
 using A = SyncAction;
 
+// An action of a scenario whose local files live in their own folder. Uploads and local deletes find
+// the content in their local file, with the checksum left empty as the analysis may leave it, so the
+// pass reads the file; downloads and remote deletes carry the content's checksum as the server lists it.
+SyncAction stored(SyncAction::ActionType type, const QString &path, const QString &objectId, const QByteArray &content,
+                  const QString &folder)
+{
+    SyncAction action = planned(type, path, objectId, content.size());
+    action.localDir = localDir() + QLatin1Char('/') + folder;
+    const QString checksum = writeLocalFile(folder + QLatin1Char('/') + path, content);
+    if (type == A::UploadFile || type == A::DeleteLocalFile)
+        action.localChecksum.clear();
+    else
+        action.remoteChecksum = checksum;
+    return action;
+}
+
 Scenario localRename()
 {
-    return {{planned(A::DeleteRemoteFile, "a.txt", "o1", 5, "sha256:aa"),
-             planned(A::UploadFile, "b.txt", QString(), 5, "sha256:aa")},
+    return {{stored(A::DeleteRemoteFile, "a.txt", "o1", "same words", "localRename"),
+             stored(A::UploadFile, "b.txt", QString(), "same words", "localRename")},
             lastState({{"a.txt", true}})};
 }
 
 Scenario localMove()
 {
-    return {{unchanged("x"), unchanged("y"), planned(A::DeleteRemoteFile, "x/f.txt", "o1", 5, "sha256:aa"),
-             planned(A::UploadFile, "y/f.txt", QString(), 5, "sha256:aa")},
+    return {{unchanged("x"), unchanged("y"), stored(A::DeleteRemoteFile, "x/f.txt", "o1", "same words", "localMove"),
+             stored(A::UploadFile, "y/f.txt", QString(), "same words", "localMove")},
             lastState({{"x", false}, {"y", false}, {"x/f.txt", true}})};
 }
 
 Scenario identicalContents()
 {
-    return {{planned(A::UploadFile, "x/f.txt", QString(), 5, "sha256:aa"),
-             planned(A::UploadFile, "y/f.txt", QString(), 5, "sha256:aa"),
-             planned(A::DeleteRemoteFile, "z/f.txt", "o1", 5, "sha256:aa")},
+    return {{stored(A::UploadFile, "x/f.txt", QString(), "same words", "identicalContents"),
+             stored(A::UploadFile, "y/f.txt", QString(), "same words", "identicalContents"),
+             stored(A::DeleteRemoteFile, "z/f.txt", "o1", "same words", "identicalContents")},
             lastState({{"z/f.txt", true}})};
 }
 
 Scenario pairedByFolder()
 {
-    return {{planned(A::DeleteRemoteFile, "a/f.txt", "o1", 5, "sha256:aa"),
-             planned(A::DeleteRemoteFile, "b/f.txt", "o2", 5, "sha256:aa"),
-             planned(A::UploadFile, "c/a/f.txt", QString(), 5, "sha256:aa"),
-             planned(A::UploadFile, "c/b/f.txt", QString(), 5, "sha256:aa")},
+    return {{stored(A::DeleteRemoteFile, "a/f.txt", "o1", "same words", "pairedByFolder"),
+             stored(A::DeleteRemoteFile, "b/f.txt", "o2", "same words", "pairedByFolder"),
+             stored(A::UploadFile, "c/a/f.txt", QString(), "same words", "pairedByFolder"),
+             stored(A::UploadFile, "c/b/f.txt", QString(), "same words", "pairedByFolder")},
             lastState({{"a/f.txt", true}, {"b/f.txt", true}})};
 }
 
 // x/a.txt takes z/b.txt tentatively; y/b.txt, of the same name, takes it over for good.
 Scenario withdrawnMatch()
 {
-    return {{planned(A::DeleteRemoteFile, "x/a.txt", "o1", 5, "sha256:aa"),
-             planned(A::DeleteRemoteFile, "y/b.txt", "o2", 5, "sha256:aa"),
-             planned(A::UploadFile, "z/b.txt", QString(), 5, "sha256:aa")},
+    return {{stored(A::DeleteRemoteFile, "x/a.txt", "o1", "same words", "withdrawnMatch"),
+             stored(A::DeleteRemoteFile, "y/b.txt", "o2", "same words", "withdrawnMatch"),
+             stored(A::UploadFile, "z/b.txt", QString(), "same words", "withdrawnMatch")},
             lastState({{"x/a.txt", true}, {"y/b.txt", true}})};
 }
 
 // Both deletes could only take z/b.txt tentatively: the second is refused.
 Scenario refusedMatch()
 {
-    return {{planned(A::DeleteRemoteFile, "x/a.txt", "o1", 5, "sha256:aa"),
-             planned(A::DeleteRemoteFile, "y/c.txt", "o2", 5, "sha256:aa"),
-             planned(A::UploadFile, "z/b.txt", QString(), 5, "sha256:aa")},
+    return {{stored(A::DeleteRemoteFile, "x/a.txt", "o1", "same words", "refusedMatch"),
+             stored(A::DeleteRemoteFile, "y/c.txt", "o2", "same words", "refusedMatch"),
+             stored(A::UploadFile, "z/b.txt", QString(), "same words", "refusedMatch")},
             lastState({{"x/a.txt", true}, {"y/c.txt", true}})};
 }
 
 Scenario serverMoveByObjectId()
 {
-    return {{planned(A::DeleteLocalFile, "x/f.txt", "o1", 7, "sha256:11"),
-             planned(A::DownloadFile, "y/g.txt", "o1", 7, "sha256:22")},
+    return {{stored(A::DeleteLocalFile, "x/f.txt", "o1", "eleven", "serverMoveByObjectId"),
+             stored(A::DownloadFile, "y/g.txt", "o1", "twelve", "serverMoveByObjectId")},
             lastState({{"x/f.txt", true}})};
 }
 
 Scenario differentSizes()
 {
-    return {{planned(A::DeleteRemoteFile, "x/f.txt", "o1", 5, "sha256:aa"),
-             planned(A::UploadFile, "y/f.txt", "o1", 6, "sha256:aa")},
+    return {{stored(A::DeleteRemoteFile, "x/f.txt", "o1", "abcde", "differentSizes"),
+             stored(A::UploadFile, "y/f.txt", "o1", "abcdef", "differentSizes")},
             lastState({{"x/f.txt", true}})};
 }
 
@@ -84,7 +100,7 @@ Scenario emptyChecksumsLocally()
             lastState({{"a.txt", true}})};
 }
 
-// The remote checksum names no algorithm and the local file is gone: nothing to compare.
+// The server lists a checksum without its digest and the local file is gone: both texts are empty.
 Scenario emptyChecksumsOnTheServer()
 {
     return {{planned(A::DeleteLocalFile, "gone/a.txt", "o1", 3, QString()),
@@ -94,10 +110,10 @@ Scenario emptyChecksumsOnTheServer()
 
 Scenario bothDirections()
 {
-    return {{planned(A::DeleteLocalFile, "s/f.txt", "o1", 9, "sha256:11"),
-             planned(A::DownloadFile, "t/f.txt", "o1", 9, "sha256:11"),
-             planned(A::DeleteRemoteFile, "u/g.txt", "o2", 4, "sha256:22"),
-             planned(A::UploadFile, "v/g.txt", QString(), 4, "sha256:22"), unchanged("w.txt", true)},
+    return {{stored(A::DeleteLocalFile, "s/f.txt", "o1", "eleven", "bothDirections"),
+             stored(A::DownloadFile, "t/f.txt", "o1", "eleven", "bothDirections"),
+             stored(A::DeleteRemoteFile, "u/g.txt", "o2", "twenty-two", "bothDirections"),
+             stored(A::UploadFile, "v/g.txt", QString(), "twenty-two", "bothDirections"), unchanged("w.txt", true)},
             lastState({{"s/f.txt", true}, {"u/g.txt", true}, {"w.txt", true}})};
 }
 
@@ -228,8 +244,8 @@ private slots:
         SyncTest::MessageLog log;
         Scenario scenario = localMove();
         MoveRename().findFileMoves(scenario.actions);
-        QVERIFY(log.lines().contains("info Found moved/renamed file: operation= remote size= 5"));
-        QVERIFY(log.lines().contains("debug Found moved/renamed file: operation= remote size= 5 new location: "
+        QVERIFY(log.lines().contains("info Found moved/renamed file: operation= remote size= 10"));
+        QVERIFY(log.lines().contains("debug Found moved/renamed file: operation= remote size= 10 new location: "
                                      "\"y/f.txt\" old location: \"x/f.txt\""));
         QVERIFY(log.lines().contains("debug The last move action has 1 candidate(s) with the same name, objectId "
                                      "match: false"));
