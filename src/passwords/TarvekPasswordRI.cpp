@@ -131,7 +131,7 @@ void TarvekPasswordRI::deletePassword(const PasswordIdTO &password, Callback<Not
 void TarvekPasswordRI::sendGetCategories(int safeId, bool isPrivateSafe, Callback<CategoryListTO> callback)
 {
     const int type = safeTypeOf(isPrivateSafe);
-    qDebug().noquote() << "TarvekPasswordRI::sendGetCategories: " << safeId << ", " << safeTypeToString(type);
+    qDebug("TarvekPasswordRI::sendGetCategories: %d, %s", safeId, qPrintable(safeTypeToString(type)));
     Request::get(safePath("categories", type, safeId))->execute(session, callback);
 }
 
