@@ -28,25 +28,17 @@ bool CategoryTO::loadFromJsonObject(const QJsonObject &json)
     const QString name = JsonUtil::getString(json, QStringLiteral("categoryName"), true, ok, m_errorString);
     if (!ok)
         return false;
-    QDateTime times[2];
-    const QString timeKeys[2] = {QStringLiteral("createdTimestamp"), QStringLiteral("modifiedTimestamp")};
-    for (int i = 0; i < 2; ++i) {
-        const QString text = JsonUtil::getString(json, timeKeys[i], true, ok, m_errorString);
-        if (!ok)
-            return false;
-        times[i] = GatewayJson::parseTimestamp(text);
-        if (!times[i].isValid()) {
-            m_errorString.clear();
-            return false;
-        }
-    }
+    QDateTime created;
+    QDateTime modified;
+    if (!GatewayJson::readTimestamps(json, created, modified, m_errorString))
+        return false;
     id = readId;
     safeId = readSafeId;
     safeType = isTeamSafeType(typeText) ? PasswordViewModel::TEAM : PasswordViewModel::PRIVATE;
     version = readVersion;
     categoryName = name;
-    createdTimestamp = times[0];
-    modifiedTimestamp = times[1];
+    createdTimestamp = created;
+    modifiedTimestamp = modified;
     return true;
 }
 

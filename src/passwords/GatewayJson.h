@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -13,6 +14,10 @@ constexpr int invalidCategoryId = -999;
 
 // An ISO 8601 date and time, with or without milliseconds; invalid when the text is neither.
 QDateTime parseTimestamp(const QString &text);
+
+// Reads "createdTimestamp" and "modifiedTimestamp" in this order. A missing or mistyped member leaves the
+// JSON reader's text in error; an invalid time fails with an empty error.
+bool readTimestamps(const QJsonObject &json, QDateTime &created, QDateTime &modified, QString &error);
 
 // Appends each element as an integer, and invalidCategoryId for an element that is not one.
 void appendCategoryIds(const QJsonArray &array, QList<int> &ids);

@@ -44,18 +44,10 @@ bool TarvekPasswordTO::loadFromJsonObject(const QJsonObject &json)
     const int readVersion = JsonUtil::getInt(json, QStringLiteral("version"), true, ok, m_errorString);
     if (!ok)
         return false;
-    QDateTime times[2];
-    const QString timeKeys[2] = {QStringLiteral("createdTimestamp"), QStringLiteral("modifiedTimestamp")};
-    for (int i = 0; i < 2; ++i) {
-        const QString text = JsonUtil::getString(json, timeKeys[i], true, ok, m_errorString);
-        if (!ok)
-            return false;
-        times[i] = GatewayJson::parseTimestamp(text);
-        if (!times[i].isValid()) {
-            m_errorString.clear();
-            return false;
-        }
-    }
+    QDateTime created;
+    QDateTime modified;
+    if (!GatewayJson::readTimestamps(json, created, modified, m_errorString))
+        return false;
     const QString encrypted = JsonUtil::getString(json, QStringLiteral("content"), true, ok, m_errorString);
     if (!ok || !decryptContent(encrypted))
         return false;
@@ -64,8 +56,8 @@ bool TarvekPasswordTO::loadFromJsonObject(const QJsonObject &json)
         return false;
     GatewayJson::appendCategoryIds(ids, categoryIds);
     version = readVersion;
-    createdTimestamp = times[0];
-    modifiedTimestamp = times[1];
+    createdTimestamp = created;
+    modifiedTimestamp = modified;
     return true;
 }
 
