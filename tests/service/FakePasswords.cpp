@@ -142,6 +142,15 @@ int FakePasswords::addPassword(FakePasswordSafe &safe, FakePasswordEntry entry)
     return entry.id;
 }
 
+// The gateway's other services (its feature flags) are not part of the password store.
+bool FakePasswords::isGatewayPasswordPath(const QString &path)
+{
+    const QString rest = path.mid(gatewayRoot().size());
+    return path.startsWith(gatewayRoot()) &&
+           (rest == QLatin1String("/quota") || rest.startsWith(QLatin1String("/categories")) ||
+            rest.startsWith(QLatin1String("/passwords")));
+}
+
 std::optional<FakeReply> FakePasswords::replyFor(const ReceivedRequest &request, bool loggedIn,
                                                  const QByteArray &sessionKey)
 {
@@ -149,7 +158,7 @@ std::optional<FakeReply> FakePasswords::replyFor(const ReceivedRequest &request,
     bool gateway = false;
     if (request.path == syncApiRoot() || request.path.startsWith(syncApiRoot() + QLatin1Char('/'))) {
         rest = request.path.mid(syncApiRoot().size());
-    } else if (request.path.startsWith(gatewayRoot() + QLatin1Char('/'))) {
+    } else if (isGatewayPasswordPath(request.path)) {
         rest = request.path.mid(gatewayRoot().size());
         gateway = true;
     } else {

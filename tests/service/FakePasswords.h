@@ -71,6 +71,7 @@ public:
     std::optional<FakeReply> replyFor(const ReceivedRequest &request, bool loggedIn, const QByteArray &sessionKey);
 
 private:
+    static bool isGatewayPasswordPath(const QString &path);
     std::optional<FakeReply> syncApiReply(const ReceivedRequest &request, const QString &rest, const QByteArray &key);
     std::optional<FakeReply> gatewayReply(const ReceivedRequest &request, const QString &rest, const QByteArray &key);
     FakeReply categoriesReply(const QByteArray &method, const QStringList &parts, const QJsonObject &body);
