@@ -1,6 +1,10 @@
 #include <QtTest>
 
+#include "AESCBCCalculator.h"
+#include "DravoPasswordRI.h"
 #include "PasswordServiceFixture.h"
+#include "RandomBytes.h"
+#include "TarvekPasswordRI.h"
 
 namespace {
 const QByteArray iv = QByteArray::fromHex("0f0e0d0c0b0a09080706050403020100");
@@ -91,6 +95,36 @@ private slots:
     {
         const QString foreign = encryptedContent(compactJson(contentObject()), QByteArray(32, '\x11'), iv);
         QVERIFY(!post(newPasswordBody(foreign), iv.toBase64(), fixture->session()).isSuccess());
+    }
+
+    void privateSafeIsOneStoreBehindBothApis()
+    {
+        DravoPasswordRI syncApi(&fixture->session(), nullptr);
+        TarvekPasswordRI gatewayApi(&fixture->session(), nullptr);
+        const int folder = fixture->store().addCategory(fixture->store().privateSafe(), "Shared");
+        DravoPasswordTO to;
+        to.setTitle("Both ways");
+        to.setUsername("bob");
+        to.setFolderId(QString::number(folder));
+        const QByteArray transportIv = randomBytes(16);
+        QString hex;
+        QVERIFY(AESCBCCalculator(fixture->key()).encryptString("open sesame", hex, transportIv));
+        to.setPassword(hex);
+        to.setTransportIv(transportIv.toHex());
+        const auto saved =
+            awaitOneResult<EmptyPasswordTO>([&](auto callback) { syncApi.sendSaveNewPassword(to, callback); });
+        QVERIFY2(saved.isSuccess(), qPrintable(saved.message()));
+
+        PasswordIdTO id;
+        id.type = PasswordViewModel::PRIVATE;
+        id.safeId = FakePasswords::defaultPrivateSafeId;
+        id.id = saved.value().getId().toInt();
+        const auto read =
+            awaitOneResult<TarvekPasswordTO>([&](auto callback) { gatewayApi.sendGetPassword(id, callback); });
+        QVERIFY2(read.isSuccess(), qPrintable(read.message()));
+        QCOMPARE(read.value().content.title, QString("Both ways"));
+        QCOMPARE(read.value().content.password, QString("open sesame"));
+        QCOMPARE(read.value().categoryIds, QList<int>({folder}));
     }
 
     void sessionThatIsNotLoggedInIsRefused_data()
