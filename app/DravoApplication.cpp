@@ -2,6 +2,7 @@
 
 #include "ApiTarvekRI.h"
 #include "ApplicationLog.h"
+#include "BriselLockPolicy.h"
 #include "ClientConfig.h"
 #include "ClientVersionCheck.h"
 #include "ConfigManager.h"
@@ -12,11 +13,13 @@
 #include "DeepLinks.h"
 #include "DirUtil.h"
 #include "DravoDatabase.h"
+#include "DravoPasswordRI.h"
 #include "DravoSession.h"
 #include "FileObjectDao.h"
 #include "FileSafeDao.h"
 #include "FilesafeRI.h"
 #include "InstanceMessageKeys.h"
+#include "LockPolicy.h"
 #include "MessageBoxDialog.h"
 #include "NetProxy.h"
 #include "ProxyAuthDialog.h"
@@ -29,6 +32,7 @@
 #include "Style.h"
 #include "SyncHistoryDao.h"
 #include "SyncSettingsDao.h"
+#include "TarvekPasswordRI.h"
 #include "UpgradeClientDialog.h"
 #include "UserCredUtil.h"
 #include "UserDao.h"
@@ -175,6 +179,13 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
         connect(m_versionCheck, &ClientVersionCheck::connectionFailed, this, &DravoApplication::connectionFailed);
     }
 
+    // The bank edition's lock policy is current before the first sync setting is read, so no setting
+    // takes the open policy and lets the private safe through before the service has answered.
+    if (m_config->isBriselBrand() && !m_lockPolicy) {
+        m_lockPolicy = new BriselLockPolicy(session, this);
+        LockPolicy::install(m_lockPolicy);
+    }
+
     m_filesafeRI = new FilesafeRI(session, this);
     m_fileSafeDao = new FileSafeDao(m_database, m_filesafeRI, this);
     m_syncSettingsDao = new SyncSettingsDao(m_database, this);
@@ -208,10 +219,12 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     // (BriselLoginController in the bank edition) with a ProductionApplicationController and
     // m_sensitiveValueFilter; loggedIn/loggedOut -> FileSystemDriverManager::changeOnlineStatus(true/false);
     // the version check's idle check becomes ILoginController::isIdle.
-    // [later: password manager] DravoPasswordRI(session, this) and TarvekPasswordRI(session, this) before the
-    // quota interface; BriselLockPolicy in the bank edition; PasswordController(session, the DravoPasswordRI's
-    // password interface, TarvekPasswordRI, quotaRI, lock policy, m_fileSafeDao, this).
+    m_dravoPasswordRI = new DravoPasswordRI(session, this);
+    m_tarvekPasswordRI = new TarvekPasswordRI(session, this);
     [[maybe_unused]] auto *quotaRI = new ApiTarvekRI(QStringLiteral("/quota"), session, this);
+    // [later: login controller] in the bank edition LoginController::loggedIn -> BriselLockPolicy::on_login.
+    // [later: password manager] PasswordController(session, m_dravoPasswordRI as IPasswordRI, m_tarvekPasswordRI,
+    // quotaRI, LockPolicy::current(), m_fileSafeDao, this).
     // [later: local data cleaner] DravoDBcleaner(database, login controller, drive manager, MultiSyncher).
     // [later: uninstaller] Uninstaller.
     // [later: main window] MainWindow with its seventeen arguments, setMainWindow on the drive manager and the

@@ -16,6 +16,7 @@
 #include "Result.h"
 
 class ApplicationLog;
+class BriselLockPolicy;
 class ClientConfig;
 class ClientVersionCheck;
 class DatabaseEncryptionNoticeBox;
@@ -23,8 +24,10 @@ class DirUtil;
 class DravoDBcleaner;
 class MainWindow;
 class DravoDatabase;
+class DravoPasswordRI;
 class QSettings;
 class SensitiveValueFilter;
+class TarvekPasswordRI;
 class ServerList;
 class SettingsStorage;
 class Storage;
@@ -129,6 +132,9 @@ private:
     QString m_fileNameEncryptionText;
     DravoDatabase *m_database = nullptr;
     FilesafeRI *m_filesafeRI = nullptr;
+    DravoPasswordRI *m_dravoPasswordRI = nullptr;
+    TarvekPasswordRI *m_tarvekPasswordRI = nullptr;
+    BriselLockPolicy *m_lockPolicy = nullptr;
     StatisticsRI *m_statisticsRI = nullptr;
     FileSafeDao *m_fileSafeDao = nullptr;
     SyncSettingsDao *m_syncSettingsDao = nullptr;

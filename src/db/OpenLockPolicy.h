@@ -7,4 +7,5 @@ class OpenLockPolicy : public ILockPolicy
 {
 public:
     bool isSafeLocked(const SyncSetting &) const override { return false; }
+    bool isPrivateSpaceLocked() const override { return false; }
 };

@@ -16,6 +16,7 @@ public:
     {
         return setting.safeType() == QLatin1String("PRIVATE");
     }
+    bool isPrivateSpaceLocked() const override { return true; }
 };
 
 QString expiryText(const QDateTime &time)

@@ -95,6 +95,15 @@ bool FakeLogin::isLoggedIn(const QByteArray &sessionId) const
     return it != m_sessions.cend() && it->stage == Stage::LoggedIn;
 }
 
+QByteArray FakeLogin::sessionKey(const QByteArray &sessionId) const
+{
+    if (!isLoggedIn(sessionId))
+        return QByteArray();
+    QByteArray key = m_sessions.value(sessionId).exchange.K;
+    key.append(QByteArray(32 - key.size(), '\0'));
+    return key;
+}
+
 bool FakeLogin::refusesWithoutToken(const ReceivedRequest &request, const QByteArray &sessionId) const
 {
     if (!isLoggedIn(sessionId) || request.path == loginPath() || request.path == xsrfTokenPath())

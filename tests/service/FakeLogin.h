@@ -69,6 +69,8 @@ public:
     // True when the session is logged in and the request lacks its token (the request is refused).
     bool refusesWithoutToken(const ReceivedRequest &request, const QByteArray &sessionId) const;
     bool isLoggedIn(const QByteArray &sessionId) const;
+    // The transfer key of that session while it is logged in (K zero-filled to 32 bytes); empty otherwise.
+    QByteArray sessionKey(const QByteArray &sessionId) const;
 
 private:
     enum class Stage { Created, Identified, PreAuthenticated, SelectMethod, AwaitingTan, LoggedIn };

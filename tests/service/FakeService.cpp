@@ -179,6 +179,9 @@ FakeReply FakeService::replyFor(const ReceivedRequest &request, const QByteArray
     }
     if (auto reply = m_fileSafes.replyFor(request))
         return *reply;
+    // Passwords need the key of this very session: another session's login does not unlock them.
+    if (auto reply = m_passwords.replyFor(request, m_login.isLoggedIn(sessionId), m_login.sessionKey(sessionId)))
+        return *reply;
     if (auto reply = m_account.replyFor(request))
         return *reply;
     return defaultReply(path);

@@ -14,6 +14,7 @@
 #include "FakeAccountEndpoints.h"
 #include "FakeFileSafes.h"
 #include "FakeLogin.h"
+#include "FakePasswords.h"
 #include "FakeReply.h"
 #include "TestCertificates.h"
 
@@ -71,6 +72,8 @@ public:
     // The file safes and account services that answer where no script does.
     FakeFileSafes &fileSafes() { return m_fileSafes; }
     FakeAccountEndpoints &account() { return m_account; }
+    // The password store behind the sync API's and the gateway's password operations.
+    FakePasswords &passwords() { return m_passwords; }
     // The login steps, the XSRF token and the logout; they need session cookies (switched on here).
     FakeLogin &login()
     {
@@ -114,6 +117,7 @@ private:
     QList<ReceivedRequest> m_received;
     FakeFileSafes m_fileSafes;
     FakeAccountEndpoints m_account;
+    FakePasswords m_passwords;
     FakeLogin m_login;
     bool m_sessionCookies = false;
     QByteArray m_sessionId;

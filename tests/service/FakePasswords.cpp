@@ -1,0 +1,448 @@
+#include "FakePasswords.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include "FakeService.h"
+#include "FakeTransportCipher.h"
+
+namespace {
+const QByteArray ivHeader = QByteArrayLiteral("X-Transport-IV");
+
+FakeReply notFound()
+{
+    return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
+}
+
+FakeReply refused(const QString &reason)
+{
+    return FakeReply::errorEnvelope(reason, 10901, 400);
+}
+
+QByteArray freshIv()
+{
+    QByteArray iv(FakeTransportCipher::ivLength, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(iv.data()), iv.size() / 4);
+    return iv;
+}
+
+QByteArray crypt(bool encrypt, const QByteArray &input, const QByteArray &key, const QByteArray &iv, bool &ok)
+{
+    FakeTransportCipher cipher;
+    ok = false;
+    if (!cipher.start(encrypt, key, iv))
+        return QByteArray();
+    QByteArray output = cipher.update(input);
+    QByteArray last;
+    if (output.isNull() || !cipher.finish(last))
+        return QByteArray();
+    ok = true;
+    return output + last;
+}
+
+// The IV of a request: standard base64 of exactly 16 bytes, nothing else.
+std::optional<QByteArray> requestIv(const ReceivedRequest &request)
+{
+    if (!request.hasHeader(ivHeader))
+        return std::nullopt;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(request.header(ivHeader), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != FakeTransportCipher::ivLength)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+std::optional<QByteArray> hexIv(const QString &text)
+{
+    static const QRegularExpression hex32(QStringLiteral("^[0-9a-fA-F]{32}$"));
+    if (!hex32.match(text).hasMatch())
+        return std::nullopt;
+    return QByteArray::fromHex(text.toLatin1());
+}
+
+QString timestamp(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+std::optional<int> number(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// Reads the five strings of a content object; nothing when one is missing or not a string.
+std::optional<FakePasswordEntry> readContent(const QByteArray &plain)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(plain);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    for (const char *key : {"title", "username", "password", "comment", "url"}) {
+        if (!object.value(QLatin1String(key)).isString())
+            return std::nullopt;
+    }
+    FakePasswordEntry entry;
+    entry.title = object.value("title").toString();
+    entry.username = object.value("username").toString();
+    entry.password = object.value("password").toString();
+    entry.comment = object.value("comment").toString();
+    entry.url = object.value("url").toString();
+    return entry;
+}
+} // namespace
+
+FakePasswords::FakePasswords()
+{
+    m_safes.append(FakePasswordSafe{QStringLiteral("PRIVATE"), defaultPrivateSafeId, {}, {}});
+}
+
+QString FakePasswords::syncApiRoot()
+{
+    return FakeService::syncApiPath(QStringLiteral("/passwords"));
+}
+
+QString FakePasswords::gatewayRoot()
+{
+    return QStringLiteral("/api/gateway/desktop/passwordsafe/v%1").arg(FakeService::apiVersion);
+}
+
+FakePasswordSafe &FakePasswords::addTeamSafe(int safeId)
+{
+    m_safes.append(FakePasswordSafe{QStringLiteral("TEAM"), safeId, {}, {}});
+    return m_safes.last();
+}
+
+FakePasswordSafe *FakePasswords::safe(const QString &type, int safeId)
+{
+    for (FakePasswordSafe &candidate : m_safes) {
+        if (candidate.type == type && candidate.safeId == safeId)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+int FakePasswords::addCategory(FakePasswordSafe &safe, const QString &name)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int id = nextId();
+    safe.categories.insert(id, FakePasswordCategory{id, 1, name, now, now});
+    return id;
+}
+
+int FakePasswords::addPassword(FakePasswordSafe &safe, FakePasswordEntry entry)
+{
+    if (entry.id == 0 || safe.passwords.contains(entry.id))
+        entry.id = nextId();
+    entry.created = entry.modified = QDateTime::currentDateTimeUtc();
+    safe.passwords.insert(entry.id, entry);
+    return entry.id;
+}
+
+// The gateway's other services (its feature flags) are not part of the password store.
+bool FakePasswords::isGatewayPasswordPath(const QString &path)
+{
+    const QString rest = path.mid(gatewayRoot().size());
+    return path.startsWith(gatewayRoot()) &&
+           (rest == QLatin1String("/quota") || rest.startsWith(QLatin1String("/categories")) ||
+            rest.startsWith(QLatin1String("/passwords")));
+}
+
+std::optional<FakeReply> FakePasswords::replyFor(const ReceivedRequest &request, bool loggedIn,
+                                                 const QByteArray &sessionKey)
+{
+    QString rest;
+    bool gateway = false;
+    if (request.path == syncApiRoot() || request.path.startsWith(syncApiRoot() + QLatin1Char('/'))) {
+        rest = request.path.mid(syncApiRoot().size());
+    } else if (isGatewayPasswordPath(request.path)) {
+        rest = request.path.mid(gatewayRoot().size());
+        gateway = true;
+    } else {
+        return std::nullopt;
+    }
+    if (!loggedIn || sessionKey.size() != FakeTransportCipher::keyLength)
+        return FakeReply::errorEnvelope(QStringLiteral("NotLoggedIn"), 10401, 401);
+    return gateway ? gatewayReply(request, rest, sessionKey) : syncApiReply(request, rest, sessionKey);
+}
+
+// ---- sync API ----
+
+std::optional<FakeReply> FakePasswords::syncApiReply(const ReceivedRequest &request, const QString &rest,
+                                                     const QByteArray &key)
+{
+    const QStringList parts = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QByteArray &method = request.method;
+    if (parts.isEmpty()) {
+        if (method == "GET")
+            return syncList();
+        if (method == "POST")
+            return syncStore(body, key, std::nullopt, false);
+    } else if (parts.size() == 1 && parts.first() == QLatin1String("withNewCategory") && method == "POST") {
+        return syncStore(body, key, std::nullopt, true);
+    } else if (parts.size() == 1 && number(parts.first())) {
+        const int id = *number(parts.first());
+        if (method == "GET")
+            return syncOne(id, key);
+        if (method == "PUT")
+            return syncStore(body, key, id, false);
+        if (method == "DELETE")
+            return privateSafe().passwords.remove(id) ? FakeReply::success() : notFound();
+    } else if (parts.size() == 2 && number(parts.at(1)) && method == "PUT" &&
+               (parts.first() == QLatin1String("withNewCategory") || parts.first() == QLatin1String("newCategory"))) {
+        return syncStore(body, key, *number(parts.at(1)), true);
+    }
+    return notFound();
+}
+
+QJsonObject FakePasswords::syncEntry(const FakePasswordEntry &entry) const
+{
+    const int folder = entry.categoryIds.isEmpty() ? 0 : entry.categoryIds.first();
+    return QJsonObject{{"id", QString::number(entry.id)}, {"title", entry.title},
+                       {"username", entry.username},      {"url", entry.url},
+                       {"comment", entry.comment},        {"folderId", QString::number(folder)}};
+}
+
+FakeReply FakePasswords::syncList() const
+{
+    const FakePasswordSafe &safe = m_safes.first();
+    QJsonArray folders;
+    for (const FakePasswordCategory &category : safe.categories)
+        folders.append(QJsonObject{{"id", category.id}, {"name", category.name}, {"path", "/" + category.name}});
+    QJsonArray passwords;
+    for (const FakePasswordEntry &entry : safe.passwords)
+        passwords.append(syncEntry(entry));
+    return FakeReply::success(
+        QJsonObject{{"passwordsMax", m_passwordsMax}, {"categories", folders}, {"passwords", passwords}});
+}
+
+FakeReply FakePasswords::syncOne(int id, const QByteArray &key) const
+{
+    const auto found = m_safes.first().passwords.constFind(id);
+    if (found == m_safes.first().passwords.cend())
+        return notFound();
+    const QByteArray iv = freshIv();
+    bool ok = false;
+    const QByteArray cipherText = crypt(true, found->password.toUtf8(), key, iv, ok);
+    return FakeReply::success(QJsonObject{{"id", QString::number(id)},
+                                          {"password", QString::fromLatin1(cipherText.toHex())},
+                                          {"transportIv", QString::fromLatin1(iv.toHex())}});
+}
+
+FakeReply FakePasswords::syncStore(const QJsonObject &body, const QByteArray &key, std::optional<int> existingId,
+                                   bool mayCreateCategory)
+{
+    FakePasswordSafe &safe = privateSafe();
+    for (const char *text : {"title", "username", "password", "transportIv", "url", "comment"}) {
+        if (!body.value(QLatin1String(text)).isString())
+            return refused(QStringLiteral("ValidationException"));
+    }
+    if (!body.value("id").isDouble() || !body.value("folderId").isDouble())
+        return refused(QStringLiteral("ValidationException"));
+    const auto iv = hexIv(body.value("transportIv").toString());
+    const QByteArray cipherText = QByteArray::fromHex(body.value("password").toString().toLatin1());
+    bool decrypted = false;
+    const QByteArray clear = iv ? crypt(false, cipherText, key, *iv, decrypted) : QByteArray();
+    if (!decrypted)
+        return refused(QStringLiteral("ValidationException"));
+
+    int folder = body.value("folderId").toInt();
+    if (mayCreateCategory && body.value("categoryName").isString())
+        folder = addCategory(safe, body.value("categoryName").toString());
+    else if (folder != 0 && !safe.categories.contains(folder))
+        return notFound();
+
+    FakePasswordEntry entry;
+    if (existingId) {
+        const auto found = safe.passwords.find(*existingId);
+        if (found == safe.passwords.end())
+            return notFound();
+        entry = *found;
+        ++entry.version;
+        entry.modified = QDateTime::currentDateTimeUtc();
+    } else {
+        // A save that names an id, as the second step of a move does, keeps it when it is free.
+        entry.id = body.value("id").toInt();
+    }
+    entry.title = body.value("title").toString();
+    entry.username = body.value("username").toString();
+    entry.password = QString::fromUtf8(clear);
+    entry.url = body.value("url").toString();
+    entry.comment = body.value("comment").toString();
+    entry.categoryIds = folder ? QList<int>{folder} : QList<int>{};
+    if (existingId)
+        safe.passwords.insert(entry.id, entry);
+    else
+        entry.id = addPassword(safe, entry);
+    return FakeReply::success(syncEntry(safe.passwords.value(entry.id)));
+}
+
+// ---- password gateway ----
+
+std::optional<FakeReply> FakePasswords::gatewayReply(const ReceivedRequest &request, const QString &rest,
+                                                     const QByteArray &key)
+{
+    // Empty segments count: "/passwords//12/345" names a safe without type.
+    QStringList parts = rest.split(QLatin1Char('/'));
+    parts.removeFirst();
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    if (parts == QStringList{QStringLiteral("quota")} && request.method == "GET") {
+        return FakeReply::success(
+            QJsonObject{{"passwordsUsed", int(privateSafe().passwords.size())}, {"passwordQuota", m_passwordQuota}});
+    }
+    if (parts.value(0) == QLatin1String("categories"))
+        return categoriesReply(request.method, parts.mid(1), body);
+    if (parts.value(0) == QLatin1String("passwords"))
+        return passwordsReply(request, parts.mid(1), body, key);
+    return std::nullopt;
+}
+
+QJsonObject FakePasswords::gatewayCategory(const FakePasswordSafe &safe, const FakePasswordCategory &category) const
+{
+    return QJsonObject{{"id", category.id},
+                       {"safeId", QJsonObject{{"type", safe.type}, {"id", safe.safeId}}},
+                       {"version", category.version},
+                       {"categoryName", category.name},
+                       {"createdTimestamp", timestamp(category.created)},
+                       {"modifiedTimestamp", timestamp(category.modified)}};
+}
+
+FakeReply FakePasswords::categoriesReply(const QByteArray &method, const QStringList &parts, const QJsonObject &body)
+{
+    if (parts.isEmpty() && method == "POST") {
+        const QJsonObject safeId = body.value("safeId").toObject();
+        FakePasswordSafe *target = safe(safeId.value("type").toString(), safeId.value("id").toInt(-1));
+        if (!target || !body.value("categoryName").isString())
+            return notFound();
+        const int id = addCategory(*target, body.value("categoryName").toString());
+        return FakeReply::success(gatewayCategory(*target, target->categories.value(id)));
+    }
+    FakePasswordSafe *target =
+        parts.size() >= 2 && number(parts.at(1)) ? safe(parts.at(0), *number(parts.at(1))) : nullptr;
+    if (!target)
+        return notFound();
+    if (parts.size() == 2 && method == "GET") {
+        QJsonArray categories;
+        for (const FakePasswordCategory &category : target->categories)
+            categories.append(gatewayCategory(*target, category));
+        return FakeReply::success(QJsonObject{{"categories", categories}});
+    }
+    const auto id = parts.size() == 3 ? number(parts.at(2)) : std::nullopt;
+    if (!id || !target->categories.contains(*id))
+        return notFound();
+    FakePasswordCategory &category = target->categories[*id];
+    if (method == "GET")
+        return FakeReply::success(gatewayCategory(*target, category));
+    if (method == "PUT" && body.value("categoryName").isString()) {
+        category.name = body.value("categoryName").toString();
+        ++category.version;
+        category.modified = QDateTime::currentDateTimeUtc();
+        return FakeReply::success(gatewayCategory(*target, category));
+    }
+    if (method == "DELETE") {
+        target->categories.remove(*id);
+        return FakeReply::success();
+    }
+    return notFound();
+}
+
+QJsonObject FakePasswords::gatewayPassword(const FakePasswordSafe &safe, const FakePasswordEntry &entry,
+                                           const QByteArray &key, const QByteArray &iv) const
+{
+    const QJsonObject content{{"title", entry.title},
+                              {"username", entry.username},
+                              {"password", entry.password},
+                              {"comment", entry.comment},
+                              {"url", entry.url}};
+    bool ok = false;
+    const QByteArray cipherText = crypt(true, QJsonDocument(content).toJson(QJsonDocument::Compact), key, iv, ok);
+    QJsonArray categoryIds;
+    for (int id : entry.categoryIds)
+        categoryIds.append(id);
+    return QJsonObject{{"id", entry.id},
+                       {"safeId", QJsonObject{{"type", safe.type}, {"id", safe.safeId}}},
+                       {"version", entry.version},
+                       {"createdTimestamp", timestamp(entry.created)},
+                       {"modifiedTimestamp", timestamp(entry.modified)},
+                       {"content", QString::fromLatin1(cipherText.toBase64())},
+                       {"categoryIds", categoryIds}};
+}
+
+FakeReply FakePasswords::gatewayAnswer(const QJsonObject &data, const QByteArray &iv) const
+{
+    FakeReply reply = FakeReply::success(data);
+    reply.withHeader(ivHeader, iv.toBase64());
+    return reply;
+}
+
+FakeReply FakePasswords::passwordsReply(const ReceivedRequest &request, const QStringList &parts,
+                                        const QJsonObject &body, const QByteArray &key)
+{
+    const QByteArray &method = request.method;
+    const bool carriesContent = (method == "POST" && parts.isEmpty()) || (method == "PUT" && parts.size() == 3);
+    FakePasswordEntry received;
+    if (carriesContent) {
+        const auto iv = requestIv(request);
+        if (!iv)
+            return refused(QStringLiteral("Missing or malformed X-Transport-IV"));
+        bool ok = false;
+        const QByteArray plain =
+            crypt(false, QByteArray::fromBase64(body.value("content").toString().toLatin1()), key, *iv, ok);
+        const auto content = ok ? readContent(plain) : std::nullopt;
+        if (!content)
+            return refused(QStringLiteral("Content does not decrypt to a password"));
+        received = *content;
+        for (const QJsonValue &id : body.value("categoryIds").toArray())
+            received.categoryIds.append(id.toInt());
+    }
+
+    FakePasswordSafe *target = nullptr;
+    if (method == "POST" && parts.isEmpty()) {
+        const QJsonObject safeId = body.value("safeId").toObject();
+        target = safe(safeId.value("type").toString(), safeId.value("id").toInt(-1));
+        if (!target)
+            return notFound();
+        const int id = addPassword(*target, received);
+        const QByteArray iv = freshIv();
+        return gatewayAnswer(gatewayPassword(*target, target->passwords.value(id), key, iv), iv);
+    }
+    target = parts.size() >= 2 && number(parts.at(1)) ? safe(parts.at(0), *number(parts.at(1))) : nullptr;
+    if (!target)
+        return notFound();
+    if (parts.size() == 2 && method == "GET") {
+        // One IV for every entry of the answer.
+        const QByteArray iv = freshIv();
+        QJsonArray passwords;
+        for (const FakePasswordEntry &entry : target->passwords)
+            passwords.append(gatewayPassword(*target, entry, key, iv));
+        return gatewayAnswer(QJsonObject{{"passwords", passwords}}, iv);
+    }
+    const auto id = parts.size() == 3 ? number(parts.at(2)) : std::nullopt;
+    if (!id || !target->passwords.contains(*id))
+        return notFound();
+    FakePasswordEntry &stored = target->passwords[*id];
+    if (method == "GET") {
+        const QByteArray iv = freshIv();
+        return gatewayAnswer(gatewayPassword(*target, stored, key, iv), iv);
+    }
+    if (method == "PUT") {
+        if (body.value("version").toInt(-1) != stored.version || body.value("id").toInt(-1) != stored.id)
+            return refused(QStringLiteral("ValidationException"));
+        received.id = stored.id;
+        received.version = stored.version + 1;
+        received.created = stored.created;
+        received.modified = QDateTime::currentDateTimeUtc();
+        stored = received;
+        const QByteArray iv = freshIv();
+        return gatewayAnswer(gatewayPassword(*target, stored, key, iv), iv);
+    }
+    if (method == "DELETE") {
+        target->passwords.remove(*id);
+        return FakeReply::success();
+    }
+    return notFound();
+}
