@@ -59,6 +59,12 @@ OpenEntry *entryOf(const fuse_file_info *fi)
     return fi ? reinterpret_cast<OpenEntry *>(fi->fh) : nullptr;
 }
 
+// Once an open file is unlinked, its requests come without a path.
+std::string nameOf(const char *path)
+{
+    return path ? std::string(path) : std::string();
+}
+
 int toErrno(NTSTATUS status)
 {
     return -errnoFromNtStatus(status);
@@ -99,7 +105,7 @@ int openEntry(const char *path, OpenEntry &entry, std::uint32_t access, std::uin
     entry.info.DokanOptions = current.options;
     SECURITY_ATTRIBUTES security;
     security.mode = mode;
-    const NTSTATUS status = current.operations->ZwCreateFile(path, security, access, FILE_ATTRIBUTE_NORMAL,
+    const NTSTATUS status = current.operations->ZwCreateFile(nameOf(path), security, access, FILE_ATTRIBUTE_NORMAL,
                                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                              disposition, options, &entry.info);
     if (status == NtStatus::ObjectNameCollision && disposition != FILE_CREATE)
@@ -108,7 +114,7 @@ int openEntry(const char *path, OpenEntry &entry, std::uint32_t access, std::uin
 }
 
 // Cleanup and CloseFile of an entry; the status of the clean-up.
-int closeEntry(const char *path, OpenEntry &entry)
+int closeEntry(const std::string &path, OpenEntry &entry)
 {
     if (entry.closed)
         return 0;
@@ -129,7 +135,7 @@ int withEntry(const char *path, fuse_file_info *fi, std::uint32_t access, std::u
     if (const int opened = openEntry(path, temporary, access, FILE_OPEN, options, 0); opened != 0)
         return opened;
     const int result = operation(temporary);
-    const int closed = closeEntry(path, temporary);
+    const int closed = closeEntry(nameOf(path), temporary);
     return result != 0 ? result : closed;
 }
 
@@ -142,7 +148,7 @@ int fsGetattr(const char *path, struct stat *status, fuse_file_info *fi)
 {
     return withEntry(path, fi, 0, 0, [&](OpenEntry &entry) {
         BY_HANDLE_FILE_INFORMATION information;
-        const NTSTATUS result = session().operations->GetFileInformation(path, &information, &entry.info);
+        const NTSTATUS result = session().operations->GetFileInformation(nameOf(path), &information, &entry.info);
         if (result != NtStatus::Success)
             return toErrno(result);
         *status = information.status;
@@ -156,8 +162,7 @@ int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t filler, off_t, fus
     DOKAN_FILE_INFO info;
     info.DokanOptions = session().options;
     info.IsDirectory = 1;
-    const NTSTATUS result = session().operations->FindFiles(
-        path,
+    const NTSTATUS result = session().operations->FindFiles(nameOf(path),
         [&](const WIN32_FIND_DATAW &found) {
             struct stat status = found.status;
             status.st_size = off_t(joinHalves(found.nFileSizeHigh, found.nFileSizeLow));
@@ -174,7 +179,7 @@ int fsMkdir(const char *path, mode_t mode)
     const int opened = openEntry(path, entry, GENERIC_READ, FILE_CREATE, FILE_DIRECTORY_FILE, callerMode(mode));
     if (opened != 0)
         return opened;
-    return closeEntry(path, entry);
+    return closeEntry(nameOf(path), entry);
 }
 
 // Deletion as Windows does it: open, ask, and delete at the clean-up.
@@ -191,10 +196,10 @@ int removeEntry(const char *path, bool folder)
     const NTSTATUS asked = folder ? operations.DeleteDirectory(path, &entry.info) : operations.DeleteFile(path, &entry.info);
     if (asked != NtStatus::Success) {
         entry.info.DeleteOnClose = 0;
-        closeEntry(path, entry);
+        closeEntry(nameOf(path), entry);
         return toErrno(asked);
     }
-    return closeEntry(path, entry);
+    return closeEntry(nameOf(path), entry);
 }
 
 int fsUnlink(const char *path)
@@ -222,7 +227,7 @@ int fsRename(const char *from, const char *to, unsigned int flags)
 int setSecurity(const char *path, fuse_file_info *fi, const SECURITY_DESCRIPTOR &descriptor)
 {
     return withEntry(path, fi, 0, 0, [&](OpenEntry &entry) {
-        return toErrno(session().operations->SetFileSecurity(path, descriptor, &entry.info));
+        return toErrno(session().operations->SetFileSecurity(nameOf(path), descriptor, &entry.info));
     });
 }
 
@@ -244,7 +249,7 @@ int fsChown(const char *path, uid_t owner, gid_t group, fuse_file_info *fi)
 int fsTruncate(const char *path, off_t size, fuse_file_info *fi)
 {
     return withEntry(path, fi, GENERIC_WRITE, FILE_NON_DIRECTORY_FILE, [&](OpenEntry &entry) {
-        return toErrno(session().operations->SetEndOfFile(path, size, &entry.info));
+        return toErrno(session().operations->SetEndOfFile(nameOf(path), size, &entry.info));
     });
 }
 
@@ -256,7 +261,7 @@ int fsUtimens(const char *path, const timespec times[2], fuse_file_info *fi)
         return time;
     };
     return withEntry(path, fi, 0, 0, [&](OpenEntry &entry) {
-        return toErrno(session().operations->SetFileTime(path, std::nullopt, given(times[0]), given(times[1]),
+        return toErrno(session().operations->SetFileTime(nameOf(path), std::nullopt, given(times[0]), given(times[1]),
                                                          &entry.info));
     });
 }
@@ -286,7 +291,7 @@ int fsCreate(const char *path, mode_t mode, fuse_file_info *fi)
 int fsRead(const char *path, char *buffer, size_t size, off_t offset, fuse_file_info *fi)
 {
     std::uint32_t count = 0;
-    const NTSTATUS result = session().operations->ReadFile(path, buffer, std::uint32_t(size), &count, offset,
+    const NTSTATUS result = session().operations->ReadFile(nameOf(path), buffer, std::uint32_t(size), &count, offset,
                                                            &entryOf(fi)->info);
     return result == NtStatus::Success ? int(count) : toErrno(result);
 }
@@ -294,7 +299,7 @@ int fsRead(const char *path, char *buffer, size_t size, off_t offset, fuse_file_
 int fsWrite(const char *path, const char *buffer, size_t size, off_t offset, fuse_file_info *fi)
 {
     std::uint32_t count = 0;
-    const NTSTATUS result = session().operations->WriteFile(path, buffer, std::uint32_t(size), &count, offset,
+    const NTSTATUS result = session().operations->WriteFile(nameOf(path), buffer, std::uint32_t(size), &count, offset,
                                                             &entryOf(fi)->info);
     return result == NtStatus::Success ? int(count) : toErrno(result);
 }
@@ -303,12 +308,12 @@ int fsRelease(const char *path, fuse_file_info *fi)
 {
     std::unique_ptr<OpenEntry> entry(entryOf(fi));
     fi->fh = 0;
-    return entry ? closeEntry(path, *entry) : 0;
+    return entry ? closeEntry(nameOf(path), *entry) : 0;
 }
 
 int fsFsync(const char *path, int, fuse_file_info *fi)
 {
-    return toErrno(session().operations->FlushFileBuffers(path, &entryOf(fi)->info));
+    return toErrno(session().operations->FlushFileBuffers(nameOf(path), &entryOf(fi)->info));
 }
 
 int fsStatfs(const char *, struct statvfs *status)
