@@ -89,6 +89,9 @@ public:
 
 private:
     static NTSTATUS statusOfCurrentException();
+    // A view of the backing file for one request on an entry that has none of its own.
+    NTSTATUS openTemporaryView(const std::string &fileName, int flags, const char *purpose,
+                               std::unique_ptr<EncryptedFile> &view);
     // Every other view of the file takes up the IV that this view just read or wrote.
     void shareIv(const FileHandle &fileHandle);
     void forget(const FileHandle &fileHandle);

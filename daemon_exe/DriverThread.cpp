@@ -28,17 +28,6 @@ const char *stateText(DriverThread::State state)
     }
 }
 
-// std::stoll with the texts the client's log shows for its two failures.
-std::int64_t parseSize(const std::string &text)
-{
-    try {
-        return std::stoll(text);
-    } catch (const std::invalid_argument &) {
-        throw std::invalid_argument("invalid stoll argument");
-    } catch (const std::out_of_range &) {
-        throw std::out_of_range("stoll argument out of range");
-    }
-}
 } // namespace
 
 DriverThread::DriverThread(CommunicationSocket &link, EncryptorFactory &factory, const DaemonConfig &config)
@@ -210,7 +199,7 @@ void DriverThread::onPoll(const nlohmann::json &body)
     } else if (event == "size_info") {
         const std::string text = body.at("size").get<std::string>();
         LOG_INFO("Changing used size to {}", text);
-        const std::int64_t size = parseSize(text);
+        const std::int64_t size = parseSignedSize(text);
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         m_usedSize = size;
         if (m_driver)

@@ -187,6 +187,18 @@ NTSTATUS DokanDriverImpl::cleanupFolder(HANDLE handle, const std::string &fileNa
     return NtStatus::Success;
 }
 
+NTSTATUS DokanDriverImpl::openTemporaryView(const std::string &fileName, int flags, const char *purpose,
+                                            std::unique_ptr<EncryptedFile> &view)
+{
+    const int fd = ::open(m_driver.getRealPath(fileName).c_str(), flags);
+    if (fd < 0) {
+        LOG_ERROR("Unable to open file when {} {}", purpose, errno);
+        return lastError();
+    }
+    view = m_driver.openFile(std::make_unique<WindowsHandleFile>(fd));
+    return NtStatus::Success;
+}
+
 NTSTATUS DokanDriverImpl::readFile(FileHandle *fileHandle, const std::string &fileName, void *buffer,
                                    std::uint32_t bufferLength, std::uint32_t *readLength, std::int64_t offset)
 {
@@ -196,12 +208,8 @@ NTSTATUS DokanDriverImpl::readFile(FileHandle *fileHandle, const std::string &fi
     std::unique_ptr<EncryptedFile> temporary;
     if (!view) {
         LOG_INFO("Invalid handle when reading file");
-        const int fd = ::open(m_driver.getRealPath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            LOG_ERROR("Unable to open file when reading {}", errno);
-            return lastError();
-        }
-        temporary = m_driver.openFile(std::make_unique<WindowsHandleFile>(fd));
+        if (const NTSTATUS opened = openTemporaryView(fileName, O_RDONLY | O_CLOEXEC, "reading", temporary); opened != 0)
+            return opened;
         view = temporary.get();
         cleanup.add([this, &temporary] { m_driver.closeFile(std::move(temporary)); });
     }
@@ -219,12 +227,8 @@ NTSTATUS DokanDriverImpl::writeFile(FileHandle *fileHandle, const std::string &f
     std::unique_ptr<EncryptedFile> temporary;
     if (!view) {
         LOG_INFO("Invalid handle when writing file");
-        const int fd = ::open(m_driver.getRealPath(fileName).c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) {
-            LOG_ERROR("Unable to open file when writing {}", errno);
-            return lastError();
-        }
-        temporary = m_driver.openFile(std::make_unique<WindowsHandleFile>(fd));
+        if (const NTSTATUS opened = openTemporaryView(fileName, O_RDWR | O_CLOEXEC, "writing", temporary); opened != 0)
+            return opened;
         view = temporary.get();
         cleanup.add([this, &temporary] { m_driver.closeFile(std::move(temporary)); });
     }

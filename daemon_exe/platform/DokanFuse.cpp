@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -32,11 +33,16 @@ namespace {
 constexpr unsigned long frameVersion = 210;
 constexpr std::uint64_t blockSize = 4096;
 
+struct OpenEntry;
+
 struct Session
 {
     DOKAN_OPTIONS *options = nullptr;
     DOKAN_OPERATIONS *operations = nullptr;
     struct fuse *fuse = nullptr;
+    // Files still open; the kernel may unmount before their releases arrive.
+    std::mutex openMutex;
+    std::set<OpenEntry *> open;
 };
 
 std::mutex sessionsMutex;
@@ -274,6 +280,9 @@ int openFile(const char *path, fuse_file_info *fi, mode_t mode)
                                  FILE_NON_DIRECTORY_FILE, mode);
     if (opened != 0)
         return opened;
+    Session &current = session();
+    std::lock_guard<std::mutex> lock(current.openMutex);
+    current.open.insert(entry.get());
     fi->fh = reinterpret_cast<std::uint64_t>(entry.release());
     return 0;
 }
@@ -308,6 +317,11 @@ int fsRelease(const char *path, fuse_file_info *fi)
 {
     std::unique_ptr<OpenEntry> entry(entryOf(fi));
     fi->fh = 0;
+    {
+        Session &current = session();
+        std::lock_guard<std::mutex> lock(current.openMutex);
+        current.open.erase(entry.get());
+    }
     return entry ? closeEntry(nameOf(path), *entry) : 0;
 }
 
@@ -493,6 +507,13 @@ int DokanMain(DOKAN_OPTIONS *options, DOKAN_OPERATIONS *operations)
         std::lock_guard<std::mutex> lock(sessionsMutex);
         sessions.erase(options->MountPoint);
     }
+    // What the kernel did not release before the unmount is released here, before Unmounted.
+    for (OpenEntry *entry : current.open) {
+        operations->Cleanup(std::string(), &entry->info);
+        operations->CloseFile(std::string(), &entry->info);
+        delete entry;
+    }
+    current.open.clear();
     fuse_unmount(current.fuse);
     // Calls the Unmounted callback.
     fuse_destroy(current.fuse);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestPipeServer.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
@@ -27,16 +29,7 @@ class FakeClient
 public:
     explicit FakeClient(const std::string &name, bool answerReady = true) : m_answerReady(answerReady)
     {
-        const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-        m_path = std::string(runtime ? runtime : "/tmp") + "/" + name;
-        ::unlink(m_path.c_str());
-        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, m_path.c_str(), sizeof(address.sun_path) - 1);
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 ||
-            ::listen(m_listener, 5) != 0)
-            throw std::runtime_error("fake client cannot listen on " + m_path);
+        m_listener = listenInRuntimeFolder(name, 5, m_path);
         m_thread = std::thread([this] { serve(); });
     }
 

@@ -107,7 +107,8 @@ private slots:
             QVERIFY(daemon.client.sendLine(R"({"body":{"event":"exit"},"id":99})"));
         else if (ending == "no event")
             QVERIFY(daemon.client.sendEvent({{"level", "DEBUG"}}));
-        QCOMPARE(daemon.waitForExit(), status);
+        const int exitCode = daemon.waitForExit();
+        QVERIFY2(exitCode == status, qPrintable(QString("exit code %1\n").arg(exitCode) + daemon.log().right(3000)));
         QVERIFY(!isMounted(daemon.mountPath()));
         QCOMPARE(QFileInfo::exists(daemon.storagePath()), storageKept);
         if (storageKept)
