@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Driver.h"
+#include "EncryptedFile.h"
 #include "platform/Dokan.h"
+#include "platform/WindowsHandleFile.h"
 
 #include <sys/types.h>
 
@@ -15,12 +17,14 @@ namespace halvorn::daemon {
 
 class DokanDriver;
 class EncryptedFile;
+class WindowsHandleFile;
 
 // The context of one open file: its decrypted view and the backing file's descriptor, which the
 // view owns and closes.
 struct FileHandle
 {
-    std::unique_ptr<EncryptedFile> file;
+    std::unique_ptr<EncryptedFile> file; // none when the entry was opened without content access
+    std::unique_ptr<WindowsHandleFile> backing; // owns the descriptor when there is no view
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::pair<dev_t, ino_t> identity; // the backing file, shared by every view of it
 };

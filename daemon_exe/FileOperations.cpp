@@ -96,6 +96,14 @@ NTSTATUS DokanDriverImpl::createFileHandle(const std::string &fileName, std::uin
     auto fileHandle = std::make_unique<FileHandle>();
     fileHandle->handle = fd;
     fileHandle->identity = {opened.st_dev, opened.st_ino};
+    // An open for the entry's status, owner, times or name only needs no view of the content: that
+    // saves reading the IV on every status call of a listing.
+    const bool contentAccess = (access & (GENERIC_READ | GENERIC_WRITE)) != 0 || creationDisposition != OPEN_EXISTING;
+    if (!contentAccess) {
+        fileHandle->backing = std::move(backing);
+        *context = reinterpret_cast<std::uint64_t>(fileHandle.release());
+        return NtStatus::Success;
+    }
     fileHandle->file = m_driver.openFile(std::move(backing));
     FileHandle *registered = fileHandle.release();
     m_openViews.emplace(registered->identity, registered);
@@ -160,8 +168,10 @@ NTSTATUS DokanDriverImpl::cleanupFile(FileHandle *fileHandle, const std::string 
 {
     LOG_VERBOSE("file: {}", fileName);
     if (fileHandle) {
-        forget(*fileHandle);
-        m_driver.closeFile(std::move(fileHandle->file));
+        if (fileHandle->file) {
+            forget(*fileHandle);
+            m_driver.closeFile(std::move(fileHandle->file));
+        }
         delete fileHandle;
     }
     if (deleteFile) {

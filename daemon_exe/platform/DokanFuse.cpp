@@ -163,8 +163,10 @@ int fsGetattr(const char *path, struct stat *status, fuse_file_info *fi)
     });
 }
 
-int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t filler, off_t, fuse_file_info *, fuse_readdir_flags)
+int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t filler, off_t, fuse_file_info *, fuse_readdir_flags flags)
 {
+    // With the full status of each entry the kernel answers the status calls after a listing itself.
+    const auto fillFlags = (flags & FUSE_READDIR_PLUS) ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags(0);
     DOKAN_FILE_INFO info;
     info.DokanOptions = session().options;
     info.IsDirectory = 1;
@@ -172,7 +174,7 @@ int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t filler, off_t, fus
         [&](const WIN32_FIND_DATAW &found) {
             struct stat status = found.status;
             status.st_size = off_t(joinHalves(found.nFileSizeHigh, found.nFileSizeLow));
-            return filler(buffer, found.cFileName.c_str(), &status, 0, fuse_fill_dir_flags(0));
+            return filler(buffer, found.cFileName.c_str(), &status, 0, fillFlags);
         },
         &info);
     return toErrno(result);
