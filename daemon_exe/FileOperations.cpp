@@ -138,9 +138,11 @@ NTSTATUS DokanDriverImpl::getFileInformation(HANDLE handle, const std::string &f
                                              BY_HANDLE_FILE_INFORMATION *information)
 {
     LOG_VERBOSE("file: {}", fileName);
-    const std::string realPath = m_driver.getRealPath(fileName);
+    // Translated only when the handle does not answer: a status call is the most frequent request.
+    std::string realPath;
     CleanupStack cleanup;
     if (handle == 0 || handle == INVALID_HANDLE_VALUE) {
+        realPath = m_driver.getRealPath(fileName);
         LOG_WARNING("Invalid handle");
         LOG_DEBUG("Invalid handle is for path {}", realPath);
         const int fd = ::open(realPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -153,6 +155,8 @@ NTSTATUS DokanDriverImpl::getFileInformation(HANDLE handle, const std::string &f
     }
     if (::fstat(int(handle), &information->status) != 0) {
         LOG_WARNING("GetFileInformationByHandle failure: {}", errno);
+        if (realPath.empty())
+            realPath = m_driver.getRealPath(fileName);
         if (::stat(realPath.c_str(), &information->status) != 0) {
             LOG_ERROR("Unable to search file");
             return lastError();
