@@ -115,6 +115,7 @@ bool DriverThread::setState(State state)
         if (m_stopping) {
             setState(State::Unmounting);
             m_driver->stop();
+            m_driverStopped = true;
         } else {
             m_link.request("ready", nlohmann::json{{"pid", Platform::processId()}}, nullptr);
         }
@@ -134,6 +135,7 @@ void DriverThread::stop()
         if (m_state == State::Mounted) {
             setState(State::Unmounting);
             m_driver->stop();
+            m_driverStopped = true;
         }
     }
     if (m_thread.joinable() && std::this_thread::get_id() != m_thread.get_id()) {
@@ -148,6 +150,9 @@ void DriverThread::stop()
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         if (m_driver)
             m_driver->cleanup();
+        // An "exit_clean" that came before the driver could unmount still removes the storage folder.
+        if (m_removeShadowDir && !m_driverStopped)
+            Platform::removeFolder(m_config.storage);
     }
     setState(State::Stopped);
 }

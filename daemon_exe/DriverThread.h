@@ -68,6 +68,7 @@ private:
     int m_exitCode = 209;
     // Events that came before the driver existed, applied when it is created.
     bool m_removeShadowDir = false;
+    bool m_driverStopped = false; // the driver was asked to unmount (and so to remove the storage)
     std::optional<std::int64_t> m_usedSize;
 };
 

@@ -29,6 +29,18 @@ class FakeClient
 public:
     explicit FakeClient(const std::string &name, bool answerReady = true) : m_answerReady(answerReady)
     {
+        start(name);
+    }
+
+    // Answers the first poll at once with the event, as a client with an event queued before "ready".
+    FakeClient(const std::string &name, const nlohmann::json &firstPollAnswer)
+        : m_answerReady(true), m_firstPollAnswer(firstPollAnswer)
+    {
+        start(name);
+    }
+
+    void start(const std::string &name)
+    {
         m_listener = listenInRuntimeFolder(name, 5, m_path);
         m_thread = std::thread([this] { serve(); });
     }
@@ -134,10 +146,14 @@ private:
     {
         const nlohmann::json request = nlohmann::json::parse(line);
         bool answer = false;
+        std::optional<nlohmann::json> event;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.append(request);
-            if (request.at("request") == "poll") {
+            if (request.at("request") == "poll" && m_firstPollAnswer) {
+                event = m_firstPollAnswer;
+                m_firstPollAnswer.reset();
+            } else if (request.at("request") == "poll") {
                 m_openPoll = request.at("id").get<std::int64_t>();
                 ++m_openPolls;
             } else if (request.at("request") == "ready") {
@@ -146,6 +162,8 @@ private:
             }
         }
         m_changed.notify_all();
+        if (event)
+            sendLine(nlohmann::json{{"body", *event}, {"id", request.at("id")}}.dump());
         if (answer)
             sendLine(nlohmann::json{{"body", nlohmann::json::object()}, {"id", request.at("id")}}.dump());
     }
@@ -154,6 +172,7 @@ private:
     int m_listener = -1;
     int m_client = -1;
     bool m_answerReady;
+    std::optional<nlohmann::json> m_firstPollAnswer;
     std::atomic<bool> m_quit{false};
     std::thread m_thread;
     std::mutex m_mutex;

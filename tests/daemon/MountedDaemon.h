@@ -44,6 +44,12 @@ public:
         QDir(root.path()).mkpath("storage");
     }
 
+    MountedDaemon(const QString &pipe, const nlohmann::json &firstPollAnswer)
+        : client(pipe.toStdString(), firstPollAnswer), m_pipe(pipe)
+    {
+        QDir(root.path()).mkpath("storage");
+    }
+
     ~MountedDaemon()
     {
         if (process.state() != QProcess::NotRunning) {

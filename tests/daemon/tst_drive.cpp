@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/statvfs.h>
 
 using nlohmann::json;
 
@@ -115,6 +116,34 @@ private slots:
             QCOMPARE(QDir(daemon.storagePath()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
         if (status == 217)
             QVERIFY2(daemon.log().contains("main. Error"), qPrintable(daemon.log()));
+    }
+
+    void sizeBeforeTheDriverExistsStillCounts()
+    {
+        MountedDaemon daemon("kelvara-drive-early", json{{"event", "size_info"}, {"size", "4194304"}});
+        QProcessEnvironment environment = daemon.environment();
+        environment.insert("KELVARA_QUOTA", "10485760");
+        daemon.start(environment);
+        QVERIFY(daemon.client.waitForReady().has_value());
+        struct statvfs volume;
+        QVERIFY(::statvfs(QFile::encodeName(daemon.mountPath()), &volume) == 0);
+        QCOMPARE(quint64(volume.f_bavail) * volume.f_frsize, quint64(6291456));
+        QVERIFY(daemon.client.sendEvent({{"event", "exit"}}));
+        QCOMPARE(daemon.waitForExit(), 4);
+    }
+
+    void exitCleanBeforeTheMountStillRemovesTheStorage()
+    {
+        MountedDaemon daemon("kelvara-drive-early", json{{"event", "exit_clean"}});
+        QFile file(daemon.storagePath() + "/1");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        daemon.start();
+        const int status = daemon.waitForExit();
+        // Depending on how far the mount got: never mounted, or mounted and unmounted.
+        QVERIFY2(status == 209 || status == 4, qPrintable(daemon.log()));
+        QVERIFY(!QFileInfo::exists(daemon.storagePath()));
+        QVERIFY(!isMounted(daemon.mountPath()));
     }
 
     void unmountFromOutsideEndsTheDaemon()
