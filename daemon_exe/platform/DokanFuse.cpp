@@ -439,8 +439,13 @@ bool runFusermount(const std::string &mountPoint)
 
 bool unmountFolder(const std::string &mountPoint, bool lazily)
 {
-    if (!lazily && ::umount2(mountPoint.c_str(), UMOUNT_NOFOLLOW) == 0)
-        return true;
+    if (!lazily) {
+        if (::umount2(mountPoint.c_str(), UMOUNT_NOFOLLOW) == 0)
+            return true;
+        // Files still open in the folder: forcing aborts the connection, so the loop ends all the same.
+        if (errno == EBUSY)
+            ::umount2(mountPoint.c_str(), MNT_FORCE | UMOUNT_NOFOLLOW);
+    }
     if (::umount2(mountPoint.c_str(), MNT_DETACH | UMOUNT_NOFOLLOW) == 0)
         return true;
     return errno == EPERM && runFusermount(mountPoint);

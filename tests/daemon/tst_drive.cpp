@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/statvfs.h>
 
 using nlohmann::json;
@@ -143,6 +144,18 @@ private slots:
         // Depending on how far the mount got: never mounted, or mounted and unmounted.
         QVERIFY2(status == 209 || status == 4, qPrintable(daemon.log()));
         QVERIFY(!QFileInfo::exists(daemon.storagePath()));
+        QVERIFY(!isMounted(daemon.mountPath()));
+    }
+
+    void exitWhileAFileIsOpenStillUnmounts()
+    {
+        MountedDaemon daemon;
+        QVERIFY2(daemon.startMounted(), qPrintable(daemon.log()));
+        const int fd = ::open(QFile::encodeName(daemon.mountPath() + "/busy"), O_RDWR | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        QVERIFY(daemon.client.sendEvent({{"event", "exit"}}));
+        QCOMPARE(daemon.waitForExit(), 4);
+        ::close(fd);
         QVERIFY(!isMounted(daemon.mountPath()));
     }
 
