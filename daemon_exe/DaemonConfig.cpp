@@ -55,8 +55,16 @@ std::vector<unsigned char> decodePairs(const std::string &text, int (*digit)(uns
     return bytes;
 }
 
-// Leading white space allowed, trailing text ignored.
-std::int64_t parseQuota(const std::string &text)
+std::string required(const char *name, const char *message)
+{
+    std::string value = Platform::readEnvironment(name);
+    if (value.empty())
+        throw std::runtime_error(message);
+    return value;
+}
+} // namespace
+
+std::int64_t parseSignedSize(const std::string &text)
 {
     try {
         return std::stoll(text);
@@ -66,15 +74,6 @@ std::int64_t parseQuota(const std::string &text)
         throw std::out_of_range("stoll argument out of range");
     }
 }
-
-std::string required(const char *name, const char *message)
-{
-    std::string value = Platform::readEnvironment(name);
-    if (value.empty())
-        throw std::runtime_error(message);
-    return value;
-}
-} // namespace
 
 std::vector<unsigned char> decodeContentKey(const std::string &text)
 {
@@ -117,7 +116,7 @@ DaemonConfig DaemonConfig::load()
     config.volumeIcon = Platform::readEnvironment("KELVARA_VOLUME_ICON");
     config.brand = Platform::readEnvironment("KELVARA_BRAND");
     config.nameInt = Platform::readEnvironment("KELVARA_NAME_INT");
-    config.quota = parseQuota(Platform::readEnvironment("KELVARA_QUOTA"));
+    config.quota = parseSignedSize(Platform::readEnvironment("KELVARA_QUOTA"));
     return config;
 }
 

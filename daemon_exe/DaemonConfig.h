@@ -32,6 +32,10 @@ struct DaemonConfig
     std::unique_ptr<AesEncryptorFactory> buildEncryptorFactory() const;
 };
 
+// A signed 64-bit decimal number: leading white space allowed, trailing text ignored; throws
+// "invalid stoll argument" or "stoll argument out of range".
+std::int64_t parseSignedSize(const std::string &text);
+
 // The key text as hexadecimal pairs, white space skipped, an unpaired last character ignored.
 // The content key and the name key read the digits differently, and each stored format depends on
 // its own reading, so the two stay apart.

@@ -90,6 +90,20 @@ std::uint64_t EncryptedFile::writeChunks(const unsigned char *source, std::uint6
     return total;
 }
 
+Bytes EncryptedFile::iv() const
+{
+    return m_encryptor ? m_encryptor->iv() : Bytes();
+}
+
+void EncryptedFile::reloadIv()
+{
+    // A file shorter than the IV would get a new one here: that is only for the view that cut it.
+    if (m_backing->size() < m_headerSize)
+        return;
+    m_encryptor.reset();
+    m_encryptor = m_factory.buildEncryptor(*m_backing);
+}
+
 bool EncryptedFile::flush()
 {
     return m_backing->flush();

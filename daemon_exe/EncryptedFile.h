@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AESEncryptor.h"
 #include "VirtualFile.h"
 
 #include <memory>
@@ -26,6 +27,11 @@ public:
     bool flush() override;
     // Space the file gains reads back as zeros; cutting it to 0 gives it a fresh IV.
     void truncate(std::uint64_t size) override;
+
+    // The IV the view encrypts under; empty without an encryptor.
+    Bytes iv() const;
+    // Takes up the IV now at the head of the backing file, which another view of it may have renewed.
+    void reloadIv();
 
 private:
     void requireEncryptor() const;

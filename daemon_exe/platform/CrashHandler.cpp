@@ -3,17 +3,21 @@
 #include "LocalConnection.h"
 #include "Log.h"
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace halvorn::daemon::Platform {
 namespace {
 constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr auto registrationTimeout = std::chrono::seconds(2);
 
 // Everything the handler uses is prepared at registration: it may only make async-signal-safe calls.
 char dumpFolder[4096];
@@ -104,6 +108,35 @@ void onFatalSignal(int signalNumber)
     ::raise(signalNumber);
 }
 
+// The server writes dumps only for registered clients and takes only their disconnect as an exit.
+bool registerWithServer(int fd)
+{
+    static const char request[] = "register\n";
+    static const char expected[] = "registered\n";
+    writeAll(fd, request, sizeof(request) - 1, true);
+    char reply[sizeof(expected)] = {};
+    std::size_t received = 0;
+    const auto deadline = std::chrono::steady_clock::now() + registrationTimeout;
+    while (received < sizeof(expected) - 1) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const ssize_t count = ::recv(fd, reply + received, sizeof(expected) - 1 - received, 0);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        received += std::size_t(count);
+    }
+    return std::memcmp(reply, expected, sizeof(expected) - 1) == 0;
+}
+
 bool installHandlers()
 {
     // The first backtrace loads the unwinder; doing it now keeps that allocation out of the handler.
@@ -130,7 +163,8 @@ bool installHandlers()
 bool startCrashHandler(const std::string &pipeName, const std::string &folder)
 {
     const LocalConnection connection = connectLocal(socketPathForPipe(pipeName));
-    if (connection.outcome != LocalConnection::Outcome::Connected || folder.size() >= sizeof(dumpFolder)) {
+    if (connection.outcome != LocalConnection::Outcome::Connected || folder.size() >= sizeof(dumpFolder) ||
+        !registerWithServer(connection.fd)) {
         if (connection.fd >= 0)
             ::close(connection.fd);
         LOG_ERROR("Could not start out-of-process exception handler.");

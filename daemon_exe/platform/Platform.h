@@ -4,7 +4,10 @@
 #include <string>
 
 namespace halvorn::daemon {
+class Driver;
+class EncryptorFactory;
 class WindowsSocket;
+struct DaemonConfig;
 }
 
 // What the daemon needs of the operating system.
@@ -27,6 +30,9 @@ std::unique_ptr<WindowsSocket> createSocket(const std::string &nameInt);
 // Registers with the crash server on the named pipe; once registered, fatal signals write a dump
 // into dumpFolder and report it to the server. True when the crash handler is installed.
 bool startCrashHandler(const std::string &pipeName, const std::string &dumpFolder);
+
+// The file-system driver that mounts the storage folder at the mount folder.
+std::unique_ptr<Driver> createDriver(const DaemonConfig &config, EncryptorFactory &factory);
 
 // Removes the folder with everything in it, never following a symbolic link; logs the outcome.
 void removeFolder(const std::string &path);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <stdexcept>
@@ -12,22 +13,28 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+// A listening socket "<name>" in XDG_RUNTIME_DIR, as the client serves the pipe of that name.
+inline int listenInRuntimeFolder(const std::string &name, int backlog, std::string &path)
+{
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    path = std::string(runtime ? runtime : "/tmp") + "/" + name;
+    ::unlink(path.c_str());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || ::listen(listener, backlog) != 0)
+        throw std::runtime_error("test server cannot listen on " + path);
+    return listener;
+}
+
 // The client's end of a pipe in tests: a Unix socket in XDG_RUNTIME_DIR that accepts one daemon.
 class TestPipeServer
 {
 public:
     explicit TestPipeServer(const std::string &name, int backlog = 5)
     {
-        const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-        m_path = std::string(runtime ? runtime : "/tmp") + "/" + name;
-        ::unlink(m_path.c_str());
-        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, m_path.c_str(), sizeof(address.sun_path) - 1);
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 ||
-            ::listen(m_listener, backlog) != 0)
-            throw std::runtime_error("test server cannot listen on " + m_path);
+        m_listener = listenInRuntimeFolder(name, backlog, m_path);
     }
     ~TestPipeServer()
     {

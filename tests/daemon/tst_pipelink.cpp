@@ -290,13 +290,27 @@ private slots:
 
     void daemonConnectsToListeningClient()
     {
+        // The client closes the pipe right after the first poll: the daemon ends on its own.
         TestPipeServer server("kelvara-daemon-test");
+        QTemporaryDir folders;
         QProcessEnvironment environment = DaemonRun::validEnvironment();
         environment.insert("KELVARA_NAME_INT", "kelvara-daemon-test");
+        environment.insert("KELVARA_STORAGE", folders.filePath("storage"));
+        environment.insert("KELVARA_MOUNT", folders.filePath("mount"));
+        QByteArray firstLine;
+        std::thread client([&] {
+            if (server.accept(10000)) {
+                firstLine = server.readLine();
+                server.closeClient();
+            }
+        });
         const DaemonRun run = DaemonRun::start(environment);
-        QVERIFY(server.accept(0));
-        QCOMPARE(run.exitCode, int(halvorn::daemon::api::NotMounted));
+        client.join();
+        QCOMPARE(firstLine, QByteArray(R"({"body":null,"id":1,"request":"poll"})"));
         QVERIFY2(run.output.contains("Windows pipe is connected"), qPrintable(run.output));
+        QVERIFY2(run.output.contains("main: quit loop, socketAlive:0"), qPrintable(run.output));
+        QVERIFY(run.exitCode == int(halvorn::daemon::api::NotMounted) ||
+                run.exitCode == int(halvorn::daemon::api::Unmounted));
     }
 };
 

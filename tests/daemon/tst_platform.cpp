@@ -10,6 +10,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 
 using namespace halvorn::daemon;
 
@@ -97,6 +98,8 @@ private slots:
             ::_exit(4);
         }
         QVERIFY(server.accept());
+        QCOMPARE(server.readLine(), QByteArray("register"));
+        server.send("registered\n");
         const QByteArray line = server.readLine(10000);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -110,6 +113,21 @@ private slots:
         QCOMPARE(int(dump.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)), 0);
     }
 
+    void serverThatDoesNotRegisterMeansNoHandler()
+    {
+        TestPipeServer server("kvra-breakpad");
+        std::thread silent([&server] {
+            // Takes the request and answers something else.
+            if (server.accept() && server.readLine() == "register")
+                server.send("refused\n");
+        });
+        LogCapture log;
+        QVERIFY(!Platform::startCrashHandler("\\\\.\\pipe\\kvra-breakpad", "/tmp"));
+        silent.join();
+        QVERIFY(log.contains("Could not start out-of-process exception handler."));
+        QVERIFY(!log.contains("Started out-of-process exception handler."));
+    }
+
     void noCrashServerMeansNoHandler()
     {
         LogCapture log;
@@ -120,8 +138,16 @@ private slots:
     void daemonRegistersWithCrashServer()
     {
         TestPipeServer server("kvra-breakpad");
+        QByteArray request;
+        std::thread registrar([&] {
+            if (!server.accept(10000))
+                return;
+            request = server.readLine();
+            server.send("registered\n");
+        });
         const DaemonRun run = DaemonRun::start(DaemonRun::validEnvironment());
-        QVERIFY(server.accept(0));
+        registrar.join();
+        QCOMPARE(request, QByteArray("register"));
         QCOMPARE(run.exitCode, 217);
         QVERIFY2(run.output.contains("Started out-of-process exception handler."), qPrintable(run.output));
     }

@@ -1,0 +1,541 @@
+// The Dokan-style frame over libfuse3: every FUSE request becomes the sequence of Dokan callbacks
+// that Windows would send for it (open, the operation, clean-up and close), and each status becomes
+// an errno at this edge.
+#define FUSE_USE_VERSION 35
+
+#include "Dokan.h"
+
+#include "Log.h"
+
+#include <fuse3/fuse.h>
+#include <fuse3/fuse_lowlevel.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+extern char **environ;
+
+namespace halvorn::daemon {
+namespace {
+constexpr unsigned long frameVersion = 210;
+constexpr std::uint64_t blockSize = 4096;
+
+struct OpenEntry;
+
+struct Session
+{
+    DOKAN_OPTIONS *options = nullptr;
+    DOKAN_OPERATIONS *operations = nullptr;
+    struct fuse *fuse = nullptr;
+    // Files still open; the kernel may unmount before their releases arrive.
+    std::mutex openMutex;
+    std::set<OpenEntry *> open;
+};
+
+std::mutex sessionsMutex;
+std::map<std::string, Session *> sessions;
+
+Session &session()
+{
+    return *static_cast<Session *>(fuse_get_context()->private_data);
+}
+
+// One open entry of the mount, kept in the FUSE file handle.
+struct OpenEntry
+{
+    DOKAN_FILE_INFO info;
+    bool closed = false;
+};
+
+OpenEntry *entryOf(const fuse_file_info *fi)
+{
+    return fi ? reinterpret_cast<OpenEntry *>(fi->fh) : nullptr;
+}
+
+// Once an open file is unlinked, its requests come without a path.
+std::string nameOf(const char *path)
+{
+    return path ? std::string(path) : std::string();
+}
+
+int toErrno(NTSTATUS status)
+{
+    return -errnoFromNtStatus(status);
+}
+
+std::uint32_t accessOf(int flags)
+{
+    switch (flags & O_ACCMODE) {
+    case O_WRONLY: return GENERIC_WRITE;
+    case O_RDWR: return GENERIC_READ | GENERIC_WRITE;
+    default: return GENERIC_READ;
+    }
+}
+
+std::uint32_t kernelDispositionOf(int flags)
+{
+    if ((flags & O_CREAT) && (flags & O_EXCL))
+        return FILE_CREATE;
+    if ((flags & O_CREAT) && (flags & O_TRUNC))
+        return FILE_OVERWRITE_IF;
+    if (flags & O_CREAT)
+        return FILE_OPEN_IF;
+    if (flags & O_TRUNC)
+        return FILE_OVERWRITE;
+    return FILE_OPEN;
+}
+
+mode_t callerMode(mode_t mode)
+{
+    return mode & ~fuse_get_context()->umask;
+}
+
+// Opens an entry as ZwCreateFile does. A name collision is a good open except for CREATE_NEW.
+int openEntry(const char *path, OpenEntry &entry, std::uint32_t access, std::uint32_t disposition,
+              std::uint32_t options, mode_t mode)
+{
+    Session &current = session();
+    entry.info.DokanOptions = current.options;
+    SECURITY_ATTRIBUTES security;
+    security.mode = mode;
+    const NTSTATUS status = current.operations->ZwCreateFile(nameOf(path), security, access, FILE_ATTRIBUTE_NORMAL,
+                                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                             disposition, options, &entry.info);
+    if (status == NtStatus::ObjectNameCollision && disposition != FILE_CREATE)
+        return 0;
+    return toErrno(status);
+}
+
+// Cleanup and CloseFile of an entry; the status of the clean-up.
+int closeEntry(const std::string &path, OpenEntry &entry)
+{
+    if (entry.closed)
+        return 0;
+    entry.closed = true;
+    DOKAN_OPERATIONS &operations = *session().operations;
+    const NTSTATUS status = operations.Cleanup(path, &entry.info);
+    operations.CloseFile(path, &entry.info);
+    return toErrno(status);
+}
+
+// Runs an operation on the open entry of fi, or on a temporary one opened for it.
+template<typename Operation>
+int withEntry(const char *path, fuse_file_info *fi, std::uint32_t access, std::uint32_t options, Operation operation)
+{
+    if (OpenEntry *open = entryOf(fi))
+        return operation(*open);
+    OpenEntry temporary;
+    if (const int opened = openEntry(path, temporary, access, FILE_OPEN, options, 0); opened != 0)
+        return opened;
+    const int result = operation(temporary);
+    const int closed = closeEntry(nameOf(path), temporary);
+    return result != 0 ? result : closed;
+}
+
+std::uint64_t joinHalves(std::uint32_t high, std::uint32_t low)
+{
+    return std::uint64_t(high) << 32 | low;
+}
+
+int fsGetattr(const char *path, struct stat *status, fuse_file_info *fi)
+{
+    return withEntry(path, fi, 0, 0, [&](OpenEntry &entry) {
+        BY_HANDLE_FILE_INFORMATION information;
+        const NTSTATUS result = session().operations->GetFileInformation(nameOf(path), &information, &entry.info);
+        if (result != NtStatus::Success)
+            return toErrno(result);
+        *status = information.status;
+        status->st_size = off_t(joinHalves(information.nFileSizeHigh, information.nFileSizeLow));
+        return 0;
+    });
+}
+
+int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t filler, off_t, fuse_file_info *, fuse_readdir_flags flags)
+{
+    // With the full status of each entry the kernel answers the status calls after a listing itself.
+    const auto fillFlags = (flags & FUSE_READDIR_PLUS) ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags(0);
+    DOKAN_FILE_INFO info;
+    info.DokanOptions = session().options;
+    info.IsDirectory = 1;
+    const NTSTATUS result = session().operations->FindFiles(nameOf(path),
+        [&](const WIN32_FIND_DATAW &found) {
+            struct stat status = found.status;
+            status.st_size = off_t(joinHalves(found.nFileSizeHigh, found.nFileSizeLow));
+            return filler(buffer, found.cFileName.c_str(), &status, 0, fillFlags);
+        },
+        &info);
+    return toErrno(result);
+}
+
+int fsMkdir(const char *path, mode_t mode)
+{
+    OpenEntry entry;
+    entry.info.IsDirectory = 1;
+    const int opened = openEntry(path, entry, GENERIC_READ, FILE_CREATE, FILE_DIRECTORY_FILE, callerMode(mode));
+    if (opened != 0)
+        return opened;
+    return closeEntry(nameOf(path), entry);
+}
+
+// Deletion as Windows does it: open, ask, and delete at the clean-up.
+int removeEntry(const char *path, bool folder)
+{
+    OpenEntry entry;
+    entry.info.IsDirectory = folder ? 1 : 0;
+    const int opened = openEntry(path, entry, DELETE_ACCESS, FILE_OPEN,
+                                 folder ? FILE_DIRECTORY_FILE : FILE_NON_DIRECTORY_FILE, 0);
+    if (opened != 0)
+        return opened;
+    DOKAN_OPERATIONS &operations = *session().operations;
+    entry.info.DeleteOnClose = 1;
+    const NTSTATUS asked = folder ? operations.DeleteDirectory(path, &entry.info) : operations.DeleteFile(path, &entry.info);
+    if (asked != NtStatus::Success) {
+        entry.info.DeleteOnClose = 0;
+        closeEntry(nameOf(path), entry);
+        return toErrno(asked);
+    }
+    return closeEntry(nameOf(path), entry);
+}
+
+int fsUnlink(const char *path)
+{
+    return removeEntry(path, false);
+}
+
+int fsRmdir(const char *path)
+{
+    return removeEntry(path, true);
+}
+
+int fsRename(const char *from, const char *to, unsigned int flags)
+{
+    if (flags & ~unsigned(RENAME_NOREPLACE))
+        return -EINVAL;
+    OpenEntry entry;
+    if (const int opened = openEntry(from, entry, DELETE_ACCESS, FILE_OPEN, 0, 0); opened != 0)
+        return opened;
+    const NTSTATUS moved = session().operations->MoveFile(from, to, !(flags & RENAME_NOREPLACE), &entry.info);
+    const int closed = closeEntry(from, entry);
+    return moved != NtStatus::Success ? toErrno(moved) : closed;
+}
+
+int setSecurity(const char *path, fuse_file_info *fi, const SECURITY_DESCRIPTOR &descriptor)
+{
+    return withEntry(path, fi, 0, 0, [&](OpenEntry &entry) {
+        return toErrno(session().operations->SetFileSecurity(nameOf(path), descriptor, &entry.info));
+    });
+}
+
+int fsChmod(const char *path, mode_t mode, fuse_file_info *fi)
+{
+    SECURITY_DESCRIPTOR descriptor;
+    descriptor.mode = mode;
+    return setSecurity(path, fi, descriptor);
+}
+
+int fsChown(const char *path, uid_t owner, gid_t group, fuse_file_info *fi)
+{
+    SECURITY_DESCRIPTOR descriptor;
+    descriptor.owner = owner;
+    descriptor.group = group;
+    return setSecurity(path, fi, descriptor);
+}
+
+int fsTruncate(const char *path, off_t size, fuse_file_info *fi)
+{
+    return withEntry(path, fi, GENERIC_WRITE, FILE_NON_DIRECTORY_FILE, [&](OpenEntry &entry) {
+        return toErrno(session().operations->SetEndOfFile(nameOf(path), size, &entry.info));
+    });
+}
+
+int fsUtimens(const char *path, const timespec times[2], fuse_file_info *fi)
+{
+    const auto given = [](const timespec &time) -> FILETIME {
+        if (time.tv_nsec == UTIME_OMIT)
+            return std::nullopt;
+        return time;
+    };
+    return withEntry(path, fi, 0, 0, [&](OpenEntry &entry) {
+        return toErrno(session().operations->SetFileTime(nameOf(path), std::nullopt, given(times[0]), given(times[1]),
+                                                         &entry.info));
+    });
+}
+
+int openFile(const char *path, fuse_file_info *fi, mode_t mode)
+{
+    auto entry = std::make_unique<OpenEntry>();
+    entry->info.WriteToEndOfFile = (fi->flags & O_APPEND) ? 1 : 0;
+    const int opened = openEntry(path, *entry, accessOf(fi->flags), kernelDispositionOf(fi->flags),
+                                 FILE_NON_DIRECTORY_FILE, mode);
+    if (opened != 0)
+        return opened;
+    Session &current = session();
+    std::lock_guard<std::mutex> lock(current.openMutex);
+    current.open.insert(entry.get());
+    fi->fh = reinterpret_cast<std::uint64_t>(entry.release());
+    return 0;
+}
+
+int fsOpen(const char *path, fuse_file_info *fi)
+{
+    return openFile(path, fi, 0);
+}
+
+int fsCreate(const char *path, mode_t mode, fuse_file_info *fi)
+{
+    return openFile(path, fi, callerMode(mode));
+}
+
+int fsRead(const char *path, char *buffer, size_t size, off_t offset, fuse_file_info *fi)
+{
+    std::uint32_t count = 0;
+    const NTSTATUS result = session().operations->ReadFile(nameOf(path), buffer, std::uint32_t(size), &count, offset,
+                                                           &entryOf(fi)->info);
+    return result == NtStatus::Success ? int(count) : toErrno(result);
+}
+
+int fsWrite(const char *path, const char *buffer, size_t size, off_t offset, fuse_file_info *fi)
+{
+    std::uint32_t count = 0;
+    const NTSTATUS result = session().operations->WriteFile(nameOf(path), buffer, std::uint32_t(size), &count, offset,
+                                                            &entryOf(fi)->info);
+    return result == NtStatus::Success ? int(count) : toErrno(result);
+}
+
+int fsRelease(const char *path, fuse_file_info *fi)
+{
+    std::unique_ptr<OpenEntry> entry(entryOf(fi));
+    fi->fh = 0;
+    {
+        Session &current = session();
+        std::lock_guard<std::mutex> lock(current.openMutex);
+        current.open.erase(entry.get());
+    }
+    return entry ? closeEntry(nameOf(path), *entry) : 0;
+}
+
+int fsFsync(const char *path, int, fuse_file_info *fi)
+{
+    return toErrno(session().operations->FlushFileBuffers(nameOf(path), &entryOf(fi)->info));
+}
+
+int fsStatfs(const char *, struct statvfs *status)
+{
+    DOKAN_FILE_INFO info;
+    info.DokanOptions = session().options;
+    std::uint64_t freeBytes = 0;
+    std::uint64_t totalBytes = 0;
+    std::uint64_t totalFree = 0;
+    DOKAN_OPERATIONS &operations = *session().operations;
+    operations.GetDiskFreeSpace(&freeBytes, &totalBytes, &totalFree, &info);
+    std::string volumeName;
+    std::string fileSystemName;
+    std::uint32_t serial = 0;
+    std::uint32_t maximumComponentLength = 0;
+    std::uint32_t flags = 0;
+    operations.GetVolumeInformation(&volumeName, &serial, &maximumComponentLength, &flags, &fileSystemName, &info);
+    std::memset(status, 0, sizeof(*status));
+    status->f_bsize = blockSize;
+    status->f_frsize = blockSize;
+    status->f_blocks = totalBytes / blockSize;
+    status->f_bfree = totalFree / blockSize;
+    status->f_bavail = freeBytes / blockSize;
+    status->f_fsid = serial;
+    status->f_namemax = maximumComponentLength;
+    return 0;
+}
+
+// Preallocation would set the file's length: refused.
+int fsFallocate(const char *, int, off_t, off_t, fuse_file_info *)
+{
+    return -EOPNOTSUPP;
+}
+
+void *fsInit(fuse_conn_info *connection, fuse_config *config)
+{
+    Session *current = static_cast<Session *>(fuse_get_context()->private_data);
+    // Unlink and rmdir act at once; open files keep working on their own descriptors.
+    config->hard_remove = 1;
+    config->use_ino = 0;
+    if (connection->capable & FUSE_CAP_ATOMIC_O_TRUNC)
+        connection->want |= FUSE_CAP_ATOMIC_O_TRUNC;
+    DOKAN_FILE_INFO info;
+    info.DokanOptions = current->options;
+    current->operations->Mounted(current->options->MountPoint, &info);
+    return current;
+}
+
+void fsDestroy(void *data)
+{
+    Session *current = static_cast<Session *>(data);
+    DOKAN_FILE_INFO info;
+    info.DokanOptions = current->options;
+    current->operations->Unmounted(&info);
+}
+
+fuse_operations makeOperations()
+{
+    fuse_operations operations;
+    std::memset(&operations, 0, sizeof(operations));
+    operations.getattr = fsGetattr;
+    operations.mkdir = fsMkdir;
+    operations.unlink = fsUnlink;
+    operations.rmdir = fsRmdir;
+    operations.rename = fsRename;
+    operations.chmod = fsChmod;
+    operations.chown = fsChown;
+    operations.truncate = fsTruncate;
+    operations.open = fsOpen;
+    operations.read = fsRead;
+    operations.write = fsWrite;
+    operations.statfs = fsStatfs;
+    operations.release = fsRelease;
+    operations.fsync = fsFsync;
+    operations.readdir = fsReaddir;
+    operations.init = fsInit;
+    operations.destroy = fsDestroy;
+    operations.create = fsCreate;
+    operations.utimens = fsUtimens;
+    operations.fallocate = fsFallocate;
+    return operations;
+}
+
+// Commas and backslashes would end or escape the option.
+std::string escapedOption(const std::string &value)
+{
+    std::string escaped;
+    for (const char character : value) {
+        if (character == ',' || character == '\\')
+            escaped.push_back('\\');
+        escaped.push_back(character);
+    }
+    return escaped;
+}
+
+bool runFusermount(const std::string &mountPoint)
+{
+    const char *arguments[] = {"fusermount3", "-u", "-z", "--", mountPoint.c_str(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, "fusermount3", nullptr, nullptr, const_cast<char **>(arguments), environ) != 0)
+        return false;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool unmountFolder(const std::string &mountPoint, bool lazily)
+{
+    if (!lazily) {
+        if (::umount2(mountPoint.c_str(), UMOUNT_NOFOLLOW) == 0)
+            return true;
+        // Files still open in the folder: forcing aborts the connection, so the loop ends all the same.
+        if (errno == EBUSY)
+            ::umount2(mountPoint.c_str(), MNT_FORCE | UMOUNT_NOFOLLOW);
+    }
+    if (::umount2(mountPoint.c_str(), MNT_DETACH | UMOUNT_NOFOLLOW) == 0)
+        return true;
+    return errno == EPERM && runFusermount(mountPoint);
+}
+
+// A mount whose daemon is gone answers ENOTCONN: it is detached so the folder can be mounted again.
+void detachDeadMount(const std::string &mountPoint)
+{
+    struct stat status;
+    if (::stat(mountPoint.c_str(), &status) != 0 && errno == ENOTCONN) {
+        LOG_WARNING("Detaching a dead mount at {}", mountPoint);
+        unmountFolder(mountPoint, true);
+    }
+}
+} // namespace
+
+unsigned long DokanVersion()
+{
+    return frameVersion;
+}
+
+void DokanInit() {}
+
+void DokanShutdown() {}
+
+int DokanMain(DOKAN_OPTIONS *options, DOKAN_OPERATIONS *operations)
+{
+    if (options->Version != frameVersion)
+        return DOKAN_VERSION_ERROR;
+    const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (device < 0)
+        return DOKAN_DRIVER_INSTALL_ERROR;
+    ::close(device);
+    detachDeadMount(options->MountPoint);
+
+    Session current;
+    current.options = options;
+    current.operations = operations;
+    std::vector<std::string> arguments = {"encrypted", "-o", "auto_unmount"};
+    if (!options->FileSystemName.empty()) {
+        arguments.push_back("-o");
+        arguments.push_back("fsname=" + escapedOption(options->FileSystemName));
+    }
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    fuse_args args = FUSE_ARGS_INIT(int(argv.size()), argv.data());
+    const fuse_operations fuseOperations = makeOperations();
+    current.fuse = fuse_new(&args, &fuseOperations, sizeof(fuseOperations), &current);
+    fuse_opt_free_args(&args);
+    if (!current.fuse)
+        return DOKAN_START_ERROR;
+    if (fuse_mount(current.fuse, options->MountPoint.c_str()) != 0) {
+        fuse_destroy(current.fuse);
+        return DOKAN_MOUNT_ERROR;
+    }
+    {
+        std::lock_guard<std::mutex> lock(sessionsMutex);
+        sessions[options->MountPoint] = &current;
+    }
+    fuse_loop_config config;
+    config.clone_fd = 0;
+    config.max_idle_threads = 10;
+    const int result = options->SingleThread ? fuse_loop(current.fuse) : fuse_loop_mt(current.fuse, &config);
+    {
+        std::lock_guard<std::mutex> lock(sessionsMutex);
+        sessions.erase(options->MountPoint);
+    }
+    // What the kernel did not release before the unmount is released here, before Unmounted.
+    for (OpenEntry *entry : current.open) {
+        operations->Cleanup(std::string(), &entry->info);
+        operations->CloseFile(std::string(), &entry->info);
+        delete entry;
+    }
+    current.open.clear();
+    fuse_unmount(current.fuse);
+    // Calls the Unmounted callback.
+    fuse_destroy(current.fuse);
+    return result == 0 ? DOKAN_SUCCESS : DOKAN_ERROR;
+}
+
+bool DokanRemoveMountPoint(const std::string &mountPoint)
+{
+    std::lock_guard<std::mutex> lock(sessionsMutex);
+    const auto found = sessions.find(mountPoint);
+    if (found == sessions.end())
+        return false;
+    fuse_session_exit(fuse_get_session(found->second->fuse));
+    // The unmount ends the connection, which wakes every worker of the loop.
+    return unmountFolder(mountPoint, false);
+}
+
+} // namespace halvorn::daemon

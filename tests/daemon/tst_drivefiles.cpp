@@ -1,0 +1,397 @@
+// Files and folders through the mounted drive: a copied tree reads back equal, the storage folder
+// holds only numbers and the name index, and each file operation gives its result or errno.
+#include "DaemonConfig.h"
+#include "MountedDaemon.h"
+#include "PathEncryptor.h"
+
+#include <QtTest>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+using namespace halvorn::daemon;
+
+namespace {
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+// A tree with nested and empty folders, an empty and a 200 MiB file, umlauts and a name beyond the
+// Basic Multilingual Plane.
+void buildSourceTree(const QString &root)
+{
+    QDir(root).mkpath(QString::fromUtf8("Ordner/Unterordner/tief"));
+    QDir(root).mkpath("leer");
+    writeFile(root + "/leere Datei", "");
+    writeFile(root + QString::fromUtf8("/Ordner/Grüße aus Köln.txt"), "Hallo Welt\n");
+    writeFile(root + QString::fromUtf8("/Ordner/Unterordner/\U0001F600 smile.txt"), QByteArray(5000, 's'));
+    writeFile(root + "/Ordner/Unterordner/tief/data.bin", QByteArray(70000, '\x5a'));
+    QFile big(root + "/big.bin");
+    big.open(QIODevice::WriteOnly);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    auto *words = reinterpret_cast<quint64 *>(chunk.data());
+    QRandomGenerator64 random(2026);
+    for (int block = 0; block < 200; ++block) {
+        for (int i = 0; i < chunk.size() / 8; ++i)
+            words[i] = random.generate64();
+        big.write(chunk);
+    }
+}
+
+QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(600000);
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAll());
+}
+
+QString hex(const std::vector<unsigned char> &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())).toHex();
+}
+} // namespace
+
+class TestDriveFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        if (!fuseAvailable())
+            QSKIP("/dev/fuse is missing here: the drive cannot be mounted");
+    }
+
+    void copiedTreeReadsBackEqualAndIsStoredEncrypted()
+    {
+        QTemporaryDir source;
+        buildSourceTree(source.path());
+        MountedDaemon daemon;
+        QVERIFY2(daemon.startMounted(), qPrintable(daemon.log()));
+        int status = -1;
+        QString output = run("cp", {"-a", source.path() + "/.", daemon.mountPath()}, &status);
+        QVERIFY2(status == 0, qPrintable(output));
+        output = run("diff", {"-r", source.path(), daemon.mountPath()}, &status);
+        QVERIFY2(status == 0, qPrintable(output));
+        QVERIFY(daemon.client.sendEvent({{"event", "exit"}}));
+        QCOMPARE(daemon.waitForExit(), 4);
+
+        // Mounted again, the same tree.
+        MountedDaemon again("kelvara-drive-again");
+        QProcessEnvironment environment = again.environment();
+        environment.insert("KELVARA_STORAGE", daemon.storagePath());
+        environment.insert("KELVARA_MOUNT", daemon.mountPath());
+        again.start(environment);
+        QVERIFY(again.client.waitForReady().has_value());
+        output = run("diff", {"-r", source.path(), daemon.mountPath()}, &status);
+        QVERIFY2(status == 0, qPrintable(output));
+        QVERIFY(again.client.sendEvent({{"event", "exit"}}));
+        QCOMPARE(again.waitForExit(), 4);
+        QVERIFY(!isMounted(daemon.mountPath()));
+
+        // Nothing of a clear name in the storage folder.
+        QDirIterator entries(daemon.storagePath(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        static const QRegularExpression number("^[0-9]+$");
+        int count = 0;
+        while (entries.hasNext()) {
+            entries.next();
+            const QString name = entries.fileName();
+            const bool index = name == ".iv_list" && entries.fileInfo().path() == daemon.storagePath();
+            QVERIFY2(index || number.match(name).hasMatch(), qPrintable(entries.filePath()));
+            ++count;
+        }
+        QCOMPARE(count, 10);
+
+        // Each stored file is its IV and the AES-CTR ciphertext of the source.
+        DaemonConfig config;
+        config.mode = EncryptionMode::AesCtr128;
+        config.key = MountedDaemon::key;
+        config.storage = daemon.storagePath().toStdString();
+        PathEncryptor names(config);
+        for (const QString &relative : {QString("big.bin"), QString::fromUtf8("Ordner/Grüße aus Köln.txt"),
+                                        QString::fromUtf8("Ordner/Unterordner/\U0001F600 smile.txt")}) {
+            const QString stored = QString::fromStdString(
+                names.encodePath(config.storage + "/" + relative.toStdString()));
+            QFile backing(stored);
+            QVERIFY2(backing.open(QIODevice::ReadOnly), qPrintable(stored));
+            const QByteArray iv = backing.read(8);
+            QTemporaryFile body;
+            QVERIFY(body.open());
+            while (!backing.atEnd())
+                body.write(backing.read(1 << 20));
+            body.close();
+            QTemporaryFile clear;
+            QVERIFY(clear.open());
+            output = run("openssl", {"enc", "-d", "-aes-128-ctr", "-K", hex(decodeContentKey(config.key)), "-iv",
+                                     iv.toHex() + QByteArray(16, '0'), "-in", body.fileName(), "-out",
+                                     clear.fileName()},
+                         &status);
+            QVERIFY2(status == 0, qPrintable(output));
+            QVERIFY2(readFile(clear.fileName()) == readFile(source.path() + "/" + relative), qPrintable(relative));
+        }
+    }
+
+    void operations()
+    {
+        MountedDaemon daemon;
+        QVERIFY2(daemon.startMounted(), qPrintable(daemon.log()));
+        const QString m = daemon.mountPath();
+        const auto errnoOf = [](int result) { return result == 0 ? 0 : errno; };
+        const auto size = [](const QString &path) {
+            struct stat status;
+            return ::stat(encoded(path), &status) == 0 ? qint64(status.st_size) : qint64(-1);
+        };
+        struct Case
+        {
+            const char *name;
+            std::function<QString()> check; // empty when the operation did what it should
+        };
+        const auto expect = [](bool good, const QString &what) { return good ? QString() : what; };
+        const QList<Case> cases = {
+            {"mv of a folder keeps its content",
+             [&] {
+                 QDir(m).mkpath("a/b");
+                 writeFile(m + "/a/b/f", "inside");
+                 const int moved = errnoOf(::rename(encoded(m + "/a"), encoded(m + "/c")));
+                 return expect(moved == 0 && readFile(m + "/c/b/f") == "inside" && !QFileInfo::exists(m + "/a"),
+                               QString("rename errno %1").arg(moved));
+             }},
+            {"rm removes the file",
+             [&] {
+                 writeFile(m + "/gone", "x");
+                 const int removed = errnoOf(::unlink(encoded(m + "/gone")));
+                 return expect(removed == 0 && !QFileInfo::exists(m + "/gone"), QString("errno %1").arg(removed));
+             }},
+            {"rmdir of a non-empty folder is ENOTEMPTY, of an empty one works",
+             [&] {
+                 QDir(m).mkpath("full/inner");
+                 const int full = errnoOf(::rmdir(encoded(m + "/full")));
+                 const int empty = errnoOf(::rmdir(encoded(m + "/full/inner")));
+                 return expect(full == ENOTEMPTY && empty == 0 && QFileInfo::exists(m + "/full"),
+                               QString("%1 %2").arg(full).arg(empty));
+             }},
+            {"rm of a folder is EISDIR, rmdir of a file ENOTDIR",
+             [&] {
+                 QDir(m).mkpath("folder");
+                 writeFile(m + "/plain", "x");
+                 const int unlinked = errnoOf(::unlink(encoded(m + "/folder")));
+                 const int removed = errnoOf(::rmdir(encoded(m + "/plain")));
+                 return expect(unlinked == EISDIR && removed == ENOTDIR, QString("%1 %2").arg(unlinked).arg(removed));
+             }},
+            {"truncate up reads zeros, down cuts",
+             [&] {
+                 writeFile(m + "/t", "abc");
+                 const int up = errnoOf(::truncate(encoded(m + "/t"), 10));
+                 const QByteArray grown = readFile(m + "/t");
+                 const int down = errnoOf(::truncate(encoded(m + "/t"), 2));
+                 return expect(up == 0 && down == 0 && grown == QByteArray("abc") + QByteArray(7, '\0') &&
+                                   readFile(m + "/t") == "ab",
+                               "content " + grown.toHex());
+             }},
+            {"O_APPEND writes at the end",
+             [&] {
+                 writeFile(m + "/append", "12");
+                 const int fd = ::open(encoded(m + "/append"), O_WRONLY | O_APPEND);
+                 const bool wrote = ::pwrite(fd, "34", 2, 0) == 2 && ::write(fd, "56", 2) == 2;
+                 ::close(fd);
+                 return expect(wrote && readFile(m + "/append") == "123456", readFile(m + "/append"));
+             }},
+            {"O_TRUNC empties the file",
+             [&] {
+                 writeFile(m + "/trunc", "long content");
+                 const int fd = ::open(encoded(m + "/trunc"), O_WRONLY | O_TRUNC);
+                 const qint64 empty = size(m + "/trunc");
+                 const bool wrote = ::write(fd, "x", 1) == 1;
+                 ::close(fd);
+                 return expect(fd >= 0 && empty == 0 && wrote && readFile(m + "/trunc") == "x", readFile(m + "/trunc"));
+             }},
+            {"O_CREAT|O_EXCL on an existing file is EEXIST, O_CREAT opens it",
+             [&] {
+                 writeFile(m + "/exists", "kept");
+                 const int exclusive = ::open(encoded(m + "/exists"), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                 const int error = errno;
+                 const int plain = ::open(encoded(m + "/exists"), O_RDONLY | O_CREAT, 0644);
+                 ::close(plain);
+                 return expect(exclusive < 0 && error == EEXIST && plain >= 0 && readFile(m + "/exists") == "kept",
+                               QString("errno %1").arg(error));
+             }},
+            {"a write past the end leaves zeros",
+             [&] {
+                 const int fd = ::open(encoded(m + "/sparse"), O_RDWR | O_CREAT, 0644);
+                 const bool wrote = ::pwrite(fd, "z", 1, 100) == 1;
+                 ::close(fd);
+                 return expect(wrote && readFile(m + "/sparse") == QByteArray(100, '\0') + "z", "content");
+             }},
+            {"touch sets the times",
+             [&] {
+                 writeFile(m + "/touched", "t");
+                 int status = -1;
+                 run("touch", {"-d", "2001-02-03 04:05:06 UTC", m + "/touched"}, &status);
+                 struct stat info;
+                 ::stat(encoded(m + "/touched"), &info);
+                 return expect(status == 0 && info.st_mtim.tv_sec == 981173106, QString::number(info.st_mtim.tv_sec));
+             }},
+            {"chmod changes the mode",
+             [&] {
+                 writeFile(m + "/mode", "m");
+                 const int changed = errnoOf(::chmod(encoded(m + "/mode"), 0640));
+                 struct stat info;
+                 ::stat(encoded(m + "/mode"), &info);
+                 return expect(changed == 0 && (info.st_mode & 07777) == 0640, QString::number(info.st_mode, 8));
+             }},
+            {"two handles on one file see each other's writes",
+             [&] {
+                 const int first = ::open(encoded(m + "/shared"), O_RDWR | O_CREAT, 0644);
+                 const int second = ::open(encoded(m + "/shared"), O_RDWR);
+                 char buffer[16] = {};
+                 const bool ok = ::pwrite(first, "hello", 5, 0) == 5 && ::pread(second, buffer, 16, 0) == 5;
+                 ::close(first);
+                 ::close(second);
+                 return expect(ok && QByteArray(buffer) == "hello", buffer);
+             }},
+            {"a truncating open renews the IV for the other handles too",
+             [&] {
+                 writeFile(m + "/renewed", "old content");
+                 const int older = ::open(encoded(m + "/renewed"), O_RDWR);
+                 const int newer = ::open(encoded(m + "/renewed"), O_RDWR | O_TRUNC);
+                 const bool ok = ::write(newer, "new", 3) == 3 && ::pwrite(older, "old", 3, 3) == 3;
+                 ::close(older);
+                 ::close(newer);
+                 return expect(ok && readFile(m + "/renewed") == "newold", readFile(m + "/renewed").toHex());
+             }},
+            {"an unlinked open file keeps working",
+             [&] {
+                 const int fd = ::open(encoded(m + "/open-unlinked"), O_RDWR | O_CREAT, 0644);
+                 ::write(fd, "still", 5);
+                 const int removed = errnoOf(::unlink(encoded(m + "/open-unlinked")));
+                 char buffer[8] = {};
+                 const bool read = ::pread(fd, buffer, 8, 0) == 5;
+                 ::close(fd);
+                 return expect(removed == 0 && read && QByteArray(buffer) == "still" &&
+                                   !QFileInfo::exists(m + "/open-unlinked"),
+                               buffer);
+             }},
+            {"rename without replace onto an existing name is EEXIST, other flags EINVAL",
+             [&] {
+                 writeFile(m + "/one", "1");
+                 writeFile(m + "/two", "2");
+                 const int noReplace = errnoOf(::renameat2(AT_FDCWD, encoded(m + "/one"), AT_FDCWD,
+                                                           encoded(m + "/two"), RENAME_NOREPLACE));
+                 const int exchange = errnoOf(::renameat2(AT_FDCWD, encoded(m + "/one"), AT_FDCWD,
+                                                          encoded(m + "/two"), RENAME_EXCHANGE));
+                 const int replace = errnoOf(::rename(encoded(m + "/one"), encoded(m + "/two")));
+                 return expect(noReplace == EEXIST && exchange == EINVAL && replace == 0 &&
+                                   readFile(m + "/two") == "1",
+                               QString("%1 %2 %3").arg(noReplace).arg(exchange).arg(replace));
+             }},
+            {"the name index cannot be reached through the drive",
+             [&] {
+                 const int created = ::open(encoded(m + "/.iv_list"), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                 const int createError = errno;
+                 const int folder = errnoOf(::mkdir(encoded(m + "/.iv_list"), 0755));
+                 writeFile(m + "/victim", "v");
+                 const int renamed = errnoOf(::rename(encoded(m + "/victim"), encoded(m + "/.iv_list")));
+                 const int unlinked = errnoOf(::unlink(encoded(m + "/.iv_list")));
+                 return expect(created < 0 && createError == EACCES && folder == EACCES && renamed == EACCES &&
+                                   unlinked == EACCES,
+                               QString("%1 %2 %3 %4").arg(createError).arg(folder).arg(renamed).arg(unlinked));
+             }},
+            {"preallocation is not supported",
+             [&] {
+                 const int fd = ::open(encoded(m + "/allocated"), O_RDWR | O_CREAT, 0644);
+                 const int result = errnoOf(::fallocate(fd, 0, 0, 4096));
+                 const qint64 length = size(m + "/allocated");
+                 ::close(fd);
+                 return expect(result == EOPNOTSUPP && length == 0, QString("%1 %2").arg(result).arg(length));
+             }},
+            {"the listing shows clear names and sizes without the IV",
+             [&] {
+                 QDir(m).mkpath("listed");
+                 writeFile(m + "/listed/ä.txt", QByteArray(1000, 'x'));
+                 const QFileInfoList listed = QDir(m + "/listed").entryInfoList(QDir::Files);
+                 return expect(listed.size() == 1 && listed.first().fileName() == QString::fromUtf8("ä.txt") &&
+                                   listed.first().size() == 1000,
+                               "listing");
+             }},
+            {"the root lists neither the index nor the dot entries",
+             [&] {
+                 bool clean = true;
+                 DIR *root = ::opendir(encoded(m));
+                 if (!root)
+                     return QString("cannot list: %1").arg(errno);
+                 while (const dirent *entry = ::readdir(root))
+                     clean = clean && QByteArray(entry->d_name) != ".iv_list" && QByteArray(entry->d_name) != "..";
+                 ::closedir(root);
+                 return expect(clean, "root listing");
+             }},
+        };
+        QStringList failures;
+        for (const Case &test : cases) {
+            const QString failure = test.check();
+            if (!failure.isNull())
+                failures << QString("%1: %2").arg(test.name, failure);
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n') + "\n" + daemon.process.readAll()));
+        QVERIFY(daemon.client.sendEvent({{"event", "exit"}}));
+        QCOMPARE(daemon.waitForExit(), 4);
+    }
+
+    void freeSpaceFollowsQuotaAndUsedSize()
+    {
+        MountedDaemon daemon;
+        QProcessEnvironment environment = daemon.environment();
+        environment.insert("KELVARA_QUOTA", "10485760");
+        daemon.start(environment);
+        QVERIFY(daemon.client.waitForReady().has_value());
+        const auto figures = [&] {
+            struct statvfs volume;
+            ::statvfs(encoded(daemon.mountPath()), &volume);
+            return qMakePair(quint64(volume.f_blocks) * volume.f_frsize, quint64(volume.f_bavail) * volume.f_frsize);
+        };
+        QCOMPARE(figures(), qMakePair(quint64(10485760), quint64(10485760)));
+        QVERIFY(daemon.client.sendEvent({{"event", "size_info"}, {"size", "4194304"}}));
+        QTRY_COMPARE(figures(), qMakePair(quint64(10485760), quint64(6291456)));
+        QVERIFY(daemon.client.sendEvent({{"event", "size_info"}, {"size", "20000000"}}));
+        QTRY_COMPARE(figures(), qMakePair(quint64(10485760), quint64(0)));
+        // df shows the same.
+        const QString df = run("df", {"-B1", "--output=size,avail", daemon.mountPath()});
+        QVERIFY2(df.contains(QRegularExpression("10485760\\s+0")), qPrintable(df));
+
+        // The key is nowhere in the daemon's environment.
+        QFile environ(QString("/proc/%1/environ").arg(daemon.process.processId()));
+        QVERIFY(environ.open(QIODevice::ReadOnly));
+        const QByteArray block = environ.readAll();
+        QVERIFY(!block.isEmpty());
+        QVERIFY(!block.contains(MountedDaemon::key));
+        QVERIFY(!block.contains(QByteArray(MountedDaemon::key).left(8)));
+        QVERIFY(daemon.client.sendEvent({{"event", "exit"}}));
+        QCOMPARE(daemon.waitForExit(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDriveFiles)
+#include "tst_drivefiles.moc"
