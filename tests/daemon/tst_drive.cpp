@@ -126,9 +126,15 @@ private slots:
         environment.insert("KELVARA_QUOTA", "10485760");
         daemon.start(environment);
         QVERIFY(daemon.client.waitForReady().has_value());
-        struct statvfs volume;
-        QVERIFY(::statvfs(QFile::encodeName(daemon.mountPath()), &volume) == 0);
-        QCOMPARE(quint64(volume.f_bavail) * volume.f_frsize, quint64(6291456));
+        // The answer to the first poll may still be on its way when the mount is ready; it must take
+        // effect all the same.
+        const auto available = [&daemon]() -> quint64 {
+            struct statvfs volume;
+            if (::statvfs(QFile::encodeName(daemon.mountPath()), &volume) != 0)
+                return 0;
+            return quint64(volume.f_bavail) * volume.f_frsize;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(available(), quint64(6291456), 5000);
         QVERIFY(daemon.client.sendEvent({{"event", "exit"}}));
         QCOMPARE(daemon.waitForExit(), 4);
     }
