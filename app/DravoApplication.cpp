@@ -1,6 +1,11 @@
 #include "DravoApplication.h"
 
 #include "ApiTarvekRI.h"
+#include "BiometricConfig.h"
+#include "BriselLoginController.h"
+#include "LoginProcess.h"
+#include "ProductionApplicationController.h"
+#include "ProductionLoginDialogs.h"
 #include "ApplicationLog.h"
 #include "ClientConfig.h"
 #include "ClientVersionCheck.h"
@@ -75,6 +80,7 @@ DravoApplication::~DravoApplication()
     qInfo("## DravoApplication shutdown");
     // Widgets go before the Qt application does.
     m_upgradeDialog.reset();
+    m_loginController.reset();
     delete m_storage;
 }
 
@@ -203,11 +209,30 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     // [later: sync engine, drive control] daemonStatusChanged -> MultiSyncher::on_daemonStatusChanged,
     // newClientAvailable -> FileSystemDriverManager::changeOnlineStatus, syncFinished -> on_syncFinished,
     // quotaExceeded -> on_quotaExceeded.
-    // [later: login] BiometricConfig(m_userCredUtil) with loadFromQSettings; LoginProcess(m_fileSafeDao, userDao,
-    // m_userCredUtil); LoginController
-    // (BriselLoginController in the bank edition) with a ProductionApplicationController and
-    // m_sensitiveValueFilter; loggedIn/loggedOut -> FileSystemDriverManager::changeOnlineStatus(true/false);
-    // the version check's idle check becomes ILoginController::isIdle.
+    m_biometricConfig = std::make_unique<BiometricConfig>(m_userCredUtil.get());
+    m_biometricConfig->loadFromQSettings();
+    auto *loginProcess = new LoginProcess(m_fileSafeDao, userDao, m_userCredUtil.get());
+    m_applicationController = std::make_unique<ProductionApplicationController>(this);
+    m_loginDialogs = std::make_unique<ProductionLoginDialogs>();
+    LoginControllerServices loginServices;
+    loginServices.application = m_applicationController.get();
+    loginServices.dialogs = m_loginDialogs.get();
+    // [later: password strength] loginServices.germanWordList: the strength estimate's word list.
+    if (m_config->isBriselBrand())
+        m_loginController = std::make_unique<BriselLoginController>(
+            loginProcess, m_serverList, userDao, m_syncSettingsDao, m_userCredUtil.get(), session,
+            m_applicationController.get(), m_biometricConfig.get(), m_sensitiveValueFilter, loginServices);
+    else
+        m_loginController = std::make_unique<LoginController>(
+            loginProcess, m_serverList, userDao, m_syncSettingsDao, m_userCredUtil.get(), session,
+            m_applicationController.get(), m_biometricConfig.get(), m_sensitiveValueFilter, loginServices);
+    connect(this, &DravoApplication::connectionStarted, m_loginController.get(),
+            &LoginController::on_connectionStarted);
+    connect(this, &DravoApplication::connectionFailed, m_loginController.get(),
+            &LoginController::on_connectionFailed);
+    // A version check retries only while nobody is logged in, logging in or logging out.
+    m_versionCheck->setIdleCheck([this]() { return m_loginController->isLoggedOut(); });
+    // [later: drive control] loggedIn/loggedOut -> FileSystemDriverManager::changeOnlineStatus(true/false).
     // [later: password manager] DravoPasswordRI(session, this) and TarvekPasswordRI(session, this) before the
     // quota interface; BriselLockPolicy in the bank edition; PasswordController(session, the DravoPasswordRI's
     // password interface, TarvekPasswordRI, quotaRI, lock policy, m_fileSafeDao, this).
@@ -293,6 +318,19 @@ void DravoApplication::raiseMainWindow()
     if (m_mainWindow) {
         // [later: main window] m_mainWindow->raiseApplication();
     }
+}
+
+void DravoApplication::closeAddSettingView()
+{
+    if (m_mainWindow) {
+        // [later: main window] m_mainWindow->closeAddSettingView();
+    }
+}
+
+bool DravoApplication::setPrivateSafeUsesTarvekFlag(bool)
+{
+    // [later: password manager] the password controller's category model keeps the flag.
+    return false;
 }
 
 void DravoApplication::setAppState(AppState state)
