@@ -137,11 +137,15 @@ public:
     {
         ++authentications;
         const BiometricAuthResult result = nextResult;
-        QThread *worker = QThread::create([this, result]() {
-            QMetaObject::invokeMethod(
-                this, [this, result]() { emit authenticationCompleted(result); }, Qt::QueuedConnection);
+        // The answer is made on the worker; the finished signal, queued to this object, carries it to the
+        // main thread, and never reaches an implementation that is gone.
+        auto *answer = new BiometricAuthResult(Other);
+        QThread *worker = QThread::create([answer, result]() { *answer = result; });
+        connect(worker, &QThread::finished, this, [this, answer]() { emit authenticationCompleted(*answer); });
+        connect(worker, &QThread::finished, worker, [worker, answer]() {
+            delete answer;
+            worker->deleteLater();
         });
-        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
         worker->start();
     }
     bool isAvailable(BiometricAuthType) override { return available; }
