@@ -134,8 +134,8 @@ public slots:
 
 protected:
     ILoginProcess &process() { return *m_process; }
-    // The user-facing text of an error code, coloured for the current mode.
-    static QString errorText(ErrorCode code, bool statusEnabled);
+    // The text shown for an error code; known is false for the codes without a text of their own.
+    static QString errorText(ErrorCode code, bool statusEnabled, bool &known);
 
     // Ends the running login on the client side without a request: the process logged out and the
     // session reset.

@@ -8,8 +8,9 @@
 #include "IApplicationController.h"
 #include "IUserDao.h"
 
-QString LoginController::errorText(ErrorCode code, bool statusEnabled)
+QString LoginController::errorText(ErrorCode code, bool statusEnabled, bool &known)
 {
+    known = true;
     const QString suffix =
         statusEnabled ? tr("&nbsp;<a href=\"${URL_STATUS}\" style=\"color: red;\">Check status</a>.") : QString();
     switch (int(code)) {
@@ -50,39 +51,10 @@ QString LoginController::errorText(ErrorCode code, bool statusEnabled)
         return tr("Internal error: Encryption unsuccessful. &nbsp;&nbsp;&nbsp;<a href=\"${URL_SUPPORT}\" "
                   "style=\"color: red;\">More &gt;</a>");
     default:
+        known = false;
         return tr("Internal error. &nbsp;&nbsp;") + suffix;
     }
 }
-
-namespace {
-bool hasOwnText(int code)
-{
-    switch (code) {
-    case 1:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 27:
-    case 30:
-    case 33:
-        return true;
-    default:
-        return false;
-    }
-}
-} // namespace
 
 void LoginController::on_loginFailed(ErrorCode errcode, QString errmsg)
 {
@@ -92,8 +64,9 @@ void LoginController::on_loginFailed(ErrorCode errcode, QString errmsg)
         qInfo("LoginController::on_loginFailed: remove user from the database as it's a new one and login failed");
         m_userStore->remove(m_user);
     }
-    QString text = errorText(errcode, ClientConfig::instance()->isStatusEnabled());
-    if (!hasOwnText(code))
+    bool known = true;
+    QString text = errorText(errcode, ClientConfig::instance()->isStatusEnabled(), known);
+    if (!known)
         qInfo("LoginController::on_loginFailed: Unknown error: %d '%s'", code, qUtf8Printable(errmsg));
     // The links take the error colour of the current light or dark mode.
     const QString colour = DarkModeHandler::color(QStringLiteral("STATUS_ERROR"));

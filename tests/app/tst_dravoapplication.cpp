@@ -17,6 +17,7 @@
 #include "DravoDatabase.h"
 #include "DravoSession.h"
 #include "FakeService.h"
+#include "LoginController.h"
 #include "LoopbackSession.h"
 #include "MessageBoxAnswers.h"
 #include "NetProxy.h"
@@ -133,6 +134,18 @@ private slots:
         const QVariant now = tree->readValue(QStringLiteral("app/decrypt_when_offline"));
         QCOMPARE(now.typeId(), expected.typeId());
         QCOMPARE(now, expected);
+    }
+
+    // The start builds the login: logged out, in the credentials flow, the bank edition's only in that brand.
+    void startBuildsTheLogin()
+    {
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        LoginController *login = m_application->loginController();
+        QVERIFY(login);
+        QVERIFY(login->isLoggedOut());
+        QVERIFY(!login->isLoggedIn());
+        QCOMPARE(login->inherits("BriselLoginController"), ClientConfig::instance()->isBriselBrand());
+        QCOMPARE(login->context().currentStateName(), QStringLiteral("Initial"));
     }
 
     void loginReachesTheApplicationThroughItsController()

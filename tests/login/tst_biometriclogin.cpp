@@ -1,3 +1,9 @@
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QProcess>
 #include <QtTest>
 
 #include "BiometricAuth.h"
@@ -52,6 +58,26 @@ private:
     Failure m_failure;
     QString m_text;
 };
+// Locks every collection of the session's Secret Service.
+bool lockEveryCollection()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Service") << QStringLiteral("Collections");
+    const QDBusMessage answer = QDBusConnection::sessionBus().call(get);
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+        return false;
+    QList<QDBusObjectPath> collections;
+    answer.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>() >> collections;
+    if (collections.isEmpty())
+        return false;
+    QDBusMessage lock = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+    lock << QVariant::fromValue(collections);
+    return QDBusConnection::sessionBus().call(lock).type() == QDBusMessage::ReplyMessage;
+}
 } // namespace
 
 class TestBiometricLogin : public QObject
@@ -68,8 +94,14 @@ private:
     }
 
 private slots:
+    // Entries of its own in the credential store, which other test programs share.
+    void initTestCase() { DatabaseTestSupport::createClientConfig(QStringLiteral("kelvara-biometriclogin")); }
+
     void init()
     {
+        // The locked-keyring child shares this folder but not the keyring: it needs none of the set-up.
+        if (qEnvironmentVariableIsSet("KELVARA_LOCKED_KEYRING_CHILD"))
+            return;
         h = std::make_unique<LoginControllerHarness>();
         QVERIFY(h->fixture.service.isReady());
         clearRememberSettings();
@@ -79,6 +111,8 @@ private slots:
     }
     void cleanup()
     {
+        if (!h)
+            return;
         h.reset();
         clearRememberSettings();
     }
@@ -361,6 +395,36 @@ private slots:
         ICredentialManager::Credential replaced;
         QVERIFY(CredentialPlatform::credentialManager().read(KeyCredentialManager::targetName("test"), replaced).ok());
         QVERIFY(replaced.blob != stored.blob);
+    }
+
+    // A locked keyring is a locked security device. The keyring is locked in a child with a keyring of
+    // its own, so the other tests' keyring stays open.
+    void lockedKeyringIsASystemCancel()
+    {
+        if (qEnvironmentVariableIsSet("KELVARA_LOCKED_KEYRING_CHILD")) {
+            QVERIFY(lockEveryCollection());
+            settings()->setValue(QString::fromLatin1(KeyCredentialManager::EnabledSettingKey), true, true);
+            BiometricAuth auth;
+            QSignalSpy completed(&auth, &BiometricAuth::biometricAuthCompleted);
+            auth.startAuthentication(BiometricAuthType::Fingerprint);
+            QVERIFY(completed.wait(30000) || !completed.isEmpty());
+            QCOMPARE(completed.size(), 1);
+            QCOMPARE(completed.first().first().value<BiometricAuthResult>(), SystemCancel);
+            return;
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("KELVARA_PRIVATE_BUS"));
+        environment.insert(QStringLiteral("KELVARA_LOCKED_KEYRING_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("bash"),
+                    {QStringLiteral(KELVARA_TEST_DATA_DIR "/../../../scripts/with-keyring.sh"),
+                     QCoreApplication::applicationFilePath(), QStringLiteral("lockedKeyringIsASystemCancel")});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitCode() == 0, output.right(3000).constData());
+        QVERIFY(output.contains("PASS   : TestBiometricLogin::lockedKeyringIsASystemCancel()"));
     }
 
     void lockedOrUnreachableStoreIsALockedDevice_data()

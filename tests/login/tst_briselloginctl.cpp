@@ -31,6 +31,9 @@ private:
     BriselLoginController &bank() { return static_cast<BriselLoginController &>(*h->controller); }
 
 private slots:
+    // Entries of its own in the credential store, which other test programs share.
+    void initTestCase() { DatabaseTestSupport::createClientConfig(QStringLiteral("kelvara-briselloginctl")); }
+
     void init()
     {
         h = std::make_unique<LoginControllerHarness>(true);

@@ -29,7 +29,27 @@ private:
         return loggedIn.wait(60000) || !loggedIn.isEmpty();
     }
 
+    // The account offers SMS alone, active.
+    void offerSmsOnly()
+    {
+        h->account().secondFactors = QStringList{"SMS"};
+        h->account().thirdParty = QJsonObject{{"SMS_status", "active"}};
+    }
+
+    // Types the TAN the fake issued on the code page and waits for the login to end.
+    bool enterIssuedTan(QSignalSpy &loggedIn)
+    {
+        if (!h->waitForState(QStringLiteral("Enter2FACode")))
+            return false;
+        h->controller->twoFACodeChanged(h->fixture.login().issuedTan());
+        h->controller->loginButtonClicked();
+        return loggedIn.wait(60000);
+    }
+
 private slots:
+    // Entries of its own in the credential store, which other test programs share.
+    void initTestCase() { DatabaseTestSupport::createClientConfig(QStringLiteral("kelvara-logincontroller")); }
+
     void init()
     {
         ClientConfig *config = nullptr;
@@ -96,8 +116,7 @@ private slots:
 
     void smsWrongThenRight()
     {
-        h->account().secondFactors = QStringList{"SMS"};
-        h->account().thirdParty = QJsonObject{{"SMS_status", "active"}};
+        offerSmsOnly();
         h->start();
         QSignalSpy loggedIn(h->controller.get(), &LoginController::loggedIn);
         h->typeCredentials();
@@ -114,9 +133,7 @@ private slots:
         h->view.take();
         QVERIFY(QTest::qWaitFor([&]() { return !h->view.calls.filter(QStringLiteral("show2FACodePage")).isEmpty(); },
                                 60000));
-        h->controller->twoFACodeChanged(h->fixture.login().issuedTan());
-        h->controller->loginButtonClicked();
-        QVERIFY(loggedIn.wait(60000));
+        QVERIFY(enterIssuedTan(loggedIn));
         QCOMPARE(h->state(), LoggedInName);
     }
 
@@ -132,25 +149,18 @@ private slots:
         QVERIFY(h->view.saw(QStringLiteral("showSelect2FAPage")));
         QCOMPARE(h->view.methods.size(), 2);
         h->controller->on2FASelected(TWO_FACTOR_SMS);
-        QVERIFY(h->waitForState(QStringLiteral("Enter2FACode")));
-        h->controller->twoFACodeChanged(h->fixture.login().issuedTan());
-        h->controller->loginButtonClicked();
-        QVERIFY(loggedIn.wait(60000));
+        QVERIFY(enterIssuedTan(loggedIn));
     }
 
     // After a first login with SMS the device has a chain: the next login picks it by itself.
     void tandrelIsPickedByItself()
     {
-        h->account().secondFactors = QStringList{"SMS"};
-        h->account().thirdParty = QJsonObject{{"SMS_status", "active"}};
+        offerSmsOnly();
         h->start();
         QSignalSpy loggedIn(h->controller.get(), &LoginController::loggedIn);
         h->typeCredentials();
         h->controller->loginButtonClicked();
-        QVERIFY(h->waitForState(QStringLiteral("Enter2FACode")));
-        h->controller->twoFACodeChanged(h->fixture.login().issuedTan());
-        h->controller->loginButtonClicked();
-        QVERIFY(loggedIn.wait(60000));
+        QVERIFY(enterIssuedTan(loggedIn));
         QSignalSpy loggedOut(h->controller.get(), &ILoginController::loggedOut);
         h->controller->on_logoutRequested();
         QVERIFY(loggedOut.wait(20000));
