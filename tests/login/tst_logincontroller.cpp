@@ -29,6 +29,19 @@ private:
         return loggedIn.wait(60000) || !loggedIn.isEmpty();
     }
 
+    // The automatic login switched on, with user name and this password remembered.
+    void rememberForAutologin(const QString &password)
+    {
+        IAppConfig *settings = LoginControllerHarness::settings();
+        settings->setValue(QStringLiteral("app/auto_login"), true, true);
+        settings->setValue(QStringLiteral("account/save_username"), true, true);
+        settings->setValue(QStringLiteral("account/save_password"), true, true);
+        settings->setValue(QStringLiteral("account/saved_username"), QString::fromLatin1(LoginFixture::accountName),
+                           true);
+        h->credentials.storePassword(QString::fromLatin1(LoginFixture::serverId),
+                                     QString::fromLatin1(LoginFixture::accountName), password);
+    }
+
     // The account offers SMS alone, active.
     void offerSmsOnly()
     {
@@ -266,15 +279,7 @@ private slots:
 
     void autologinFromRememberedCredentials()
     {
-        IAppConfig *settings = LoginControllerHarness::settings();
-        settings->setValue(QStringLiteral("app/auto_login"), true, true);
-        settings->setValue(QStringLiteral("account/save_username"), true, true);
-        settings->setValue(QStringLiteral("account/save_password"), true, true);
-        settings->setValue(QStringLiteral("account/saved_username"), QString::fromLatin1(LoginFixture::accountName),
-                           true);
-        h->credentials.storePassword(QString::fromLatin1(LoginFixture::serverId),
-                                     QString::fromLatin1(LoginFixture::accountName),
-                                     QString::fromLatin1(LoginFixture::password));
+        rememberForAutologin(QString::fromLatin1(LoginFixture::password));
         QSignalSpy loggedIn(h->controller.get(), &LoginController::loggedIn);
         LogCapture log;
         h->start();
@@ -290,14 +295,7 @@ private slots:
 
     void autologinBlockedAfterWrongCredentials()
     {
-        IAppConfig *settings = LoginControllerHarness::settings();
-        settings->setValue(QStringLiteral("app/auto_login"), true, true);
-        settings->setValue(QStringLiteral("account/save_username"), true, true);
-        settings->setValue(QStringLiteral("account/save_password"), true, true);
-        settings->setValue(QStringLiteral("account/saved_username"), QString::fromLatin1(LoginFixture::accountName),
-                           true);
-        h->credentials.storePassword(QString::fromLatin1(LoginFixture::serverId),
-                                     QString::fromLatin1(LoginFixture::accountName), QStringLiteral("wrong horse"));
+        rememberForAutologin(QStringLiteral("wrong horse"));
         h->start();
         QVERIFY(QTest::qWaitFor([&]() { return h->model().errors == 1; }, 60000));
         const int loginSteps = h->requestsTo(loginPath());
