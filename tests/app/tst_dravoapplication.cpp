@@ -145,7 +145,10 @@ private slots:
         QVERIFY(login->isLoggedOut());
         QVERIFY(!login->isLoggedIn());
         QCOMPARE(login->inherits("BriselLoginController"), ClientConfig::instance()->isBriselBrand());
-        QCOMPARE(login->context().currentStateName(), QStringLiteral("Initial"));
+        // Waiting for the server, or offering the credentials once the version check's answer confirmed it.
+        const QString state = login->context().currentStateName();
+        QVERIFY2(state == QLatin1String("Initial") || state == QLatin1String("UsernamePasswordAuthentication"),
+                 qPrintable(state));
     }
 
     void loginReachesTheApplicationThroughItsController()
