@@ -1,6 +1,11 @@
 #include "DravoApplication.h"
 
 #include "ApiTarvekRI.h"
+#include "BiometricConfig.h"
+#include "BriselLoginController.h"
+#include "LoginProcess.h"
+#include "ProductionApplicationController.h"
+#include "ProductionLoginDialogs.h"
 #include "ApplicationLog.h"
 #include "BriselLockPolicy.h"
 #include "ClientConfig.h"
@@ -79,6 +84,7 @@ DravoApplication::~DravoApplication()
     qInfo("## DravoApplication shutdown");
     // Widgets go before the Qt application does.
     m_upgradeDialog.reset();
+    m_loginController.reset();
     delete m_storage;
 }
 
@@ -214,15 +220,36 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     // [later: sync engine, drive control] daemonStatusChanged -> MultiSyncher::on_daemonStatusChanged,
     // newClientAvailable -> FileSystemDriverManager::changeOnlineStatus, syncFinished -> on_syncFinished,
     // quotaExceeded -> on_quotaExceeded.
-    // [later: login] BiometricConfig(m_userCredUtil) with loadFromQSettings; LoginProcess(m_fileSafeDao, userDao,
-    // m_userCredUtil); LoginController
-    // (BriselLoginController in the bank edition) with a ProductionApplicationController and
-    // m_sensitiveValueFilter; loggedIn/loggedOut -> FileSystemDriverManager::changeOnlineStatus(true/false);
-    // the version check's idle check becomes ILoginController::isIdle.
+    m_biometricConfig = std::make_unique<BiometricConfig>(m_userCredUtil.get());
+    m_biometricConfig->loadFromQSettings();
+    auto *loginProcess = new LoginProcess(m_fileSafeDao, userDao, m_userCredUtil.get());
+    m_applicationController = std::make_unique<ProductionApplicationController>(this);
+    m_loginDialogs = std::make_unique<ProductionLoginDialogs>();
+    LoginControllerServices loginServices;
+    loginServices.application = m_applicationController.get();
+    loginServices.dialogs = m_loginDialogs.get();
+    // [later: password strength] loginServices.germanWordList: the strength estimate's word list.
+    if (m_config->isBriselBrand())
+        m_loginController = std::make_unique<BriselLoginController>(
+            loginProcess, m_serverList, userDao, m_syncSettingsDao, m_userCredUtil.get(), session,
+            m_applicationController.get(), m_biometricConfig.get(), m_sensitiveValueFilter, loginServices);
+    else
+        m_loginController = std::make_unique<LoginController>(
+            loginProcess, m_serverList, userDao, m_syncSettingsDao, m_userCredUtil.get(), session,
+            m_applicationController.get(), m_biometricConfig.get(), m_sensitiveValueFilter, loginServices);
+    connect(this, &DravoApplication::connectionStarted, m_loginController.get(),
+            &LoginController::on_connectionStarted);
+    connect(this, &DravoApplication::connectionFailed, m_loginController.get(),
+            &LoginController::on_connectionFailed);
+    // A version check retries only while nobody is logged in, logging in or logging out.
+    m_versionCheck->setIdleCheck([this]() { return m_loginController->isLoggedOut(); });
+    // [later: drive control] loggedIn/loggedOut -> FileSystemDriverManager::changeOnlineStatus(true/false).
     m_dravoPasswordRI = new DravoPasswordRI(session, this);
     m_tarvekPasswordRI = new TarvekPasswordRI(session, this);
     [[maybe_unused]] auto *quotaRI = new ApiTarvekRI(QStringLiteral("/quota"), session, this);
-    // [later: login controller] in the bank edition LoginController::loggedIn -> BriselLockPolicy::on_login.
+    // The bank edition asks for the private space's lock after every login.
+    if (m_lockPolicy)
+        connect(m_loginController.get(), &LoginController::loggedIn, m_lockPolicy, &BriselLockPolicy::on_login);
     // [later: password manager] PasswordController(session, m_dravoPasswordRI as IPasswordRI, m_tarvekPasswordRI,
     // quotaRI, LockPolicy::current(), m_fileSafeDao, this).
     // [later: local data cleaner] DravoDBcleaner(database, login controller, drive manager, MultiSyncher).
@@ -306,6 +333,19 @@ void DravoApplication::raiseMainWindow()
     if (m_mainWindow) {
         // [later: main window] m_mainWindow->raiseApplication();
     }
+}
+
+void DravoApplication::closeAddSettingView()
+{
+    if (m_mainWindow) {
+        // [later: main window] m_mainWindow->closeAddSettingView();
+    }
+}
+
+bool DravoApplication::setPrivateSafeUsesTarvekFlag(bool)
+{
+    // [later: password manager] the password controller's category model keeps the flag.
+    return false;
 }
 
 void DravoApplication::setAppState(AppState state)

@@ -22,7 +22,11 @@ class ClientVersionCheck;
 class DatabaseEncryptionNoticeBox;
 class DirUtil;
 class DravoDBcleaner;
-class MainWindow;
+class BiometricConfig;
+class LoginController;
+class ProductionApplicationController;
+class ProductionLoginDialogs;
+class QWidget;
 class DravoDatabase;
 class DravoPasswordRI;
 class QSettings;
@@ -65,12 +69,16 @@ public:
 
     ServerList *getServerList() const { return m_serverList; }
     // Null until the main window and the cleaner are built by initApp.
-    MainWindow *getMainWindow() const { return m_mainWindow; }
+    QWidget *getMainWindow() const { return m_mainWindow; }
     DravoDBcleaner *getDBcleaner() const { return m_dbCleaner; }
     void enableDebugAccess();
     void disableDebugAccess();
     void setStatusMessage(const QString &message);
     void raiseMainWindow();
+    void closeAddSettingView();
+    // False while there is no password controller.
+    bool setPrivateSafeUsesTarvekFlag(bool flag);
+    LoginController *loginController() const { return m_loginController.get(); }
     bool isDeepLinksEnabled() const;
     AppState getAppState() const { return m_appState; }
     void setAppState(AppState state);
@@ -139,10 +147,15 @@ private:
     FileSafeDao *m_fileSafeDao = nullptr;
     SyncSettingsDao *m_syncSettingsDao = nullptr;
     ClientVersionCheck *m_versionCheck = nullptr;
-    MainWindow *m_mainWindow = nullptr;
+    QWidget *m_mainWindow = nullptr;
     DatabaseEncryptionNoticeBox *m_databaseEncryptionNotice = nullptr;
     std::unique_ptr<UpgradeClientDialog> m_upgradeDialog;
     DravoDBcleaner *m_dbCleaner = nullptr;
+    // Declared in the order they are built; the controller goes before what it uses.
+    std::unique_ptr<BiometricConfig> m_biometricConfig;
+    std::unique_ptr<ProductionApplicationController> m_applicationController;
+    std::unique_ptr<ProductionLoginDialogs> m_loginDialogs;
+    std::unique_ptr<LoginController> m_loginController;
     QString m_startFolder;
     int m_failedStartStatus = 1;
 };

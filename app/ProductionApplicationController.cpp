@@ -1,6 +1,7 @@
 #include "ProductionApplicationController.h"
 
 #include "DravoApplication.h"
+#include "DravoDBcleaner.h"
 
 void ProductionApplicationController::enableDebugAccess()
 {
@@ -22,12 +23,37 @@ void ProductionApplicationController::getClientVersion()
     m_application->getClientVersion();
 }
 
-DravoDBcleaner *ProductionApplicationController::getDBcleaner()
+IDravoDBcleaner *ProductionApplicationController::getDBcleaner()
 {
     return m_application->getDBcleaner();
 }
 
-MainWindow *ProductionApplicationController::getMainWindow()
+QWidget *ProductionApplicationController::getMainWindow()
 {
     return m_application->getMainWindow();
+}
+
+bool ProductionApplicationController::isUpgradeRequired()
+{
+    return m_application->isUpgradeRequired();
+}
+
+void ProductionApplicationController::setStatusMessage(const QString &message)
+{
+    m_application->setStatusMessage(message);
+}
+
+void ProductionApplicationController::closeAddSettingView()
+{
+    m_application->closeAddSettingView();
+}
+
+void ProductionApplicationController::raiseMainWindow()
+{
+    m_application->raiseMainWindow();
+}
+
+bool ProductionApplicationController::setPrivateSafeUsesTarvekFlag(bool flag)
+{
+    return m_application->setPrivateSafeUsesTarvekFlag(flag);
 }

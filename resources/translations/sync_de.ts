@@ -39,6 +39,44 @@
     </message>
 </context>
 <context>
+    <name>BiometricAuth</name>
+    <message>
+        <source>log in</source>
+        <translation>anmelden</translation>
+    </message>
+</context>
+<context>
+    <name>BriselLoginController</name>
+    <message>
+        <source>LABEL_2FA_MTAN_LOCKED_TEXT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LABEL_2FA_MTAN_UNSUPPORTED_TEXT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LABEL_2FA_PHOTOTAN_LOCKED_TEXT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LABEL_2FA_PHOTOTAN_UNSUPPORTED_TEXT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LABEL_2FA_ITAN_LOCKED_TEMP_TEXT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LABEL_2FA_ITAN_LOCKED_PERM_TEXT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LABEL_2FA_ITAN_UNSUPPORTED_TEXT</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>The file name to use for getting a deep link.</source>
@@ -235,6 +273,65 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     <message>
         <source>Login with TouchID</source>
         <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>LoginController</name>
+    <message>
+        <source>&amp;nbsp;&lt;a href=&quot;${URL_STATUS}&quot; style=&quot;color: red;&quot;&gt;Check status&lt;/a&gt;.</source>
+        <translation>&amp;nbsp;&lt;a href=&quot;${URL_STATUS}&quot; style=&quot;color: red;&quot;&gt;Status prüfen&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>Internal error. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_DOWNLOAD}&quot; style=&quot;color: red;&quot;&gt;More &amp;gt;&lt;/a&gt;</source>
+        <translation>Interner Fehler. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_DOWNLOAD}&quot; style=&quot;color: red;&quot;&gt;Mehr &amp;gt;&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Connection failed.</source>
+        <translation>Verbindung fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Proxy authentication required.</source>
+        <translation>Proxy-Authentifizierung erforderlich.</translation>
+    </message>
+    <message>
+        <source>${SERVICE_NAME} service currently not available. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_HELP}&quot; style=&quot;color: red;&quot;&gt;More &amp;gt;&lt;/a&gt;</source>
+        <translation>Der Dienst ${SERVICE_NAME} ist derzeit nicht verfügbar. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_HELP}&quot; style=&quot;color: red;&quot;&gt;Mehr &amp;gt;&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Client not supported. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_DOWNLOAD}&quot; style=&quot;color: red;&quot;&gt;More &amp;gt;&lt;/a&gt;</source>
+        <translation>Client wird nicht unterstützt. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_DOWNLOAD}&quot; style=&quot;color: red;&quot;&gt;Mehr &amp;gt;&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Client outdated. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_DOWNLOAD}&quot; style=&quot;color: red;&quot;&gt;More &amp;gt;&lt;/a&gt;</source>
+        <translation>Client veraltet. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_DOWNLOAD}&quot; style=&quot;color: red;&quot;&gt;Mehr &amp;gt;&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>A security measure has been activated.&lt;br&gt; Please log in with &lt;a href=&quot;${URL_WEB_APP_LOGIN}&quot; style=&quot;color: red;&quot;&gt;the web version&lt;/a&gt; to verify your account.</source>
+        <translation>Eine Sicherheitsmaßnahme wurde aktiviert.&lt;br&gt; Bitte melden Sie sich mit &lt;a href=&quot;${URL_WEB_APP_LOGIN}&quot; style=&quot;color: red;&quot;&gt;der Webversion&lt;/a&gt; an, um Ihr Konto zu bestätigen.</translation>
+    </message>
+    <message>
+        <source>Account is expired. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_SUBSCRIPTION}&quot; style=&quot;color: red;&quot;&gt;More &amp;gt;&lt;/a&gt;</source>
+        <translation>Konto ist abgelaufen. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_SUBSCRIPTION}&quot; style=&quot;color: red;&quot;&gt;Mehr &amp;gt;&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Inheritance executed. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_INHERITANCE}&quot; style=&quot;color: red;&quot;&gt;More &amp;gt;&lt;/a&gt;</source>
+        <translation>Datenvererbung ausgeführt. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_INHERITANCE}&quot; style=&quot;color: red;&quot;&gt;Mehr &amp;gt;&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Account locked. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_SUPPORT}&quot; style=&quot;color: red;&quot;&gt;More &amp;gt;&lt;/a&gt;</source>
+        <translation>Konto gesperrt. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_SUPPORT}&quot; style=&quot;color: red;&quot;&gt;Mehr &amp;gt;&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Internal error: Encryption unsuccessful. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_SUPPORT}&quot; style=&quot;color: red;&quot;&gt;More &amp;gt;&lt;/a&gt;</source>
+        <translation>Interner Fehler: Verschlüsselung fehlgeschlagen. &amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;a href=&quot;${URL_SUPPORT}&quot; style=&quot;color: red;&quot;&gt;Mehr &amp;gt;&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Internal error. &amp;nbsp;&amp;nbsp;</source>
+        <translation>Interner Fehler. &amp;nbsp;&amp;nbsp;</translation>
+    </message>
+    <message>
+        <source>Invalid 2-factor code</source>
+        <translation>Ungültiger Zwei-Faktor-Code</translation>
     </message>
 </context>
 <context>

@@ -22,6 +22,7 @@
 #include "DravoDatabase.h"
 #include "DravoSession.h"
 #include "FakeService.h"
+#include "LoginController.h"
 #include "LoopbackSession.h"
 #include "MessageBoxAnswers.h"
 #include "NetProxy.h"
@@ -155,6 +156,21 @@ private slots:
         const QVariant now = tree->readValue(QStringLiteral("app/decrypt_when_offline"));
         QCOMPARE(now.typeId(), expected.typeId());
         QCOMPARE(now, expected);
+    }
+
+    // The start builds the login: logged out, in the credentials flow, the bank edition's only in that brand.
+    void startBuildsTheLogin()
+    {
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        LoginController *login = m_application->loginController();
+        QVERIFY(login);
+        QVERIFY(login->isLoggedOut());
+        QVERIFY(!login->isLoggedIn());
+        QCOMPARE(login->inherits("BriselLoginController"), ClientConfig::instance()->isBriselBrand());
+        // Waiting for the server, or offering the credentials once the version check's answer confirmed it.
+        const QString state = login->context().currentStateName();
+        QVERIFY2(state == QLatin1String("Initial") || state == QLatin1String("UsernamePasswordAuthentication"),
+                 qPrintable(state));
     }
 
     void loginReachesTheApplicationThroughItsController()
