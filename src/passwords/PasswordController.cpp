@@ -157,6 +157,12 @@ bool PasswordController::isPrivateSpaceLocked()
     return lockPolicy && lockPolicy->isPrivateSpaceLocked();
 }
 
+void PasswordController::on_features(bool querySucceeded, bool privateSafeOnGateway)
+{
+    if (querySucceeded)
+        data->privateSafeUsesTarvekFlag = privateSafeOnGateway;
+}
+
 // ---- Page and safes ----
 
 void PasswordController::attachView(IPasswordsView *page)

@@ -71,6 +71,9 @@ public:
     void setPwdSafeEnabled(bool enabled);
     bool isAutoUnlock();
     bool isPrivateSpaceLocked();
+    // The login's answer on the service's features: when the query succeeded it decides whether the private
+    // safe's passwords are served by the gateway; a failed query leaves the flag as it was.
+    void on_features(bool querySucceeded, bool privateSafeOnGateway);
 
     // Page, main window and safes.
     void setView(IPasswordsView *page) { view = page; }

@@ -196,6 +196,29 @@ private slots:
         QVERIFY(controller().getUsernameUsage()->isEmpty());
     }
 
+    void theLoginsFeatureAnswerSetsTheGatewayFlag_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<bool>("onGateway");
+        QTest::addColumn<bool>("after");
+        QTest::newRow("answer: gateway") << false << true << true << true;
+        QTest::newRow("answer: sync API") << true << true << false << false;
+        QTest::newRow("failed query keeps set flag") << true << false << false << true;
+        QTest::newRow("failed query keeps clear flag") << false << false << true << false;
+    }
+    void theLoginsFeatureAnswerSetsTheGatewayFlag()
+    {
+        QFETCH(bool, before);
+        QFETCH(bool, succeeded);
+        QFETCH(bool, onGateway);
+        data().privateSafeUsesTarvekFlag = before;
+        controller().on_features(succeeded, onGateway);
+        QTEST(data().privateSafeUsesTarvekFlag, "after");
+        QCOMPARE(controller().usesSyncApi(true), !data().privateSafeUsesTarvekFlag);
+        QVERIFY(!controller().usesSyncApi(false));
+    }
+
     void registeringSafes()
     {
         FileSafes safes = allSafes();
