@@ -18,17 +18,6 @@ namespace {
 // Kept out of clipboard history on Windows, and by the Linux clipboard managers that honour the hint.
 const QString excludeFromMonitorFormat = QStringLiteral("ExcludeClipboardContentFromMonitorProcessing");
 const QString passwordManagerHintFormat = QStringLiteral("x-kde-passwordManagerHint");
-
-const char *apiName(bool syncApi)
-{
-    return syncApi ? "Dravo" : "Tarvek";
-}
-
-void wipe(QString &text)
-{
-    text.fill(QChar(0));
-    text.clear();
-}
 } // namespace
 
 void PasswordController::selectRowInView(const QString &pwdId, int safeId)

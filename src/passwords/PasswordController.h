@@ -139,6 +139,10 @@ private slots:
     void on_passwordsReady_addPassword();
 
 private:
+    // The name of the chosen API in the debug lines.
+    static const char *apiName(bool syncApi);
+    // Overwrites a clear password before its memory is released.
+    static void wipe(QString &text);
     void appendRow(const QString &title, const QString &username, const QString &url, const QString &passwordId,
                    const QString &comment, const QString &category, const QString &safeName, int safeKey);
     QList<QStandardItem *> createPasswordRow(const QString &title, const QString &username, const QString &url,
@@ -154,6 +158,9 @@ private:
                                 Callback<TarvekPasswordTO> resultCallback, Callback<CategoryTO> createCallback);
     void sendThroughGateway(GatewaySend send, const PasswordViewModel &viewModel, int version,
                             void (PasswordController::*handler)(const Result<TarvekPasswordTO> &, PasswordViewModel));
+    // The dialog of the save or edit in flight, which the answer ends.
+    IPasswordDialog *takePendingDialog();
+    void applySyncApiAnswer(const EmptyPasswordTO &answer, PasswordViewModel &viewModel);
     // Takes over a successful gateway save or edit into the view model and the category sizes.
     void applyGatewayAnswer(const TarvekPasswordTO &answer, PasswordViewModel &viewModel);
     void selectRowInView(const QString &pwdId, int safeId);

@@ -20,22 +20,22 @@ namespace {
 constexpr int transportIvLength = 16;
 constexpr int roleComment = Qt::UserRole + 3;
 
-const char *apiName(bool syncApi)
-{
-    return syncApi ? "Dravo" : "Tarvek";
-}
-
 int safeTypeOf(bool isPrivate)
 {
     return isPrivate ? PasswordViewModel::PRIVATE : PasswordViewModel::TEAM;
 }
+} // namespace
 
-void wipe(QString &text)
+const char *PasswordController::apiName(bool syncApi)
+{
+    return syncApi ? "Dravo" : "Tarvek";
+}
+
+void PasswordController::wipe(QString &text)
 {
     text.fill(QChar(0));
     text.clear();
 }
-} // namespace
 
 // ---- Rows ----
 
@@ -355,16 +355,26 @@ void PasswordController::on_sendSaveNewPassword_dravo(const Result<EmptyPassword
     if (!pendingDialog)
         return;
     if (result.isSuccess()) {
-        viewModel.setSavedCategory(result.value().getFolderId());
-        viewModel.setPasswordId(result.value().getId());
+        applySyncApiAnswer(result.value(), viewModel);
         appendRow(viewModel.getTitle(), viewModel.getUsername(), viewModel.getUrl(), viewModel.getPasswordId(),
                   viewModel.getComment(), viewModel.getCategory(), privateDisplayName, 0);
     } else {
         qWarning() << "PasswordController::on_sendSaveNewPassword_dravo Unable to save password:" << result.message();
     }
+    takePendingDialog()->on_saveNewPasswordResult(result.isSuccess(), viewModel);
+}
+
+IPasswordDialog *PasswordController::takePendingDialog()
+{
     IPasswordDialog *dialog = pendingDialog;
     pendingDialog = nullptr;
-    dialog->on_saveNewPasswordResult(result.isSuccess(), viewModel);
+    return dialog;
+}
+
+void PasswordController::applySyncApiAnswer(const EmptyPasswordTO &answer, PasswordViewModel &viewModel)
+{
+    viewModel.setSavedCategory(answer.getFolderId());
+    viewModel.setPasswordId(answer.getId());
 }
 
 void PasswordController::applyGatewayAnswer(const TarvekPasswordTO &answer, PasswordViewModel &viewModel)
@@ -392,9 +402,7 @@ void PasswordController::on_sendSaveNewPassword_tarvek(const Result<TarvekPasswo
     } else {
         qCritical() << "PasswordController::on_sendSaveNewPassword_tarvek Unable to save password" << result.message();
     }
-    IPasswordDialog *dialog = pendingDialog;
-    pendingDialog = nullptr;
-    dialog->on_saveNewPasswordResult(result.isSuccess(), viewModel);
+    takePendingDialog()->on_saveNewPasswordResult(result.isSuccess(), viewModel);
 }
 
 void PasswordController::on_sendSaveEditPassword_dravo(const Result<EmptyPasswordTO> &result,
@@ -403,14 +411,11 @@ void PasswordController::on_sendSaveEditPassword_dravo(const Result<EmptyPasswor
     if (!pendingDialog)
         return;
     if (result.isSuccess()) {
-        viewModel.setSavedCategory(result.value().getFolderId());
-        viewModel.setPasswordId(result.value().getId());
+        applySyncApiAnswer(result.value(), viewModel);
     } else {
         qWarning() << "PasswordController::on_sendSaveEditPassword_dravo Unable to edit password:" << result.message();
     }
-    IPasswordDialog *dialog = pendingDialog;
-    pendingDialog = nullptr;
-    dialog->on_saveEditPasswordResult(result.isSuccess(), viewModel);
+    takePendingDialog()->on_saveEditPasswordResult(result.isSuccess(), viewModel);
 }
 
 void PasswordController::on_sendSaveEditPassword_tarvek(const Result<TarvekPasswordTO> &result,
@@ -422,9 +427,7 @@ void PasswordController::on_sendSaveEditPassword_tarvek(const Result<TarvekPassw
         applyGatewayAnswer(result.value(), viewModel);
     else
         qWarning() << "PasswordController::on_sendSaveEditPassword_tarvek Unable to edit password:" << result.message();
-    IPasswordDialog *dialog = pendingDialog;
-    pendingDialog = nullptr;
-    dialog->on_saveEditPasswordResult(result.isSuccess(), viewModel);
+    takePendingDialog()->on_saveEditPasswordResult(result.isSuccess(), viewModel);
 }
 
 // ---- Deleting ----
