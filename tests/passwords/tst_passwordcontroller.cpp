@@ -1,8 +1,10 @@
+#include <QToolTip>
 #include <QtTest>
 
 #include "ClientConfig.h"
 #include "ControllerFixture.h"
 #include "IAppConfig.h"
+#include "LogCapture.h"
 #include "TestApplication.h"
 
 namespace {
@@ -295,6 +297,52 @@ private slots:
         QCOMPARE(data().categoryModel.getCategoryNames(ControllerFixture::privateGatewayId).contains("Mail"),
                  gatewayPrivate);
         QCOMPARE(data().categoryModel.getIdForCategoryName(12, "Ops"), opsCategory);
+    }
+
+    void anEmptyListAsksNothingAndOnlyInvalidEntriesEndTheLoad()
+    {
+        controller().on_getFileSafes(FileSafes());
+        f->service.resetRequests();
+        const int pages = f->view.pagesRefreshed;
+        controller().doGetPasswords();
+        QTest::qWait(100);
+        QVERIFY(f->passwordRequestPaths().isEmpty());
+        QCOMPARE(f->view.pagesRefreshed, pages);
+
+        FileSafes invalid;
+        invalid.fileSafes = {ControllerFixture::fileSafe("TEAM", "Zeta team", 0, 1)};
+        controller().on_getFileSafes(invalid);
+        LogCapture log;
+        controller().doGetPasswords();
+        QCOMPARE(f->view.pagesRefreshed, pages + 1);
+        QVERIFY(f->passwordRequestPaths().isEmpty());
+        QCOMPARE(log.count("SafeChain::next: invalid safe ID:"), 1);
+    }
+
+    void theFirstSafeOfThreeShowsThreeLeft()
+    {
+        data().privateSafeUsesTarvekFlag = false;
+        FileSafes safes = allSafes();
+        safes.fileSafes.removeLast();
+        controller().on_getFileSafes(safes);
+        LogCapture log;
+        const int pages = f->view.pagesRefreshed;
+        controller().doGetPasswords();
+        QVERIFY(f->waitForLoad(pages));
+        QCOMPARE(log.count("SafeChain::next: 3 safes left"), 1);
+        QCOMPARE(log.count("SafeChain::next: 1 safes left"), 1);
+    }
+
+    void aNewToolTipRestartsItsTime()
+    {
+        controller().showToolTip(QPoint(10, 10), "first", 0);
+        QVERIFY(QToolTip::isVisible());
+        QTest::qWait(1000);
+        controller().showToolTip(QPoint(10, 10), "second", 1);
+        QTest::qWait(1000);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString("second"));
+        QVERIFY(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1500));
     }
 
     void aFailureEndsTheLoadButNotThePage()
