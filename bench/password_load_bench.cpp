@@ -86,6 +86,10 @@ double plainLoopMs(const QByteArray &body, const QByteArray &key, const QByteArr
     return ms;
 }
 
+// When the safe chain received the parsed list: splits the load into reading the reply and building rows.
+QElapsedTimer *splitClock = nullptr;
+double listReadyAtMs = 0;
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -98,6 +102,8 @@ int main(int argc, char **argv)
     TestApplication app(argc, argv);
     TestApplication::loadBuiltInConfiguration();
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (splitClock && text.startsWith(QLatin1String("SafeChain::on_getPasswords_tarvek ok")))
+            listReadyAtMs = double(splitClock->nsecsElapsed()) / 1e6;
         if (type >= QtWarningMsg)
             QTextStream(stderr) << text << Qt::endl;
     });
@@ -119,6 +125,7 @@ int main(int argc, char **argv)
     const QString passwordsPath = FakePasswords::gatewayRoot() + QStringLiteral("/passwords/TEAM/%1").arg(teamSafe);
 
     QElapsedTimer sinceReply;
+    splitClock = &sinceReply;
     QObject::connect(&f.service.fake(), &FakeService::requestReceived, [&](const QString &path) {
         if (path == passwordsPath)
             sinceReply.start();
@@ -128,6 +135,7 @@ int main(int argc, char **argv)
                      [&] { lastLoadMs = double(sinceReply.nsecsElapsed()) / 1e6; });
 
     std::vector<double> loads;
+    std::vector<double> reads;
     std::vector<double> loops;
     for (int run = 0; run < runs; ++run) {
         f.service.resetRequests();
@@ -139,6 +147,7 @@ int main(int argc, char **argv)
             return 1;
         }
         loads.push_back(lastLoadMs);
+        reads.push_back(listReadyAtMs);
         loops.push_back(plainLoopMs(reply.body, key, iv));
     }
     const double load = median(loads);
@@ -146,6 +155,8 @@ int main(int argc, char **argv)
     out << "reply body: " << reply.body.size() / 1024 << " KiB, " << passwordCount << " passwords, median of " << runs
         << " runs" << Qt::endl;
     out << "load, reply to passwordsReady: " << load << " ms" << Qt::endl;
+    out << "  of it: reply read into the list " << median(reads) << " ms, rows and categories "
+        << load - median(reads) << " ms" << Qt::endl;
     out << "plain loop (parse, base64, decrypt, parse): " << loop << " ms" << Qt::endl;
     out << "ratio: " << load / loop << " (target: at most 3)" << Qt::endl;
     return 0;
