@@ -37,6 +37,7 @@
 #include "Style.h"
 #include "SyncHistoryDao.h"
 #include "SyncSettingsDao.h"
+#include "PasswordController.h"
 #include "TarvekPasswordRI.h"
 #include "UpgradeClientDialog.h"
 #include "UserCredUtil.h"
@@ -246,12 +247,14 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     // [later: drive control] loggedIn/loggedOut -> FileSystemDriverManager::changeOnlineStatus(true/false).
     m_dravoPasswordRI = new DravoPasswordRI(session, this);
     m_tarvekPasswordRI = new TarvekPasswordRI(session, this);
-    [[maybe_unused]] auto *quotaRI = new ApiTarvekRI(QStringLiteral("/quota"), session, this);
+    auto *quotaRI = new ApiTarvekRI(QStringLiteral("/quota"), session, this);
     // The bank edition asks for the private space's lock after every login.
     if (m_lockPolicy)
         connect(m_loginController.get(), &LoginController::loggedIn, m_lockPolicy, &BriselLockPolicy::on_login);
-    // [later: password manager] PasswordController(session, m_dravoPasswordRI as IPasswordRI, m_tarvekPasswordRI,
-    // quotaRI, LockPolicy::current(), m_fileSafeDao, this).
+    m_passwordController = new PasswordController(session, m_dravoPasswordRI, m_tarvekPasswordRI, quotaRI,
+                                                  LockPolicy::current(), m_fileSafeDao, this);
+    // [later: login controller] LoginController::on_features(success, flag) ->
+    // m_passwordController->on_features(success, flag).
     // [later: local data cleaner] DravoDBcleaner(database, login controller, drive manager, MultiSyncher).
     // [later: uninstaller] Uninstaller.
     // [later: main window] MainWindow with its seventeen arguments, setMainWindow on the drive manager and the

@@ -31,6 +31,7 @@ class DravoDatabase;
 class DravoPasswordRI;
 class QSettings;
 class SensitiveValueFilter;
+class PasswordController;
 class TarvekPasswordRI;
 class ServerList;
 class SettingsStorage;
@@ -142,6 +143,7 @@ private:
     FilesafeRI *m_filesafeRI = nullptr;
     DravoPasswordRI *m_dravoPasswordRI = nullptr;
     TarvekPasswordRI *m_tarvekPasswordRI = nullptr;
+    PasswordController *m_passwordController = nullptr;
     BriselLockPolicy *m_lockPolicy = nullptr;
     StatisticsRI *m_statisticsRI = nullptr;
     FileSafeDao *m_fileSafeDao = nullptr;

@@ -54,10 +54,14 @@ public:
     bool isNewCategory(int passwordSafeId, QString categoryName) const;
     bool containsCategory(int passwordSafeId, QString categoryName, bool anySafe) const;
     QList<PasswordSafeEntry> getSafesWithCategory(QString categoryName) const;
+    // Sorted by safe name.
+    QList<PasswordSafeEntry> safes() const { return _passwordSafes; }
     int safeCount() const { return int(_passwordSafes.size()); }
     QString getSafeName(int passwordSafeId) const;
     SafeAccessRights::UserRole getSafeRole(int passwordSafeId) const;
 
+    // Forgets the registered safes; their categories stay until clear().
+    void clearSafes() { _passwordSafes.clear(); }
     // Forgets every category and count; the safes stay registered.
     void clear();
     CategoryNameError validateCategoryName(QString categoryName, int passwordSafeId) const;

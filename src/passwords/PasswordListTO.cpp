@@ -24,6 +24,8 @@ bool PasswordListTO::loadFromJsonObject(const QJsonObject &json)
         forgetTransportSecrets();
         return false;
     }
+    // Entries are QObjects and copied, not moved, when the list grows.
+    passwords.reserve(entries.size());
     for (const QJsonValue &entry : entries) {
         TarvekPasswordTO password(key);
         password.iv = iv;
