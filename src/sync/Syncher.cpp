@@ -102,10 +102,12 @@ void Syncher::setViews(const SyncState &local, const SyncState &last, const Sync
     m_remoteState = remote;
 }
 
-void Syncher::setRun(const SyncSetting &setting, const SyncHistory &history)
+void Syncher::setRun(const SyncSetting &setting, const SyncHistory &history, const FilesafeTO &filesafe)
 {
     m_setting = setting;
     m_history = history;
+    _filesafe = filesafe;
+    m_progress.clear();
 }
 
 // ---- progress and the event loop

@@ -73,8 +73,9 @@ public:
     const SyncState &remoteState() const { return m_remoteState; }
     const SyncHistory &history() const { return m_history; }
     void setViews(const SyncState &local, const SyncState &last, const SyncState &remote);
-    // For recording outside an analysis: the setting and history row the records belong to.
-    void setRun(const SyncSetting &setting, const SyncHistory &history);
+    // For recording and checking outside an analysis: the setting, history row and safe of the run.
+    void setRun(const SyncSetting &setting, const SyncHistory &history, const FilesafeTO &filesafe = FilesafeTO());
+    const ProgressInfo &progress() const { return m_progress; }
 
 private slots:
     void on_analyzeStep2(const Result<FilesafeObjectsTO> &result);
