@@ -56,9 +56,9 @@ void Syncher::storeRow(const SyncAction &action, const QString &parentId)
 void Syncher::replaceRow(const SyncAction &action)
 {
     const QString parentId = parentIdOf(action);
-    // The table has no uniqueness on the path: the old row goes first.
-    if (m_localState.object(action.relativePath()).hasPath())
-        m_fileObjectDao->remove(action.relativePath(), m_setting);
+    // The table has no uniqueness on the path: any old row goes first, also one the local scan did
+    // not see (a file deleted locally and then downloaded again), or the path would get two.
+    m_fileObjectDao->remove(action.relativePath(), m_setting);
     storeRow(action, parentId);
 }
 
@@ -135,12 +135,9 @@ void Syncher::updateSyncState(SyncAction *action)
             break;
         }
         {
-            const QString parentId = parentIdOf(*action);
-            if (!m_localState.object(action->relativePath()).hasPath()) {
-                storeRow(*action, parentId);
-            } else {
-                m_fileObjectDao->remove(action->relativePath(), m_setting);
-                storeRow(*action, parentId);
+            const bool scanned = m_localState.object(action->relativePath()).hasPath();
+            replaceRow(*action);
+            if (scanned) {
                 const FsObject last = m_lastState.object(action->relativePath());
                 if (last.hasPath() && last.isDir() && last.objectId() != action->objectId)
                     m_fileObjectDao->updateParentId(action->objectId, last.objectId(), m_setting);
