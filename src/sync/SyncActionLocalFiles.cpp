@@ -67,6 +67,16 @@ QString firstConflictCopyBelow(const QString &folder)
     return QString();
 }
 
+// The outcome line of one operation, and the same with the folder and name at debug level.
+void logOutcome(bool ok, const char *line, const QString &folder, const QString &name)
+{
+    if (ok)
+        qInfo("%s", line);
+    else
+        qWarning("%s", line);
+    qDebug("%s: '%s'/'%s'", line, escaped(folder).constData(), escaped(name).constData());
+}
+
 } // namespace
 
 void SyncAction::setConflictCopySource(std::function<QString()> hostName, std::function<QDate()> today)
@@ -104,16 +114,11 @@ bool SyncAction::execDeleteLocalFile()
         if (!ok)
             setResult(ERR_LOCAL_FILE_DELETE, QStringLiteral("Unable to delete local file"), localFilePath());
     }
-    if (ok) {
+    if (ok)
         setResult(STATUS_OK, QString(), QString());
-        qInfo("SyncAction::execDeleteLocalFile: delete local file ok");
-        qDebug("SyncAction::execDeleteLocalFile: delete local file ok: '%s'/'%s'", escaped(localDirPath()).constData(),
-               escaped(name).constData());
-    } else {
-        qWarning("SyncAction::execDeleteLocalFile: delete local file failed");
-        qDebug("SyncAction::execDeleteLocalFile: delete local file failed: '%s'/'%s'",
-               escaped(localDirPath()).constData(), escaped(name).constData());
-    }
+    logOutcome(ok, ok ? "SyncAction::execDeleteLocalFile: delete local file ok"
+                      : "SyncAction::execDeleteLocalFile: delete local file failed",
+               localDirPath(), name);
     return ok;
 }
 
@@ -122,9 +127,7 @@ bool SyncAction::execBackupLocalFile()
     const QString path = RelativePath::underRoot(localDir, joinedRelative(dirPath, name));
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         setResult(ERR_FILE_MISSING, QStringLiteral("File to rename not found"), localFilePath());
-        qWarning("SyncAction::execBackupLocalFile: backup local file failed");
-        qDebug("SyncAction::execBackupLocalFile: backup local file failed: '%s'/'%s'",
-               escaped(localDirPath()).constData(), escaped(name).constData());
+        logOutcome(false, "SyncAction::execBackupLocalFile: backup local file failed", localDirPath(), name);
         return false;
     }
     const QFileInfo info(path);
@@ -169,9 +172,7 @@ bool SyncAction::execCreateLocalDir()
         return false;
     }
     setResult(STATUS_OK, QString(), QString());
-    qInfo("SyncAction::execCreateLocalDir: create local dir ok");
-    qDebug("SyncAction::execCreateLocalDir: create local dir ok: '%s'/'%s'", escaped(localDirPath()).constData(),
-           escaped(name).constData());
+    logOutcome(true, "SyncAction::execCreateLocalDir: create local dir ok", localDirPath(), name);
     return true;
 }
 
@@ -220,15 +221,11 @@ bool SyncAction::execDeleteLocalDir()
     }
     if (!message.isEmpty()) {
         setResult(ERR_DIR_DELETE, message, localFilePath());
-        qWarning("SyncAction::execDeleteLocalDir: delete local dir failed");
-        qDebug("SyncAction::execDeleteLocalDir: delete local dir failed: '%s'/'%s'",
-               escaped(localDirPath()).constData(), escaped(name).constData());
+        logOutcome(false, "SyncAction::execDeleteLocalDir: delete local dir failed", localDirPath(), name);
         return false;
     }
     setResult(STATUS_OK, QString(), QString());
-    qInfo("SyncAction::execDeleteLocalDir: delete local dir ok");
-    qDebug("SyncAction::execDeleteLocalDir: delete local dir ok: '%s'/'%s'", escaped(localDirPath()).constData(),
-           escaped(name).constData());
+    logOutcome(true, "SyncAction::execDeleteLocalDir: delete local dir ok", localDirPath(), name);
     return true;
 }
 
@@ -272,15 +269,11 @@ bool SyncAction::execMoveRenameLocalFile()
     }
     if (!failure.isEmpty()) {
         setResult(ERR_MOVE_RENAME_FILE, failure, oldLocalFilePath());
-        qWarning("SyncAction::execMoveRenameLocalFile: move local file failed");
-        qDebug("SyncAction::execMoveRenameLocalFile: move local file failed: '%s'/'%s'",
-               escaped(localDirPath()).constData(), escaped(name).constData());
+        logOutcome(false, "SyncAction::execMoveRenameLocalFile: move local file failed", localDirPath(), name);
         return false;
     }
     setResult(STATUS_OK, QString(), QString());
-    qInfo("SyncAction::execMoveRenameLocalFile: move local file ok");
-    qDebug("SyncAction::execMoveRenameLocalFile: move local file ok: '%s'/'%s'", escaped(localDirPath()).constData(),
-           escaped(name).constData());
+    logOutcome(true, "SyncAction::execMoveRenameLocalFile: move local file ok", localDirPath(), name);
     return true;
 }
 
@@ -302,14 +295,10 @@ bool SyncAction::execMoveRenameLocalDir()
     }
     if (!failure.isEmpty()) {
         setResult(ERR_MOVE_RENAME_DIR, failure, oldLocalFilePath());
-        qWarning("SyncAction::execMoveRenameLocalDir: move local folder failed");
-        qDebug("SyncAction::execMoveRenameLocalDir: move local folder failed: '%s'/'%s'",
-               escaped(localDirPath()).constData(), escaped(name).constData());
+        logOutcome(false, "SyncAction::execMoveRenameLocalDir: move local folder failed", localDirPath(), name);
         return false;
     }
     setResult(STATUS_OK, QString(), QString());
-    qInfo("SyncAction::execMoveRenameLocalDir: move local folder ok");
-    qDebug("SyncAction::execMoveRenameLocalDir: move local folder ok: '%s'/'%s'", escaped(localDirPath()).constData(),
-           escaped(name).constData());
+    logOutcome(true, "SyncAction::execMoveRenameLocalDir: move local folder ok", localDirPath(), name);
     return true;
 }
