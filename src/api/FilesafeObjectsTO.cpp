@@ -29,6 +29,7 @@ bool FilesafeObjectsTO::loadFromJsonObject(const QJsonObject &data)
             qWarning() << "FilesafeObjectsTO::loadFromJsonObject: record left out, its path is unusable:"
                        << StringUtil::escapeNonPrintable(record.path)
                        << "id:" << StringUtil::escapeNonPrintable(record.objectId);
+            uncleanPaths.append(record.path);
             continue;
         }
         read.append(record);

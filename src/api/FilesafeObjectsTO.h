@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -24,6 +26,8 @@ public:
     void toItemModel(QStandardItemModel *model, const QString &typeFilter) const;
 
     QList<RemoteObjectRecord> objects;
+    // Paths of the records left out because they could reach outside the safe's folder on disk.
+    QStringList uncleanPaths;
 
 private:
     QString m_errorString;

@@ -16,6 +16,8 @@ public:
 
     // The full path of the interface below the server address.
     virtual QString basePath() = 0;
+    // The session whose abort and error signals concern this interface's requests.
+    ISession *requestSession() const { return session; }
 
 protected:
     ISession *const session;

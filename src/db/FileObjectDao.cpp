@@ -181,7 +181,15 @@ void FileObjectDao::remove(const QString &path, const SyncSetting &setting)
 
 QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting)
 {
+    return load(setting, nullptr);
+}
+
+QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting, bool *ok)
+{
     QHash<QString, FsObject> objects;
+    if (ok) {
+        *ok = false;
+    }
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileObjectDao::load", db)) {
         return objects;
@@ -226,6 +234,9 @@ QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting)
     for (FsObject &object : loaded) {
         const QString key = object.path();
         objects.emplace(key, std::move(object));
+    }
+    if (ok) {
+        *ok = true;
     }
     return objects;
 }

@@ -19,6 +19,8 @@ public:
     void store(const FsObject &object, const QString &parentId, const SyncSetting &setting);
     void remove(const QString &path, const SyncSetting &setting);
     QHash<QString, FsObject> load(const SyncSetting &setting);
+    // As load; ok tells a failed query from a setting without stored objects.
+    QHash<QString, FsObject> load(const SyncSetting &setting, bool *ok);
     FsObject loadObject(const QString &path, const SyncSetting &setting) override;
     // Gives the object, and everything below a folder, the new path prefix in one transaction.
     void move(const QString &newObjectId, const QString &oldObjectId, const QString &oldPath, const QString &newPath,

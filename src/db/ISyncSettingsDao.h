@@ -28,7 +28,7 @@ public:
     virtual void updateRemoteState(int settingId, SyncSetting::RemoteState state) = 0;
     virtual void updateRootFolderId(int settingId, const QString &rootFolderId) = 0;
     virtual bool setSynced(int settingId, const QString &lastEvent) = 0;
-    virtual void setIvListWarningShown(int settingId) = 0;
+    virtual void setIvListWarningShown(int settingId, bool shown) = 0;
     // The setting of any user, or a new empty record (id 0).
     virtual SyncSetting getSetting(int settingId) = 0;
 };

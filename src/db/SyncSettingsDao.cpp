@@ -463,9 +463,9 @@ bool SyncSettingsDao::updateLocalEncryption(const SyncSetting &setting)
     return true;
 }
 
-void SyncSettingsDao::setIvListWarningShown(int settingId)
+void SyncSettingsDao::setIvListWarningShown(int settingId, bool shown)
 {
     updateColumn("SyncSettingsDao::setIvListWarningShown",
                  QStringLiteral("UPDATE sync_setting SET iv_list_warning_shown = :shown WHERE id = :setting_id"),
-                 settingId, QStringLiteral(":shown"), true);
+                 settingId, QStringLiteral(":shown"), shown);
 }

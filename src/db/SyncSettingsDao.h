@@ -24,7 +24,7 @@ public:
     void updateRemoteState(int settingId, SyncSetting::RemoteState state) override;
     void updateRootFolderId(int settingId, const QString &rootFolderId) override;
     bool setSynced(int settingId, const QString &lastEvent) override;
-    void setIvListWarningShown(int settingId) override;
+    void setIvListWarningShown(int settingId, bool shown) override;
     SyncSetting getSetting(int settingId) override;
 
     // On success the record carries its new id.

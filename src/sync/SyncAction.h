@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <functional>
 #include <QDateTime>
 #include <QList>
 #include <QMetaType>
@@ -191,6 +193,20 @@ public:
     void checkActionSet(const SynchronizedFile &file) const;
 
     // The combined pattern of entries that may go with a deleted local folder; empty until first loaded.
+    // Local file operations: each records its outcome in the action and returns whether it worked.
+    // They act only inside the local folder of the action's setting.
+    bool execDeleteLocalFile();
+    bool execBackupLocalFile();
+    bool execCreateLocalDir();
+    bool execDeleteLocalDir();
+    bool execMoveRenameLocalFile();
+    bool execMoveRenameLocalDir();
+    // The name the conflict copy of fileName gets, with its counter (0 for none).
+    static QString conflictCopyName(const QString &fileName, const QString &hostName, const QDate &date, int counter);
+    // Where conflict copies take the host name and today's date from; empty functions restore the
+    // computer's own.
+    static void setConflictCopySource(std::function<QString()> hostName, std::function<QDate()> today);
+
     static QRegularExpression deletablePattern;
     static QRegularExpression loadDeletablePatterns();
 

@@ -1,15 +1,144 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
-// Runs the sync of the user's sync settings. So far it holds the loading of the exclusion lists.
-class Syncher
+#include <functional>
+
+#include "FilesafeObjectsTO.h"
+#include "FilesafeTO.h"
+#include "ISyncher.h"
+#include "Nothing.h"
+#include "ProgressInfo.h"
+#include "Result.h"
+#include "StorageUtil.h"
+#include "SyncHistory.h"
+#include "SyncSetting.h"
+#include "SyncState.h"
+
+class FileObjectDao;
+class FileSafeDao;
+class FilesafeRI;
+class IAppConfig;
+class SyncHistoryDao;
+class SyncSettingsDao;
+class SynchronizedFile;
+struct SyncHistoryStep;
+
+// Carries out the sync runs of one series, one setting at a time: the analysis joins the server's
+// list, the local scan and the stored state into an ordered action list; every recorded action
+// updates the stored state and the history.
+class Syncher : public ISyncher
 {
+    Q_OBJECT
 public:
+    // Whether the drive daemon of an encrypted setting still runs; without a probe it counts as running.
+    using DaemonProbe = std::function<bool(const SyncSetting &)>;
+    // What the disk check learns of the volume of a path; without a probe the volume is examined.
+    using VolumeProbe = std::function<StorageUtil::VolumeState(const QString &)>;
+
+    Syncher(FileObjectDao *fileObjectDao, SyncHistoryDao *historyDao, FileSafeDao *fileSafeDao, FilesafeRI *filesafeRI,
+            SyncSettingsDao *settingsDao, QObject *parent = nullptr);
+    ~Syncher() override;
+
+    bool syncExecute(QList<SyncAction> actions) override;
+    bool syncAnalyze(SyncSetting setting) override;
+    void requestToStop() override;
+
     // Reads one list file: each pattern line becomes "^line$"; invalid lines are dropped with a warning.
     static QList<QRegularExpression> loadExcludePatterns(const QString &path);
     // Fills each process-wide list from its built-in file while it is empty.
     static void ensureExcludePatternsLoaded();
+
+    // Where the Mail-In rule reads and clears "ui/show_mail_in_warning"; not owned.
+    void setAppConfig(IAppConfig *config) { m_appConfig = config; }
+    void setDaemonProbe(DaemonProbe probe) { m_daemonProbe = std::move(probe); }
+    void setVolumeProbe(VolumeProbe probe) { m_volumeProbe = std::move(probe); }
+
+    // Records what one action did in the stored state and the run's history.
+    void updateSyncState(SyncAction *action);
+
+    // The checks after planning.
+    void failUploadsToDeletedFolders(QList<SyncAction> &actions, const QStringList &deletedFolders) const;
+    void checkSafeQuota(QList<SyncAction> &actions);
+    bool checkIVListUpload(QList<SyncAction> &actions);
+
+    const SyncSetting &setting() const { return m_setting; }
+    const SyncState &localState() const { return m_localState; }
+    const SyncState &lastState() const { return m_lastState; }
+    const SyncState &remoteState() const { return m_remoteState; }
+    const SyncHistory &history() const { return m_history; }
+    void setViews(const SyncState &local, const SyncState &last, const SyncState &remote);
+    // For recording and checking outside an analysis: the setting, history row and safe of the run.
+    void setRun(const SyncSetting &setting, const SyncHistory &history, const FilesafeTO &filesafe = FilesafeTO());
+    const ProgressInfo &progress() const { return m_progress; }
+
+private slots:
+    void on_analyzeStep2(const Result<FilesafeObjectsTO> &result);
+    void on_sessionError(ISession::SessionState errCode, ErrorCode netErrCode);
+
+private:
+    void analyzeStep1();
+    // The stored state of the setting, or false when it could not be loaded.
+    bool collectLastStatus(SyncState &view);
+    // The scan of the local folder, or false when it must not stand for the local side.
+    bool collectLocalStatus(SyncState &view);
+    // Loads the last and local view after the remote one; false when the analysis ended.
+    void collectRemainingViews();
+    // Ends the analysis: the listed record lies outside the remote folder or could leave it.
+    void refuseObjectOutsideBase(const RemoteObjectRecord &record, const FsObject &object);
+    void collectStatusInfoFinished(const SyncState &local, const SyncState &last, const SyncState &remote);
+    // False when planning stopped before its end.
+    bool buildSyncActions(const SyncState &local, const SyncState &last, const SyncState &remote,
+                          QList<SyncAction> &actions);
+    SyncAction prepareAction(const SynchronizedFile &file, const QString &name, const QString &folder) const;
+    bool defineSyncAction(SyncAction &action, SynchronizedFile &file) const;
+    void detectMovesAndRenames(const QStringList &paths, QList<SyncAction> &actions);
+    void logActionCounts(const QList<SyncAction> &actions) const;
+    int checkLocalDisk(qint64 needed) const;
+    SyncAction finishedAction(SyncAction::ActionType type, SyncAction::ActionStatus status, const QString &message,
+                              const FsObject *object) const;
+    void showIvListNotice();
+
+    void emitProgress(bool ok, ProgressInfo::Activity activity, const QString &text, const SyncAction *action);
+    bool emitProgressAndProcessEvents(bool ok, ProgressInfo::Activity activity, const QString &text,
+                                      const SyncAction *action);
+    bool safelyProcessEvents();
+    void checkErrorCode(ErrorCode code);
+    void canceledSync();
+    void releaseExecutionQueue();
+
+    // Recording, by kind of action.
+    QString parentIdOf(const SyncAction &action) const;
+    void storeRow(const SyncAction &action, const QString &parentId);
+    void replaceRow(const SyncAction &action);
+    void recordMove(SyncAction &action, bool remoteMove);
+    void recordHistory(SyncAction &action);
+    void logMismatch(const SyncAction &action, const char *expected) const;
+    static SyncHistoryStep historyStepOf(const SyncAction &action);
+
+    FileObjectDao *m_fileObjectDao;
+    SyncHistoryDao *m_historyDao;
+    FilesafeRI *m_filesafeRI;
+    FileSafeDao *m_fileSafeDao;
+    QList<SyncAction *> m_executionQueue;
+    int m_nextAction = 0;
+    SyncState m_localState;
+    SyncState m_lastState;
+    SyncState m_remoteState;
+    ProgressInfo m_progress;
+    bool m_stopRequested = false;
+    SyncSetting m_setting;
+    FilesafeTO _filesafe;
+    SyncHistory m_history;
+    SyncSettingsDao *m_settingsDao;
+    QElapsedTimer m_progressTimer;
+
+    IAppConfig *m_appConfig = nullptr;
+    DaemonProbe m_daemonProbe;
+    VolumeProbe m_volumeProbe;
 };

@@ -291,7 +291,7 @@ private slots:
         QSignalSpy changed(m_dao.get(), &SyncSettingsDao::settingChanged);
         m_dao->updateMode(setting.id(), 1);
         m_dao->updateRootFolderId(setting.id(), "R-NEW");
-        m_dao->setIvListWarningShown(setting.id());
+        m_dao->setIvListWarningShown(setting.id(), true);
         QVERIFY(m_dao->updateLocalDir(setting, "C:\\Data\\Team"));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).value<SyncSetting>().localDir(), QStringLiteral("C:\\Data\\Team"));
@@ -303,6 +303,8 @@ private slots:
         QCOMPARE(loaded.mode(), 1);
         QCOMPARE(loaded.rootFolderId(), QStringLiteral("R-NEW"));
         QVERIFY(loaded.ivListWarningShown());
+        m_dao->setIvListWarningShown(setting.id(), false);
+        QVERIFY(!m_dao->getSetting(setting.id()).ivListWarningShown());
         QCOMPARE(loaded.localDir(), QStringLiteral("C:\\Data\\Team/"));
         QCOMPARE(loaded.encryption(), 0);
     }

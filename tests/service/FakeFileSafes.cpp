@@ -278,6 +278,8 @@ FakeReply FakeFileSafes::objectList(const ReceivedRequest &request, const QStrin
         if (type != QLatin1String("any") && candidate.type != type)
             continue;
         listed.append(candidate);
+        if (m_listWithoutLeadingSlash && listed.last().path.startsWith(QLatin1Char('/')))
+            listed.last().path.remove(0, 1);
     }
     return objectsReply(listed);
 }

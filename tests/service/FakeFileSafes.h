@@ -46,6 +46,9 @@ public:
     // The key that uploads are decrypted and downloads encrypted with; none until a test sets it.
     void setSessionKey(const QByteArray &key) { m_sessionKey = key; }
 
+    // Lists paths without their leading "/", as some servers do.
+    void setListWithoutLeadingSlash(bool on) { m_listWithoutLeadingSlash = on; }
+
     // Gives an object another id, as a server might name it (with "/", "?" or ".." in it).
     void changeId(const QString &id, const QString &newId);
 
@@ -90,4 +93,5 @@ private:
     QList<QPair<QString, QString>> m_deletions;
     QByteArray m_sessionKey;
     int m_lastId = 0;
+    bool m_listWithoutLeadingSlash = false;
 };

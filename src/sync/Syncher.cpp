@@ -1,0 +1,662 @@
+#include "Syncher.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSet>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "ExcludePatterns.h"
+#include "FileObjectDao.h"
+#include "FileSafeDao.h"
+#include "FilesafeRI.h"
+#include "MailInSyncUtil.h"
+#include "MoveRename.h"
+#include "PathEncryptor.h"
+#include "StringUtil.h"
+#include "SyncHistoryDao.h"
+#include "SyncSettingsDao.h"
+#include "SynchronizedFile.h"
+
+namespace {
+
+QByteArray escaped(const QString &text)
+{
+    return StringUtil::escapeNonPrintable(text).toUtf8();
+}
+
+// Progress reports that come once per object or path and so are spaced out.
+bool isThrottled(ProgressInfo::Activity activity)
+{
+    return activity == ProgressInfo::Activity_CollectStatusInfo_Progress ||
+           activity == ProgressInfo::Activity_BuildSyncActions_Progress ||
+           activity == ProgressInfo::Activity_ProcessSyncActions_Progress;
+}
+
+constexpr qint64 kProgressIntervalMs = 50;
+
+} // namespace
+
+void ISyncher::registerMetaTypes()
+{
+    registerSyncActionMetaTypes();
+    ErrorCodes::registerMetaType();
+    qRegisterMetaType<ISession::SessionState>("ISession::SessionState");
+}
+
+Syncher::Syncher(FileObjectDao *fileObjectDao, SyncHistoryDao *historyDao, FileSafeDao *fileSafeDao,
+                 FilesafeRI *filesafeRI, SyncSettingsDao *settingsDao, QObject *parent)
+    : ISyncher(parent),
+      m_fileObjectDao(fileObjectDao),
+      m_historyDao(historyDao),
+      m_filesafeRI(filesafeRI),
+      m_fileSafeDao(fileSafeDao),
+      m_settingsDao(settingsDao)
+{
+    qInfo("Syncher::init %p", static_cast<void *>(this));
+    ensureExcludePatternsLoaded();
+    if (m_filesafeRI && m_filesafeRI->requestSession())
+        connect(m_filesafeRI->requestSession(), &ISession::sessionError, this, &Syncher::on_sessionError);
+}
+
+Syncher::~Syncher()
+{
+    releaseExecutionQueue();
+    qInfo("Syncher::destroy %p", static_cast<void *>(this));
+}
+
+void Syncher::releaseExecutionQueue()
+{
+    for (SyncAction *action : std::as_const(m_executionQueue))
+        action->deleteLater();
+    m_executionQueue.clear();
+    m_nextAction = 0;
+}
+
+bool Syncher::syncExecute(QList<SyncAction> actions)
+{
+    // The execution loop is not part of this engine yet: the list is kept, nothing is carried out.
+    qWarning("Syncher::syncExecute: execution is not available, %lld actions not executed",
+             static_cast<long long>(actions.size()));
+    return false;
+}
+
+void Syncher::requestToStop()
+{
+    qInfo("Syncher::requestToStop");
+    m_stopRequested = true;
+    if (m_filesafeRI && m_filesafeRI->requestSession())
+        emit m_filesafeRI->requestSession()->abort();
+}
+
+void Syncher::on_sessionError(ISession::SessionState errCode, ErrorCode netErrCode)
+{
+    emit sessionError(errCode, netErrCode);
+}
+
+void Syncher::setViews(const SyncState &local, const SyncState &last, const SyncState &remote)
+{
+    m_localState = local;
+    m_lastState = last;
+    m_remoteState = remote;
+}
+
+void Syncher::setRun(const SyncSetting &setting, const SyncHistory &history, const FilesafeTO &filesafe)
+{
+    m_setting = setting;
+    m_history = history;
+    _filesafe = filesafe;
+    m_progress.clear();
+}
+
+// ---- progress and the event loop
+
+void Syncher::emitProgress(bool ok, ProgressInfo::Activity activity, const QString &text, const SyncAction *action)
+{
+    m_progress.activity = activity;
+    m_progress.message = text;
+    if (action) {
+        m_progress.action = *action;
+        m_progress.safeName = action->safeName;
+        m_progress.safeType = action->safeType;
+        m_progress.remoteDir = action->remoteDir;
+        m_progress.localDir = action->localDir;
+    }
+    emit syncProgress(ok, m_progress);
+}
+
+bool Syncher::emitProgressAndProcessEvents(bool ok, ProgressInfo::Activity activity, const QString &text,
+                                           const SyncAction *action)
+{
+    QPointer<Syncher> guard(this);
+    if (isThrottled(activity) && m_progressTimer.isValid() && m_progressTimer.elapsed() <= kProgressIntervalMs)
+        return true;
+    emitProgress(ok, activity, text, action);
+    if (!guard)
+        return false;
+    if (!safelyProcessEvents())
+        return false;
+    if (m_stopRequested) {
+        qWarning("Syncher::emitProgressAndProcessEvents: Request to stop Syncher %p from the event loop!",
+                 static_cast<void *>(this));
+        deleteLater();
+        return false;
+    }
+    m_progressTimer.start();
+    return true;
+}
+
+bool Syncher::safelyProcessEvents()
+{
+    QPointer<Syncher> guard(this);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!guard) {
+        qWarning("Syncher::safelyProcessEvents: Syncher was deleted in the event loop!");
+        return false;
+    }
+    return true;
+}
+
+void Syncher::checkErrorCode(ErrorCode code)
+{
+    qInfo("Syncher::checkErrorCode: errCode=%d", static_cast<int>(code));
+    if (code == ERR_NETWORK_FAILURE || code == ERR_UNKNOWN_NETWORK_ERROR || code == ERR_TOO_MANY_REQUESTS)
+        emit syncFailed(code);
+}
+
+void Syncher::canceledSync()
+{
+    if (m_settingsDao)
+        m_settingsDao->setSynced(m_setting.id(), QString());
+    if (m_historyDao)
+        m_historyDao->stopSync(m_history.id());
+    qInfo("Syncher::canceledSync: destroy %p", static_cast<void *>(this));
+    deleteLater();
+}
+
+// ---- analysis
+
+bool Syncher::syncAnalyze(SyncSetting setting)
+{
+    qDebug("Syncher::syncAnalyze: syncsetting [s%d]: [%.4s]'%s':'%s' <-> '%s'", setting.id(),
+           qUtf8Printable(setting.safeType()), escaped(setting.safeName()).constData(),
+           escaped(setting.remoteDir()).constData(), escaped(setting.localDir()).constData());
+    qInfo("Syncher::syncAnalyze: syncsetting [s%d]: [%.4s]'%s'", setting.id(), qUtf8Printable(setting.safeType()),
+          escaped(setting.safeName()).constData());
+    m_history = m_historyDao ? m_historyDao->startSync() : SyncHistory();
+    m_setting = setting;
+    m_progress.clear();
+    m_progress.safeName = setting.safeName();
+    m_progress.safeType = setting.safeType();
+    m_localState = SyncState();
+    m_lastState = SyncState();
+    m_remoteState = SyncState();
+    qInfo("Syncher::syncAnalyze: initiate sync analysis [s%d]: [%.4s]'%s':'%s' <-> '%s'", setting.id(),
+          qUtf8Printable(setting.safeType()), escaped(setting.safeName()).constData(),
+          escaped(setting.remoteDir()).constData(), escaped(setting.localDir()).constData());
+    releaseExecutionQueue();
+    analyzeStep1();
+    return true;
+}
+
+void Syncher::analyzeStep1()
+{
+    qInfo("Syncher::analyzeStep1");
+    const QList<FilesafeTO> safes = m_fileSafeDao->getFileSafes();
+    const auto found = std::find_if(safes.cbegin(), safes.cend(),
+                                    [this](const FilesafeTO &safe) { return safe.safeId == m_setting.safeId(); });
+    if (found == safes.cend()) {
+        qWarning("Syncher::analyzeStep1: filesafe [%.4s]'%s' not found", qUtf8Printable(m_setting.safeType()),
+                 escaped(m_setting.safeName()).constData());
+        emit syncAnalyzed(false, QStringLiteral("FileSafe does not exists."), QList<SyncAction>());
+        return;
+    }
+    _filesafe = *found;
+    qInfo("Syncher::analyzeStep1: filesafe [id:%s,type:%.4s]'%s' access mode: '%s'",
+          escaped(_filesafe.safeId).constData(), escaped(_filesafe.safeType).constData(),
+          escaped(_filesafe.safeName).constData(), qUtf8Printable(_filesafe.access));
+    qInfo("Syncher::analyzeStep1: filesafe [id:%s,type:%.4s]'%s' remote last event/mod: %s/%s setting: local last "
+          "event: %s",
+          escaped(_filesafe.safeId).constData(), escaped(_filesafe.safeType).constData(),
+          escaped(_filesafe.safeName).constData(), qUtf8Printable(_filesafe.lastMod),
+          qUtf8Printable(_filesafe.lastMod), qUtf8Printable(m_setting.syncedLastEvent()));
+
+    // An empty synced last event marks a run that failed or stopped, and a safe without any event
+    // has nothing to compare: both are listed again, or remote changes would go unseen.
+    const bool unchanged = !_filesafe.lastMod.isEmpty() && _filesafe.lastMod == m_setting.syncedLastEvent();
+    if (!unchanged) {
+        emitProgress(true, ProgressInfo::Activity_GetRemoteObjects_Started, QStringLiteral("Get filesafe information..."),
+                     nullptr);
+        m_filesafeRI->getObjects(_filesafe.safeId, m_setting.remoteDir(), 0, QStringLiteral("any"),
+                                 Callback<FilesafeObjectsTO>(this, &Syncher::on_analyzeStep2));
+        emitProgress(true, ProgressInfo::Activity_GetRemoteObjects_Started, QStringLiteral("Get remote information..."),
+                     nullptr);
+        return;
+    }
+    m_progress.currentProgressValue = 0;
+    m_progress.fileCount = 0;
+    m_progress.folderCount = 0;
+    m_progress.remoteFileCount = 0;
+    m_progress.remoteFolderCount = 0;
+    QPointer<Syncher> guard(this);
+    SyncState last;
+    if (!collectLastStatus(last)) {
+        if (guard)
+            emit syncFailed(ERR_LOCAL_DATA);
+        return;
+    }
+    m_remoteState = last;
+    m_lastState = last;
+    collectRemainingViews();
+}
+
+SyncAction Syncher::finishedAction(SyncAction::ActionType type, SyncAction::ActionStatus status,
+                                   const QString &message, const FsObject *object) const
+{
+    SyncAction action;
+    action.shoid = action.tempId;
+    action.actionType = type;
+    action.setSetting(m_setting);
+    if (object && object->hasPath())
+        action.setObject(*object);
+    action.setResult(status, message, QString());
+    return action;
+}
+
+void Syncher::on_analyzeStep2(const Result<FilesafeObjectsTO> &result)
+{
+    qInfo("Syncher::on_analyzeStep2");
+    QPointer<Syncher> guard(this);
+    checkErrorCode(result.errorCode());
+    if (!guard)
+        return;
+    if (m_stopRequested) {
+        canceledSync();
+        return;
+    }
+    const FilesafeObjectsTO &listed = result.value();
+    qInfo("Syncher::on_analyzeStep2: %lld objects", static_cast<long long>(listed.count()));
+    m_progress.countRemoteObjects(listed);
+
+    if (result.errorCode() != ERR_NONE) {
+        if (!emitProgressAndProcessEvents(false, ProgressInfo::Activity_GetRemoteObjects_Finished,
+                                          QStringLiteral("Received remote information"), nullptr))
+            return;
+        qWarning("Syncher::on_analyzeStep2: Failed to analyze this sync setting: %s", qUtf8Printable(result.message()));
+        SyncAction failed;
+        if (result.errorCode() == ERR_NOT_FOUND) {
+            m_settingsDao->updateRemoteState(m_setting.id(), SyncSetting::RemoteDeleted);
+            qDebug("Syncher::on_analyzeStep2: Got ERR_NOT_FOUND, will report as failed Resolve action");
+            failed = finishedAction(SyncAction::Resolve, SyncAction::ERR_GET_FILESFE_OBJECTS, result.message(), nullptr);
+            updateSyncState(&failed);
+        } else {
+            failed = finishedAction(SyncAction::NoAction, SyncAction::ERR_GET_FILESFE_OBJECTS, result.message(),
+                                    nullptr);
+        }
+        if (emitProgressAndProcessEvents(false, ProgressInfo::Activity_Error_Canceled, result.message(), &failed))
+            emit syncAnalyzed(false, result.message(), QList<SyncAction>{failed});
+        return;
+    }
+
+    if (!emitProgressAndProcessEvents(true, ProgressInfo::Activity_GetRemoteObjects_Finished,
+                                      QStringLiteral("Received remote information"), nullptr))
+        return;
+    m_settingsDao->updateRemoteState(m_setting.id(), SyncSetting::RemoteExists);
+    m_progress.currentProgressValue = 0;
+    m_progress.fileCount = 0;
+    m_progress.folderCount = 0;
+    m_progress.remoteFileCount = 0;
+    m_progress.remoteFolderCount = 0;
+    if (!emitProgressAndProcessEvents(true, ProgressInfo::Activity_CollectStatusInfo_Started,
+                                      QStringLiteral("Load remote status ..."), nullptr))
+        return;
+
+    const QString remoteFolder = QDir::cleanPath(m_setting.remoteDir());
+    const bool underRoot = remoteFolder == QLatin1String("/");
+    // A path with "." or ".." parts could reach outside the local folder: the whole list is refused
+    // as for an object outside the remote folder.
+    if (!listed.uncleanPaths.isEmpty()) {
+        RemoteObjectRecord unclean;
+        unclean.path = listed.uncleanPaths.first();
+        refuseObjectOutsideBase(unclean, FsObject());
+        return;
+    }
+    QMap<QString, FsObject> remoteObjects;
+    for (const RemoteObjectRecord &record : listed.objects) {
+        if (m_stopRequested) {
+            canceledSync();
+            return;
+        }
+        FsObject object = record.toFsObject();
+        if (QDir::cleanPath(QLatin1Char('/') + record.path) == remoteFolder) {
+            if (object.objectId() != m_setting.rootFolderId()) {
+                m_settingsDao->updateRootFolderId(m_setting.id(), object.objectId());
+                m_setting.setRootFolderId(object.objectId());
+            }
+            continue;
+        }
+        if (!record.hasCleanPath() || (!underRoot && !object.isInFolder(m_setting.remoteDir()))) {
+            refuseObjectOutsideBase(record, object);
+            return;
+        }
+        QString key = underRoot ? record.path : object.path();
+        if (underRoot && key.startsWith(QLatin1Char('/')))
+            key.remove(0, 1);
+        key = key.normalized(QString::NormalizationForm_C);
+        remoteObjects.insert(key,
+                             FsObject(object.objectId(), key, object.size(), object.localMtime(), object.remoteMtime(),
+                                      object.access(), object.type(), object.checksum(), object.parentId()));
+        m_progress.currentProgressValue = static_cast<qint32>(remoteObjects.size());
+        if (object.isFile()) {
+            ++m_progress.fileCount;
+            ++m_progress.remoteFileCount;
+        } else if (object.isDir()) {
+            ++m_progress.folderCount;
+            ++m_progress.remoteFolderCount;
+        }
+        m_progress.currentName = key.section(QLatin1Char('/'), -1);
+        m_progress.currentDir = key;
+        if (!guard)
+            return;
+        if (!emitProgressAndProcessEvents(true, ProgressInfo::Activity_CollectStatusInfo_Progress,
+                                          QStringLiteral("Load remote status ..."), nullptr))
+            return;
+    }
+    m_remoteState = SyncState(std::move(remoteObjects));
+    SyncState last;
+    if (!collectLastStatus(last)) {
+        if (guard)
+            emit syncFailed(ERR_LOCAL_DATA);
+        return;
+    }
+    m_lastState = last;
+    collectRemainingViews();
+}
+
+void Syncher::refuseObjectOutsideBase(const RemoteObjectRecord &record, const FsObject &object)
+{
+    const QString text =
+        QStringLiteral("Object path '%1' is not below base path '%2'").arg(record.path, m_setting.remoteDir());
+    qWarning("Syncher:on_analyzeStep2Finished: %s", escaped(text).constData());
+    const FsObject named(object.objectId(), record.path, object.size(), object.localMtime(), object.remoteMtime(),
+                         object.access(), object.type(), object.checksum(), QString());
+    SyncAction refused = finishedAction(SyncAction::NoAction, SyncAction::ERR_OBJECT_NOT_IN_BASE, text, &named);
+    if (emitProgressAndProcessEvents(false, ProgressInfo::Activity_Error_Canceled, text, &refused))
+        emit syncAnalyzed(false, text, QList<SyncAction>{refused});
+}
+
+void Syncher::collectRemainingViews()
+{
+    QPointer<Syncher> guard(this);
+    SyncState local;
+    if (!collectLocalStatus(local)) {
+        if (guard)
+            emit syncFailed(ERR_LOCAL_SCAN);
+        return;
+    }
+    const SyncState last = m_lastState;
+    const SyncState remote = m_remoteState;
+    collectStatusInfoFinished(local, last, remote);
+}
+
+bool Syncher::collectLastStatus(SyncState &view)
+{
+    qDebug("Syncher::collectLastStatus: Before call to emitProgressAndProcessEvents() ok: true");
+    if (!emitProgressAndProcessEvents(true, ProgressInfo::Activity_CollectStatusInfo_Progress,
+                                      QStringLiteral("Load last status ..."), nullptr))
+        return false;
+    bool loaded = false;
+    const QHash<QString, FsObject> rows = m_fileObjectDao->load(m_setting, &loaded);
+    // Without the stored state every local file would look new and every remote one unknown.
+    if (!loaded) {
+        qWarning("Syncher::collectLastStatus: the stored state could not be loaded");
+        return false;
+    }
+    QMap<QString, FsObject> objects;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        objects.insert(it.key(), it.value());
+    view = SyncState(std::move(objects));
+    m_progress.fileCount = m_progress.lastFileCount = view.countFiles();
+    m_progress.folderCount = m_progress.lastFolderCount = view.countDirs();
+    return true;
+}
+
+bool Syncher::collectLocalStatus(SyncState &view)
+{
+    qDebug("Syncher::collectLocalStatus: Before call to emitProgressAndProcessEvents() ok: true");
+    if (!emitProgressAndProcessEvents(true, ProgressInfo::Activity_CollectStatusInfo_Progress,
+                                      QStringLiteral("Load local status ..."), nullptr))
+        return false;
+    // The local folder of an encrypted setting is the drive its daemon serves: without the daemon
+    // it looks empty, and an empty view would plan the deletion of everything on the server.
+    if (m_setting.isEncrypted() && m_daemonProbe && !m_daemonProbe(m_setting)) {
+        qWarning("Syncher::collectLocalStatus error: the drive daemon of the setting does not run");
+        return false;
+    }
+    QPointer<Syncher> guard(this);
+    QString base = QDir::fromNativeSeparators(m_setting.localDir());
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    SyncState::ScanResult scanned = SyncState::scan(base);
+    if (!guard)
+        return false;
+    if (!scanned.ok) {
+        qWarning("Syncher::collectLocalStatus error: the local folder could not be read");
+        return false;
+    }
+    m_setting.setLocalSize(scanned.totalSize);
+    qInfo("Syncher::collectLocalStatus total size (bytes): %lld", static_cast<long long>(scanned.totalSize));
+    view = scanned.state;
+    m_progress.fileCount = m_progress.localFileCount = view.countFiles();
+    m_progress.folderCount = m_progress.localFolderCount = view.countDirs();
+    return true;
+}
+
+void Syncher::collectStatusInfoFinished(const SyncState &local, const SyncState &last, const SyncState &remote)
+{
+    qInfo("Syncher::collectStatusInfoFinished: local current: %d last: %d remote: %d", local.size(), last.size(),
+          remote.size());
+    if (!emitProgressAndProcessEvents(true, ProgressInfo::Activity_CollectStatusInfo_Finished,
+                                      QStringLiteral("Objects status loaded."), nullptr))
+        return;
+    if (m_stopRequested) {
+        canceledSync();
+        return;
+    }
+    QPointer<Syncher> guard(this);
+    QList<SyncAction> actions;
+    if (!buildSyncActions(local, last, remote, actions)) {
+        if (guard && m_stopRequested)
+            canceledSync();
+        return;
+    }
+    if (m_stopRequested) {
+        canceledSync();
+        return;
+    }
+    if (MailInSyncUtil::checkForRemoteWriteActions(m_appConfig, m_setting, actions)) {
+        MailInSyncUtil::showProhibitedNotice();
+        if (guard)
+            emit syncAnalyzed(false, QStringLiteral("Local changes in Mail-In safe are not allowed"), actions);
+        return;
+    }
+    if (checkIVListUpload(actions)) {
+        if (guard)
+            emit syncAnalyzed(false, QStringLiteral(".iv_list found"), actions);
+        return;
+    }
+    emit syncAnalyzed(true, QString(), actions);
+}
+
+bool Syncher::buildSyncActions(const SyncState &local, const SyncState &last, const SyncState &remote,
+                               QList<SyncAction> &actions)
+{
+    m_localState = local;
+    m_lastState = last;
+    m_remoteState = remote;
+    QSet<QString> pathSet;
+    for (const SyncState *view : {&local, &last, &remote}) {
+        for (auto it = view->objects().cbegin(); it != view->objects().cend(); ++it)
+            pathSet.insert(it.key());
+    }
+    // Ascending, so that a run repeats exactly.
+    QStringList paths(pathSet.cbegin(), pathSet.cend());
+    std::sort(paths.begin(), paths.end());
+    qInfo("Syncher::buildSyncActions: syncsetting[s%d]: # of paths: %lld", m_setting.id(),
+          static_cast<long long>(paths.size()));
+    if (m_setting.isEncrypted() && !paths.isEmpty())
+        PathEncryptor(m_setting).tryToCleanup(paths);
+
+    m_progress.currentProgressValue = 0;
+    m_progress.maxProgressValue = static_cast<qint32>(paths.size());
+    if (!emitProgressAndProcessEvents(true, ProgressInfo::Activity_BuildSyncActions_Started,
+                                      QStringLiteral("Build to do list ..."), nullptr))
+        return false;
+    QStringList deletedFolders;
+    for (const QString &path : std::as_const(paths)) {
+        if (m_stopRequested)
+            return false;
+        const QString cleaned = QDir::cleanPath(path);
+        const QString name = cleaned.section(QLatin1Char('/'), -1);
+        QString folder = cleaned;
+        folder.truncate(cleaned.size() - name.size());
+        folder = QDir::cleanPath(folder);
+        if (folder == QLatin1String("."))
+            folder.clear();
+        m_progress.currentName = name;
+        if (!emitProgressAndProcessEvents(true, ProgressInfo::Activity_BuildSyncActions_Progress,
+                                          QStringLiteral("Build to do list ..."), nullptr))
+            return false;
+        ++m_progress.currentProgressValue;
+        SynchronizedFile file(path, m_localState.object(path), m_lastState.object(path), m_remoteState.object(path));
+        SyncAction action = prepareAction(file, name, folder);
+        if (!defineSyncAction(action, file))
+            continue;
+        action.checkActionSet(file);
+        actions.append(action);
+        if (action.actionType == SyncAction::UpdateSyncState || action.actionType == SyncAction::RemoveSyncState) {
+            SyncAction recorded(action);
+            updateSyncState(&recorded);
+        } else if (action.actionType == SyncAction::DeleteLocalDir) {
+            deletedFolders << action.localFilePath();
+        }
+    }
+    failUploadsToDeletedFolders(actions, deletedFolders);
+    detectMovesAndRenames(paths, actions);
+    std::sort(actions.begin(), actions.end(), &SyncAction::lessThan);
+    checkSafeQuota(actions);
+
+    QPointer<Syncher> guard(this);
+    const int diskCode = checkLocalDisk(m_progress.plannedUploadGrowth);
+    if (!guard)
+        return false;
+    if (diskCode != StorageUtil::Allocatable) {
+        qWarning("Syncher::buildSyncActions: cancel operation as not enough disk space is available or other storage "
+                 "issue on disk");
+        // The scheduler may start the next setting from inside this emission: nothing is touched after it.
+        emit syncFailed(static_cast<ErrorCode>(diskCode));
+        return false;
+    }
+    logActionCounts(actions);
+    m_progress.countActions(actions);
+    return emitProgressAndProcessEvents(true, ProgressInfo::Activity_BuildSyncActions_Finished,
+                                        QStringLiteral("To do list built."), nullptr);
+}
+
+int Syncher::checkLocalDisk(qint64 needed) const
+{
+    const QString path = m_setting.isEncrypted() ? m_setting.encryptedLocalDir() : m_setting.localDir();
+    if (m_volumeProbe)
+        return StorageUtil::canAllocate(needed, path, m_volumeProbe(path), true);
+    return StorageUtil::canAllocate(needed, path, true);
+}
+
+SyncAction Syncher::prepareAction(const SynchronizedFile &file, const QString &name, const QString &folder) const
+{
+    SyncAction action;
+    action.actionType = SyncAction::ActionUndefined;
+    action.status = SyncAction::STATUS_UNDEFINED;
+    action.name = name;
+    action.dirPath = folder;
+    action.setSetting(m_setting);
+    if (file.local.hasPath()) {
+        action.localSize = file.local.size();
+        action.localChecksum = file.local.checksum();
+        action.localMtime = file.local.localMtime();
+        if (file.last.hasPath())
+            action.objectId = file.last.objectId();
+    } else {
+        action.localSize = -1;
+    }
+    if (file.remote.hasPath()) {
+        action.remoteSize = file.remote.size();
+        action.remoteChecksum = file.remote.checksum();
+        action.access = file.remote.access();
+        action.remoteMtime = file.remote.remoteMtime();
+        action.objectId = file.remote.objectId();
+    } else {
+        action.remoteSize = -1;
+    }
+    return action;
+}
+
+bool Syncher::defineSyncAction(SyncAction &action, SynchronizedFile &file) const
+{
+    if (file.isEmpty()) {
+        qDebug("Syncher::defineSyncAction: No status information for: %s", escaped(action.relativePath()).constData());
+        qWarning("Syncher::defineSyncAction: No status information");
+        return false;
+    }
+    const int types = file.checkTypes(action);
+    if (types == 0)
+        return true;
+    if (!file.defineSyncAction(action, silentExcludePatterns, m_setting)) {
+        qWarning("Syncher::defineSyncAction: Action undef, skipping.");
+        qDebug("Syncher::defineSyncAction: Action undef for %s, skipping.", escaped(action.relativePath()).constData());
+        return false;
+    }
+    return types == 1;
+}
+
+void Syncher::detectMovesAndRenames(const QStringList &paths, QList<SyncAction> &actions)
+{
+    try {
+        MoveRename moveRename;
+        if (moveRename.findFileMoves(actions) <= 0)
+            return;
+        QStringList valid;
+        for (const QString &path : paths) {
+            if (SynchronizedFile::isPathValid(path, silentExcludePatterns))
+                valid << path;
+        }
+        std::sort(valid.begin(), valid.end());
+        moveRename.findFolderMoves(actions, m_lastState, valid);
+    } catch (const std::runtime_error &error) {
+        qWarning("Syncher::detectMovesAndRenames: %s", error.what());
+    }
+}
+
+void Syncher::logActionCounts(const QList<SyncAction> &actions) const
+{
+    int noAction = 0, undefined = 0, resolve = 0, statusUndefined = 0, skipped = 0, excluded = 0, tooLong = 0,
+        warnings = 0, errors = 0;
+    for (const SyncAction &action : actions) {
+        noAction += action.actionType == SyncAction::NoAction;
+        undefined += action.actionType == SyncAction::ActionUndefined;
+        resolve += action.actionType == SyncAction::Resolve;
+        statusUndefined += action.status == SyncAction::STATUS_UNDEFINED;
+        skipped += action.skipped;
+        excluded += action.status == SyncAction::WARN_EXCLUDED_BY_NAME;
+        tooLong += action.status == SyncAction::WARN_FILE_NAME_TOO_LONG ||
+                   action.status == SyncAction::WARN_DIR_NAME_TOO_LONG;
+        warnings += action.isWarning();
+        errors += action.isError();
+    }
+    qInfo("Syncher::buildSyncActions: actions total:%lld noaction:%d act_undef:%d conflicts:%d to_resolve:%d "
+          "st_undef:%d st_skipped:%d st_excluded:%d st_nametoolong:%d st_warn:%d st_error:%d ",
+          static_cast<long long>(actions.size()), noAction, undefined, 0, resolve, statusUndefined, skipped, excluded,
+          tooLong, warnings, errors);
+    if (undefined > 0)
+        qWarning("Syncher::buildSyncActions: Unable to find a sync action for some objects (%d)", undefined);
+}
