@@ -234,12 +234,15 @@ std::string PathEncryptor::encodeOne(const std::string &name)
     m_counter = number;
     m_checksums[checksum] = number;
     m_records[number] = Record{iv, ciphertext};
+    m_clearNames[number] = name;
     return std::to_string(number);
 }
 
-std::string PathEncryptor::decodeOne(const std::string &component) const
+std::string PathEncryptor::decodeOne(const std::string &component)
 {
     const std::uint32_t number = parseNumber(component);
+    if (const auto known = m_clearNames.find(number); known != m_clearNames.end())
+        return known->second;
     const auto record = m_records.find(number);
     if (record == m_records.end())
         throw std::runtime_error("PathEncryptor::decode Failed to find: " + component);
@@ -247,7 +250,7 @@ std::string PathEncryptor::decodeOne(const std::string &component) const
     const Bytes clear = applyNameCipher(record->second.iv, encrypted);
     LOG_VERBOSE("for number: {} found iv: {} encrypted: {} decrypted: {}", component, hex(record->second.iv),
                 hex(encrypted), hex(clear));
-    return std::string(clear.begin(), clear.end());
+    return m_clearNames[number] = std::string(clear.begin(), clear.end());
 }
 
 Bytes PathEncryptor::applyNameCipher(const Bytes &iv, const std::string &input) const

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace halvorn::daemon {
@@ -44,7 +45,7 @@ private:
 
     std::string process(const std::string &path, bool encode);
     std::string encodeOne(const std::string &name);
-    std::string decodeOne(const std::string &component) const;
+    std::string decodeOne(const std::string &component);
     void storeNameEncryptionData(std::uint32_t number, const Checksum &checksum, const Bytes &iv,
                                  const Bytes &ciphertext);
     bool loadNameEncryptionData();
@@ -56,6 +57,8 @@ private:
     std::uint32_t m_counter = 0;
     std::map<Checksum, std::uint32_t> m_checksums;
     std::map<std::uint32_t, Record> m_records;
+    // The clear name of each number already decoded or given out: a listing decodes every entry.
+    std::unordered_map<std::uint32_t, std::string> m_clearNames;
     bool m_hasIndexFile = false;
     // A record cut short at the end of the loaded file, to be cut off before the next append.
     std::uint64_t m_completeLength = 0;

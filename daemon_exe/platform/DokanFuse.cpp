@@ -18,12 +18,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <set>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 extern char **environ;
@@ -163,21 +165,79 @@ int fsGetattr(const char *path, struct stat *status, fuse_file_info *fi)
     });
 }
 
-int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t filler, off_t, fuse_file_info *, fuse_readdir_flags flags)
+// The entries of an open folder, read at the start of each pass over it. Handing them out by
+// offset lets the frame pass each entry's node with its status, so the kernel caches both and
+// answers the status calls after a listing itself.
+struct FolderListing
 {
-    // With the full status of each entry the kernel answers the status calls after a listing itself.
-    const auto fillFlags = (flags & FUSE_READDIR_PLUS) ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags(0);
+    struct Entry
+    {
+        std::string name;
+        struct stat status;
+    };
+    std::vector<Entry> entries;
+    bool read = false;
+};
+
+FolderListing *listingOf(const fuse_file_info *fi)
+{
+    return fi ? reinterpret_cast<FolderListing *>(fi->fh) : nullptr;
+}
+
+int fsOpendir(const char *, fuse_file_info *fi)
+{
+    auto *listing = new (std::nothrow) FolderListing;
+    if (!listing)
+        return -ENOMEM;
+    fi->fh = reinterpret_cast<std::uint64_t>(listing);
+    return 0;
+}
+
+int fsReleasedir(const char *, fuse_file_info *fi)
+{
+    delete listingOf(fi);
+    fi->fh = 0;
+    return 0;
+}
+
+int readListing(const char *path, FolderListing &listing)
+{
+    listing.entries.clear();
+    listing.read = true;
     DOKAN_FILE_INFO info;
     info.DokanOptions = session().options;
     info.IsDirectory = 1;
     const NTSTATUS result = session().operations->FindFiles(nameOf(path),
         [&](const WIN32_FIND_DATAW &found) {
-            struct stat status = found.status;
-            status.st_size = off_t(joinHalves(found.nFileSizeHigh, found.nFileSizeLow));
-            return filler(buffer, found.cFileName.c_str(), &status, 0, fillFlags);
+            FolderListing::Entry entry{found.cFileName, found.status};
+            entry.status.st_size = off_t(joinHalves(found.nFileSizeHigh, found.nFileSizeLow));
+            listing.entries.push_back(std::move(entry));
+            return 0;
         },
         &info);
     return toErrno(result);
+}
+
+int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t filler, off_t offset, fuse_file_info *fi,
+              fuse_readdir_flags flags)
+{
+    FolderListing *listing = listingOf(fi);
+    if (!listing)
+        return -EBADF;
+    // Offset 0 starts a pass (first read or rewinddir): the folder is read afresh. A handle that
+    // seeks before its first read gets the entries of now.
+    if (offset == 0 || !listing->read) {
+        if (const int read = readListing(path, *listing); read != 0)
+            return read;
+    }
+    const auto fillFlags = (flags & FUSE_READDIR_PLUS) ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags(0);
+    for (std::size_t index = std::size_t(std::max<off_t>(offset, 0)); index < listing->entries.size(); ++index) {
+        const FolderListing::Entry &entry = listing->entries[index];
+        // The offset given with an entry is where the next request resumes.
+        if (filler(buffer, entry.name.c_str(), &entry.status, off_t(index + 1), fillFlags) != 0)
+            break;
+    }
+    return 0;
 }
 
 int fsMkdir(const char *path, mode_t mode)
@@ -404,7 +464,9 @@ fuse_operations makeOperations()
     operations.statfs = fsStatfs;
     operations.release = fsRelease;
     operations.fsync = fsFsync;
+    operations.opendir = fsOpendir;
     operations.readdir = fsReaddir;
+    operations.releasedir = fsReleasedir;
     operations.init = fsInit;
     operations.destroy = fsDestroy;
     operations.create = fsCreate;

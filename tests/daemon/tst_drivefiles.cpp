@@ -337,6 +337,62 @@ private slots:
                                    listed.first().size() == 1000,
                                "listing");
              }},
+            {"a listing longer than one reply names each entry once with its size, resumes where telldir was "
+             "and shows changes made through the mount",
+             [&] {
+                 // Enough entries that the kernel asks for them in several replies.
+                 constexpr int count = 600;
+                 QDir(m).mkpath("long");
+                 for (int i = 0; i < count; ++i) {
+                     if (!writeFile(m + QString("/long/entry-%1").arg(i), QByteArray(i, 'e')))
+                         return QString("cannot write entry %1").arg(i);
+                 }
+                 DIR *folder = ::opendir(encoded(m + "/long"));
+                 if (!folder)
+                     return QString("cannot list: %1").arg(errno);
+                 QMap<QString, qint64> sizes;
+                 QString named;
+                 long resumeAt = -1;
+                 QString resumedName;
+                 int listed = 0;
+                 while (const dirent *entry = ::readdir(folder)) {
+                     const QString name = QString::fromUtf8(entry->d_name);
+                     if (name == "." || name == "..")
+                         continue;
+                     struct stat status;
+                     if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                         named += name + " has no status; ";
+                     else if (sizes.contains(name))
+                         named += name + " twice; ";
+                     sizes[name] = status.st_size;
+                     if (++listed == count / 2)
+                         resumeAt = ::telldir(folder);
+                     else if (listed == count / 2 + 1)
+                         resumedName = name;
+                 }
+                 ::seekdir(folder, resumeAt);
+                 const dirent *resumed = ::readdir(folder);
+                 const bool resumesRight = resumed && QString::fromUtf8(resumed->d_name) == resumedName;
+                 ::rename(encoded(m + "/long/entry-1"), encoded(m + "/long/renamed"));
+                 ::unlink(encoded(m + "/long/entry-2"));
+                 ::rewinddir(folder);
+                 QSet<QString> again;
+                 while (const dirent *entry = ::readdir(folder))
+                     again.insert(QString::fromUtf8(entry->d_name));
+                 ::closedir(folder);
+                 bool sized = sizes.size() == count;
+                 for (int i = 0; i < count; ++i)
+                     sized = sized && sizes.value(QString("entry-%1").arg(i), -1) == i;
+                 const bool fresh = again.contains("renamed") && !again.contains("entry-1") &&
+                                    !again.contains("entry-2") && again.contains("entry-3");
+                 return expect(named.isEmpty() && sized && resumesRight && fresh,
+                               QString("%1 listed %2 sized %3 resumed %4 fresh %5")
+                                   .arg(named)
+                                   .arg(sizes.size())
+                                   .arg(sized)
+                                   .arg(resumesRight)
+                                   .arg(fresh));
+             }},
             {"the root lists neither the index nor the dot entries",
              [&] {
                  bool clean = true;
