@@ -33,6 +33,7 @@
 #include "SettingsStorage.h"
 #include "StartOnStartup.h"
 #include "StatisticsRI.h"
+#include "StrengthWordList.h"
 #include "StringUtil.h"
 #include "Style.h"
 #include "SyncHistoryDao.h"
@@ -229,7 +230,9 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     LoginControllerServices loginServices;
     loginServices.application = m_applicationController.get();
     loginServices.dialogs = m_loginDialogs.get();
-    // [later: password strength] loginServices.germanWordList: the strength estimate's word list.
+    if (!m_germanWordList)
+        m_germanWordList = std::make_unique<StrengthWordList>();
+    loginServices.germanWordList = m_germanWordList.get();
     if (m_config->isBriselBrand())
         m_loginController = std::make_unique<BriselLoginController>(
             loginProcess, m_serverList, userDao, m_syncSettingsDao, m_userCredUtil.get(), session,

@@ -41,6 +41,7 @@ class UpgradeClientDialog;
 class FileSafeDao;
 class FilesafeRI;
 class StatisticsRI;
+class StrengthWordList;
 class SyncSettingsDao;
 class VersionStageCheck;
 
@@ -157,6 +158,7 @@ private:
     std::unique_ptr<BiometricConfig> m_biometricConfig;
     std::unique_ptr<ProductionApplicationController> m_applicationController;
     std::unique_ptr<ProductionLoginDialogs> m_loginDialogs;
+    std::unique_ptr<StrengthWordList> m_germanWordList;
     std::unique_ptr<LoginController> m_loginController;
     QString m_startFolder;
     int m_failedStartStatus = 1;
