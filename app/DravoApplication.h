@@ -81,6 +81,7 @@ public:
     // False while there is no password controller.
     bool setPrivateSafeUsesTarvekFlag(bool flag);
     LoginController *loginController() const { return m_loginController.get(); }
+    PasswordController *passwordController() const { return m_passwordController; }
     bool isDeepLinksEnabled() const;
     AppState getAppState() const { return m_appState; }
     void setAppState(AppState state);
