@@ -10,8 +10,8 @@
 #include "DravoApplication.h"
 #include "DravoSession.h"
 #include "FakeService.h"
-#include "LoginController.h"
 #include "LockPolicy.h"
+#include "LoginController.h"
 #include "LoopbackSession.h"
 #include "OptionalCommandLineParametersTO.h"
 #include "PasswordController.h"
@@ -151,9 +151,10 @@ int main(int argc, char **argv)
         qFatal("fake service: %s", qPrintable(service.errorString()));
     LoopbackSession::trustCaCertificate(service.certificates().caCertificate());
     application.getServerList()->setCustomUrl(service.baseUrl());
-    // A salt with a leading zero byte, as the service may hand out.
+    // The account of the logins, without a second factor.
     service.login().addAccount(TestBriselStart::accountName, TestBriselStart::password,
-                               QByteArray::fromHex("00a1b2c3d4e5f60718293a4b"), {QStringLiteral("1000"), QStringLiteral("2000")});
+                               QByteArray::fromHex("00a1b2c3d4e5f60718293a4b"),
+                               {QStringLiteral("1000"), QStringLiteral("2000")});
     TestBriselStart test(&application, &service);
     return QTest::qExec(&test, argc, argv);
 }
