@@ -33,6 +33,7 @@
 #include "SettingsStorage.h"
 #include "StartOnStartup.h"
 #include "StatisticsRI.h"
+#include "StrengthWordList.h"
 #include "StringUtil.h"
 #include "Style.h"
 #include "SyncHistoryDao.h"
@@ -229,7 +230,9 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     LoginControllerServices loginServices;
     loginServices.application = m_applicationController.get();
     loginServices.dialogs = m_loginDialogs.get();
-    // [later: password strength] loginServices.germanWordList: the strength estimate's word list.
+    if (!m_germanWordList)
+        m_germanWordList = std::make_unique<StrengthWordList>();
+    loginServices.germanWordList = m_germanWordList.get();
     if (m_config->isBriselBrand())
         m_loginController = std::make_unique<BriselLoginController>(
             loginProcess, m_serverList, userDao, m_syncSettingsDao, m_userCredUtil.get(), session,
@@ -253,8 +256,7 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
         connect(m_loginController.get(), &LoginController::loggedIn, m_lockPolicy, &BriselLockPolicy::on_login);
     m_passwordController = new PasswordController(session, m_dravoPasswordRI, m_tarvekPasswordRI, quotaRI,
                                                   LockPolicy::current(), m_fileSafeDao, this);
-    // [later: login controller] LoginController::on_features(success, flag) ->
-    // m_passwordController->on_features(success, flag).
+    // The features answer of each login reaches the password controller through setPrivateSafeUsesTarvekFlag.
     // [later: local data cleaner] DravoDBcleaner(database, login controller, drive manager, MultiSyncher).
     // [later: uninstaller] Uninstaller.
     // [later: main window] MainWindow with its seventeen arguments, setMainWindow on the drive manager and the
@@ -345,10 +347,13 @@ void DravoApplication::closeAddSettingView()
     }
 }
 
-bool DravoApplication::setPrivateSafeUsesTarvekFlag(bool)
+bool DravoApplication::setPrivateSafeUsesTarvekFlag(bool flag)
 {
-    // [later: password manager] the password controller's category model keeps the flag.
-    return false;
+    if (!m_passwordController)
+        return false;
+    // The login passes the flag on only when the features answer succeeded.
+    m_passwordController->on_features(true, flag);
+    return true;
 }
 
 void DravoApplication::setAppState(AppState state)

@@ -41,6 +41,7 @@ class UpgradeClientDialog;
 class FileSafeDao;
 class FilesafeRI;
 class StatisticsRI;
+class StrengthWordList;
 class SyncSettingsDao;
 class VersionStageCheck;
 
@@ -80,6 +81,7 @@ public:
     // False while there is no password controller.
     bool setPrivateSafeUsesTarvekFlag(bool flag);
     LoginController *loginController() const { return m_loginController.get(); }
+    PasswordController *passwordController() const { return m_passwordController; }
     bool isDeepLinksEnabled() const;
     AppState getAppState() const { return m_appState; }
     void setAppState(AppState state);
@@ -157,6 +159,7 @@ private:
     std::unique_ptr<BiometricConfig> m_biometricConfig;
     std::unique_ptr<ProductionApplicationController> m_applicationController;
     std::unique_ptr<ProductionLoginDialogs> m_loginDialogs;
+    std::unique_ptr<StrengthWordList> m_germanWordList;
     std::unique_ptr<LoginController> m_loginController;
     QString m_startFolder;
     int m_failedStartStatus = 1;

@@ -158,10 +158,10 @@ public:
 };
 
 // A whole login against the fake: real process, session, database and credential store, a recording
-// view and the application, dialogs and word list answered by the test.
+// view and the application, dialogs and word list answered by the test (or the given word list).
 struct LoginControllerHarness
 {
-    explicit LoginControllerHarness(bool bankEdition = false)
+    explicit LoginControllerHarness(bool bankEdition = false, IGermanWordList *words = nullptr)
     {
         qRegisterMetaType<ErrorCode>("ErrorCode");
         DeviceInfo::setCurrent(LoginFixture::device());
@@ -181,7 +181,7 @@ struct LoginControllerHarness
         auto *process = new LoginProcess(nullptr, users.get(), &credentials, &fixture.service.session());
         LoginControllerServices services;
         services.application = &application;
-        services.germanWordList = &wordList;
+        services.germanWordList = words ? words : &wordList;
         services.dialogs = &dialogs;
         services.clock = &clock;
         clock.set(QDateTime::currentDateTime());
