@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(reader.boxes.size(), 1);
         QCOMPARE(reader.boxes.first().title, QStringLiteral("Unzulässige Aktion"));
         QCOMPARE(reader.boxes.first().header, QStringLiteral("Mail-in kann nicht synchronisiert werden"));
-        QVERIFY(reader.boxes.first().message.contains(QLatin1String("„Mail-in“")));
+        QVERIFY(reader.boxes.first().message.contains(QStringLiteral("„Mail-in“")));
         QVERIFY(!reader.boxes.first().message.contains(QLatin1String("${")));
     }
 };
