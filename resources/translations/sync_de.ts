@@ -987,7 +987,7 @@ Bitte machen Sie die Änderungen rückgängig oder stellen Sie den ursprünglich
     <name>Syncher</name>
     <message>
         <source>Private Safe</source>
-        <translation>Privater Safe</translation>
+        <translation>Privat-Safe</translation>
     </message>
     <message>
         <source>Team Safe</source>

@@ -37,13 +37,16 @@ int main(int argc, char **argv)
     SyncNoticeBox presenter([]() { return nullptr; });
     ISyncNotices::setPresenter(&presenter);
 
+    SyncherRig rig(QStringLiteral("/Projects"), QStringLiteral("PRIVATE"));
+    rig.fake().addFolder(rig.safeId, "/Projects");
     for (bool dark : {false, true}) {
         app.switchColorMode(dark);
 
-        SyncherRig rig(QStringLiteral("/Projects"), QStringLiteral("PRIVATE"));
-        rig.fake().addFolder(rig.safeId, "/Projects");
         rig.writeLocal(".iv_list", "index");
         shootNextBox(run, QStringLiteral("syncnotice_ivlist"), dark);
+        rig.analyze();
+        // The notice comes once a streak of runs that find the file; a run without it ends the streak.
+        QFile::remove(rig.local.filePath(".iv_list"));
         rig.analyze();
 
         shootNextBox(run, QStringLiteral("syncnotice_mailin"), dark);

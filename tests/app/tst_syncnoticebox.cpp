@@ -102,7 +102,7 @@ private slots:
                                   "To synchronise this %1, please contact", "our support at %3."};
         QTest::newRow("private, light") << "PRIVATE" << "en" << false << "Private Safe" << "Note" << english;
         QTest::newRow("team, dark") << "TEAMSAFE" << "en" << true << "Team Safe" << "Note" << english;
-        QTest::newRow("private, German") << "PRIVATE" << "de" << false << "Privater Safe" << "Hinweis"
+        QTest::newRow("private, German") << "PRIVATE" << "de" << false << "Privat-Safe" << "Hinweis"
                                          << QStringList{"Der %1 '%2' enthält verschlüsselte Dateien",
                                                         "die den Zugriff auf den %1 blockieren.",
                                                         "Um diesen %1 zu synchronisieren, wenden Sie sich bitte an",
