@@ -37,6 +37,7 @@
 #include "StringUtil.h"
 #include "Style.h"
 #include "SyncHistoryDao.h"
+#include "SyncNoticeBox.h"
 #include "SyncSettingsDao.h"
 #include "PasswordController.h"
 #include "TarvekPasswordRI.h"
@@ -84,6 +85,8 @@ DravoApplication::DravoApplication(ApplicationLog *log, ClientConfig *config, in
 DravoApplication::~DravoApplication()
 {
     qInfo("## DravoApplication shutdown");
+    if (ISyncNotices::presenter() == m_syncNotices.get())
+        ISyncNotices::setPresenter(nullptr);
     // Widgets go before the Qt application does.
     m_upgradeDialog.reset();
     m_loginController.reset();
@@ -160,6 +163,9 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     connect(m_database, &DravoDatabase::incompatibleDatabase, this, &DravoApplication::on_incompatibleDatabase);
     connect(m_database, &DravoDatabase::sqlQueryFailure, this, &DravoApplication::on_sqlQueryFailure);
     m_databaseEncryptionNotice = new DatabaseEncryptionNoticeBox(this);
+    // The sync engine refuses some runs with a notice; it is shown over the main window once there is one.
+    m_syncNotices = std::make_unique<SyncNoticeBox>([this]() { return getMainWindow(); });
+    ISyncNotices::setPresenter(m_syncNotices.get());
     connect(m_database, &DravoDatabase::encryptDatabase, m_databaseEncryptionNotice,
             &DatabaseEncryptionNoticeBox::on_encryptDatabase);
     connect(m_database, &DravoDatabase::databaseEncrypted, m_databaseEncryptionNotice,

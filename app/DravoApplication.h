@@ -20,6 +20,7 @@ class BriselLockPolicy;
 class ClientConfig;
 class ClientVersionCheck;
 class DatabaseEncryptionNoticeBox;
+class SyncNoticeBox;
 class DirUtil;
 class DravoDBcleaner;
 class BiometricConfig;
@@ -153,6 +154,7 @@ private:
     ClientVersionCheck *m_versionCheck = nullptr;
     QWidget *m_mainWindow = nullptr;
     DatabaseEncryptionNoticeBox *m_databaseEncryptionNotice = nullptr;
+    std::unique_ptr<SyncNoticeBox> m_syncNotices;
     std::unique_ptr<UpgradeClientDialog> m_upgradeDialog;
     DravoDBcleaner *m_dbCleaner = nullptr;
     // Declared in the order they are built; the controller goes before what it uses.

@@ -346,6 +346,25 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
 </context>
 <context>
+    <name>MailInSyncUtil</name>
+    <message>
+        <source>Prohibited operation</source>
+        <translation>Unzulässige Aktion</translation>
+    </message>
+    <message>
+        <source>Mail-in cannot be synchronised</source>
+        <translation>Mail-in kann nicht synchronisiert werden</translation>
+    </message>
+    <message>
+        <source>Files were added, moved, or renamed in the “Mail-in” email inbox. These changes are not currently synchronised with your ${APP_NAME}.</source>
+        <translation>Im E-Mail-Postfach „Mail-in“ wurden Dateien hinzugefügt, verschoben oder umbenannt. Diese Änderungen werden derzeit nicht mit Ihrem ${APP_NAME} synchronisiert.</translation>
+    </message>
+    <message>
+        <source>Please make any changes desired in “Mail-in” only via the Web or Mobile App.</source>
+        <translation>Bitte nehmen Sie gewünschte Änderungen in „Mail-in“ nur über die Web- oder Mobile-App vor.</translation>
+    </message>
+</context>
+<context>
     <name>MessageBoxDialog</name>
     <message>
         <source>OK</source>
@@ -962,6 +981,37 @@ Bitte machen Sie die Änderungen rückgängig oder stellen Sie den ursprünglich
     <message>
         <source>${URL_QUOTA_EXCEEDED}</source>
         <translation>${URL_QUOTA_EXCEEDED}</translation>
+    </message>
+</context>
+<context>
+    <name>Syncher</name>
+    <message>
+        <source>Private Safe</source>
+        <translation>Privat-Safe</translation>
+    </message>
+    <message>
+        <source>Team Safe</source>
+        <translation>Team-Safe</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>The %1 &apos;%2&apos; contains encrypted files</source>
+        <translation>Der %1 &apos;%2&apos; enthält verschlüsselte Dateien</translation>
+    </message>
+    <message>
+        <source>that block access to the %1.</source>
+        <translation>die den Zugriff auf den %1 blockieren.</translation>
+    </message>
+    <message>
+        <source>To synchronise this %1, please contact</source>
+        <translation>Um diesen %1 zu synchronisieren, wenden Sie sich bitte an</translation>
+    </message>
+    <message>
+        <source>our support at &lt;a href=&quot;mailto:${CRASH_REPORT_EMAIL}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;${CRASH_REPORT_EMAIL}&lt;/span&gt;&lt;/a&gt;.</source>
+        <translation>unseren Support unter &lt;a href=&quot;mailto:${CRASH_REPORT_EMAIL}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;${CRASH_REPORT_EMAIL}&lt;/span&gt;&lt;/a&gt;.</translation>
     </message>
 </context>
 <context>

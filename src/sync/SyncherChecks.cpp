@@ -99,11 +99,12 @@ void Syncher::showIvListNotice()
         label = tr("Team Safe");
     else
         return;
+    // The box shows its lines as Markdown, so the path, a name from outside, is escaped.
     ISyncNotices::Notice notice;
     notice.title = tr("Note");
     notice.header = tr("Note");
     notice.breakLines = false;
-    notice.lines << tr("The %1 '%2' contains encrypted files").arg(label, m_setting.displayRemotePath())
+    notice.lines << tr("The %1 '%2' contains encrypted files").arg(label, StringUtil::escapeMarkdown(m_setting.displayRemotePath()))
                  << tr("that block access to the %1.").arg(label)
                  << tr("To synchronise this %1, please contact").arg(label)
                  << tr("our support at <a href=\"mailto:${CRASH_REPORT_EMAIL}\"><span style=\" text-decoration: "

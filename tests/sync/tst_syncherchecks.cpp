@@ -2,6 +2,7 @@
 
 #include "DatabaseTestSupport.h"
 #include "MailInSyncUtil.h"
+#include "StringUtil.h"
 #include "SyncherRig.h"
 
 using namespace StoreTestSupport;
@@ -193,7 +194,7 @@ private slots:
         QCOMPARE(notices.shown.size(), 1);
         QCOMPARE(notices.shown.first().lines.first(),
                  QStringLiteral("The Private Safe '%1' contains encrypted files")
-                     .arg(rig.settings->getSetting(rig.setting.id()).displayRemotePath()));
+                     .arg(StringUtil::escapeMarkdown(rig.settings->getSetting(rig.setting.id()).displayRemotePath())));
         QCOMPARE(flag(), 1);
 
         outcome = rig.analyze();
