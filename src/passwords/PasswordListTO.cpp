@@ -24,18 +24,20 @@ bool PasswordListTO::loadFromJsonObject(const QJsonObject &json)
         forgetTransportSecrets();
         return false;
     }
-    // Entries are QObjects and copied, not moved, when the list grows.
-    passwords.reserve(entries.size());
+    // Entries are QObjects and copied, not moved, when the list grows: reserved, and each one read where it
+    // stays, so none is copied.
+    passwords.reserve(passwords.size() + entries.size());
     for (const QJsonValue &entry : entries) {
-        TarvekPasswordTO password(key);
+        TarvekPasswordTO &password = passwords.emplaceBack(key);
         password.iv = iv;
-        if (!password.loadFromJsonObject(entry.toObject())) {
+        const bool loaded = password.loadFromJsonObject(entry.toObject());
+        password.iv.clear();
+        if (!loaded) {
             m_errorString = password.errorString();
+            passwords.removeLast();
             forgetTransportSecrets();
             return false;
         }
-        password.iv.clear();
-        passwords.append(password);
     }
     forgetTransportSecrets();
     return true;

@@ -68,8 +68,7 @@ QList<QStandardItem *> PasswordController::createPasswordRow(const QString &titl
                                new QStandardItem(category),
                                safeItem,
                                commentItem};
-    for (QStandardItem *item : row)
-        item->setEditable(true);
+    // New items are editable already: setting the flag again would store it in every item.
     return row;
 }
 
