@@ -22,20 +22,20 @@ namespace {
 // An invalid time leaves that time of the file as it is.
 struct timespec fileTime(const QDateTime &time)
 {
-    struct timespec spec = {};
+    struct timespec stamp = {};
     if (!time.isValid()) {
-        spec.tv_nsec = UTIME_OMIT;
-        return spec;
+        stamp.tv_nsec = UTIME_OMIT;
+        return stamp;
     }
     const qint64 msecs = time.toMSecsSinceEpoch();
-    spec.tv_sec = static_cast<time_t>(msecs / 1000);
-    spec.tv_nsec = static_cast<long>(msecs % 1000) * 1000000L;
-    if (spec.tv_nsec < 0) {
+    stamp.tv_sec = static_cast<time_t>(msecs / 1000);
+    stamp.tv_nsec = static_cast<long>(msecs % 1000) * 1000000L;
+    if (stamp.tv_nsec < 0) {
         // Times before 1970 round towards the past, as the nanoseconds must not be negative.
-        spec.tv_sec -= 1;
-        spec.tv_nsec += 1000000000L;
+        stamp.tv_sec -= 1;
+        stamp.tv_nsec += 1000000000L;
     }
-    return spec;
+    return stamp;
 }
 
 const QRegularExpression checksumPrefix(QStringLiteral("^\\w+:"));
