@@ -30,5 +30,5 @@ bool IconOverlay::folderIsReachable(const SyncSetting &setting) const
 {
     if (!setting.isEncrypted())
         return true;
-    return m_manager && m_manager->daemonStatus(setting) == halvorn::daemon::api::Running;
+    return m_manager && m_manager->getDaemonStatus(setting) == halvorn::daemon::api::Running;
 }

@@ -1,17 +1,17 @@
 // The folder icon: on this platform no synchronised folder gets a file written or removed.
-#include "IFileSystemDriverManager.h"
 #include "IconOverlay.h"
+#include "NoDaemonDriverManager.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
 // A drive control that reports one status for every setting and counts the questions.
-class FixedStatusManager : public IFileSystemDriverManager
+class FixedStatusManager : public NoDaemonDriverManager
 {
 public:
     explicit FixedStatusManager(halvorn::daemon::api::status status) : m_status(status) {}
-    halvorn::daemon::api::status daemonStatus(const SyncSetting &) override
+    halvorn::daemon::api::status getDaemonStatus(const SyncSetting &) override
     {
         ++asked;
         return m_status;
