@@ -15,6 +15,7 @@
 
 #include <openssl/rand.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -40,6 +41,12 @@ QString withoutTrailingSeparator(QString path)
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;
+}
+
+// A rename on the volume, never a copy: the migration moves entries, it does not duplicate them.
+bool renameInPlace(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 quint32 random32()
@@ -204,8 +211,14 @@ void PathEncryptor::migrateFolder(const QString &oldFolder, const QString &newFo
         if (entry.isDir()) {
             if (!QDir().mkpath(target))
                 throw error(QStringLiteral("failed to create folder:") + target);
-            migrateFolder(entry.absoluteFilePath(), target, list);
-        } else if (!QFile::rename(entry.absoluteFilePath(), target)) {
+            try {
+                migrateFolder(entry.absoluteFilePath(), target, list);
+            } catch (...) {
+                // The rollback removes this new folder too, although the walk did not finish it.
+                list.append(qMakePair(target, entry.absoluteFilePath()));
+                throw;
+            }
+        } else if (!renameInPlace(entry.absoluteFilePath(), target)) {
             throw error(QStringLiteral("failed to rename file to:") + target);
         }
         list.append(qMakePair(target, entry.absoluteFilePath()));
@@ -225,7 +238,7 @@ void PathEncryptor::migrationRollback(const RollbackList &list)
         }
         // The removal of the old tree may have got as far as the former folder.
         QDir().mkpath(QFileInfo(formerPath).absolutePath());
-        if (!QFile::rename(newPath, formerPath))
+        if (!renameInPlace(newPath, formerPath))
             qCritical() << "PathEncryptor::migrationRollback Failed to rollback file: " << newPath;
     }
     // The list holds each folder after everything inside it.
