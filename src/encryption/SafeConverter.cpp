@@ -2,6 +2,7 @@
 
 #include "CounterDialog.h"
 #include "DarkModeHandler.h"
+#include "DriverUtil.h"
 #include "FileCopy.h"
 #include "IFileSystemDriverManager.h"
 #include "IFolderIconOverlay.h"
@@ -13,7 +14,6 @@
 #include "StorageUtil.h"
 #include "StringUtil.h"
 #include "FileUtil.h"
-#include "ThreadUtil.h"
 #include "platform/FolderIconFile.h"
 
 #include <QDebug>
@@ -25,8 +25,6 @@
 #include <stdexcept>
 
 namespace {
-constexpr int driverWaitAttempts = 31;
-constexpr int driverWaitIntervalMs = 1000;
 constexpr int lineBreakLength = 40;
 
 const char *stateName(SafeConverter::State state)
@@ -293,14 +291,7 @@ void SafeConverter::countCopied(qint64 bytes)
 
 bool SafeConverter::waitForDrivers()
 {
-    qInfo("DriverUtil::waitForDrivers started");
-    bool stable = fsDriverManager->allProcessesStable();
-    for (int attempt = 1; !stable && attempt < driverWaitAttempts; ++attempt) {
-        ThreadUtil::waitWithEventLoop(driverWaitIntervalMs);
-        stable = fsDriverManager->allProcessesStable();
-    }
-    qInfo("DriverUtil::waitForDrivers finished, result: %d", stable ? 1 : 0);
-    return stable;
+    return DriverUtil::waitForDrivers(fsDriverManager);
 }
 
 void SafeConverter::rewriteFolderIcon(const SyncSetting &setting)

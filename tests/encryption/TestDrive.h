@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeClient.h"
+#include "../daemon/FakeClient.h"
 
 #include <QDir>
 #include <QFile>
