@@ -91,6 +91,15 @@ QString SafeConverter::withoutTrailingSlash(QString path)
     return path;
 }
 
+bool SafeConverter::removeFolder(const QString &folder)
+{
+    const QString path = withoutTrailingSlash(folder);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return FileUtil::deleteDirContents(path);
+}
+
 QWidget *SafeConverter::parentWidget() const
 {
     return qobject_cast<QWidget *>(parent.data());

@@ -91,6 +91,9 @@ protected:
     static QString faqLine();
     // Renames and removals take folder paths without the trailing "/" of the converter's paths.
     static QString withoutTrailingSlash(QString path);
+    // Removes the folder with everything in it; a folder that is not there counts as removed (the drive
+    // manager takes the mount point away with the daemon).
+    static bool removeFolder(const QString &folder);
 
     QPointer<QObject> parent;
     IFileSystemDriverManager *fsDriverManager;

@@ -70,7 +70,7 @@ void SafeDecrypter::recoverAddDriver(const SyncSetting &, const QString &, const
 void SafeDecrypter::recoverFailedCopy(const SyncSetting &, const QString &, const QString &temporaryFolder)
 {
     // The emptying takes the folder with it.
-    if (!FileUtil::deleteDirContents(withoutTrailingSlash(temporaryFolder)))
+    if (!removeFolder(temporaryFolder))
         qCritical("SafeDecrypter::recoverFailedCopy failed to remove the temp folder");
 }
 

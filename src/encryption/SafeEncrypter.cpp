@@ -77,13 +77,13 @@ void SafeEncrypter::moveAsideByCopy(const SyncSetting &oldSetting, const QString
         throw std::runtime_error("QDir::mkdir failed");
     copyElements(localFolder, temporaryFolder);
     // The emptying removes the folder itself as well; the daemon's start makes the mount point again.
-    if (FileUtil::deleteDirContents(withoutTrailingSlash(localFolder)))
+    if (removeFolder(localFolder))
         return;
     qWarning("SafeEncrypter::prepareFolderAndDriver removeDirRecursive failed after the copy, trying to copy back");
     QDir().mkpath(localFolder);
     copyElements(temporaryFolder, localFolder);
     rewriteFolderIcon(oldSetting);
-    if (!FileUtil::deleteDirContents(withoutTrailingSlash(temporaryFolder)))
+    if (!removeFolder(temporaryFolder))
         qWarning("SafeEncrypter::prepareFolderAndDriver removeDirRecursive failed after copying back the files");
     throw std::runtime_error("QDir::removeDirRecursive failed");
 }
@@ -91,7 +91,7 @@ void SafeEncrypter::moveAsideByCopy(const SyncSetting &oldSetting, const QString
 void SafeEncrypter::removeOldSafe(const SyncSetting &, const QString &, const QString &temporaryFolder)
 {
     setState(REMOVE_OLD_DIR);
-    if (FileUtil::deleteDirContents(withoutTrailingSlash(temporaryFolder)))
+    if (removeFolder(temporaryFolder))
         return;
     qWarning("SafeEncrypter::removeOldSafe the temp folder could not be deleted, possibly due to open documents");
     pendingCleanupPath = temporaryFolder;
@@ -132,7 +132,7 @@ void SafeEncrypter::recoverFailedCopy(const SyncSetting &oldSetting, const QStri
     stopDriver(oldSetting, "SafeEncrypter::recoverFailedCopy failed to stop the driver");
     const char *mismatch = "SafeEncrypter::recoverFailedCopy updateLocalDir failed, possible location mismatch with "
                            "the DB";
-    if (!FileUtil::deleteDirContents(withoutTrailingSlash(localFolder))) {
+    if (!removeFolder(localFolder)) {
         qCritical("SafeEncrypter::recoverFailedCopy removeDirRecursive failed");
         pointDatabaseAt(oldSetting, temporaryFolder, mismatch);
         return;

@@ -382,6 +382,12 @@ private slots:
         QCOMPARE(convert(), 0);
         verifyWarning(presser, "Local encryption activation failed",
                       {"Local encryption of the safe Projects could not be activated."});
+        if (kind == "fifo") {
+            // diff cannot compare special files: this one stayed, and goes before the comparison.
+            QVERIFY(!QFileInfo(local() + "/fifo").isFile() && QFileInfo::exists(local() + "/fifo"));
+            QFile::remove(local() + "/fifo");
+            QFile::remove(reference() + "/fifo");
+        }
         verifyPlainAtHome();
         QVERIFY(UserCredUtil().getEncryptionKey(m_settingId).isEmpty());
     }
