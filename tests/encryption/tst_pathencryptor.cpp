@@ -4,6 +4,7 @@
 #include "Cesu8.h"
 #include "DatabaseTestSupport.h"
 #include "DravoDatabase.h"
+#include "FileNameEncryptionMigration.h"
 #include "NameIndexTestSupport.h"
 #include "PathEncryptor.h"
 #include "TestDrive.h"
@@ -238,6 +239,70 @@ private slots:
         // Names the daemon met again got no new records.
         QCOMPARE(readWithPython(storageDir() + ".iv_list", key).size(), records.size());
         QVERIFY(second->stop(false));
+    }
+
+    void migrationIsDueOnlyAfterAnUpgradeFromAnOldVersion_data()
+    {
+        QTest::addColumn<QString>("brand");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("own edition from 2.5.9") << "halvorn" << "2.5.9" << true;
+        QTest::newRow("own edition from 2.6.0") << "halvorn" << "2.6.0" << false;
+        QTest::newRow("own edition from 2.10.0") << "halvorn" << "2.10.0" << false;
+        QTest::newRow("bank edition from 1.2.9") << "brisel" << "1.2.9" << true;
+        QTest::newRow("bank edition from 1.3.0") << "brisel" << "1.3.0" << false;
+        QTest::newRow("first start") << "halvorn" << "" << false;
+        QTest::newRow("downgrade") << "halvorn" << "3.0.0" << false;
+        QTest::newRow("other edition") << "vrk" << "1.0.0" << false;
+    }
+    void migrationIsDueOnlyAfterAnUpgradeFromAnOldVersion()
+    {
+        QFETCH(QString, brand);
+        QFETCH(QString, last);
+        QFETCH(bool, due);
+        QCOMPARE(FileNameEncryptionMigration::isDue(brand, "2.25.1", last), due);
+    }
+
+    void startUpMigrationTakesEveryEncryptedSettingUnderTheNotice()
+    {
+        if (!fuseAvailable())
+            QSKIP("/dev/fuse is missing: no drive can be mounted");
+        {
+            auto first = drive(2, key256);
+            QVERIFY(first->start());
+            for (auto it = userTree().cbegin(); it != userTree().cend(); ++it)
+                QVERIFY(writeFile(localDir() + it.key(), it.value()));
+            QVERIFY(first->stop(false));
+        }
+        QVERIFY(toClearNames(storageDir(), 2, key256));
+        // A plain setting's folder beside it is no storage folder and stays as it is.
+        const QString plainLocal = m_root.filePath("Plain") + "/";
+        QVERIFY(writeFile(m_root.filePath(".Plain-encrypted/clear.txt"), "clear"));
+        const auto plainBefore = treeOf(m_root.filePath(".Plain-encrypted"));
+
+        DravoDatabase database;
+        QSignalSpy started(&database, &DravoDatabase::encryptDatabase);
+        QSignalSpy total(&database, &DravoDatabase::encryptDatabaseCountIncrement);
+        QSignalSpy progress(&database, &DravoDatabase::encryptDatabaseProgress);
+        QSignalSpy finished(&database, &DravoDatabase::databaseEncrypted);
+        const SyncSetting plain = settingAt(plainLocal, 0, QByteArray());
+        QCOMPARE(FileNameEncryptionMigration::run(&database, {plain, settingAt(localDir(), 2, key256)}, "Header", "Text"),
+                 11);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.at(0).at(0).toString(), QStringLiteral("Header"));
+        QCOMPARE(total.count(), 1);
+        QCOMPARE(total.at(0).at(0).toLongLong(), 11);
+        QCOMPARE(progress.count(), 11);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(treeOf(m_root.filePath(".Plain-encrypted")), plainBefore);
+        QCOMPARE(numberedNamesOnly(storageDir()), QSet<QString>());
+
+        auto served = drive(2, key256);
+        QVERIFY(served->start());
+        for (auto it = userTree().cbegin(); it != userTree().cend(); ++it)
+            QCOMPARE(treeOf(localDir()).value(it.key()), it.value());
+        QVERIFY(served->stop(false));
+        QDir(m_root.filePath(".Plain-encrypted")).removeRecursively();
     }
 
     void emptyOldStorageBecomesAnEmptyFolder()
