@@ -58,12 +58,16 @@ Outcome copyNew(const QString &source, const QString &target)
         copied += read;
     }
     ok = ok && out.flush();
+    QString problem = out.error() == QFileDevice::NoError ? in.errorString() : out.errorString();
     out.close();
-    ok = ok && out.error() == QFileDevice::NoError;
+    if (ok && out.error() != QFileDevice::NoError) {
+        ok = false;
+        problem = out.errorString();
+    }
     // The source's size as it is now: what reached the target must be all of it.
     ok = ok && copied == in.size() && QFileInfo(target).size() == copied;
     if (!ok) {
-        qWarning() << "FileCopy::copyNew: incomplete copy of" << source << "to" << target << out.errorString();
+        qWarning() << "FileCopy::copyNew: incomplete copy of" << source << "to" << target << problem;
         QFile::remove(target);
         return Failed;
     }

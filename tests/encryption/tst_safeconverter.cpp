@@ -5,6 +5,7 @@
 #include "DaemonCleanup.h"
 #include "DaemonProcess.h"
 #include "DatabaseTestSupport.h"
+#include "DriverUtil.h"
 #include "FileSafeDao.h"
 #include "FileSystemDriverManager.h"
 #include "FilesafeTO.h"
@@ -21,6 +22,7 @@
 #include "UserCredUtil.h"
 
 #include <QApplication>
+#include <QStorageInfo>
 #include <QWidget>
 #include <QtTest>
 
@@ -308,6 +310,34 @@ private slots:
         verifyWarning(presser, "Local encryption activation failed",
                       {"Local encryption of the safe Projects could not be activated."});
         verifyPlainAtHome();
+    }
+
+    void aFullDiskWhileDecryptingLeavesTheDriveAsItWas()
+    {
+        const QString small = m_root.filePath("small");
+        if (!mountTmpfs(small, "8m"))
+            QSKIP("no tmpfs can be mounted here (not root)");
+        const auto unmountSmall = qScopeGuard([&] { unmount(small); });
+        QDir(local()).removeRecursively();
+        m_base = small + "/home";
+        QVERIFY(m_dao->updateLocalDir(stored(), local() + "/"));
+        QVERIFY(buildTree(local()));
+        QVERIFY(writeFile(local() + "/two.bin", QByteArray(2000000, 'z'), QDateTime::currentDateTimeUtc()));
+        QDir(reference()).removeRecursively();
+        QVERIFY(QProcess::execute("cp", {"-a", local(), reference()}) == 0);
+        encryptForTheTest();
+        // What is left of the volume after the encryption cannot take the plain copy.
+        const qint64 free = QStorageInfo(small).bytesAvailable();
+        QVERIFY(writeFile(small + "/filler", QByteArray(free - 1000000, 'f'), QDateTime::currentDateTimeUtc()));
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(), 0);
+        verifyWarning(presser, "Local encryption deactivation failed",
+                      {"Local encryption of the safe Projects could not be deactivated."});
+        verifyEncryptedAtHome();
+        QVERIFY(!QFileInfo::exists(temporary()));
+        QFile::remove(small + "/filler");
+        m_manager->removeSetting(stored());
+        QVERIFY(DriverUtil::waitForDrivers(m_manager.get()));
     }
 
     void notEnoughFreeSpaceIsToldInMebibytes()
