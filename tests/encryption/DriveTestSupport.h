@@ -6,6 +6,7 @@
 #include "ClientConnection.h"
 #include "DaemonCleanup.h"
 #include "DaemonProcess.h"
+#include "DatabaseTestSupport.h"
 #include "FileSafeDao.h"
 #include "FileSystemDriverManager.h"
 #include "LocalServer.h"
