@@ -15,6 +15,8 @@
 #include "UserDao.h"
 #include "SyncSettingsDao.h"
 
+#include "../daemon/MountInfo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,26 +27,6 @@
 namespace DriveTestSupport {
 
 using namespace halvorn::daemon;
-
-inline bool fuseAvailable()
-{
-    return ::access("/dev/fuse", R_OK | W_OK) == 0;
-}
-
-// True when a file system is mounted at the folder, as /proc/self/mountinfo tells.
-inline bool isMounted(const QString &folder)
-{
-    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
-    if (!mounts.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray wanted = QFile::encodeName(QDir::cleanPath(folder));
-    for (const QByteArray &line : mounts.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4 && fields.at(4) == wanted)
-            return true;
-    }
-    return false;
-}
 
 // The real daemon program, found on PATH as the client looks for it.
 inline void putDaemonOnPath()
