@@ -85,7 +85,6 @@ public:
         setting.setEncryption(kind);
         if (!m_dao->add(setting))
             qWarning("DriveFixture::addSetting: add failed");
-        setting.setUserId(int(DravoSession::instance()->userId()));
         QDir().mkpath(setting.encryptedLocalDir());
         m_mountFolders << QDir::cleanPath(setting.localDir());
         DravoSession::instance()->setUser(User());

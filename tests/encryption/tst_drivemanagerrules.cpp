@@ -181,6 +181,21 @@ private slots:
         QCOMPARE(m_processes.at(0)->starts, 1);
     }
 
+    // Added while its user is logged in, the setting's daemon starts at once.
+    void aSettingAddedOnlineRunsForItsUser()
+    {
+        makeManager(false);
+        m_manager->start();
+        logIn(QStringLiteral("alice"));
+        m_manager->changeOnlineStatus(true);
+        const SyncSetting setting =
+            m_drives->addSetting(QStringLiteral("alice"), QStringLiteral("PROD"), QStringLiteral("Online"));
+        QCOMPARE(m_processes.size(), 1);
+        QCOMPARE(m_processes.at(0)->setting().userId(), setting.userId());
+        QVERIFY(setting.userId() > 0);
+        QCOMPARE(m_processes.at(0)->starts, 1);
+    }
+
     void aKeyOfTheWrongSizeIsNeverServed()
     {
         makeManager(true);
