@@ -98,6 +98,8 @@ DravoApplication::~DravoApplication()
     m_upgradeDialog.reset();
     m_loginController.reset();
     delete m_storage;
+    // Daemon processes report to the clean-up until their manager is gone.
+    qDeleteAll(findChildren<FileSystemDriverManager *>(Qt::FindDirectChildrenOnly));
 }
 
 QPointer<ApplicationLog> DravoApplication::getApplicationLog() const
@@ -226,13 +228,14 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     if (FileNameEncryptionMigration::isDue(m_config->brand, m_config->appVersion, lastVersion))
         FileNameEncryptionMigration::run(m_database, m_syncSettingsDao->getAllSettings(), m_fileNameEncryptionHeader,
                                          m_fileNameEncryptionText);
-    // Without parent and never deleted: daemons may still report to it while the application goes down.
-    m_daemonCleanup = new DaemonCleanup();
+    // Without parent: it goes only after every object of the application, the daemons' manager included.
+    if (!m_daemonCleanup)
+        m_daemonCleanup = std::make_unique<DaemonCleanup>();
     normaliseDecryptWhenOffline();
     m_driveManager = new FileSystemDriverManager(
         m_syncSettingsDao,
         [](const SyncSetting &setting, QObject *parent) -> IDaemonProcess * { return new DaemonProcess(setting, parent); },
-        m_daemonCleanup, m_config->decryptWhenOffline(), this);
+        m_daemonCleanup.get(), m_config->decryptWhenOffline(), this);
     m_driveManager->setUpgradeCheck([this]() { return isUpgradeRequired(); });
     connect(m_log, &ApplicationLog::logLevelChanged, m_driveManager, &FileSystemDriverManager::setLogLevel);
     m_driveManager->setLogLevel(m_log->logLevel());
@@ -242,11 +245,8 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     m_dirUtil = std::make_unique<DirUtil>();
     // [later: sync engine] daemonStatusChanged -> MultiSyncher::on_daemonStatusChanged, syncFinished ->
     // on_syncFinished, quotaExceeded -> on_quotaExceeded.
-    // Only a version that is no longer supported stops the daemons; an optional newer one changes nothing.
-    connect(this, &DravoApplication::newClientAvailable, m_driveManager, [this](bool upgradeRequired) {
-        if (upgradeRequired)
-            m_driveManager->changeOnlineStatus(false);
-    });
+    connect(this, &DravoApplication::newClientAvailable, m_driveManager,
+            &FileSystemDriverManager::on_newClientAvailable);
     m_biometricConfig = std::make_unique<BiometricConfig>(m_userCredUtil.get());
     m_biometricConfig->loadFromQSettings();
     auto *loginProcess = new LoginProcess(m_fileSafeDao, userDao, m_userCredUtil.get());
@@ -334,23 +334,32 @@ bool DravoApplication::startLocalServerAndDriverManager()
         return true;
     if (!m_daemonCleanup->cleanup())
         qCritical("DravoApplication::startLocalServerAndDriverManager: DaemonCleanup failed!");
-    m_localServer = new LocalServer(m_driveManager, this);
-    connect(m_localServer, &LocalServer::newClient, m_driveManager, &FileSystemDriverManager::observeClient);
-    try {
-        m_localServer->start(QStringLiteral("\\\\.\\pipe\\") + m_config->appNameInternal);
-    } catch (const multipleInstanceRunningException &exception) {
-        qWarning("DravoApplication::startLocalServerAndDriverManager: multipleInstanceRunningException exception "
-                 "caught: %s",
-                 exception.what());
-        MessageBoxDialog::information(nullptr, tr("${APP_NAME} already running"), QString(),
-                                      {tr("Another instance of ${APP_NAME} is run by another user.<br />Only one "
-                                          "instance is allowed to run at the same time.<br />Please quit the other "
-                                          "instance.")},
-                                      IMessageBoxDialog::StandardButton::Ok);
-        return false;
+    // One server for the life of the application, handed to the current manager.
+    if (!m_localServer) {
+        auto *server = new LocalServer(m_driveManager, this);
+        try {
+            server->start(QStringLiteral("\\\\.\\pipe\\") + m_config->appNameInternal);
+        } catch (const multipleInstanceRunningException &exception) {
+            delete server;
+            return refuseSecondInstance(exception);
+        }
+        m_localServer = server;
     }
+    disconnect(m_localServer, &LocalServer::newClient, nullptr, nullptr);
+    connect(m_localServer, &LocalServer::newClient, m_driveManager, &FileSystemDriverManager::observeClient);
     m_driveManager->start();
     return true;
+}
+
+bool DravoApplication::refuseSecondInstance(const multipleInstanceRunningException &exception)
+{
+    qWarning("DravoApplication::startLocalServerAndDriverManager: multipleInstanceRunningException exception caught: %s",
+             exception.what());
+    MessageBoxDialog::information(nullptr, tr("${APP_NAME} already running"), QString(),
+                                  {tr("Another instance of ${APP_NAME} is run by another user.<br />Only one instance "
+                                      "is allowed to run at the same time.<br />Please quit the other instance.")},
+                                  IMessageBoxDialog::StandardButton::Ok);
+    return false;
 }
 
 // Each of these reaches the main window only once it exists.

@@ -44,6 +44,7 @@ class FileSafeDao;
 class FilesafeRI;
 class FileSystemDriverManager;
 class LocalServer;
+class multipleInstanceRunningException;
 class StatisticsRI;
 class StrengthWordList;
 class SyncSettingsDao;
@@ -133,6 +134,8 @@ public slots:
 private:
     bool runVersionAndStageChecks(VersionStageCheck &check);
     bool startLocalServerAndDriverManager();
+    // Tells the user that the pipe is served already; false, which ends the start.
+    bool refuseSecondInstance(const multipleInstanceRunningException &exception);
     void normaliseDecryptWhenOffline();
     void logLocations();
 
@@ -158,7 +161,7 @@ private:
     FileSafeDao *m_fileSafeDao = nullptr;
     SyncSettingsDao *m_syncSettingsDao = nullptr;
     ClientVersionCheck *m_versionCheck = nullptr;
-    DaemonCleanup *m_daemonCleanup = nullptr;
+    std::unique_ptr<DaemonCleanup> m_daemonCleanup;
     FileSystemDriverManager *m_driveManager = nullptr;
     LocalServer *m_localServer = nullptr;
     QWidget *m_mainWindow = nullptr;

@@ -235,6 +235,12 @@ void FileSystemDriverManager::changeOfflineDecryption(bool decryptWhenOffline)
     restartProcesses();
 }
 
+void FileSystemDriverManager::on_newClientAvailable(bool upgradeRequired)
+{
+    if (upgradeRequired)
+        changeOnlineStatus(false);
+}
+
 void FileSystemDriverManager::on_quit()
 {
     if (!m_decryptWhenOffline)

@@ -60,6 +60,8 @@ public slots:
     void setLogLevel(ApplicationLog::LogLevel logLevel);
     void fileSystemDriverTestResult(SyncSetting setting, halvorn::daemon::api::status status, qlonglong processId);
     void on_daemonStatusChanged(SyncSetting setting, halvorn::daemon::api::status status);
+    // A newer client exists; only one that the running version must be upgraded to stops the daemons.
+    void on_newClientAvailable(bool upgradeRequired);
 
 private:
     bool shouldRun(IDaemonProcess *process);

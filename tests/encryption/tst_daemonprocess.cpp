@@ -102,6 +102,17 @@ private:
         m_server->start(QStringLiteral("\\\\.\\pipe\\") + internalName);
     }
 
+    // A stand-in that registers with its own pid and polls once.
+    DaemonProcess &startRegisteredDaemon()
+    {
+        serveThePipe();
+        setStub("connect", 4);
+        qputenv("STUB_LINES", "{\"id\":1,\"request\":\"ready\",\"body\":{\"pid\":%PID%}}|{\"id\":2,\"request\":\"poll\"}|");
+        DaemonProcess &process = makeProcess();
+        process.start();
+        return process;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -267,11 +278,7 @@ private slots:
 
     void stopOfARegisteredDaemonSendsExitAndItsEndRestarts()
     {
-        serveThePipe();
-        setStub("connect", 4);
-        qputenv("STUB_LINES", "{\"id\":1,\"request\":\"ready\",\"body\":{\"pid\":%PID%}}|{\"id\":2,\"request\":\"poll\"}|");
-        DaemonProcess &process = makeProcess();
-        process.start();
+        DaemonProcess &process = startRegisteredDaemon();
         QVERIFY(waitForStatus(api::Running));
         QSignalSpy changes(&process, &IDaemonProcess::daemonStatusChanged);
         process.stop(false, true);
@@ -284,11 +291,7 @@ private slots:
 
     void stopForGoodSendsExitCleanAndSchedulesNothing()
     {
-        serveThePipe();
-        setStub("connect", 4);
-        qputenv("STUB_LINES", "{\"id\":1,\"request\":\"ready\",\"body\":{\"pid\":%PID%}}|{\"id\":2,\"request\":\"poll\"}|");
-        DaemonProcess &process = makeProcess();
-        process.start();
+        DaemonProcess &process = startRegisteredDaemon();
         QVERIFY(waitForStatus(api::Running));
         // Sizes and log levels reach the registered daemon as events; it polls again after each.
         process.updateLocalSizeInfo(4096);
