@@ -45,14 +45,16 @@ public:
     }
 };
 
-bool buildTree(const QString &root, int files, qint64 bytes)
+// The reference tree gets names of its own: every name the drive meets for the first time costs a record
+// of its name index, for the conversion as for cp -a.
+bool buildTree(const QString &root, int files, qint64 bytes, const QString &prefix)
 {
     const QByteArray block(int(bytes / files), 'c');
     for (int i = 0; i < files; ++i) {
-        const QString folder = QStringLiteral("%1/folder %2").arg(root).arg(i / kFilesPerFolder);
+        const QString folder = QStringLiteral("%1/%2folder %3").arg(root, prefix).arg(i / kFilesPerFolder);
         if (i % kFilesPerFolder == 0 && !QDir().mkpath(folder))
             return false;
-        QFile file(QStringLiteral("%1/file %2.bin").arg(folder).arg(i));
+        QFile file(QStringLiteral("%1/%2file %3.bin").arg(folder, prefix).arg(i));
         if (!file.open(QIODevice::WriteOnly) || file.write(block) != block.size())
             return false;
     }
@@ -77,6 +79,15 @@ long peakResidentKiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// With --phases, the conversion's steps are printed with the time since the start.
+QElapsedTimer phaseClock;
+void phaseLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.startsWith(QLatin1String("SafeConverter state:")) || message.contains(QLatin1String("count")) ||
+        message.contains(QLatin1String("copyElements start")) || message.contains(QLatin1String("copyElements end")))
+        std::fprintf(stderr, "%8.3f %s\n", phaseClock.nsecsElapsed() / 1e9, qPrintable(message));
 }
 
 // One tree, in this process: prints the four times and "PEAK <KiB>".
@@ -104,7 +115,7 @@ int runOne(const QString &base, int files, qint64 bytes)
     QTemporaryDir root(base + "/kelvara-conversion-bench-XXXXXX");
     const QString local = root.filePath("Bench");
     const QString reference = root.filePath("reference");
-    if (!buildTree(local, files, bytes) || !buildTree(reference, files, bytes)) {
+    if (!buildTree(local, files, bytes, QString()) || !buildTree(reference, files, bytes, QStringLiteral("cp "))) {
         std::fprintf(stderr, "cannot write the trees\n");
         return 1;
     }
@@ -117,6 +128,10 @@ int runOne(const QString &base, int files, qint64 bytes)
     setting.setEncryption(0);
     dao.add(setting);
 
+    if (qEnvironmentVariableIsSet("KELVARA_BENCH_PHASES")) {
+        phaseClock.start();
+        qInstallMessageHandler(phaseLog);
+    }
     Confirmer confirmer;
     MessageBoxDialog::setAnswerer(&confirmer);
     QWidget window;
