@@ -20,6 +20,7 @@
 #include "SyncSettingsDao.h"
 #include "TestDrive.h"
 #include "UserCredUtil.h"
+#include "platform/KeyFileDataProtection.h"
 
 #include <QApplication>
 #include <QStorageInfo>
@@ -482,6 +483,28 @@ private slots:
         QCOMPARE(manager.carriedOut, QList<bool>({false}));
         QVERIFY(!isDriverLogoutPending());
         QVERIFY(!isSafeConversionActive());
+    }
+
+    // Last: the keyring stays locked for the rest of this program.
+    void aKeyTheCredentialStoreRefusesLeavesThePlainFiles()
+    {
+        // Both copies of the credential store refuse: the keyring's collection is locked, and the key file of
+        // the second copy is a folder.
+        const QString keyFile = KeyFileDataProtection::defaultKeyFilePath();
+        QFile::remove(keyFile);
+        QVERIFY(QDir().mkpath(keyFile));
+        const auto restoreKeyFile = qScopeGuard([&] { QDir(keyFile).removeRecursively(); });
+        QCOMPARE(QProcess::execute("gdbus", {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                                             "/org/freedesktop/secrets", "--method",
+                                             "org.freedesktop.Secret.Service.Lock",
+                                             "[objectpath '/org/freedesktop/secrets/aliases/default']"}),
+                 0);
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(), 0);
+        verifyWarning(presser, "Local encryption activation failed",
+                      {"Local encryption of the safe Projects could not be activated."});
+        verifyPlainAtHome();
+        QVERIFY(!QFileInfo::exists(storage()));
     }
 };
 
