@@ -5,6 +5,7 @@
 // Run as root (or with /dev/fuse usable) inside a keyring session:
 //   scripts/with-keyring.sh build-rel/bin/conversion_bench [folder for the data, default /tmp]
 #include "ClientConnection.h"
+#include "ConversionFixture.h"
 #include "DaemonCleanup.h"
 #include "DaemonProcess.h"
 #include "DatabaseTestSupport.h"
@@ -97,12 +98,7 @@ int runOne(const QString &base, int files, qint64 bytes)
     auto database = DatabaseTestSupport::openFreshDatabase();
     StoreTestSupport::logIn(database.get(), "bench");
     SyncSettingsDao dao(database.get());
-    FilesafeTO safe;
-    safe.safeId = "S-1";
-    safe.safeName = "Bench";
-    safe.safeType = "TEAMSAFE";
-    safe.expiryDate = "2030-06-30 00:00:00";
-    FileSafeDao(database.get(), nullptr).addFileSafe(safe);
+    ConversionFixture::addTeamSafe(database.get(), "Bench");
     DaemonCleanup cleanup;
     FileSystemDriverManager manager(
         &dao, [](const SyncSetting &setting, QObject *parent) -> IDaemonProcess * { return new DaemonProcess(setting, parent); },
@@ -119,13 +115,7 @@ int runOne(const QString &base, int files, qint64 bytes)
         std::fprintf(stderr, "cannot write the trees\n");
         return 1;
     }
-    SyncSetting setting;
-    setting.setSafeId("S-1");
-    setting.setSafeName("Bench");
-    setting.setRemoteDir("/");
-    setting.setLocalDir(local + "/");
-    setting.setStorageQuota(1000000000000LL);
-    setting.setEncryption(0);
+    SyncSetting setting = ConversionFixture::plainSetting("Bench", local + "/");
     dao.add(setting);
 
     if (qEnvironmentVariableIsSet("KELVARA_BENCH_PHASES")) {

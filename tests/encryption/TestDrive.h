@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../daemon/FakeClient.h"
+#include "../daemon/MountInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,26 +12,6 @@
 #include <memory>
 #include <sys/mount.h>
 #include <unistd.h>
-
-// True when a file system is mounted at path, as /proc/self/mountinfo tells.
-inline bool isMountedAt(const QString &path)
-{
-    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
-    if (!mounts.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray wanted = QFile::encodeName(QDir::cleanPath(path));
-    for (const QByteArray &line : mounts.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4 && fields.at(4) == wanted)
-            return true;
-    }
-    return false;
-}
-
-inline bool fuseAvailable()
-{
-    return ::access("/dev/fuse", R_OK | W_OK) == 0;
-}
 
 // The drive daemon "encrypted" over one storage folder and mount point, with a fake pipe server that
 // answers "ready". Whatever happens, no mount outlives it.
@@ -73,11 +54,10 @@ public:
         m_process.start(QStringLiteral(KELVARA_DAEMON_PROGRAM), {});
         if (!m_process.waitForStarted())
             return false;
-        m_mounted = m_client->waitForReady(30000).has_value() && isMountedAt(m_mount);
+        m_mounted = m_client->waitForReady(30000).has_value() && ::isMounted(m_mount);
         return m_mounted;
     }
 
-    bool isMounted() const { return m_mounted; }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
 
     // "exit_clean" removes the storage folder as well; true when the daemon ended in time.
@@ -99,7 +79,7 @@ public:
             m_process.kill();
             m_process.waitForFinished(10000);
         }
-        if (isMountedAt(m_mount))
+        if (::isMounted(m_mount))
             ::umount2(QFile::encodeName(QDir::cleanPath(m_mount)).constData(), MNT_DETACH);
         m_mounted = false;
     }

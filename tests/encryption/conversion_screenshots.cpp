@@ -1,9 +1,8 @@
 // Draws the boxes of switching local encryption on and off (confirmation, progress, failure warning) in both
 // colour modes: conversion_screenshots <folder> [language].
+#include "ConversionFixture.h"
 #include "CounterDialog.h"
 #include "DatabaseTestSupport.h"
-#include "FileSafeDao.h"
-#include "FilesafeTO.h"
 #include "MessageBoxDialog.h"
 #include "NoDaemonDriverManager.h"
 #include "PushButton.h"
@@ -118,12 +117,7 @@ int main(int argc, char **argv)
     auto database = DatabaseTestSupport::openFreshDatabase();
     StoreTestSupport::logIn(database.get(), "alice");
     SyncSettingsDao dao(database.get());
-    FilesafeTO safe;
-    safe.safeId = "S-1";
-    safe.safeName = "Projects";
-    safe.safeType = "TEAMSAFE";
-    safe.expiryDate = "2030-06-30 00:00:00";
-    FileSafeDao(database.get(), nullptr).addFileSafe(safe);
+    ConversionFixture::addTeamSafe(database.get(), "Projects");
 
     QTemporaryDir root;
     FolderOnlyDriveManager manager;
@@ -133,11 +127,7 @@ int main(int argc, char **argv)
         for (bool encrypted : {false, true}) {
             const QString local = root.filePath(QStringLiteral("Projects %1 %2").arg(dark).arg(encrypted));
             fill(local);
-            SyncSetting setting;
-            setting.setSafeId("S-1");
-            setting.setSafeName("Projects");
-            setting.setRemoteDir("/");
-            setting.setLocalDir(local + "/");
+            SyncSetting setting = ConversionFixture::plainSetting("Projects", local + "/");
             setting.setEncryption(encrypted ? 2 : 0);
             dao.add(setting);
             if (encrypted)

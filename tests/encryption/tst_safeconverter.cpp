@@ -1,6 +1,7 @@
 // Switching a safe's local encryption on and off in place, through the real drive manager, daemon,
 // database and keyring; failures forced in the steps of both directions leave the files where the
 // database points.
+#include "ConversionFixture.h"
 #include "ConversionTestSupport.h"
 #include "DaemonCleanup.h"
 #include "DaemonProcess.h"
@@ -86,20 +87,8 @@ class TestSafeConverter : public QObject
     {
         m_base = base;
         QVERIFY(QDir().mkpath(local()));
-        FilesafeTO safe;
-        safe.safeId = "S-1";
-        safe.safeName = "Projects";
-        safe.safeType = "TEAMSAFE";
-        safe.expiryDate = "2030-06-30 00:00:00";
-        FileSafeDao(m_database.get(), nullptr).addFileSafe(safe);
-        SyncSetting setting;
-        setting.setSafeId("S-1");
-        setting.setSafeName("Projects");
-        setting.setRemoteDir("/");
-        setting.setRootFolderId("R-1");
-        setting.setLocalDir(local() + "/");
-        setting.setStorageQuota(1000000000000LL);
-        setting.setEncryption(0);
+        ConversionFixture::addTeamSafe(m_database.get(), "Projects");
+        SyncSetting setting = ConversionFixture::plainSetting("Projects", local() + "/");
         QVERIFY(m_dao->add(setting));
         m_settingId = setting.id();
     }
@@ -111,13 +100,13 @@ class TestSafeConverter : public QObject
         QCOMPARE(fileTimes(local()), fileTimes(reference()));
         QCOMPARE(stored().encryption(), 0);
         QCOMPARE(stored().localDir(), local() + "/");
-        QVERIFY(!isMountedAt(local()));
+        QVERIFY(!isMounted(local()));
         QVERIFY(!QFileInfo::exists(temporary()));
     }
 
     void verifyEncryptedAtHome()
     {
-        QVERIFY(isMountedAt(local()));
+        QVERIFY(isMounted(local()));
         QCOMPARE(diffTrees(reference(), local()), QString());
         QCOMPARE(stored().encryption(), 2);
         QCOMPARE(stored().localDir(), local() + "/");
@@ -142,6 +131,19 @@ class TestSafeConverter : public QObject
         QCOMPARE(box.type, MessageBoxDialog::Type::Warning);
         QCOMPARE(box.header, header);
         QCOMPARE(box.message, warningText(header, lines));
+    }
+
+    // Moves the setting with a fresh tree and a 2 MB file onto a tmpfs of the size; false where none mounts.
+    bool moveToSmallVolume(const QString &size)
+    {
+        const QString small = m_root.filePath("small");
+        if (!mountTmpfs(small, size))
+            return false;
+        QDir(local()).removeRecursively();
+        m_base = small + "/home";
+        return m_dao->updateLocalDir(stored(), local() + "/") && buildTree(local()) &&
+               writeFile(local() + "/two.bin", QByteArray(2000000, 'z'), QDateTime::currentDateTimeUtc()) &&
+               QDir(reference()).removeRecursively() && QProcess::execute("cp", {"-a", local(), reference()}) == 0;
     }
 
 private slots:
@@ -182,7 +184,7 @@ private slots:
     {
         m_manager->on_quit();
         QTRY_VERIFY_WITH_TIMEOUT(m_manager->allProcessesStable(), 20000);
-        if (isMountedAt(local()))
+        if (isMounted(local()))
             unmount(local());
         m_server.reset();
         m_manager.reset();
@@ -295,17 +297,10 @@ private slots:
     void aFullDiskWhileEncryptingPutsThePlainFilesBack()
     {
         const QString small = m_root.filePath("small");
-        if (!mountTmpfs(small, "3m"))
-            QSKIP("no tmpfs can be mounted here (not root)");
         const auto unmountSmall = qScopeGuard([&] { unmount(small); });
-        // A fresh setting on the small volume, holding 2 MB: the encrypted copy finds no room.
-        QDir(local()).removeRecursively();
-        m_base = small + "/home";
-        QVERIFY(m_dao->updateLocalDir(stored(), local() + "/"));
-        QVERIFY(buildTree(local()));
-        QVERIFY(writeFile(local() + "/two.bin", QByteArray(2000000, 'z'), QDateTime::currentDateTimeUtc()));
-        QDir(reference()).removeRecursively();
-        QVERIFY(QProcess::execute("cp", {"-a", local(), reference()}) == 0);
+        // The encrypted copy of the 2 MB file finds no room beside the plain one.
+        if (!moveToSmallVolume("3m"))
+            QSKIP("no tmpfs can be mounted here (not root)");
         BoxPresser presser({Button::Continue});
         QCOMPARE(convert(), 0);
         verifyWarning(presser, "Local encryption activation failed",
@@ -316,16 +311,9 @@ private slots:
     void aFullDiskWhileDecryptingLeavesTheDriveAsItWas()
     {
         const QString small = m_root.filePath("small");
-        if (!mountTmpfs(small, "8m"))
-            QSKIP("no tmpfs can be mounted here (not root)");
         const auto unmountSmall = qScopeGuard([&] { unmount(small); });
-        QDir(local()).removeRecursively();
-        m_base = small + "/home";
-        QVERIFY(m_dao->updateLocalDir(stored(), local() + "/"));
-        QVERIFY(buildTree(local()));
-        QVERIFY(writeFile(local() + "/two.bin", QByteArray(2000000, 'z'), QDateTime::currentDateTimeUtc()));
-        QDir(reference()).removeRecursively();
-        QVERIFY(QProcess::execute("cp", {"-a", local(), reference()}) == 0);
+        if (!moveToSmallVolume("8m"))
+            QSKIP("no tmpfs can be mounted here (not root)");
         encryptForTheTest();
         // What is left of the volume after the encryption cannot take the plain copy.
         const qint64 free = QStorageInfo(small).bytesAvailable();
@@ -386,7 +374,7 @@ private slots:
                        QStringLiteral("Please delete the  \n<tt>%1</tt>  \nfolder.")
                            .arg(StringUtil::insertHtmlLineBreaks(temporary() + "/", 40))});
         QCOMPARE(stored().encryption(), 2);
-        QVERIFY(isMountedAt(local()));
+        QVERIFY(isMounted(local()));
         QCOMPARE(QFileInfo(local() + "/mounted/in.txt").size(), 2);
     }
 
