@@ -145,8 +145,7 @@ NTSTATUS DokanDriverImpl::findFilesWithPattern(const std::string &folderName, co
         found.nFileSizeLow = static_cast<std::uint32_t>(found.status.st_size);
         if (!S_ISDIR(found.status.st_mode))
             subtractIvLength(found.nFileSizeHigh, found.nFileSizeLow);
-        if (fill(found) != 0)
-            break; // the caller wants no more
+        fill(found);
     }
     if (errno != 0) {
         LOG_ERROR("Unexpected error: {}", errno);

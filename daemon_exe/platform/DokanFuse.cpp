@@ -4,7 +4,6 @@
 #define FUSE_USE_VERSION 312
 
 #include "Dokan.h"
-#include "FolderListing.h"
 
 #include "Log.h"
 
@@ -43,10 +42,9 @@ struct Session
     DOKAN_OPTIONS *options = nullptr;
     DOKAN_OPERATIONS *operations = nullptr;
     struct fuse *fuse = nullptr;
-    // Files and folders still open; the kernel may unmount before their releases arrive.
+    // Files still open; the kernel may unmount before their releases arrive.
     std::mutex openMutex;
     std::set<OpenEntry *> open;
-    std::set<FolderListing *> listings;
 };
 
 std::mutex sessionsMutex;
@@ -167,6 +165,20 @@ int fsGetattr(const char *path, struct stat *status, fuse_file_info *fi)
     });
 }
 
+// The entries of an open folder, read at the start of each pass over it. Handing them out by
+// offset lets the frame pass each entry's node with its status, so the kernel caches both and
+// answers the status calls after a listing itself.
+struct FolderListing
+{
+    struct Entry
+    {
+        std::string name;
+        struct stat status;
+    };
+    std::vector<Entry> entries;
+    bool read = false;
+};
+
 FolderListing *listingOf(const fuse_file_info *fi)
 {
     return fi ? reinterpret_cast<FolderListing *>(fi->fh) : nullptr;
@@ -177,48 +189,35 @@ int fsOpendir(const char *, fuse_file_info *fi)
     auto *listing = new (std::nothrow) FolderListing;
     if (!listing)
         return -ENOMEM;
-    Session &current = session();
-    std::lock_guard<std::mutex> lock(current.openMutex);
-    current.listings.insert(listing);
     fi->fh = reinterpret_cast<std::uint64_t>(listing);
     return 0;
 }
 
 int fsReleasedir(const char *, fuse_file_info *fi)
 {
-    FolderListing *listing = listingOf(fi);
-    {
-        Session &current = session();
-        std::lock_guard<std::mutex> lock(current.openMutex);
-        current.listings.erase(listing);
-    }
-    delete listing;
+    delete listingOf(fi);
     fi->fh = 0;
     return 0;
 }
 
-// Reads the folder at path through FindFiles; runs on the listing's own thread, so it takes the
-// session as it is (the FUSE context belongs to the request threads).
-FolderListing::Reader folderReader(Session &current, std::string path)
+int readListing(const char *path, FolderListing &listing)
 {
-    return [&current, path = std::move(path)](const FolderListing::Add &add) {
-        DOKAN_FILE_INFO info;
-        info.DokanOptions = current.options;
-        info.IsDirectory = 1;
-        const NTSTATUS result = current.operations->FindFiles(
-            path,
-            [&add](const WIN32_FIND_DATAW &found) {
-                FolderListing::Entry entry{found.cFileName, found.status};
-                entry.status.st_size = off_t(joinHalves(found.nFileSizeHigh, found.nFileSizeLow));
-                return add(std::move(entry)) ? 0 : 1;
-            },
-            &info);
-        return toErrno(result);
-    };
+    listing.entries.clear();
+    listing.read = true;
+    DOKAN_FILE_INFO info;
+    info.DokanOptions = session().options;
+    info.IsDirectory = 1;
+    const NTSTATUS result = session().operations->FindFiles(nameOf(path),
+        [&](const WIN32_FIND_DATAW &found) {
+            FolderListing::Entry entry{found.cFileName, found.status};
+            entry.status.st_size = off_t(joinHalves(found.nFileSizeHigh, found.nFileSizeLow));
+            listing.entries.push_back(std::move(entry));
+            return 0;
+        },
+        &info);
+    return toErrno(result);
 }
 
-// Handing the entries out by offset lets the frame pass each entry's node with its status, so the
-// kernel caches both and answers the status calls after a listing itself.
 int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t filler, off_t offset, fuse_file_info *fi,
               fuse_readdir_flags flags)
 {
@@ -227,14 +226,18 @@ int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t filler, off_t offs
         return -EBADF;
     // Offset 0 starts a pass (first read or rewinddir): the folder is read afresh. A handle that
     // seeks before its first read gets the entries of now.
-    if (offset == 0 || !listing->started())
-        listing->start(folderReader(session(), nameOf(path)));
+    if (offset == 0 || !listing->read) {
+        if (const int read = readListing(path, *listing); read != 0)
+            return read;
+    }
     const auto fillFlags = (flags & FUSE_READDIR_PLUS) ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags(0);
-    // The offset given with an entry is where the next request resumes.
-    return listing->handOut(std::size_t(std::max<off_t>(offset, 0)),
-                            [&](const FolderListing::Entry &entry, std::size_t next) {
-                                return filler(buffer, entry.name.c_str(), &entry.status, off_t(next), fillFlags) == 0;
-                            });
+    for (std::size_t index = std::size_t(std::max<off_t>(offset, 0)); index < listing->entries.size(); ++index) {
+        const FolderListing::Entry &entry = listing->entries[index];
+        // The offset given with an entry is where the next request resumes.
+        if (filler(buffer, entry.name.c_str(), &entry.status, off_t(index + 1), fillFlags) != 0)
+            break;
+    }
+    return 0;
 }
 
 int fsMkdir(const char *path, mode_t mode)
@@ -512,8 +515,7 @@ bool unmountFolder(const std::string &mountPoint, bool lazily)
 
 // Every operation runs under one mutex, so more workers than requests in flight buy nothing: a
 // request handed to a worker that has just answered the one before (still running, its memory
-// still cached) is answered sooner than one that wakes the longest-idle of many. Listings read on
-// threads of their own.
+// still cached) is answered sooner than one that wakes the longest-idle of many.
 constexpr unsigned maximumWorkers = 1;
 
 int serveOnWorkers(struct fuse *fuse)
@@ -590,9 +592,6 @@ int DokanMain(DOKAN_OPTIONS *options, DOKAN_OPERATIONS *operations)
         sessions.erase(options->MountPoint);
     }
     // What the kernel did not release before the unmount is released here, before Unmounted.
-    for (FolderListing *listing : current.listings)
-        delete listing;
-    current.listings.clear();
     for (OpenEntry *entry : current.open) {
         operations->Cleanup(std::string(), &entry->info);
         operations->CloseFile(std::string(), &entry->info);
