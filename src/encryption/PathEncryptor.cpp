@@ -43,6 +43,17 @@ QString withoutTrailingSeparator(QString path)
     return path;
 }
 
+bool holdsOnlyFolders(const QString &folder)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink() || !entry.isDir() || !holdsOnlyFolders(entry.absoluteFilePath()))
+            return false;
+    }
+    return true;
+}
+
 // A rename on the volume, never a copy: the migration moves entries, it does not duplicate them.
 bool renameInPlace(const QString &from, const QString &to)
 {
@@ -188,8 +199,9 @@ int PathEncryptor::migrate()
         return m_runningCount;
     }
 
-    // By now the old tree holds only emptied folders.
-    if (!FileUtil::deleteDirContents(storageRoot) || QFileInfo::exists(storageRoot)) {
+    // By now the old tree holds only emptied folders; anything the walk left out (a link, a special file) keeps
+    // it from being removed.
+    if (!holdsOnlyFolders(storageRoot) || !FileUtil::deleteDirContents(storageRoot) || QFileInfo::exists(storageRoot)) {
         qCritical("PathEncryptor::migrate Unable to remove the old root folder");
         migrationRollback(rollback);
         return m_runningCount;

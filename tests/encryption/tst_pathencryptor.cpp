@@ -342,6 +342,22 @@ private slots:
         QDir(temporary).removeRecursively();
     }
 
+    void aLinkTheWalkLeavesOutKeepsTheOldTree()
+    {
+        QVERIFY(writeFile(storageDir() + "a.txt", "a"));
+        QVERIFY(writeFile(storageDir() + "b/c.txt", "c"));
+        QVERIFY(QFile::link("../a.txt", storageDir() + "b/link"));
+        const auto before = treeOf(storageDir());
+        PathEncryptor(settingAt(localDir(), 2, key256)).migrate();
+        QCOMPARE(treeOf(storageDir()), before);
+        QVERIFY(QFileInfo(storageDir() + "b/link").isSymLink());
+        QVERIFY(!QFileInfo::exists(storageDir() + ".iv_list"));
+        for (const QString &name : QDir(m_root.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (name.startsWith(".Safe-encrypted") && name != ".Safe-encrypted")
+                QDir(m_root.filePath(name)).removeRecursively();
+        }
+    }
+
     void cleanupKeepsTheUsedRecordsWhileTheDaemonAppends()
     {
         if (!fuseAvailable())
