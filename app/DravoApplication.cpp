@@ -9,11 +9,14 @@
 #include "ApplicationLog.h"
 #include "BriselLockPolicy.h"
 #include "ClientConfig.h"
+#include "ClientConnection.h"
 #include "ClientVersionCheck.h"
 #include "ConfigManager.h"
 #include "CrashDumpCollector.h"
 #include "CrashDumpFolder.h"
 #include "CrashReportDialog.h"
+#include "DaemonCleanup.h"
+#include "DaemonProcess.h"
 #include "DatabaseEncryptionNoticeBox.h"
 #include "DeepLinks.h"
 #include "DirUtil.h"
@@ -22,8 +25,10 @@
 #include "DravoSession.h"
 #include "FileObjectDao.h"
 #include "FileSafeDao.h"
+#include "FileSystemDriverManager.h"
 #include "FilesafeRI.h"
 #include "InstanceMessageKeys.h"
+#include "LocalServer.h"
 #include "LockPolicy.h"
 #include "MessageBoxDialog.h"
 #include "NetProxy.h"
@@ -45,6 +50,7 @@
 #include "UserCredUtil.h"
 #include "UserDao.h"
 #include "VersionStageCheck.h"
+#include "multipleInstanceRunningException.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -91,6 +97,8 @@ DravoApplication::~DravoApplication()
     m_upgradeDialog.reset();
     m_loginController.reset();
     delete m_storage;
+    // Daemon processes report to the clean-up until their manager is gone.
+    qDeleteAll(findChildren<FileSystemDriverManager *>(Qt::FindDirectChildrenOnly));
 }
 
 QPointer<ApplicationLog> DravoApplication::getApplicationLog() const
@@ -217,17 +225,25 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     // [later: local encryption] when the version went up past 2.6.0 (own edition) or 1.3.0 (bank edition),
     // migrate the file-name encryption of the encrypted sync settings (PathEncryptor) under the notice
     // m_fileNameEncryptionHeader / m_fileNameEncryptionText.
-    // [later: drive control] DaemonCleanup (without parent, never deleted).
+    // Without parent: it goes only after every object of the application, the daemons' manager included.
+    if (!m_daemonCleanup)
+        m_daemonCleanup = std::make_unique<DaemonCleanup>();
     normaliseDecryptWhenOffline();
-    // [later: drive control] FileSystemDriverManager(SyncSettingsDao, empty Callback, DaemonCleanup,
-    // decryptWhenOffline, this) with its log level and its registration with SyncSettingsDao.
+    m_driveManager = new FileSystemDriverManager(
+        m_syncSettingsDao,
+        [](const SyncSetting &setting, QObject *parent) -> IDaemonProcess * { return new DaemonProcess(setting, parent); },
+        m_daemonCleanup.get(), m_config->decryptWhenOffline(), this);
+    m_driveManager->setUpgradeCheck([this]() { return isUpgradeRequired(); });
+    connect(m_log, &ApplicationLog::logLevelChanged, m_driveManager, &FileSystemDriverManager::setLogLevel);
+    m_driveManager->setLogLevel(m_log->logLevel());
     // [later: folder icons] IconOverlay with its connections and one addOverlay per sync setting.
     // [later: sync engine] SyncherFactory and MultiSyncher(factory, fileObjectDao, historyDao, drive manager,
     // m_fileSafeDao, m_filesafeRI, m_syncSettingsDao).
     m_dirUtil = std::make_unique<DirUtil>();
-    // [later: sync engine, drive control] daemonStatusChanged -> MultiSyncher::on_daemonStatusChanged,
-    // newClientAvailable -> FileSystemDriverManager::changeOnlineStatus, syncFinished -> on_syncFinished,
-    // quotaExceeded -> on_quotaExceeded.
+    // [later: sync engine] daemonStatusChanged -> MultiSyncher::on_daemonStatusChanged, syncFinished ->
+    // on_syncFinished, quotaExceeded -> on_quotaExceeded.
+    connect(this, &DravoApplication::newClientAvailable, m_driveManager,
+            &FileSystemDriverManager::on_newClientAvailable);
     m_biometricConfig = std::make_unique<BiometricConfig>(m_userCredUtil.get());
     m_biometricConfig->loadFromQSettings();
     auto *loginProcess = new LoginProcess(m_fileSafeDao, userDao, m_userCredUtil.get());
@@ -253,7 +269,10 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
             &LoginController::on_connectionFailed);
     // A version check retries only while nobody is logged in, logging in or logging out.
     m_versionCheck->setIdleCheck([this]() { return m_loginController->isLoggedOut(); });
-    // [later: drive control] loggedIn/loggedOut -> FileSystemDriverManager::changeOnlineStatus(true/false).
+    connect(m_loginController.get(), &LoginController::loggedIn, m_driveManager,
+            [this]() { m_driveManager->changeOnlineStatus(true); });
+    connect(m_loginController.get(), &ILoginController::loggedOut, m_driveManager,
+            [this]() { m_driveManager->changeOnlineStatus(false); });
     m_dravoPasswordRI = new DravoPasswordRI(session, this);
     m_tarvekPasswordRI = new TarvekPasswordRI(session, this);
     auto *quotaRI = new ApiTarvekRI(QStringLiteral("/quota"), session, this);
@@ -265,8 +284,8 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     // The features answer of each login reaches the password controller through setPrivateSafeUsesTarvekFlag.
     // [later: local data cleaner] DravoDBcleaner(database, login controller, drive manager, MultiSyncher).
     // [later: uninstaller] Uninstaller.
-    // [later: main window] MainWindow with its seventeen arguments, setMainWindow on the drive manager and the
-    // cleaner, loggedIn -> MainWindow::loggedIn (BriselLockPolicy::lockStateChanged in the bank edition).
+    // [later: main window] MainWindow with its seventeen arguments, setMainWindow on the drive manager (as its
+    // IEncryptionProgressView) and the cleaner, loggedIn -> MainWindow::loggedIn (BriselLockPolicy::lockStateChanged in the bank edition).
     // [later: main window] the upgrade dialog's parent becomes the main window, and newClientAvailable also
     // reaches MainWindow::on_newClientAvailable; until then the dialog stands on its own.
     m_upgradeDialog = std::make_unique<UpgradeClientDialog>(nullptr, Qt::Sheet);
@@ -310,11 +329,34 @@ bool DravoApplication::startLocalServerAndDriverManager()
 {
     if (!m_config->isEncryptionEnabled())
         return true;
-    // [later: drive control] DaemonCleanup::cleanup (a failure is only logged as critical); LocalServer on
-    // "\\.\pipe\" + appNameInternal with newClient -> FileSystemDriverManager::observeClient; on
-    // multipleInstanceRunningException the "${APP_NAME} already running" box and false; then
-    // FileSystemDriverManager::start.
+    if (!m_daemonCleanup->cleanup())
+        qCritical("DravoApplication::startLocalServerAndDriverManager: DaemonCleanup failed!");
+    // One server for the life of the application, handed to the current manager.
+    if (!m_localServer) {
+        auto *server = new LocalServer(m_driveManager, this);
+        try {
+            server->start(QStringLiteral("\\\\.\\pipe\\") + m_config->appNameInternal);
+        } catch (const multipleInstanceRunningException &exception) {
+            delete server;
+            return refuseSecondInstance(exception);
+        }
+        m_localServer = server;
+    }
+    disconnect(m_localServer, &LocalServer::newClient, nullptr, nullptr);
+    connect(m_localServer, &LocalServer::newClient, m_driveManager, &FileSystemDriverManager::observeClient);
+    m_driveManager->start();
     return true;
+}
+
+bool DravoApplication::refuseSecondInstance(const multipleInstanceRunningException &exception)
+{
+    qWarning("DravoApplication::startLocalServerAndDriverManager: multipleInstanceRunningException exception caught: %s",
+             exception.what());
+    MessageBoxDialog::information(nullptr, tr("${APP_NAME} already running"), QString(),
+                                  {tr("Another instance of ${APP_NAME} is run by another user.<br />Only one instance "
+                                      "is allowed to run at the same time.<br />Please quit the other instance.")},
+                                  IMessageBoxDialog::StandardButton::Ok);
+    return false;
 }
 
 // Each of these reaches the main window only once it exists.

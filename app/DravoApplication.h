@@ -19,6 +19,7 @@ class ApplicationLog;
 class BriselLockPolicy;
 class ClientConfig;
 class ClientVersionCheck;
+class DaemonCleanup;
 class DatabaseEncryptionNoticeBox;
 class SyncNoticeBox;
 class DirUtil;
@@ -41,6 +42,9 @@ class UserCredUtil;
 class UpgradeClientDialog;
 class FileSafeDao;
 class FilesafeRI;
+class FileSystemDriverManager;
+class LocalServer;
+class multipleInstanceRunningException;
 class StatisticsRI;
 class StrengthWordList;
 class SyncSettingsDao;
@@ -97,6 +101,9 @@ public:
     UpgradeClientDialog *upgradeDialog() const { return m_upgradeDialog.get(); }
     FileSafeDao *fileSafeDao() const { return m_fileSafeDao; }
     SyncSettingsDao *syncSettingsDao() const { return m_syncSettingsDao; }
+    // Null before initApp; the local server also while encryption is off.
+    FileSystemDriverManager *driveManager() const { return m_driveManager; }
+    LocalServer *localServer() const { return m_localServer; }
 
 signals:
     void newClientAvailable(bool upgradeRequired);
@@ -127,6 +134,8 @@ public slots:
 private:
     bool runVersionAndStageChecks(VersionStageCheck &check);
     bool startLocalServerAndDriverManager();
+    // Tells the user that the pipe is served already; false, which ends the start.
+    bool refuseSecondInstance(const multipleInstanceRunningException &exception);
     void normaliseDecryptWhenOffline();
     void logLocations();
 
@@ -152,6 +161,9 @@ private:
     FileSafeDao *m_fileSafeDao = nullptr;
     SyncSettingsDao *m_syncSettingsDao = nullptr;
     ClientVersionCheck *m_versionCheck = nullptr;
+    std::unique_ptr<DaemonCleanup> m_daemonCleanup;
+    FileSystemDriverManager *m_driveManager = nullptr;
+    LocalServer *m_localServer = nullptr;
     QWidget *m_mainWindow = nullptr;
     DatabaseEncryptionNoticeBox *m_databaseEncryptionNotice = nullptr;
     std::unique_ptr<SyncNoticeBox> m_syncNotices;

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "ApplicationLog.h"
 #include "BrandApplicationNames.h"
 #include "ClientConfig.h"
@@ -22,6 +24,8 @@
 #include "DravoDatabase.h"
 #include "DravoSession.h"
 #include "FakeService.h"
+#include "FileSystemDriverManager.h"
+#include "LocalServer.h"
 #include "LoginController.h"
 #include "LoopbackSession.h"
 #include "MessageBoxAnswers.h"
@@ -106,6 +110,35 @@ private slots:
         QCOMPARE(m_application->exitStatusAfterFailedStart(), 1);
         QCOMPARE(answers.askedTitles(), QStringList{QStringLiteral("Error")});
         QVERIFY(QDir(blocked).removeRecursively());
+    }
+
+    // Runs before the first start that succeeds, which keeps its server for the life of the application.
+    void aPipeServedAlreadyEndsTheStart()
+    {
+        LocalServer other(nullptr, nullptr);
+        other.start(QStringLiteral("\\\\.\\pipe\\") + ClientConfig::instance()->appNameInternal);
+        MessageBoxAnswers answers({QStringLiteral("OK")});
+        QVERIFY(!m_application->initApp(OptionalCommandLineParametersTO()));
+        QCOMPARE(answers.askedTitles(), QStringList{DravoApplication::tr("${APP_NAME} already running")});
+        QCOMPARE(m_application->exitStatusAfterFailedStart(), 1);
+        QVERIFY(!m_application->localServer());
+    }
+
+    void theStartServesThePipeForTheDrives()
+    {
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        QVERIFY(m_application->driveManager());
+        QCOMPARE(m_application->syncSettingsDao()->fileSystemDriverManager(),
+                 static_cast<ISettingDriveControl *>(m_application->driveManager()));
+        QVERIFY(m_application->driveManager()->allProcessesStable());
+        LocalServer *server = m_application->localServer();
+        QVERIFY(server);
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(server->socketPath()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        // A later start keeps the server.
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        QCOMPARE(m_application->localServer(), server);
     }
 
     void startWaitsOnlyWithAShareLinkRequest_data()
