@@ -2,7 +2,6 @@
 
 #include "StringUtil.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -14,7 +13,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <memory>
+
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 namespace {
@@ -42,17 +44,46 @@ const QRegularExpression checksumPrefix(QStringLiteral("^\\w+:"));
 
 struct HashKind
 {
-    QCryptographicHash::Algorithm algorithm;
+    const EVP_MD *(*digest)();
     const char *name;
 };
 
 // Indexed by FileUtil::HashAlgorithm minus 1.
 const HashKind hashKinds[] = {
-    {QCryptographicHash::Md5, "md5"},
-    {QCryptographicHash::Sha1, "sha1"},
-    {QCryptographicHash::Sha256, "sha256"},
-    {QCryptographicHash::Sha512, "sha512"},
+    {EVP_md5, "md5"},
+    {EVP_sha1, "sha1"},
+    {EVP_sha256, "sha256"},
+    {EVP_sha512, "sha512"},
 };
+
+// Large enough that reading costs little beside the digest itself.
+constexpr qint64 digestReadSize = 1024 * 1024;
+
+using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+// The digest of everything the open file still holds; empty when reading or digesting fails half-way.
+QByteArray digestOf(QFile &file, const EVP_MD *digest)
+{
+    DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), digest, nullptr) != 1)
+        return {};
+    QByteArray buffer(digestReadSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = file.read(buffer.data(), buffer.size());
+        if (read < 0)
+            return {};
+        if (read == 0)
+            break;
+        if (EVP_DigestUpdate(context.get(), buffer.constData(), std::size_t(read)) != 1)
+            return {};
+    }
+    QByteArray result(EVP_MAX_MD_SIZE, '\0');
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), reinterpret_cast<unsigned char *>(result.data()), &length) != 1)
+        return {};
+    result.truncate(int(length));
+    return result;
+}
 
 QString prefixOf(const QString &checksum)
 {
@@ -73,16 +104,15 @@ QString FileUtil::calculateCheckSum(int algorithm, const QString &path)
         qDebug("FileUtil::calculateCheckSum: Failed to open local file '%s'", path.toUtf8().constData());
         return {};
     }
-    QCryptographicHash hash(kind.algorithm);
-    const bool read = hash.addData(&file);
+    const QByteArray digest = digestOf(file, kind.digest());
     file.close();
-    if (!read) {
+    if (digest.isEmpty()) {
         // A read error half-way must not pass for the checksum of a shorter file.
         qWarning("FileUtil::calculateCheckSum: Failed to read local file");
         qDebug("FileUtil::calculateCheckSum: Failed to read local file '%s'", path.toUtf8().constData());
         return {};
     }
-    return QLatin1String(kind.name) + QLatin1Char(':') + QString::fromLatin1(hash.result().toHex());
+    return QLatin1String(kind.name) + QLatin1Char(':') + QString::fromLatin1(digest.toHex());
 }
 
 QString FileUtil::calculateCheckSumLike(const QString &algorithmName, const QString &path)

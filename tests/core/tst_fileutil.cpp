@@ -1,5 +1,6 @@
 #include "FileUtil.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -130,6 +131,37 @@ private slots:
         const QString empty = path("empty");
         writeFile(empty, QByteArray());
         QCOMPARE(FileUtil::calculateCheckSum(code, empty), name + ":" + coreutilsDigest(tool, empty));
+    }
+
+    // The digests come from OpenSSL; they must give the very texts Qt's own digests gave before.
+    void checksumEqualsQtDigest_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one byte") << 1;
+        QTest::newRow("one read less one") << 1024 * 1024 - 1;
+        QTest::newRow("exactly one read") << 1024 * 1024;
+        QTest::newRow("one read and one byte") << 1024 * 1024 + 1;
+        QTest::newRow("several reads") << 5 * 1024 * 1024 + 333;
+    }
+    void checksumEqualsQtDigest()
+    {
+        QFETCH(int, size);
+        QByteArray content(size, Qt::Uninitialized);
+        QRandomGenerator generator(quint32(size) + 1);
+        for (char &byte : content)
+            byte = char(generator.bounded(256));
+        const QString file = path(QStringLiteral("same"));
+        writeFile(file, content);
+        const QList<QPair<int, QCryptographicHash::Algorithm>> kinds = {{1, QCryptographicHash::Md5},
+                                                                        {2, QCryptographicHash::Sha1},
+                                                                        {3, QCryptographicHash::Sha256},
+                                                                        {4, QCryptographicHash::Sha512}};
+        for (const auto &kind : kinds) {
+            const QString checksum = FileUtil::calculateCheckSum(kind.first, file);
+            const QString digits = QString::fromLatin1(QCryptographicHash::hash(content, kind.second).toHex());
+            QCOMPARE(checksum.section(QLatin1Char(':'), 1), digits);
+        }
     }
 
     void checksumOfEmptyFileSha256()

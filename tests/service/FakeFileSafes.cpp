@@ -1,6 +1,5 @@
 #include "FakeFileSafes.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +10,7 @@
 
 #include "FakeEncryptingReader.h"
 #include "FakeService.h"
+#include "FakeSha256.h"
 #include "FakeTransportCipher.h"
 #include "FakeUploadSink.h"
 
@@ -35,6 +35,16 @@ bool isBelow(const QString &path, const QString &folder)
     if (folder == QLatin1String("/"))
         return path != folder;
     return path.startsWith(folder + QLatin1Char('/'));
+}
+
+// A folder path as the service keeps it: with its leading "/", without a trailing one.
+QString absoluteFolderPath(QString path)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
 }
 
 int depthBelow(const QString &path, const QString &folder)
@@ -70,14 +80,14 @@ QString FakeFileSafes::addSafe(const QString &type, const QString &name, const Q
         {"safe_type", type},
         {"safe_name", name},
         {"display_safe_name", name},
-        {"access", "rw"},
+        {"access", "rcud"},
         {"storage_quota", 10737418240.0},
         {"storage_used", 0},
         {"expiry_date", QDateTime::currentDateTime().addYears(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
         {"has_trash", type == QLatin1String("TEAMSAFE")},
         {"root_folder_id", QStringLiteral("root-") + safeId},
         {"role_type", type == QLatin1String("TEAMSAFE") ? 1 : -1},
-        {"last_mod", now()},
+        {"last_mod", QString::number(++m_lastEvent)},
     };
     for (auto it = extra.begin(); it != extra.end(); ++it) {
         if (it.value().isUndefined())
@@ -94,6 +104,57 @@ QString FakeFileSafes::rootFolderId(const QString &safeId) const
     return m_safes.value(safeId).value(QStringLiteral("root_folder_id")).toString();
 }
 
+QJsonObject FakeFileSafes::safeRecord(const QString &safeId) const
+{
+    QJsonObject record = m_safes.value(safeId);
+    if (!record.isEmpty())
+        record.insert(QStringLiteral("storage_used"), double(storageUsed(safeId)));
+    return record;
+}
+
+QString FakeFileSafes::lastMod(const QString &safeId) const
+{
+    return m_safes.value(safeId).value(QStringLiteral("last_mod")).toString();
+}
+
+void FakeFileSafes::setAccess(const QString &safeId, const QString &letters)
+{
+    m_safes[safeId].insert(QStringLiteral("access"), letters);
+}
+
+void FakeFileSafes::setStorageQuota(const QString &safeId, qint64 bytes)
+{
+    m_safes[safeId].insert(QStringLiteral("storage_quota"), double(bytes));
+}
+
+qint64 FakeFileSafes::storageUsed(const QString &safeId) const
+{
+    qint64 used = 0;
+    for (const FakeObject &candidate : m_objects) {
+        if (candidate.safeId == safeId && candidate.type == QLatin1String("f"))
+            used += candidate.size;
+    }
+    return used;
+}
+
+bool FakeFileSafes::hasAccess(const QString &safeId, QChar letter) const
+{
+    return m_safes.value(safeId).value(QStringLiteral("access")).toString().contains(letter);
+}
+
+bool FakeFileSafes::fitsQuota(const QString &safeId, qint64 size) const
+{
+    const qint64 quota = qint64(m_safes.value(safeId).value(QStringLiteral("storage_quota")).toDouble());
+    return storageUsed(safeId) + size <= quota;
+}
+
+void FakeFileSafes::touch(const QString &safeId)
+{
+    // A counter, not a time: two changes within one second still give two ids.
+    if (m_safes.contains(safeId))
+        m_safes[safeId].insert(QStringLiteral("last_mod"), QString::number(++m_lastEvent));
+}
+
 QString FakeFileSafes::addFolder(const QString &safeId, const QString &path)
 {
     FakeObject folder;
@@ -103,6 +164,7 @@ QString FakeFileSafes::addFolder(const QString &safeId, const QString &path)
     folder.type = QStringLiteral("d");
     folder.mtime = now();
     m_objects.insert(folder.id, folder);
+    touch(safeId);
     return folder.id;
 }
 
@@ -113,16 +175,45 @@ QString FakeFileSafes::addFile(const QString &safeId, const QString &path, const
     file.safeId = safeId;
     file.path = path;
     file.type = QStringLiteral("f");
+    file.contentPath = m_contentFolder.filePath(file.id);
+    return storeFile(file, content);
+}
+
+void FakeFileSafes::replaceContent(const QString &id, const QByteArray &content)
+{
+    const auto found = object(id);
+    if (!found || found->type != QLatin1String("f"))
+        qFatal("FakeFileSafes::replaceContent: no such file");
+    storeFile(*found, content);
+}
+
+QString FakeFileSafes::storeFile(FakeObject file, const QByteArray &content)
+{
     file.mtime = now();
     file.size = content.size();
-    file.checksum = QStringLiteral("sha256:") +
-                    QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
-    file.contentPath = m_contentFolder.filePath(file.id);
+    file.checksum = FakeSha256::checksumText(FakeSha256::hash(content));
     QFile out(file.contentPath);
     if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size())
-        qFatal("FakeFileSafes::addFile: cannot store content");
+        qFatal("FakeFileSafes::storeFile: cannot store content");
     m_objects.insert(file.id, file);
+    touch(file.safeId);
     return file.id;
+}
+
+void FakeFileSafes::moveObject(const QString &id, const QString &newPath)
+{
+    const auto found = object(id);
+    if (!found)
+        qFatal("FakeFileSafes::moveObject: no such object");
+    relocate(*found, newPath);
+}
+
+void FakeFileSafes::removeObject(const QString &id)
+{
+    const auto found = object(id);
+    if (!found)
+        qFatal("FakeFileSafes::removeObject: no such object");
+    eraseTree(*found);
 }
 
 void FakeFileSafes::changeId(const QString &id, const QString &newId)
@@ -130,6 +221,7 @@ void FakeFileSafes::changeId(const QString &id, const QString &newId)
     FakeObject renamed = m_objects.take(id);
     renamed.id = newId;
     m_objects.insert(newId, renamed);
+    touch(renamed.safeId);
 }
 
 std::optional<FakeObject> FakeFileSafes::object(const QString &id) const
@@ -171,7 +263,7 @@ QByteArray FakeFileSafes::content(const QString &id) const
 QJsonObject FakeFileSafes::recordOf(const FakeObject &object)
 {
     return QJsonObject{{"object_id", object.id},     {"path", object.path}, {"size", double(object.size)},
-                       {"mtime", object.mtime},      {"access", "rw"},      {"type", object.type},
+                       {"mtime", object.mtime},      {"access", "rcud"},    {"type", object.type},
                        {"checksum", object.checksum}};
 }
 
@@ -186,6 +278,43 @@ FakeReply FakeFileSafes::objectsReply(const QList<FakeObject> &objects)
 FakeReply FakeFileSafes::failure(const QString &error, int httpStatus)
 {
     return FakeReply::errorEnvelope(error, 0, httpStatus);
+}
+
+FakeReply FakeFileSafes::serverCode(const QString &error, int code)
+{
+    return FakeReply::errorEnvelope(error, code, 200);
+}
+
+FakeReply FakeFileSafes::denied()
+{
+    return failure(QStringLiteral("AccessDenied"), 403);
+}
+
+FakeRequestKind FakeFileSafes::requestKind(const ReceivedRequest &request)
+{
+    const QStringList segments = request.segmentsAfter(filesPath);
+    if (segments.isEmpty() || !segments.at(0).isEmpty())
+        return FakeRequestKind::Other;
+    const QString kind = segments.value(1);
+    const bool withId = segments.size() == 3 && !segments.at(2).isEmpty();
+    const QByteArray &method = request.method;
+    if (method == "GET" && segments.size() == 2 && kind == QLatin1String("info"))
+        return FakeRequestKind::SafeList;
+    if (method == "GET" && withId && kind == QLatin1String("info"))
+        return FakeRequestKind::ObjectList;
+    if (method == "POST" && segments.size() == 2 && kind == QLatin1String("folder"))
+        return FakeRequestKind::CreateFolder;
+    QString uploadId;
+    if (isUpload(request, &uploadId))
+        return FakeRequestKind::Upload;
+    if (method == "GET" && withId && kind == QLatin1String("file"))
+        return FakeRequestKind::Download;
+    const bool onObject = withId && (kind == QLatin1String("file") || kind == QLatin1String("folder"));
+    if (method == "PUT" && onObject)
+        return FakeRequestKind::Move;
+    if (method == "DELETE" && onObject)
+        return FakeRequestKind::Delete;
+    return FakeRequestKind::Other;
 }
 
 bool FakeFileSafes::folderById(const QString &folderId, QString *safeId, QString *path) const
@@ -245,8 +374,8 @@ std::optional<FakeReply> FakeFileSafes::replyFor(const ReceivedRequest &request)
 FakeReply FakeFileSafes::safeList() const
 {
     QJsonArray array;
-    for (const QJsonObject &safe : m_safes)
-        array.append(safe);
+    for (auto it = m_safes.cbegin(); it != m_safes.cend(); ++it)
+        array.append(safeRecord(it.key()));
     return FakeReply::success(QJsonObject{{"filesafes", array}});
 }
 
@@ -254,6 +383,8 @@ FakeReply FakeFileSafes::objectList(const ReceivedRequest &request, const QStrin
 {
     if (!m_safes.contains(safeId))
         return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
+    if (!hasAccess(safeId, QLatin1Char('r')))
+        return denied();
     if (!request.hasHeader("X-Object-Path"))
         return failure(QStringLiteral("X-Object-Path missing"), 400);
     QString folder = decodedHeader(request, "X-Object-Path");
@@ -289,13 +420,15 @@ FakeReply FakeFileSafes::createFolder(const ReceivedRequest &request)
     QString safeId;
     QString parent;
     if (!folderById(QString::fromUtf8(request.header("X-Destination")), &safeId, &parent))
-        return failure(QStringLiteral("DestinationNotFound"), 404);
+        return serverCode(QStringLiteral("DestinationNotFound"), 10911);
+    if (!hasAccess(safeId, QLatin1Char('c')))
+        return denied();
     const QString name = decodedHeader(request, "X-Foldername");
     if (!isValidName(name))
         return failure(QStringLiteral("ValidationException"), 400);
     const QString path = childPath(parent, name);
     if (objectAt(safeId, path))
-        return failure(QStringLiteral("AlreadyExists"), 409);
+        return serverCode(QStringLiteral("AlreadyExists"), 10909);
     const QString id = addFolder(safeId, path);
     return objectsReply({m_objects.value(id)});
 }
@@ -307,6 +440,8 @@ FakeReply FakeFileSafes::moveRename(const ReceivedRequest &request, const QStrin
     if (!found || found->type != type)
         return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
     const FakeObject moved = *found;
+    if (!hasAccess(moved.safeId, QLatin1Char('d')) || !hasAccess(moved.safeId, QLatin1Char('c')))
+        return denied();
     QString parent = moved.path.section(QLatin1Char('/'), 0, -2);
     if (parent.isEmpty())
         parent = QStringLiteral("/");
@@ -316,11 +451,12 @@ FakeReply FakeFileSafes::moveRename(const ReceivedRequest &request, const QStrin
         const QJsonObject destination = QJsonDocument::fromJson(request.body).object();
         QString destinationSafe;
         QString destinationPath;
+        // The path may come with or without its leading "/".
         if (!folderById(destination.value(QStringLiteral("id")).toString(), &destinationSafe, &destinationPath) ||
             destinationSafe != moved.safeId || destination.value(QStringLiteral("safeId")).toString() != moved.safeId ||
             destination.value(QStringLiteral("rootFolderId")).toString() != rootFolderId(moved.safeId) ||
-            destination.value(QStringLiteral("path")).toString() != destinationPath)
-            return failure(QStringLiteral("DestinationNotFound"), 404);
+            absoluteFolderPath(destination.value(QStringLiteral("path")).toString()) != destinationPath)
+            return serverCode(QStringLiteral("DestinationNotFound"), 10911);
         parent = destinationPath;
     }
     if (request.hasHeader(nameHeader)) {
@@ -331,8 +467,16 @@ FakeReply FakeFileSafes::moveRename(const ReceivedRequest &request, const QStrin
     const QString newPath = childPath(parent, name);
     if (newPath == moved.path)
         return FakeReply::success();
-    if (objectAt(moved.safeId, newPath) || isBelow(newPath, moved.path))
-        return failure(QStringLiteral("AlreadyExists"), 409);
+    if (isBelow(newPath, moved.path))
+        return failure(QStringLiteral("ValidationException"), 400);
+    if (objectAt(moved.safeId, newPath))
+        return serverCode(QStringLiteral("AlreadyExists"), 10909);
+    relocate(moved, newPath);
+    return FakeReply::success();
+}
+
+void FakeFileSafes::relocate(const FakeObject &moved, const QString &newPath)
+{
     for (FakeObject &candidate : m_objects) {
         if (candidate.safeId != moved.safeId)
             continue;
@@ -341,7 +485,7 @@ FakeReply FakeFileSafes::moveRename(const ReceivedRequest &request, const QStrin
         else if (isBelow(candidate.path, moved.path))
             candidate.path = newPath + candidate.path.mid(moved.path.size());
     }
-    return FakeReply::success();
+    touch(moved.safeId);
 }
 
 FakeReply FakeFileSafes::remove(const ReceivedRequest &request, const QString &id, const QString &type)
@@ -349,10 +493,19 @@ FakeReply FakeFileSafes::remove(const ReceivedRequest &request, const QString &i
     const auto found = object(id);
     if (!found || found->type != type)
         return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
+    if (!hasAccess(found->safeId, QLatin1Char('d')))
+        return denied();
     const QString mode = request.query.queryItemValue(QStringLiteral("mode"));
     if (mode != QLatin1String("trash") && mode != QLatin1String("trashToPrivate"))
         return failure(QStringLiteral("ValidationException"), 400);
     const FakeObject removed = *found;
+    eraseTree(removed);
+    m_deletions.append({removed.id, mode});
+    return FakeReply::success();
+}
+
+void FakeFileSafes::eraseTree(const FakeObject &removed)
+{
     for (auto it = m_objects.begin(); it != m_objects.end();) {
         if (it->safeId == removed.safeId && (it->id == removed.id || isBelow(it->path, removed.path))) {
             if (!it->contentPath.isEmpty())
@@ -362,8 +515,7 @@ FakeReply FakeFileSafes::remove(const ReceivedRequest &request, const QString &i
             ++it;
         }
     }
-    m_deletions.append({removed.id, mode});
-    return FakeReply::success();
+    touch(removed.safeId);
 }
 
 bool FakeFileSafes::isUpload(const ReceivedRequest &request, QString *id)
@@ -400,17 +552,20 @@ FakeReply FakeFileSafes::finishUpload(const ReceivedRequest &request, FakeUpload
         return failure(QStringLiteral("TransportIvInvalid"), 400);
 
     FakeObject stored;
+    qint64 replacedSize = 0;
     if (id.isEmpty()) {
         QString safeId;
         QString parent;
         if (!folderById(decodedHeader(request, "X-Destination"), &safeId, &parent))
-            return failure(QStringLiteral("DestinationNotFound"), 404);
+            return serverCode(QStringLiteral("DestinationNotFound"), 10911);
+        if (!hasAccess(safeId, QLatin1Char('c')))
+            return denied();
         const QString name = decodedHeader(request, "X-Filename");
         if (!isValidName(name))
             return failure(QStringLiteral("ValidationException"), 400);
         stored.path = childPath(parent, name);
         if (objectAt(safeId, stored.path))
-            return failure(QStringLiteral("AlreadyExists"), 409);
+            return serverCode(QStringLiteral("AlreadyExists"), 10909);
         stored.id = nextId();
         stored.safeId = safeId;
         stored.type = QStringLiteral("f");
@@ -419,17 +574,23 @@ FakeReply FakeFileSafes::finishUpload(const ReceivedRequest &request, FakeUpload
         const auto found = object(id);
         if (!found || found->type != QLatin1String("f"))
             return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
+        if (!hasAccess(found->safeId, QLatin1Char('u')))
+            return denied();
         stored = *found;
+        replacedSize = found->size;
     }
     // The old content stays until the new one is whole.
     if (!sink.finish())
         return failure(QStringLiteral("TransportDecryptionFailed"), 400);
+    if (!fitsQuota(stored.safeId, sink.size() - replacedSize))
+        return serverCode(QStringLiteral("QuotaExceeded"), 10907);
     if (!sink.moveTo(stored.contentPath))
         return failure(QStringLiteral("StorageFailure"), 500);
     stored.size = sink.size();
-    stored.checksum = QStringLiteral("sha256:") + QString::fromLatin1(sink.sha256().toHex());
+    stored.checksum = FakeSha256::checksumText(sink.sha256());
     stored.mtime = now();
     m_objects.insert(stored.id, stored);
+    touch(stored.safeId);
     return objectsReply({stored});
 }
 
@@ -438,6 +599,8 @@ FakeReply FakeFileSafes::download(const QString &id) const
     const auto found = object(id);
     if (!found || found->type != QLatin1String("f"))
         return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
+    if (!hasAccess(found->safeId, QLatin1Char('r')))
+        return denied();
     if (m_sessionKey.size() != FakeTransportCipher::keyLength)
         return failure(QStringLiteral("NoSessionKey"), 403);
     QByteArray iv(FakeTransportCipher::ivLength, Qt::Uninitialized);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "FakeFaults.h"
 #include "FakeReply.h"
 
 struct ReceivedRequest;
@@ -37,11 +38,31 @@ class FakeFileSafes
 public:
     FakeFileSafes();
 
-    // A safe with a root folder and an expiry date a year ahead; members of extra replace the defaults.
+    // A safe with a root folder, all rights ("rcud"), a quota of 10 GiB and an expiry date a year ahead;
+    // members of extra replace the defaults.
     QString addSafe(const QString &type, const QString &name, const QJsonObject &extra = QJsonObject());
     QString rootFolderId(const QString &safeId) const;
+    // The safe as the safe list shows it now; "storage_used" is the sum of its files' sizes.
+    QJsonObject safeRecord(const QString &safeId) const;
+    // The safe's last event id: a counter that every change in the safe advances.
+    QString lastMod(const QString &safeId) const;
+    // The rights letters: "r" list and download, "c" create (new files and folders, the target of a
+    // move), "u" upload over an existing file, "d" delete (also the source of a move).
+    void setAccess(const QString &safeId, const QString &letters);
+    void setStorageQuota(const QString &safeId, qint64 bytes);
+    qint64 storageUsed(const QString &safeId) const;
+
+    // Changes as another client makes them: each advances the safe's last event id.
     QString addFolder(const QString &safeId, const QString &path);
     QString addFile(const QString &safeId, const QString &path, const QByteArray &content);
+    void replaceContent(const QString &id, const QByteArray &content);
+    // Moves or renames the object (and what lies below a folder) to the path.
+    void moveObject(const QString &id, const QString &newPath);
+    // Deletes the object and what lies below it, without a trace in deletions().
+    void removeObject(const QString &id);
+
+    // Which kind of file-safe request this is (Other for the rest).
+    static FakeRequestKind requestKind(const ReceivedRequest &request);
 
     // The key that uploads are decrypted and downloads encrypted with; none until a test sets it.
     void setSessionKey(const QByteArray &key) { m_sessionKey = key; }
@@ -81,11 +102,21 @@ private:
 
     // The safe and path of a folder id (a root folder id or a folder object's id).
     bool folderById(const QString &folderId, QString *safeId, QString *path) const;
+    bool hasAccess(const QString &safeId, QChar letter) const;
+    // True when size more bytes in the safe stay within its quota.
+    bool fitsQuota(const QString &safeId, qint64 size) const;
+    void touch(const QString &safeId);
+    void relocate(const FakeObject &moved, const QString &newPath);
+    void eraseTree(const FakeObject &removed);
+    QString storeFile(FakeObject file, const QByteArray &content);
     QString nextId();
     static QString childPath(const QString &parent, const QString &name);
     static QString now();
     static FakeReply objectsReply(const QList<FakeObject> &objects);
     static FakeReply failure(const QString &error, int httpStatus);
+    // An error envelope with a server code, sent with HTTP 200 as the service does.
+    static FakeReply serverCode(const QString &error, int code);
+    static FakeReply denied();
 
     QTemporaryDir m_contentFolder;
     QMap<QString, QJsonObject> m_safes;
@@ -93,5 +124,6 @@ private:
     QList<QPair<QString, QString>> m_deletions;
     QByteArray m_sessionKey;
     int m_lastId = 0;
+    qint64 m_lastEvent = 0;
     bool m_listWithoutLeadingSlash = false;
 };

@@ -79,7 +79,12 @@ bool FakeHttpConnection::readHead()
             m_closeAfterReply = true;
     }
     m_bodyRemaining = qMax<qint64>(0, contentLength);
-    m_sink = m_service->uploadSinkFor(m_request);
+    m_fault = m_service->faultFor(m_request);
+    m_breakOffAt = -1;
+    if (m_fault && m_fault->type == FakeFault::Type::DropMidBody && m_bodyRemaining > 0)
+        m_breakOffAt = m_bodyRemaining / 2;
+    // A request that meets a fault changes nothing, so its body goes to no sink.
+    m_sink = m_fault ? nullptr : m_service->uploadSinkFor(m_request);
     m_state = State::Body;
     return true;
 }
@@ -95,8 +100,14 @@ void FakeHttpConnection::readBody()
         m_buffer.remove(0, piece.size());
         m_bodyRemaining -= piece.size();
         m_request.bodySize += piece.size();
-        if (m_sink) {
-            m_sink->write(piece);
+        if (m_breakOffAt >= 0 && m_request.bodySize >= m_breakOffAt) {
+            m_service->recordBrokenOff(m_request);
+            m_socket->abort();
+            return;
+        }
+        if (m_sink || m_fault) {
+            if (m_sink)
+                m_sink->write(piece);
             const qsizetype room = recordedBodySize - m_request.body.size();
             if (room > 0)
                 m_request.body += piece.left(room);
@@ -110,7 +121,9 @@ void FakeHttpConnection::readBody()
 void FakeHttpConnection::reply()
 {
     m_state = State::Replying;
-    const FakeReply answer = m_service->answer(m_request, m_sink.get());
+    const FakeReply answer =
+        m_fault ? m_service->faultAnswer(m_request, *m_fault) : m_service->answer(m_request, m_sink.get());
+    m_fault.reset();
     m_sink.reset();
     switch (answer.action) {
     case FakeReply::Action::Respond:

@@ -6,6 +6,7 @@
 #include <QSslSocket>
 
 #include <memory>
+#include <optional>
 
 #include "FakeReply.h"
 #include "FakeService.h"
@@ -39,5 +40,8 @@ private:
     ReceivedRequest m_request;
     qint64 m_bodyRemaining = 0;
     std::unique_ptr<FakeUploadSink> m_sink;
+    std::optional<FakeFault> m_fault;
+    // When not negative, the connection breaks off once this many body bytes have arrived.
+    qint64 m_breakOffAt = -1;
     bool m_closeAfterReply = false;
 };

@@ -118,12 +118,50 @@ std::unique_ptr<FakeUploadSink> FakeService::uploadSinkFor(const ReceivedRequest
     return m_fileSafes.startUpload(head);
 }
 
-FakeReply FakeService::answer(const ReceivedRequest &request, FakeUploadSink *sink)
+void FakeService::record(const ReceivedRequest &request)
 {
     ReceivedRequest kept = request;
     kept.body.truncate(1024 * 1024);
     m_received.append(kept);
     emit requestReceived(request.path);
+}
+
+std::optional<FakeFault> FakeService::faultFor(const ReceivedRequest &head)
+{
+    if (m_faults.isEmpty())
+        return std::nullopt;
+    return m_faults.take(FakeFileSafes::requestKind(head));
+}
+
+void FakeService::recordBrokenOff(const ReceivedRequest &request)
+{
+    record(request);
+}
+
+FakeReply FakeService::faultAnswer(const ReceivedRequest &request, const FakeFault &fault)
+{
+    switch (fault.type) {
+    case FakeFault::Type::Status:
+        record(request);
+        return FakeReply::raw("", fault.status);
+    case FakeFault::Type::TooManyRequests:
+        record(request);
+        return FakeReply::raw("", 429).withHeader("X-SYNC-DELAY", fault.syncDelay);
+    case FakeFault::Type::Stall:
+        record(request);
+        return FakeReply::stall();
+    case FakeFault::Type::DropMidBody:
+        break;
+    }
+    // A request without a body of its own: it takes effect, and its answer breaks off half-way.
+    FakeReply reply = answer(request, nullptr);
+    const qint64 length = reply.bodyStream ? reply.bodyLength : reply.body.size();
+    return reply.droppedAfter(length / 2);
+}
+
+FakeReply FakeService::answer(const ReceivedRequest &request, FakeUploadSink *sink)
+{
+    record(request);
 
     // The session is known before the answer, so the login can tie its steps to it.
     const bool opensSession = m_sessionCookies && !carriesSessionCookie(request);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "FakeAccountEndpoints.h"
+#include "FakeFaults.h"
 #include "FakeFileSafes.h"
 #include "FakeLogin.h"
 #include "FakePasswords.h"
@@ -81,6 +82,9 @@ public:
         return m_login;
     }
 
+    // Faults on demand: plan(kind, n, fault) makes the n-th request of that kind from now fail.
+    FakeFaults &faults() { return m_faults; }
+
     const QList<ReceivedRequest> &receivedRequests() const { return m_received; }
     void clearReceivedRequests() { m_received.clear(); }
 
@@ -98,11 +102,19 @@ public:
     // script), and the answer to a whole request (with the sink that took its body, if any).
     std::unique_ptr<FakeUploadSink> uploadSinkFor(const ReceivedRequest &head);
     FakeReply answer(const ReceivedRequest &request, FakeUploadSink *sink);
+    // Counts the request that just began against the planned faults; the fault it meets, if any.
+    std::optional<FakeFault> faultFor(const ReceivedRequest &head);
+    // The answer in place of the service's own to a request that met a fault (a dropped reply body
+    // comes from the service's own answer, so the request takes effect but its answer breaks off).
+    FakeReply faultAnswer(const ReceivedRequest &request, const FakeFault &fault);
+    // Keeps a request that never reaches an answer, like an upload broken off mid-body.
+    void recordBrokenOff(const ReceivedRequest &request);
 
 signals:
     void requestReceived(const QString &path);
 
 private:
+    void record(const ReceivedRequest &request);
     FakeReply replyFor(const ReceivedRequest &request, const QByteArray &sessionId);
     FakeReply defaultReply(const QString &path) const;
     bool hasScript(const QString &path) const;
@@ -119,6 +131,7 @@ private:
     FakeAccountEndpoints m_account;
     FakePasswords m_passwords;
     FakeLogin m_login;
+    FakeFaults m_faults;
     bool m_sessionCookies = false;
     QByteArray m_sessionId;
     int m_sessionsOpened = 0;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 
+#include "FakeSha256.h"
 #include "FakeTransportCipher.h"
 
 // Receives the cipher text of one upload piece by piece, decrypts it into a file beside the stored
@@ -25,13 +25,13 @@ public:
     bool moveTo(const QString &path);
 
     qint64 size() const { return m_size; }
-    QByteArray sha256() const { return m_hash.result(); }
+    QByteArray sha256() { return m_hash.result(); }
 
 private:
     QString m_partPath;
     QFile m_part;
     FakeTransportCipher m_cipher;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    FakeSha256 m_hash;
     qint64 m_size = 0;
     bool m_failed = false;
     bool m_taken = false;

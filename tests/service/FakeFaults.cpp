@@ -1,0 +1,57 @@
+#include "FakeFaults.h"
+
+FakeFault FakeFault::httpStatus(int status)
+{
+    FakeFault fault;
+    fault.type = Type::Status;
+    fault.status = status;
+    return fault;
+}
+
+FakeFault FakeFault::tooManyRequests(const QByteArray &delaySeconds)
+{
+    FakeFault fault;
+    fault.type = Type::TooManyRequests;
+    fault.status = 429;
+    fault.syncDelay = delaySeconds;
+    return fault;
+}
+
+FakeFault FakeFault::stall()
+{
+    FakeFault fault;
+    fault.type = Type::Stall;
+    return fault;
+}
+
+FakeFault FakeFault::dropMidBody()
+{
+    FakeFault fault;
+    fault.type = Type::DropMidBody;
+    return fault;
+}
+
+void FakeFaults::plan(FakeRequestKind kind, int n, const FakeFault &fault)
+{
+    m_planned.append({kind, qMax(1, n), fault});
+}
+
+std::optional<FakeFault> FakeFaults::take(FakeRequestKind kind)
+{
+    std::optional<FakeFault> met;
+    for (auto it = m_planned.begin(); it != m_planned.end();) {
+        if (it->kind != FakeRequestKind::Any && it->kind != kind) {
+            ++it;
+            continue;
+        }
+        if (--it->remaining > 0) {
+            ++it;
+            continue;
+        }
+        // Two plans that end on one request: the earlier one wins, the later one is used up all the same.
+        if (!met)
+            met = it->fault;
+        it = m_planned.erase(it);
+    }
+    return met;
+}

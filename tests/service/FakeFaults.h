@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <optional>
+
+// The kinds of request a fault can be aimed at; Any matches every request.
+enum class FakeRequestKind { Any, SafeList, ObjectList, CreateFolder, Upload, Download, Move, Delete, Other };
+
+// A failure the fake answers with in place of the service's own answer; the request then changes nothing.
+struct FakeFault
+{
+    enum class Type {
+        Status,          // an HTTP status without envelope (500, 503, ...)
+        TooManyRequests, // HTTP 429 with "X-SYNC-DELAY"
+        Stall,           // the request is read whole and never answered
+        DropMidBody,     // the connection breaks off half-way through the upload or the reply body
+    };
+
+    Type type = Type::Status;
+    int status = 500;
+    QByteArray syncDelay;
+
+    static FakeFault httpStatus(int status);
+    static FakeFault tooManyRequests(const QByteArray &delaySeconds);
+    static FakeFault stall();
+    static FakeFault dropMidBody();
+};
+
+// Faults planned for coming requests: the n-th request of a kind from the time of planning meets one.
+class FakeFaults
+{
+public:
+    // n = 1 is the next request of the kind.
+    void plan(FakeRequestKind kind, int n, const FakeFault &fault);
+    void clear() { m_planned.clear(); }
+    bool isEmpty() const { return m_planned.isEmpty(); }
+
+    // Counts one request of the kind against every plan; the fault of the first plan it completes.
+    std::optional<FakeFault> take(FakeRequestKind kind);
+
+private:
+    struct Planned
+    {
+        FakeRequestKind kind;
+        int remaining;
+        FakeFault fault;
+    };
+    QList<Planned> m_planned;
+};
