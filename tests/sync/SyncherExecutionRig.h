@@ -96,7 +96,7 @@ public:
                                  run.queue << *action;
                          });
         run.started = syncher->syncExecute(actions);
-        QTest::qWaitFor([&]() { return run.executedAll > 0 || !syncher; }, 30000);
+        (void)QTest::qWaitFor([&]() { return run.executedAll > 0 || !syncher; }, 30000);
         QTest::qWait(30);
         run.syncherGone = syncher.isNull();
         return run;
