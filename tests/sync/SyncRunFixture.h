@@ -121,11 +121,12 @@ public:
     FakeFileSafes &fake() { return login.fake().fileSafes(); }
 
     // A team safe (with trash) synchronised at remoteDir, which is made when it is not "/".
-    Pair &addPair(const QString &remoteDir, const QString &safeType = QStringLiteral("TEAMSAFE"))
+    Pair &addPair(const QString &remoteDir, const QString &safeType = QStringLiteral("TEAMSAFE"),
+                  std::shared_ptr<QTemporaryDir> local = nullptr)
     {
         Pair pair;
         pair.remoteDir = remoteDir;
-        pair.local = std::make_shared<QTemporaryDir>();
+        pair.local = local ? local : std::make_shared<QTemporaryDir>();
         pair.safeId = fake().addSafe(safeType, QStringLiteral("Safe %1").arg(pairs.size() + 1));
         const QString rootId =
             remoteDir == QLatin1String("/") ? fake().rootFolderId(pair.safeId) : fake().addFolder(pair.safeId, remoteDir);
@@ -183,6 +184,9 @@ public:
                     syncher->deleteLater();
                 }
             });
+            if (onProgress)
+                QObject::connect(syncher.data(), &ISyncher::syncProgress, &receiver,
+                                 [this](bool, const ProgressInfo &info) { onProgress(info); });
             QObject::connect(syncher.data(), &ISyncher::quotaExceeded, &receiver,
                              [&](const SyncAction &) { ++run.quotaExceeded; });
             QObject::connect(syncher.data(), &ISyncher::syncExecutedAll, &receiver,
@@ -378,4 +382,6 @@ public:
     std::unique_ptr<SyncSettingsDao> settings;
     QList<Pair> pairs;
     QList<ReceivedRequest> lastSeriesRequests;
+    // Sees every progress report of the series' runs.
+    std::function<void(const ProgressInfo &)> onProgress;
 };
