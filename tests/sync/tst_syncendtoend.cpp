@@ -188,6 +188,79 @@ private slots:
         for (const auto &pair : pairs)
             QVERIFY(QFileInfo::exists(pair.localPath("sub/b2(PC7's conflicted copy 2026-12-17).txt")));
     }
+
+    // With read access only, nothing local reaches the server; downloads still come.
+    void readOnlySafeRefusesEveryWrite()
+    {
+        auto &pair = fixture->pairs.first();
+        SyncRunFixture::write(pair.localPath("keep.txt"), "kept");
+        SyncRunFixture::write(pair.localPath("move.txt"), "to be moved");
+        const auto first = fixture->runSeries();
+        QVERIFY(!first.stopped);
+        fixture->fake().setAccess(pair.safeId, QStringLiteral("r"));
+        SyncRunFixture::write(pair.localPath("new.txt"), "new");
+        QVERIFY(QFile::remove(pair.localPath("keep.txt")));
+        QVERIFY(QFile::rename(pair.localPath("move.txt"), pair.localPath("moved.txt")));
+        fixture->fake().addFile(pair.safeId, pair.remotePath("in.txt"), "incoming");
+        fixture->service().clearReceivedRequests();
+        const auto series = fixture->runSeries();
+        QCOMPARE(fixture->requestsOfKind(FakeRequestKind::Upload), 0);
+        QCOMPARE(fixture->requestsOfKind(FakeRequestKind::Delete), 0);
+        QCOMPARE(fixture->requestsOfKind(FakeRequestKind::Move), 0);
+        QCOMPARE(fixture->requestsOfKind(FakeRequestKind::Download), 1);
+        QMap<QString, int> statuses;
+        for (const SyncAction &action : series.runs.value(0).actions)
+            statuses.insert(action.relativePath(), action.status);
+        QCOMPARE(statuses.value("new.txt"), int(SyncAction::ERR_FILE_UPLOAD_DENIED));
+        QCOMPARE(statuses.value("in.txt"), int(SyncAction::STATUS_OK));
+        QVERIFY(fixture->fake().objectAt(pair.safeId, pair.remotePath("keep.txt")).has_value());
+        QVERIFY(fixture->fake().objectAt(pair.safeId, pair.remotePath("move.txt")).has_value());
+        QCOMPARE(SyncRunFixture::read(pair.localPath("in.txt")), QByteArray("incoming"));
+    }
+
+    // The server refuses uploads over the quota: the series reports it once, and nothing is stored.
+    void serverQuotaIsReportedOnce()
+    {
+        auto &pair = fixture->pairs.first();
+        for (int i = 0; i < 3; ++i)
+            SyncRunFixture::write(pair.localPath(QStringLiteral("q%1.bin").arg(i)), QByteArray(1000, 'q'));
+        // The safe list said there was room; another client took it meanwhile.
+        bool shrunk = false;
+        fixture->onProgress = [&](const ProgressInfo &) {
+            if (!shrunk) {
+                shrunk = true;
+                fixture->fake().setStorageQuota(pair.safeId, 10);
+            }
+        };
+        const auto series = fixture->runSeries();
+        fixture->onProgress = nullptr;
+        QCOMPARE(series.runs.value(0).quotaExceeded, 1);
+        QCOMPARE(fixture->requestsOfKind(FakeRequestKind::Upload), 3);
+        int refused = 0;
+        for (const SyncAction &action : series.runs.value(0).actions)
+            refused += action.status == SyncAction::ERR_QUOTA_EXCEEDED ? 1 : 0;
+        QCOMPARE(refused, 3);
+        QVERIFY(fixture->storedTree(pair).isEmpty());
+        QVERIFY(fixture->remoteTree(pair).isEmpty());
+    }
+
+    // Throttling ends the series: the setting after the refused one is not run.
+    void tooManyRequestsEndsTheSeries()
+    {
+        SyncRunFixture::write(fixture->pairs.at(0).localPath("a.txt"), "a");
+        SyncRunFixture::write(fixture->pairs.at(1).localPath("b.txt"), "b");
+        fixture->service().faults().plan(FakeRequestKind::Upload, 1, FakeFault::tooManyRequests("30"));
+        const auto series = fixture->runSeries();
+        QVERIFY(series.stopped);
+        QCOMPARE(series.runs.size(), 1);
+        QCOMPARE(series.runs.first().failures, QList<int>{ERR_TOO_MANY_REQUESTS});
+        QCOMPARE(fixture->requestsOfKind(FakeRequestKind::Upload), 1);
+        // The delay the server asked for holds back the requests of the next start.
+        QVERIFY(Request::syncDelayTimer()->isActive());
+        QVERIFY(Request::syncDelayTimer()->remainingTime() > 20000);
+        Request::syncDelayTimer()->stop();
+        syncAndAgree();
+    }
 };
 
 QTEST_MAIN(TestSyncEndToEnd)
