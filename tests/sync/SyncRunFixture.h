@@ -20,6 +20,7 @@
 #include "SyncHistoryDao.h"
 #include "SyncSettingsDao.h"
 #include "Syncher.h"
+#include "SyncSeriesDriver.h"
 #include "SynchronizedFile.h"
 
 // Whole sync series of the real client parts against the fake service: a real login over HTTPS,
@@ -43,26 +44,8 @@ public:
         }
     };
 
-    // What one setting's run reported.
-    struct Run
-    {
-        bool analyzed = false;
-        bool analyzedOk = false;
-        QString message;
-        int executedAll = 0;
-        int nTotal = 0, nDone = 0, nFailed = 0;
-        QList<SyncAction> actions; // as the execution left them
-        QList<int> failures;
-        int quotaExceeded = 0;
-    };
-
-    // A series ends early when a run fails at network level; the rest is then not run.
-    struct Series
-    {
-        QList<Run> runs;
-        bool stopped = false;
-        int requestsAfterSafeList = -1;
-    };
+    using Run = SyncSeriesDriver::Run;
+    using Series = SyncSeriesDriver::Series;
 
     // An entry of one of the three trees: type, size and content checksum (files only).
     struct Entry
@@ -149,70 +132,20 @@ public:
     // The safe list from the server into the database, as the scheduler does before a series.
     bool refreshSafes()
     {
-        ResultRecorder<FileSafes> recorder;
-        safes->fetchFileSafes(Callback<FileSafes>(&recorder, &ResultRecorder<FileSafes>::onResult));
-        return recorder.waitForResult(20000) && recorder.last().isSuccess();
+        return SyncSeriesDriver{objects.get(), histories.get(), safes.get(), files.get(), settings.get(), {}}
+            .refreshSafes();
     }
 
     // One series over every pair, in order.
     Series runSeries()
     {
-        Series series;
-        Request::syncDelayTimer()->stop();
         const int before = int(service().receivedRequests().size());
-        refreshSafes();
-        const int afterSafeList = int(service().receivedRequests().size());
-        QPointer<Syncher> syncher = new Syncher(objects.get(), histories.get(), safes.get(), files.get(), settings.get());
-        bool failed = false;
-        for (const Pair &pair : std::as_const(pairs)) {
-            Run run;
-            QObject receiver;
-            QObject::connect(syncher.data(), &ISyncher::syncAnalyzed, &receiver,
-                             [&](bool ok, const QString &message, const QList<SyncAction> &list) {
-                                 run.analyzed = true;
-                                 run.analyzedOk = ok;
-                                 run.message = message;
-                                 run.actions = list;
-                             });
-            // As the scheduler does: a network-level failure stops the syncher and ends the series.
-            QObject::connect(syncher.data(), &ISyncher::syncFailed, &receiver, [&](ErrorCode code) {
-                run.failures << int(code);
-                failed = true;
-                if (syncher) {
-                    syncher->requestToStop();
-                    syncher->disconnect(&receiver);
-                    syncher->deleteLater();
-                }
-            });
-            if (onProgress)
-                QObject::connect(syncher.data(), &ISyncher::syncProgress, &receiver,
-                                 [this](bool, const ProgressInfo &info) { onProgress(info); });
-            QObject::connect(syncher.data(), &ISyncher::quotaExceeded, &receiver,
-                             [&](const SyncAction &) { ++run.quotaExceeded; });
-            QObject::connect(syncher.data(), &ISyncher::syncExecutedAll, &receiver,
-                             [&](int total, int done, int failedCount, const QList<SyncAction *> &queue, qlonglong) {
-                                 ++run.executedAll;
-                                 run.nTotal = total;
-                                 run.nDone = done;
-                                 run.nFailed = failedCount;
-                                 run.actions.clear();
-                                 for (const SyncAction *action : queue)
-                                     run.actions << *action;
-                             });
-            syncher->syncAnalyze(settings->getSetting(pair.settingId));
-            (void)QTest::qWaitFor([&]() { return run.analyzed || failed || !syncher; }, 60000);
-            if (run.analyzed && run.analyzedOk && syncher && !failed) {
-                syncher->syncExecute(run.actions);
-                (void)QTest::qWaitFor([&]() { return run.executedAll > 0 || failed || !syncher; }, 120000);
-            }
-            series.runs << run;
-            if (failed || !syncher) {
-                series.stopped = true;
-                break;
-            }
-        }
-        QTest::qWait(20);
-        delete syncher.data();
+        SyncSeriesDriver driver{objects.get(), histories.get(), safes.get(), files.get(), settings.get(), onProgress};
+        QList<int> ids;
+        for (const Pair &pair : std::as_const(pairs))
+            ids << pair.settingId;
+        int afterSafeList = before;
+        Series series = driver.run(ids, [&]() { afterSafeList = int(service().receivedRequests().size()); });
         const QList<ReceivedRequest> &received = service().receivedRequests();
         series.requestsAfterSafeList = int(received.size()) - afterSafeList;
         lastSeriesRequests = received.mid(before);
