@@ -129,6 +129,46 @@ private slots:
         // What a killed download had written stays under its passing name, never synchronised.
         work.checkNothingLost(true);
     }
+
+    // A disk that takes no more download data: every download fails, and nothing the user had is touched.
+    void noSpaceForDownloads()
+    {
+        SyncFaultWorkload work(*fixture);
+        work.prepare();
+        if (QTest::currentTestFailed())
+            return;
+        QProcess client;
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KELVARA_NO_SPACE_FOR_DOWNLOADS));
+        QStringList folders;
+        for (const auto &pair : fixture->pairs)
+            folders << QDir(pair.local->path()).canonicalPath();
+        environment.insert(QStringLiteral("KELVARA_NO_SPACE_IN"), folders.join(QLatin1Char(':')));
+        // The sanitizer's runtime then no longer comes first: it still checks memory, but its leak
+        // report can no longer tell the crypto library's own allocations apart.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":verify_asan_link_order=0:detect_leaks=0"));
+        client.setProcessEnvironment(environment);
+        client.start(QStringLiteral(KELVARA_SYNC_CLIENT),
+                     {internalName, fixture->service().baseUrl(), fixture->service().certificates().caCertificatePath()});
+        // The fake answers from this process's event loop, which must keep running meanwhile.
+        QVERIFY(QTest::qWaitFor([&]() { return client.state() == QProcess::NotRunning; }, 120000));
+        QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(client.exitCode(), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from sync_history_object where state = %1")
+                           .arg(int(SyncAction::ERR_FILE_DOWNLOAD))),
+                 12);
+        for (const auto &pair : fixture->pairs) {
+            QVERIFY(!QFileInfo::exists(pair.localPath("dn1.txt")));
+            QCOMPARE(SyncRunFixture::read(pair.localPath("k.txt")), QByteArray("k, the user's edit"));
+            QCOMPARE(SyncRunFixture::read(pair.localPath("r.txt")), QByteArray("r"));
+        }
+        QVERIFY(fixture->login.logIn(*fixture->loginRI).isSuccess());
+        QVERIFY(work.recover());
+        work.checkNothingLost();
+    }
 };
 
 QTEST_MAIN(TestSyncKill)
