@@ -142,6 +142,7 @@ private:
     SyncAction *currentAction();
     // The end of every completion slot: record, recount, report, hand back to the walk.
     void completeAction(SyncAction *action, bool ok, const QString &progressText, bool processEvents);
+    void completeMove(const EmptyResult &result, bool folder);
     void continueWalk();
 
     // The senders of the remote requests.

@@ -333,44 +333,41 @@ void Syncher::on_uploadFileProgress(qlonglong bytesSent, qlonglong bytesTotal)
 
 void Syncher::on_moveRenameFileFinished(const EmptyResult &result)
 {
-    SyncAction *action = currentAction();
-    if (!action)
-        return;
-    if (result.isSuccess()) {
-        qInfo("Syncher::on_moveRenameFileFinished: file move ok.");
-        action->setResult(SyncAction::STATUS_OK, QString(), QString());
-        ++m_progress.remoteFilesMoved;
-    } else {
-        qWarning() << "Syncher::on_moveRenameFileFinished: file move error:" << result.message();
-        if (result.errorCode() == ERR_SERVER_CODE_10909)
-            action->setResult(SyncAction::ERR_FILE_ALREADY_EXISTS, QStringLiteral("The file already exists"),
-                              action->remoteFilePath());
-        else
-            action->setResult(SyncAction::ERR_MOVE_RENAME_FILE, QStringLiteral("Unable to move file"),
-                              action->remoteFilePath());
-    }
-    completeAction(action, result.isSuccess(), QStringLiteral("Move remote files ..."), true);
+    completeMove(result, false);
 }
 
 void Syncher::on_moveRenameDirFinished(const EmptyResult &result)
+{
+    completeMove(result, true);
+}
+
+void Syncher::completeMove(const EmptyResult &result, bool folder)
 {
     SyncAction *action = currentAction();
     if (!action)
         return;
     if (result.isSuccess()) {
-        qInfo("Syncher::on_moveRenameFolderFinished: folder move ok.");
+        qInfo(folder ? "Syncher::on_moveRenameFolderFinished: folder move ok."
+                     : "Syncher::on_moveRenameFileFinished: file move ok.");
         action->setResult(SyncAction::STATUS_OK, QString(), QString());
-        ++m_progress.remoteFoldersMoved;
+        ++(folder ? m_progress.remoteFoldersMoved : m_progress.remoteFilesMoved);
     } else {
-        qWarning() << "Syncher::on_moveRenameFolderFinished: folder move error:" << result.message();
-        if (result.errorCode() == ERR_SERVER_CODE_10909)
-            action->setResult(SyncAction::ERR_DIR_ALREADY_EXISTS, QStringLiteral("The directory already exists"),
+        qWarning() << (folder ? "Syncher::on_moveRenameFolderFinished: folder move error:"
+                              : "Syncher::on_moveRenameFileFinished: file move error:")
+                   << result.message();
+        const bool exists = result.errorCode() == ERR_SERVER_CODE_10909;
+        if (folder)
+            action->setResult(exists ? SyncAction::ERR_DIR_ALREADY_EXISTS : SyncAction::ERR_MOVE_RENAME_DIR,
+                              exists ? QStringLiteral("The directory already exists")
+                                     : QStringLiteral("Unable to move folder"),
                               action->remoteFilePath());
         else
-            action->setResult(SyncAction::ERR_MOVE_RENAME_DIR, QStringLiteral("Unable to move folder"),
+            action->setResult(exists ? SyncAction::ERR_FILE_ALREADY_EXISTS : SyncAction::ERR_MOVE_RENAME_FILE,
+                              exists ? QStringLiteral("The file already exists") : QStringLiteral("Unable to move file"),
                               action->remoteFilePath());
     }
-    completeAction(action, result.isSuccess(), QStringLiteral("Move remote folders ..."), true);
+    completeAction(action, result.isSuccess(),
+                   folder ? QStringLiteral("Move remote folders ...") : QStringLiteral("Move remote files ..."), true);
 }
 
 void Syncher::finishSync()

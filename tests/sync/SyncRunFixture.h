@@ -91,6 +91,22 @@ public:
         StoreTestSupport::dropConnection();
     }
 
+    // What each program of whole-run tests sets up first: its configuration, the signal types and
+    // conflict copies named after a fixed host and day.
+    static void prepareProcess(const QString &internalName)
+    {
+        DatabaseTestSupport::createClientConfig(internalName);
+        ISyncher::registerMetaTypes();
+        SyncAction::setConflictCopySource([]() { return QStringLiteral("PC7"); }, []() { return QDate(2026, 12, 17); });
+    }
+
+    // The two settings most tests run: a safe's root and a folder of another safe.
+    void addTwoPairs()
+    {
+        addPair(QStringLiteral("/"));
+        addPair(QStringLiteral("/Docs"));
+    }
+
     // The database key is fixed, so that another process of the client can read the stored paths.
     static bool useKey(qint64 user)
     {

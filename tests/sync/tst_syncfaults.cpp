@@ -21,17 +21,14 @@ private:
 private slots:
     void initTestCase()
     {
-        createClientConfig(QStringLiteral("kelvara-tst-syncfaults"));
-        ISyncher::registerMetaTypes();
-        SyncAction::setConflictCopySource([]() { return QStringLiteral("PC7"); }, []() { return QDate(2026, 12, 17); });
+        SyncRunFixture::prepareProcess(QStringLiteral("kelvara-tst-syncfaults"));
     }
 
     void init()
     {
         fixture = std::make_unique<SyncRunFixture>();
         QVERIFY(fixture->loggedIn);
-        fixture->addPair(QStringLiteral("/"));
-        fixture->addPair(QStringLiteral("/Docs"));
+        fixture->addTwoPairs();
     }
 
     void cleanup() { fixture.reset(); }

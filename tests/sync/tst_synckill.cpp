@@ -39,9 +39,7 @@ private:
 private slots:
     void initTestCase()
     {
-        createClientConfig(internalName);
-        ISyncher::registerMetaTypes();
-        SyncAction::setConflictCopySource([]() { return QStringLiteral("PC7"); }, []() { return QDate(2026, 12, 17); });
+        SyncRunFixture::prepareProcess(internalName);
         QVERIFY(QFileInfo(QStringLiteral(KELVARA_SYNC_CLIENT)).isExecutable());
     }
 
@@ -49,8 +47,7 @@ private slots:
     {
         fixture = std::make_unique<SyncRunFixture>();
         QVERIFY(fixture->loggedIn);
-        fixture->addPair(QStringLiteral("/"));
-        fixture->addPair(QStringLiteral("/Docs"));
+        fixture->addTwoPairs();
     }
 
     void cleanup() { fixture.reset(); }

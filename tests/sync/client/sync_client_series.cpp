@@ -17,10 +17,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: sync_client_series <internal name> <base url> <CA certificate file>\n");
         return 2;
     }
-    DatabaseTestSupport::createClientConfig(arguments.at(1));
-    ISyncher::registerMetaTypes();
+    SyncRunFixture::prepareProcess(arguments.at(1));
     registerTwoFactorMetaTypes();
-    SyncAction::setConflictCopySource([]() { return QStringLiteral("PC7"); }, []() { return QDate(2026, 12, 17); });
 
     DravoDatabase database;
     if (!database.init())
