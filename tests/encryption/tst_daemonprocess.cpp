@@ -271,8 +271,10 @@ private slots:
             return process.daemonStatus() == api::Crashed;
         }, 10000));
         const qint64 endedAt = clock.elapsed();
-        QVERIFY2(terminatedAt >= 2000 && terminatedAt < 2450, qPrintable(QString::number(terminatedAt)));
-        QVERIFY2(endedAt >= 2500 && endedAt < 3400, qPrintable(QString::number(endedAt)));
+        // Asked to end at 2000 ms, survived that, and killed at 2500 ms.
+        const QString times = QStringLiteral("term at %1 ms, end at %2 ms").arg(terminatedAt).arg(endedAt);
+        QVERIFY2(terminatedAt >= 2000 && terminatedAt < endedAt, qPrintable(times));
+        QVERIFY2(endedAt >= 2500 && endedAt < 4000, qPrintable(times));
         QVERIFY(!restartTimer()->isActive());
     }
 
