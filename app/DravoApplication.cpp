@@ -23,6 +23,7 @@
 #include "DravoDatabase.h"
 #include "DravoPasswordRI.h"
 #include "DravoSession.h"
+#include "FileNameEncryptionMigration.h"
 #include "FileObjectDao.h"
 #include "FileSafeDao.h"
 #include "FileSystemDriverManager.h"
@@ -222,9 +223,11 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
                                                                                          : QString());
 
     m_statisticsRI = new StatisticsRI(session, this);
-    // [later: local encryption] when the version went up past 2.6.0 (own edition) or 1.3.0 (bank edition),
-    // migrate the file-name encryption of the encrypted sync settings (PathEncryptor) under the notice
-    // m_fileNameEncryptionHeader / m_fileNameEncryptionText.
+    // Before any drive daemon starts: storage folders of versions before 2.6.0 (own edition) or 1.3.0 (bank
+    // edition) still keep the clear names.
+    if (FileNameEncryptionMigration::isDue(m_config->brand, m_config->appVersion, lastVersion))
+        FileNameEncryptionMigration::run(m_database, m_syncSettingsDao->getAllSettings(), m_fileNameEncryptionHeader,
+                                         m_fileNameEncryptionText);
     // Without parent: it goes only after every object of the application, the daemons' manager included.
     if (!m_daemonCleanup)
         m_daemonCleanup = std::make_unique<DaemonCleanup>();

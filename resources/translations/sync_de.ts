@@ -439,6 +439,17 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
 </context>
 <context>
+    <name>PathEncryptor</name>
+    <message>
+        <source>Encrypted data integrity check</source>
+        <translation>Integritätsprüfung der verschlüsselten Daten</translation>
+    </message>
+    <message>
+        <source>Integrity check</source>
+        <translation>Integritätsprüfung</translation>
+    </message>
+</context>
+<context>
     <name>ProgressIndicator</name>
     <message>
         <source>Frame</source>
@@ -818,6 +829,105 @@ Bitte machen Sie die Änderungen rückgängig oder stellen Sie den ursprünglich
     <message>
         <source>Unexpected error [code: %1]</source>
         <translation>Unerwarteter Fehler [Code: %1]</translation>
+    </message>
+</context>
+<context>
+    <name>SafeConverter</name>
+    <message>
+        <source>Insufficient storage space</source>
+        <translation>Unzureichender Speicherplatz</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>- For more information, please see our &lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;FAQs&lt;/span&gt;&lt;/a&gt;.</source>
+        <translation>- Weitere Informationen finden Sie in unseren &lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;FAQs&lt;/span&gt;&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>Activation of local encryption</source>
+        <translation>Aktivierung der lokalen Verschlüsselung</translation>
+    </message>
+    <message>
+        <source>Local encryption of the safe %1 is being activated. This can take some time.</source>
+        <translation>Die lokale Verschlüsselung des Safes %1 wird aktiviert. Dies kann einige Zeit dauern.</translation>
+    </message>
+    <message>
+        <source>Local encryption activation failed</source>
+        <translation>Aktivierung der lokalen Verschlüsselung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Local encryption of the safe %1 could not be activated.</source>
+        <translation>Die lokale Verschlüsselung des Safes %1 konnte nicht aktiviert werden.</translation>
+    </message>
+    <message>
+        <source>There is not enough storage space on your device to activate local encryption of the safe %1.  Please make sure there is at least %2 MB free space on your device and try again.</source>
+        <translation>Auf Ihrem Gerät ist nicht genügend Speicherplatz frei, um die lokale Verschlüsselung des Safes %1 zu aktivieren.  Bitte sorgen Sie für mindestens %2 MB freien Speicherplatz auf Ihrem Gerät und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>There is a file in the safe that is larger than %1 GB.&lt;br /&gt;Please remove this file from the safe and then repeat the procedure.</source>
+        <translation>Im Safe befindet sich eine Datei, die größer als %1 GB ist.&lt;br /&gt;Bitte entfernen Sie diese Datei aus dem Safe und wiederholen Sie dann den Vorgang.</translation>
+    </message>
+    <message>
+        <source>An error occurred while enabling local encryption.</source>
+        <translation>Beim Aktivieren der lokalen Verschlüsselung ist ein Fehler aufgetreten.</translation>
+    </message>
+    <message>
+        <source>Please delete the  
+&lt;tt&gt;%1&lt;/tt&gt;  
+folder.</source>
+        <translation>Bitte löschen Sie den Ordner  
+&lt;tt&gt;%1&lt;/tt&gt;  
+manuell.</translation>
+    </message>
+    <message>
+        <source>- Close all documents stored in the safe that you&lt;br /&gt;want to encrypt.</source>
+        <translation>- Schließen Sie alle Dokumente, die in dem Safe gespeichert sind,&lt;br /&gt;den Sie verschlüsseln möchten.</translation>
+    </message>
+    <message>
+        <source>- The duration of local encryption activation&lt;br /&gt;depends on the number and size of the files.&lt;br /&gt;This can take some time.</source>
+        <translation>- Die Dauer der Aktivierung der lokalen Verschlüsselung&lt;br /&gt;hängt von der Anzahl und Größe der Dateien ab.&lt;br /&gt;Dies kann einige Zeit dauern.</translation>
+    </message>
+    <message>
+        <source>- Local encryption must be activated separately&lt;br /&gt;for each individual safe.</source>
+        <translation>- Die lokale Verschlüsselung muss für jeden Safe&lt;br /&gt;einzeln aktiviert werden.</translation>
+    </message>
+    <message>
+        <source>Deactivation of local encryption</source>
+        <translation>Deaktivierung der lokalen Verschlüsselung</translation>
+    </message>
+    <message>
+        <source>Local encryption of the safe %1 is being deactivated. This can take some time.</source>
+        <translation>Die lokale Verschlüsselung des Safes %1 wird deaktiviert. Dies kann einige Zeit dauern.</translation>
+    </message>
+    <message>
+        <source>Local encryption deactivation failed</source>
+        <translation>Deaktivierung der lokalen Verschlüsselung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Local encryption of the safe %1 could not be deactivated.</source>
+        <translation>Die lokale Verschlüsselung des Safes %1 konnte nicht deaktiviert werden.</translation>
+    </message>
+    <message>
+        <source>There is not enough storage space on your device to deactivate local encryption of the safe %1.  Please make sure there is at least %2 MB free space on your device and try again.</source>
+        <translation>Auf Ihrem Gerät ist nicht genügend Speicherplatz frei, um die lokale Verschlüsselung des Safes %1 zu deaktivieren.  Bitte sorgen Sie für mindestens %2 MB freien Speicherplatz auf Ihrem Gerät und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The local encryption was deactivated. During deactivation, encrypted documents from this safe were open. Therefore, the safe was duplicated and decrypted. Please delete the following duplicated safes that are no longer needed (marked &quot;encrypted&quot; in the file name):</source>
+        <translation>Die lokale Verschlüsselung wurde deaktiviert. Während der Deaktivierung waren verschlüsselte Dokumente aus diesem Safe geöffnet. Deshalb wurde der Safe dupliziert und entschlüsselt. Bitte löschen Sie die folgenden duplizierten Safes, die nicht mehr benötigt werden (im Dateinamen mit „encrypted“ gekennzeichnet):</translation>
+    </message>
+    <message>
+        <source>- Close all documents stored in the safe for which&lt;br /&gt;local encryption is to be deactivated.</source>
+        <translation>- Schließen Sie alle Dokumente, die in dem Safe gespeichert sind,&lt;br /&gt;dessen lokale Verschlüsselung deaktiviert werden soll.</translation>
+    </message>
+    <message>
+        <source>- The duration of local encryption deactivation&lt;br /&gt;depends on the number and size of the files.&lt;br /&gt;This can take some time.</source>
+        <translation>- Die Dauer der Deaktivierung der lokalen Verschlüsselung&lt;br /&gt;hängt von der Anzahl und Größe der Dateien ab.&lt;br /&gt;Dies kann einige Zeit dauern.</translation>
+    </message>
+    <message>
+        <source>- Local encryption must be deactivated separately&lt;br /&gt;for each individual safe.</source>
+        <translation>- Die lokale Verschlüsselung muss für jeden Safe&lt;br /&gt;einzeln deaktiviert werden.</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,377 @@
+#include "SafeConverter.h"
+
+#include "CounterDialog.h"
+#include "DarkModeHandler.h"
+#include "DriverUtil.h"
+#include "FileCopy.h"
+#include "IFileSystemDriverManager.h"
+#include "IFolderIconOverlay.h"
+#include "ISyncSettingsDao.h"
+#include "MessageBoxDialog.h"
+#include "SafeConversionFlag.h"
+#include "SafeDecrypter.h"
+#include "SafeEncrypter.h"
+#include "StorageUtil.h"
+#include "StringUtil.h"
+#include "FileUtil.h"
+#include "platform/FolderIconFile.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaEnum>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+constexpr int lineBreakLength = 40;
+
+const char *stateName(SafeConverter::State state)
+{
+    return QMetaEnum::fromType<SafeConverter::State>().valueToKey(state);
+}
+
+bool isDesktopIni(const QString &name)
+{
+    return name.compare(QLatin1String("desktop.ini"), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+SafeConverter::SafeConverter(IFileSystemDriverManager *fsDriverManager, ISyncSettingsDao *syncSettingsDao,
+                             QPointer<QObject> parent)
+    : parent(parent), fsDriverManager(fsDriverManager), syncSettingsDao(syncSettingsDao),
+      insufficientSpaceHeader(tr("Insufficient storage space"))
+{
+}
+
+int SafeConverter::startConversion(IFileSystemDriverManager *fsDriverManager, ISyncSettingsDao *syncSettingsDao,
+                                   const SyncSetting &setting, QPointer<QObject> parent)
+{
+    std::unique_ptr<SafeConverter> converter;
+    if (setting.isEncrypted())
+        converter = std::make_unique<SafeDecrypter>(fsDriverManager, syncSettingsDao, parent);
+    else
+        converter = std::make_unique<SafeEncrypter>(fsDriverManager, syncSettingsDao, parent);
+    if (!converter->initialise(setting))
+        return 0;
+    return converter->convertImplementation(setting);
+}
+
+bool SafeConverter::convert(IFileSystemDriverManager *fsDriverManager, ISyncSettingsDao *syncSettingsDao,
+                            const QList<SyncSetting> &settings, QPointer<QObject> parent)
+{
+    for (const SyncSetting &setting : settings) {
+        if (!setting.isEncrypted() ||
+            SafeDecrypter(fsDriverManager, syncSettingsDao, parent).convertImplementation(setting) == 0) {
+            qWarning() << "SafeConverter::convert failed for ssId:" << setting.id();
+            return false;
+        }
+    }
+    return true;
+}
+
+void SafeConverter::setState(State newState)
+{
+    state = newState;
+    qInfo("SafeConverter state: %s", stateName(state));
+}
+
+QString SafeConverter::faqLine()
+{
+    return tr("- For more information, please see our <a href=\"${URL_HELP}\"><span style=\" text-decoration: "
+              "underline; color:%1;\">FAQs</span></a>.")
+        .arg(DarkModeHandler::color(QStringLiteral("HYPERLINK")));
+}
+
+QString SafeConverter::withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+bool SafeConverter::removeFolder(const QString &folder)
+{
+    const QString path = withoutTrailingSlash(folder);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return FileUtil::deleteDirContents(path);
+}
+
+QWidget *SafeConverter::parentWidget() const
+{
+    return qobject_cast<QWidget *>(parent.data());
+}
+
+bool SafeConverter::initialise(const SyncSetting &setting)
+{
+    setState(INITIALISATION);
+    const bool localReadable = setting.isLocalDirReadable();
+    if (localReadable && (!setting.isEncrypted() || setting.isEncryptedLocalDirReadable())) {
+        // The box belongs to the parent: it goes with it when the parent is deleted while it is open.
+        QPointer<MessageBoxDialog> box =
+            new MessageBoxDialog(MessageBoxDialog::Type::NoIcon, QString(), title, introLines,
+                                 MessageBoxDialog::StandardButton::Cancel | MessageBoxDialog::StandardButton::Continue,
+                                 parentWidget());
+        const int answer = box->exec();
+        delete box.data();
+        if (!parent)
+            return false;
+        if (answer != 0) {
+            qInfo("SafeConverter::initialise: user cancelled safe conversion");
+            return false;
+        }
+        CounterDialog::showCounter(progressText.arg(setting.safeName()), title, true, true);
+        m_progressShown = true;
+        return true;
+    }
+    qWarning() << "SafeConverter::initialise safe folder missing, local readable:" << localReadable;
+    QPointer<MessageBoxDialog> box = new MessageBoxDialog(
+        MessageBoxDialog::Type::NoIcon, QString(), failureTitle,
+        StringUtil::fillArguments(genericErrorLines, {setting.safeName()}), MessageBoxDialog::StandardButton::Ok,
+        parentWidget());
+    box->exec();
+    delete box.data();
+    return false;
+}
+
+int SafeConverter::convertImplementation(const SyncSetting &setting)
+{
+    const bool isEncryption = !setting.isEncrypted();
+    const QString localFolder = setting.localDir();
+    const QString temporaryFolder = getTemporaryPath(localFolder);
+    SyncSetting newSetting = setting;
+    newSetting.setEncryption(isEncryption ? 2 : 0);
+    qInfo("SafeConverter::convertImplementation processing ssid:%d isEncryption:%s", setting.id(),
+          isEncryption ? "Yes" : "No");
+    qDebug("SafeConverter::convertImplementation processing path:%s temp folder:%s", qUtf8Printable(localFolder),
+           qUtf8Printable(temporaryFolder));
+
+    int result = 0;
+    try {
+        prepareFolderAndDriver(setting, newSetting, localFolder, temporaryFolder);
+        checkDiskSpace(setting, temporaryFolder);
+        if (isEncryption)
+            copyData(temporaryFolder, localFolder);
+        else
+            copyData(localFolder, temporaryFolder);
+        setState(UPDATE_DB);
+        newSetting.setLocalDir(temporaryFolder);
+        if (!syncSettingsDao->updateLocalEncryption(newSetting))
+            throw std::runtime_error("syncSettingsDao.updateLocalEncryption() failed");
+        result = newSetting.id();
+        removeOldSafe(setting, localFolder, temporaryFolder);
+    } catch (const std::overflow_error &e) {
+        recover(setting, localFolder, temporaryFolder, QString::fromUtf8(e.what()), ErrorType::OverflowError);
+    } catch (const fileTooBigException &) {
+        qWarning("SafeConverter::convertImplementation: fileTooBigException exception caught");
+        recover(setting, localFolder, temporaryFolder, QStringLiteral("fileTooBigException"),
+                ErrorType::FileTooBigError);
+    } catch (const std::exception &e) {
+        recover(setting, localFolder, temporaryFolder, QString::fromUtf8(e.what()), ErrorType::GenericError);
+    } catch (...) {
+        recover(setting, localFolder, temporaryFolder, QStringLiteral("unknown exception"), ErrorType::GenericError);
+    }
+    finalise();
+    return result;
+}
+
+QString SafeConverter::getTemporaryPath(const QString &localFolder)
+{
+    const QStringList parts = localFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QString folderName = parts.isEmpty() ? QString() : parts.last();
+    const qsizetype tailLength = folderName.size() + 2;
+    const QString parentPath = localFolder.left(qMax<qsizetype>(0, localFolder.size() - tailLength));
+    qDebug("SafeConverter::getTemporaryPath: path=%s, folderName=%s, length=%lld, tailLength=%d, headLength=%d, "
+           "parent='%s'",
+           qUtf8Printable(localFolder), qUtf8Printable(folderName), static_cast<long long>(folderName.size()),
+           int(tailLength), int(parentPath.size()), qUtf8Printable(parentPath));
+    // The parent of a folder right below the root is the root itself.
+    return dirUtil.getUniqueFolderPath(folderName, parentPath.isEmpty() ? QStringLiteral("/") : parentPath) +
+           QLatin1Char('/');
+}
+
+void SafeConverter::checkDiskSpace(const SyncSetting &setting, const QString &temporaryFolder)
+{
+    setState(CHECK_DISK_SPACE);
+    requiredBytes = StorageUtil::syncSettingSize(unsigned(setting.id()));
+    const QString volumeFolder = setting.isEncrypted() ? temporaryFolder : setting.encryptedLocalDir();
+    if (requiredBytes > 0 && StorageUtil::canAllocate(requiredBytes, volumeFolder, false) != 0)
+        throw std::overflow_error("SafeConverter::checkDiskSpace not enough disk space to allocate " +
+                                  std::to_string(requiredBytes) + " bytes");
+}
+
+void SafeConverter::copyData(const QString &source, const QString &target)
+{
+    setState(COPY_DATA);
+    copyElements(source, target);
+    const int oldCount = countElements(source);
+    const int newCount = countElements(target);
+    qInfo() << "SafeConverter::copyData oldCount:" << oldCount << "newCount:" << newCount;
+    if (oldCount != newCount)
+        throw std::runtime_error("wrong count of copied elements");
+}
+
+void SafeConverter::copyElements(const QString &source, const QString &target)
+{
+    qInfo("SafeConverter::copyElements start");
+    copyElements_r(source, target, Folders, 0, false);
+    copyElements_r(source, target, Files, 0, false);
+    qInfo("SafeConverter::copyElements end");
+}
+
+int SafeConverter::countElements(const QString &folder)
+{
+    qInfo("SafeConverter::countElements start");
+    const int count = copyElements_r(folder, QString(), FoldersAndFiles, 0, true);
+    qInfo() << "SafeConverter::countElements counted:" << count;
+    return count;
+}
+
+int SafeConverter::copyElements_r(const QString &source, const QString &target, Kinds kinds, int level,
+                                  bool countOnly)
+{
+    QDir::Filters filters = QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot;
+    if (kinds & Folders)
+        filters |= QDir::Dirs;
+    if (kinds & Files)
+        filters |= QDir::Files;
+    const QFileInfoList entries = QDir(source).entryInfoList(filters, QDir::NoSort);
+    int count = 1;
+    for (const QFileInfo &entry : entries) {
+        if (level == 0 && FolderIconFile::writtenByTheProgram && isDesktopIni(entry.fileName()))
+            continue;
+        if (countOnly) {
+            count += entry.isDir() ? copyElements_r(entry.absoluteFilePath(), QString(), kinds, level + 1, true) : 1;
+            continue;
+        }
+        const QString entryTarget = QDir(target).filePath(entry.fileName());
+        qDebug() << "SafeConverter::copyElements_r lvl:" << level << "copying" << (entry.isDir() ? "dir:" : "file:")
+                 << entry.absoluteFilePath() << "to:" << entryTarget << "size:" << entry.size() << "bytes";
+        if (entry.isDir())
+            copyFolder(entry.absoluteFilePath(), entryTarget, level);
+        else
+            copyFile(entry, entryTarget);
+        countCopied(entry.size());
+    }
+    return count;
+}
+
+void SafeConverter::copyFolder(const QString &source, const QString &target, int level)
+{
+    if (!QDir().mkdir(target)) {
+        if (!QFileInfo(target).isDir())
+            throw std::runtime_error("failed to create folder");
+        qWarning("SafeConverter::copyElements_r folder already exists");
+    }
+    copyElements_r(source, target + QLatin1Char('/'), Folders, level + 1, false);
+    copyElements_r(source, target + QLatin1Char('/'), Files, level + 1, false);
+}
+
+void SafeConverter::copyFile(const QFileInfo &source, const QString &target)
+{
+    if (source.size() > maxFileSize) {
+        qDebug() << "SafeConverter::copyElements_r: file size too big, cannot copy:" << source.absoluteFilePath()
+                 << "of size" << source.size() << "- max file size allowed in safes is" << maxFileSize;
+        throw fileTooBigException();
+    }
+    switch (FileCopy::copyNew(source.absoluteFilePath(), target)) {
+    case FileCopy::Copied:
+        break;
+    case FileCopy::SameFileExists:
+        qWarning("SafeConverter::copyElements_r file already exists");
+        break;
+    case FileCopy::Failed:
+        // A missing, short or different copy must never let the plain source be emptied.
+        throw std::runtime_error("failed to copy file");
+    }
+    if (FileUtil::setFileTimes(target, source.fileTime(QFileDevice::FileAccessTime), source.lastModified()) != 0)
+        qWarning("SafeConverter::copyElements_r utime failed");
+}
+
+void SafeConverter::countCopied(qint64 bytes)
+{
+    copiedBytes += quint64(bytes);
+    if (m_progressShown && !CounterDialog::updateCounter(qint64(copiedBytes), requiredBytes))
+        throw std::runtime_error("user cancelled");
+}
+
+bool SafeConverter::waitForDrivers()
+{
+    return DriverUtil::waitForDrivers(fsDriverManager);
+}
+
+void SafeConverter::rewriteFolderIcon(const SyncSetting &setting)
+{
+    if (IFolderIconOverlay *overlay = syncSettingsDao->iconOverlay())
+        overlay->addOverlay(setting);
+}
+
+void SafeConverter::recover(const SyncSetting &setting, const QString &localFolder, const QString &temporaryFolder,
+                            const QString &reason, ErrorType errorType)
+{
+    qWarning("SafeConverter::recover %s %s", stateName(state), qUtf8Printable(reason));
+    qDebug("SafeConverter::recover original: %s temp: %s", qUtf8Printable(localFolder),
+           qUtf8Printable(temporaryFolder));
+    switch (state) {
+    case STORE_NEW_KEY:
+    case ADD_NEW_DRIVER:
+        recoverAddDriver(setting, localFolder, temporaryFolder);
+        break;
+    case CHECK_DISK_SPACE:
+    case COPY_DATA:
+    case UPDATE_DB:
+        recoverFailedCopy(setting, localFolder, temporaryFolder);
+        break;
+    case REMOVE_OLD_DRIVER:
+    case MOVE_NEW_DIR_TO_OLD:
+        recoverRemoveDriver(setting, temporaryFolder);
+        break;
+    default:
+        break;
+    }
+
+    const bool late = state == REMOVE_OLD_DIR || state == REMOVE_OLD_DRIVER || state == MOVE_NEW_DIR_TO_OLD;
+    const bool note = late && !pendingCleanupPath.isEmpty();
+    QString header;
+    QStringList lines;
+    switch (errorType) {
+    case ErrorType::OverflowError:
+        header = insufficientSpaceHeader;
+        lines = StringUtil::fillArguments(noSpaceLines,
+                                          {setting.safeName(), QString::number(requiredBytes / 1048576)});
+        break;
+    case ErrorType::FileTooBigError:
+        header = note ? tr("Note") : failureTitle;
+        lines = StringUtil::fillArguments(fileTooBigLines, {QStringLiteral("2")});
+        break;
+    case ErrorType::GenericError:
+        if (note) {
+            header = tr("Note");
+            lines = StringUtil::fillArguments(
+                cleanupNoteLines, {StringUtil::insertHtmlLineBreaks(pendingCleanupPath, lineBreakLength)});
+        } else {
+            header = failureTitle;
+            lines = StringUtil::fillArguments(genericErrorLines, {setting.safeName()});
+        }
+        break;
+    }
+    MessageBoxDialog::warning(parentWidget(), QString(), header, lines, MessageBoxDialog::StandardButton::Ok, true,
+                              lineBreakLength);
+    pendingCleanupPath.clear();
+}
+
+void SafeConverter::finalise()
+{
+    setState(FINISHED);
+    if (m_progressShown)
+        CounterDialog::finishCounter(0);
+    if (isDriverLogoutPending()) {
+        qInfo("SafeConverter::finalise processing the fsDriverManager logout pending");
+        clearDriverLogoutPending();
+        markSafeConversionInactive();
+        fsDriverManager->changeOnlineStatus(false);
+    }
+}

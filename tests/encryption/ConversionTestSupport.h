@@ -1,0 +1,161 @@
+#pragma once
+
+#include "CounterDialog.h"
+#include "MessageBoxDialog.h"
+#include "PushButton.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMap>
+#include <QProcess>
+#include <QTimer>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+// What a test needs around a conversion: the boxes it showed, pressed like a person would, and the trees.
+namespace ConversionTestSupport {
+
+struct ShownBox
+{
+    MessageBoxDialog::Type type;
+    QString header;
+    QString message;
+};
+
+// Presses the given buttons of the modal boxes in turn (Ok once the list is used up) and remembers each box.
+class BoxPresser : public IMessageBoxAnswerer
+{
+public:
+    explicit BoxPresser(QList<MessageBoxDialog::StandardButton> presses = {}) : m_presses(std::move(presses))
+    {
+        MessageBoxDialog::setAnswerer(this);
+    }
+    ~BoxPresser() override { MessageBoxDialog::setAnswerer(nullptr); }
+
+    QString answer(const MessageBoxDialog &box) override
+    {
+        const auto *header = box.findChild<QLabel *>(QStringLiteral("headerText"));
+        const auto *message = box.findChild<QLabel *>(QStringLiteral("messageText"));
+        shown.append({box.type(), header ? header->text() : QString(), message ? message->text() : QString()});
+        const auto press = m_presses.isEmpty() ? MessageBoxDialog::StandardButton::Ok : m_presses.takeFirst();
+        const QPointer<PushButton> button = box.button(press);
+        return button ? button->text() : QString();
+    }
+
+    QList<ShownBox> shown;
+
+private:
+    QList<MessageBoxDialog::StandardButton> m_presses;
+};
+
+// The message text a warning box shows for these lines.
+inline QString warningText(const QString &header, const QStringList &lines)
+{
+    MessageBoxDialog box(MessageBoxDialog::Type::Warning, QString(), header, lines, true, 40,
+                         MessageBoxDialog::StandardButton::Ok);
+    return box.findChild<QLabel *>(QStringLiteral("messageText"))->text();
+}
+
+// Clicks Cancel in the progress box as soon as it shows.
+class CancelPresser : public QObject
+{
+public:
+    CancelPresser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            CounterDialog *box = CounterDialog::instance();
+            if (box->isVisible() && !box->isFinishing() && box->cancelButton()->isVisible()) {
+                box->cancelButton()->click();
+                m_timer.stop();
+            }
+        });
+        m_timer.start(0);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+inline bool writeFile(const QString &path, const QByteArray &content, const QDateTime &modified)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return false;
+    file.close();
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+// A tree with nested and hidden entries, folder icon files at the top and below, empty files and names
+// inside and outside the Basic Multilingual Plane, each with its own modification time.
+inline bool buildTree(const QString &root)
+{
+    const QDateTime base(QDate(2021, 3, 4), QTime(5, 6, 7, 890), Qt::UTC);
+    const QList<QPair<QString, QByteArray>> files{
+        {"desktop.ini", "[.ShellClassInfo]\r\n"},
+        {"a.txt", "alpha"},
+        {".hidden", "hidden file"},
+        {"empty", ""},
+        {"Grüße/Übung.txt", "umlauts"},
+        {"Grüße/desktop.ini", "below the top"},
+        {"deep/er/still/deeper.bin", QByteArray(300000, 'x')},
+        {"deep/.hidden dir/inner", "in a hidden folder"},
+        {"deep/er/empty too", ""},
+        {"emoji \U0001F600/\U0001D11E notes.txt", "outside the BMP"},
+    };
+    int i = 0;
+    for (const auto &[path, content] : files) {
+        if (!writeFile(root + "/" + path, content, base.addSecs(3600 * ++i)))
+            return false;
+    }
+    return QDir().mkpath(root + "/empty folder");
+}
+
+// diff -r's verdict; empty when equal.
+inline QString diffTrees(const QString &a, const QString &b)
+{
+    QProcess diff;
+    diff.setProcessChannelMode(QProcess::MergedChannels);
+    diff.start(QStringLiteral("diff"), {QStringLiteral("-r"), QStringLiteral("--no-dereference"), a, b});
+    diff.waitForFinished(120000);
+    return diff.exitCode() == 0 ? QString() : QString::fromUtf8(diff.readAll()) + QStringLiteral(" (diff failed)");
+}
+
+// Relative path -> modification time in milliseconds, for files.
+inline QMap<QString, qint64> fileTimes(const QString &root)
+{
+    QMap<QString, qint64> times;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        times.insert(QDir(root).relativeFilePath(path), QFileInfo(path).lastModified().toMSecsSinceEpoch());
+    }
+    return times;
+}
+
+inline QStringList entryNames(const QString &root)
+{
+    QStringList names;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.append(QFileInfo(it.next()).fileName());
+    return names;
+}
+
+inline bool mountTmpfs(const QString &path, const QString &size)
+{
+    QDir().mkpath(path);
+    return ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0,
+                   QStringLiteral("size=%1").arg(size).toLatin1().constData()) == 0;
+}
+
+inline void unmount(const QString &path)
+{
+    ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+}
+} // namespace ConversionTestSupport

@@ -1,0 +1,506 @@
+// Switching a safe's local encryption on and off in place, through the real drive manager, daemon,
+// database and keyring; failures forced in the steps of both directions leave the files where the
+// database points.
+#include "ConversionFixture.h"
+#include "ConversionTestSupport.h"
+#include "DaemonCleanup.h"
+#include "DaemonProcess.h"
+#include "DatabaseTestSupport.h"
+#include "DriverUtil.h"
+#include "FileSafeDao.h"
+#include "FileSystemDriverManager.h"
+#include "FilesafeTO.h"
+#include "LocalServer.h"
+#include "NoDaemonDriverManager.h"
+#include "SafeConversionFlag.h"
+#include "SafeConverter.h"
+#include "StorageUtil.h"
+#include "StringUtil.h"
+#include "ClientConnection.h"
+#include "StoreTestSupport.h"
+#include "SyncSettingsDao.h"
+#include "TestDrive.h"
+#include "UserCredUtil.h"
+#include "platform/KeyFileDataProtection.h"
+
+#include <QApplication>
+#include <QStorageInfo>
+#include <QWidget>
+#include <QtTest>
+
+using namespace ConversionTestSupport;
+using Button = MessageBoxDialog::StandardButton;
+
+namespace {
+// Runs no daemon and never settles.
+class NeverStableDriveManager : public NoDaemonDriverManager
+{
+public:
+    bool allProcessesStable() override { return false; }
+};
+
+// Records the changes to offline; defers one while a conversion runs, as the drive manager does.
+class LogoutRecordingDriveManager : public NoDaemonDriverManager
+{
+public:
+    void changeOnlineStatus(bool isOnline) override
+    {
+        if (!isOnline && isSafeConversionActive()) {
+            markDriverLogoutPending();
+            ++deferred;
+            return;
+        }
+        carriedOut.append(isOnline);
+    }
+    int deferred = 0;
+    QList<bool> carriedOut;
+};
+} // namespace
+
+class TestSafeConverter : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_root{QDir::tempPath() + "/kelvara-convert-XXXXXX"};
+    std::unique_ptr<DravoDatabase> m_database;
+    std::unique_ptr<SyncSettingsDao> m_dao;
+    std::unique_ptr<DaemonCleanup> m_cleanup;
+    std::unique_ptr<FileSystemDriverManager> m_manager;
+    std::unique_ptr<LocalServer> m_server;
+    std::unique_ptr<QWidget> m_window;
+    QString m_base;
+    int m_settingId = 0;
+
+    QString local() const { return m_base + "/Safe"; }
+    QString reference() const { return m_root.filePath("reference"); }
+    QString storage() const { return m_base + "/.Safe-encrypted"; }
+    QString temporary() const { return m_base + "/Safe_2"; }
+    SyncSetting stored() const { return m_dao->getSetting(m_settingId); }
+
+    int convert(IFileSystemDriverManager *manager = nullptr)
+    {
+        return SafeConverter::startConversion(manager ? manager : m_manager.get(), m_dao.get(), stored(),
+                                              m_window.get());
+    }
+
+    void addSetting(const QString &base)
+    {
+        m_base = base;
+        QVERIFY(QDir().mkpath(local()));
+        ConversionFixture::addTeamSafe(m_database.get(), "Projects");
+        SyncSetting setting = ConversionFixture::plainSetting("Projects", local() + "/");
+        QVERIFY(m_dao->add(setting));
+        m_settingId = setting.id();
+    }
+
+    // The plain files are in the local folder, the database points there with kind 0 and no daemon runs.
+    void verifyPlainAtHome()
+    {
+        QCOMPARE(diffTrees(reference(), local()), QString());
+        QCOMPARE(fileTimes(local()), fileTimes(reference()));
+        QCOMPARE(stored().encryption(), 0);
+        QCOMPARE(stored().localDir(), local() + "/");
+        QVERIFY(!isMounted(local()));
+        QVERIFY(!QFileInfo::exists(temporary()));
+    }
+
+    void verifyEncryptedAtHome()
+    {
+        QVERIFY(isMounted(local()));
+        QCOMPARE(diffTrees(reference(), local()), QString());
+        QCOMPARE(stored().encryption(), 2);
+        QCOMPARE(stored().localDir(), local() + "/");
+        for (const QString &name : entryNames(storage())) {
+            bool number = false;
+            name.toUInt(&number);
+            QVERIFY2(number || name == ".iv_list", qPrintable(name));
+        }
+    }
+
+    void encryptForTheTest()
+    {
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(), m_settingId);
+        verifyEncryptedAtHome();
+    }
+
+    void verifyWarning(const BoxPresser &presser, const QString &header, const QStringList &lines)
+    {
+        QVERIFY(!presser.shown.isEmpty());
+        const ShownBox &box = presser.shown.last();
+        QCOMPARE(box.type, MessageBoxDialog::Type::Warning);
+        QCOMPARE(box.header, header);
+        QCOMPARE(box.message, warningText(header, lines));
+    }
+
+    // Moves the setting with a fresh tree and a 2 MB file onto a tmpfs of the size; false where none mounts.
+    bool moveToSmallVolume(const QString &size)
+    {
+        const QString small = m_root.filePath("small");
+        if (!mountTmpfs(small, size))
+            return false;
+        QDir(local()).removeRecursively();
+        m_base = small + "/home";
+        return m_dao->updateLocalDir(stored(), local() + "/") && buildTree(local()) &&
+               writeFile(local() + "/two.bin", QByteArray(2000000, 'z'), QDateTime::currentDateTimeUtc()) &&
+               QDir(reference()).removeRecursively() && QProcess::execute("cp", {"-a", local(), reference()}) == 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        DatabaseTestSupport::createClientConfig(QStringLiteral("kelvara-tst-safeconverter"));
+        QVERIFY(m_root.isValid());
+        if (!fuseAvailable())
+            QSKIP("/dev/fuse is missing: no drive can be mounted");
+        // The daemon program of this build is the one the daemon process finds first.
+        qputenv("PATH", QByteArray(KELVARA_DAEMON_DIR) + ":" + qgetenv("PATH"));
+    }
+
+    void init()
+    {
+        m_database = DatabaseTestSupport::openFreshDatabase();
+        QVERIFY(m_database);
+        StoreTestSupport::logIn(m_database.get(), "alice");
+        m_dao = std::make_unique<SyncSettingsDao>(m_database.get());
+        m_cleanup = std::make_unique<DaemonCleanup>();
+        m_manager = std::make_unique<FileSystemDriverManager>(
+            m_dao.get(),
+            [](const SyncSetting &setting, QObject *parent) -> IDaemonProcess * {
+                return new DaemonProcess(setting, parent);
+            },
+            m_cleanup.get(), true, nullptr);
+        m_server = std::make_unique<LocalServer>(m_manager.get(), nullptr);
+        connect(m_server.get(), &LocalServer::newClient, m_manager.get(), &FileSystemDriverManager::observeClient);
+        m_server->start(QStringLiteral("\\\\.\\pipe\\") + ClientConfig::instance()->appNameInternal);
+        m_manager->start();
+        m_window = std::make_unique<QWidget>();
+        addSetting(m_root.filePath("home"));
+        QVERIFY(buildTree(local()));
+        QVERIFY(buildTree(reference()));
+    }
+
+    void cleanup()
+    {
+        m_manager->on_quit();
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->allProcessesStable(), 20000);
+        if (isMounted(local()))
+            unmount(local());
+        m_server.reset();
+        m_manager.reset();
+        m_dao.reset();
+        m_database.reset();
+        DatabaseTestSupport::dropConnection();
+        QDir(m_root.path()).removeRecursively();
+        QDir().mkpath(m_root.path());
+        markSafeConversionInactive();
+        clearDriverLogoutPending();
+        StorageUtil::setSyncSettingSize(unsigned(m_settingId), 0);
+    }
+
+    void encryptingAndDecryptingInPlaceGivesTheSameTree()
+    {
+        {
+            BoxPresser presser({Button::Continue});
+            QCOMPARE(convert(), m_settingId);
+            QCOMPARE(presser.shown.size(), 1);
+            QCOMPARE(presser.shown.at(0).type, MessageBoxDialog::Type::NoIcon);
+            QCOMPARE(presser.shown.at(0).header, QStringLiteral("Activation of local encryption"));
+        }
+        verifyEncryptedAtHome();
+        QCOMPARE(fileTimes(local()), fileTimes(reference()));
+        QCOMPARE(UserCredUtil().getEncryptionKey(m_settingId), stored().aesKey());
+        QCOMPARE(stored().aesKey().size(), 32);
+        QVERIFY(!QFileInfo::exists(temporary()));
+
+        {
+            BoxPresser presser({Button::Continue});
+            QCOMPARE(convert(), m_settingId);
+            QCOMPARE(presser.shown.size(), 1);
+            QCOMPARE(presser.shown.at(0).header, QStringLiteral("Deactivation of local encryption"));
+        }
+        verifyPlainAtHome();
+        QVERIFY(!QFileInfo::exists(storage()));
+        QCOMPARE(m_manager->getDaemonStatus(stored()), halvorn::daemon::api::NoDaemon);
+    }
+
+    void aFileAboveTwoGibibytesIsRefused()
+    {
+        for (const QString &root : {local(), reference()}) {
+            QFile big(root + "/deep/big.bin");
+            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(2147483649LL));
+            QVERIFY(big.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(1, 2, 3), Qt::UTC),
+                                    QFileDevice::FileModificationTime));
+        }
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(), 0);
+        verifyWarning(presser, "Local encryption activation failed",
+                      {"There is a file in the safe that is larger than 2 GB.<br />Please remove this file from the "
+                       "safe and then repeat the procedure."});
+        verifyPlainAtHome();
+    }
+
+    void cancelWhileEncryptingPutsThePlainFilesBack()
+    {
+        BoxPresser presser({Button::Continue});
+        CancelPresser cancel;
+        QCOMPARE(convert(), 0);
+        verifyWarning(presser, "Local encryption activation failed",
+                      {"Local encryption of the safe Projects could not be activated."});
+        verifyPlainAtHome();
+        QVERIFY(!QFileInfo::exists(storage()));
+    }
+
+    void cancelWhileDecryptingLeavesTheDriveAsItWas()
+    {
+        encryptForTheTest();
+        BoxPresser presser({Button::Continue});
+        CancelPresser cancel;
+        QCOMPARE(convert(), 0);
+        verifyWarning(presser, "Local encryption deactivation failed",
+                      {"Local encryption of the safe Projects could not be deactivated."});
+        verifyEncryptedAtHome();
+        QVERIFY(!QFileInfo::exists(temporary()));
+    }
+
+    void confirmationCancelledOrParentGoneChangesNothing()
+    {
+        {
+            BoxPresser presser({Button::Cancel});
+            QCOMPARE(convert(), 0);
+            QCOMPARE(presser.shown.size(), 1);
+        }
+        verifyPlainAtHome();
+        // The parent goes while the box is open: no further box, nothing changed.
+        class Deleter : public IMessageBoxAnswerer
+        {
+        public:
+            std::unique_ptr<QWidget> *window;
+            int asked = 0;
+            QString answer(const MessageBoxDialog &) override
+            {
+                ++asked;
+                QTimer::singleShot(0, [this] { window->reset(); });
+                return QString();
+            }
+        } deleter;
+        deleter.window = &m_window;
+        MessageBoxDialog::setAnswerer(&deleter);
+        QCOMPARE(SafeConverter::startConversion(m_manager.get(), m_dao.get(), stored(), QPointer<QObject>(m_window.get())),
+                 0);
+        MessageBoxDialog::setAnswerer(nullptr);
+        QCOMPARE(deleter.asked, 1);
+        m_window = std::make_unique<QWidget>();
+        verifyPlainAtHome();
+    }
+
+    void aFullDiskWhileEncryptingPutsThePlainFilesBack()
+    {
+        const QString small = m_root.filePath("small");
+        const auto unmountSmall = qScopeGuard([&] { unmount(small); });
+        // The encrypted copy of the 2 MB file finds no room beside the plain one.
+        if (!moveToSmallVolume("3m"))
+            QSKIP("no tmpfs can be mounted here (not root)");
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(), 0);
+        verifyWarning(presser, "Local encryption activation failed",
+                      {"Local encryption of the safe Projects could not be activated."});
+        verifyPlainAtHome();
+    }
+
+    void aFullDiskWhileDecryptingLeavesTheDriveAsItWas()
+    {
+        const QString small = m_root.filePath("small");
+        const auto unmountSmall = qScopeGuard([&] { unmount(small); });
+        if (!moveToSmallVolume("8m"))
+            QSKIP("no tmpfs can be mounted here (not root)");
+        encryptForTheTest();
+        // What is left of the volume after the encryption cannot take the plain copy.
+        const qint64 free = QStorageInfo(small).bytesAvailable();
+        QVERIFY(writeFile(small + "/filler", QByteArray(free - 1000000, 'f'), QDateTime::currentDateTimeUtc()));
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(), 0);
+        verifyWarning(presser, "Local encryption deactivation failed",
+                      {"Local encryption of the safe Projects could not be deactivated."});
+        verifyEncryptedAtHome();
+        QVERIFY(!QFileInfo::exists(temporary()));
+        QFile::remove(small + "/filler");
+        m_manager->removeSetting(stored());
+        QVERIFY(DriverUtil::waitForDrivers(m_manager.get()));
+    }
+
+    void notEnoughFreeSpaceIsToldInMebibytes()
+    {
+        StorageUtil::setSyncSettingSize(unsigned(m_settingId), 1500ULL * 1048576 + 7 + 1000ULL * 1000000000000ULL);
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(), 0);
+        const qint64 required = (1500LL * 1048576 + 7 + 1000LL * 1000000000000LL) / 1048576;
+        verifyWarning(presser, "Insufficient storage space",
+                      {QStringLiteral("There is not enough storage space on your device to activate local encryption "
+                                      "of the safe Projects.  Please make sure there is at least %1 MB free space on "
+                                      "your device and try again.")
+                           .arg(required)});
+        verifyPlainAtHome();
+    }
+
+    void aRefusedRenameFallsBackToCopyingAndPutsEverythingBack()
+    {
+        // The local folder is a mount point of its own: it cannot be renamed, nor removed after the copy.
+        QDir(local()).removeRecursively();
+        if (!mountTmpfs(local(), "20m"))
+            QSKIP("no tmpfs can be mounted here (not root)");
+        const auto unmountLocal = qScopeGuard([&] { unmount(local()); });
+        QVERIFY(buildTree(local()));
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(), 0);
+        verifyWarning(presser, "Local encryption activation failed",
+                      {"Local encryption of the safe Projects could not be activated."});
+        QCOMPARE(diffTrees(reference(), local()), QString());
+        QCOMPARE(stored().encryption(), 0);
+        QVERIFY(!QFileInfo::exists(temporary()));
+    }
+
+    void aPlainCopyThatCannotBeRemovedIsNamedInTheNote()
+    {
+        // A folder of the safe is a mount point: the emptied plain copy keeps it.
+        if (!mountTmpfs(local() + "/mounted", "1m"))
+            QSKIP("no tmpfs can be mounted here (not root)");
+        QVERIFY(writeFile(local() + "/mounted/in.txt", "in", QDateTime::currentDateTimeUtc()));
+        const auto unmountInner = qScopeGuard([&] { unmount(temporary() + "/mounted"); });
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(), m_settingId);
+        verifyWarning(presser, "Note",
+                      QStringList{"An error occurred while enabling local encryption.",
+                       QStringLiteral("Please delete the  \n<tt>%1</tt>  \nfolder.")
+                           .arg(StringUtil::insertHtmlLineBreaks(temporary() + "/", 40))});
+        QCOMPARE(stored().encryption(), 2);
+        QVERIFY(isMounted(local()));
+        QCOMPARE(QFileInfo(local() + "/mounted/in.txt").size(), 2);
+    }
+
+    void whatTheDriveCannotHoldStopsBeforeAnythingMoves_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("symbolic link") << "link";
+        QTest::newRow("special file") << "fifo";
+        QTest::newRow("old storage folder") << "storage";
+    }
+    void whatTheDriveCannotHoldStopsBeforeAnythingMoves()
+    {
+        QFETCH(QString, kind);
+        if (kind == "link") {
+            QVERIFY(QFile::link("a.txt", local() + "/deep/link"));
+            QVERIFY(QFile::link("a.txt", reference() + "/deep/link"));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(local() + "/fifo").constData(), 0600), 0);
+            QCOMPARE(::mkfifo(QFile::encodeName(reference() + "/fifo").constData(), 0600), 0);
+        } else {
+            QVERIFY(writeFile(storage() + "/1", "left from an earlier key", QDateTime::currentDateTimeUtc()));
+        }
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(), 0);
+        verifyWarning(presser, "Local encryption activation failed",
+                      {"Local encryption of the safe Projects could not be activated."});
+        if (kind == "fifo") {
+            // diff cannot compare special files: this one stayed, and goes before the comparison.
+            QVERIFY(!QFileInfo(local() + "/fifo").isFile() && QFileInfo::exists(local() + "/fifo"));
+            QFile::remove(local() + "/fifo");
+            QFile::remove(reference() + "/fifo");
+        }
+        verifyPlainAtHome();
+        QVERIFY(UserCredUtil().getEncryptionKey(m_settingId).isEmpty());
+    }
+
+    void aDaemonThatNeverSettlesLeavesThePlainFiles()
+    {
+        NeverStableDriveManager manager;
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(&manager), 0);
+        verifyWarning(presser, "Local encryption activation failed",
+                      {"Local encryption of the safe Projects could not be activated."});
+        verifyPlainAtHome();
+    }
+
+    void aLateDaemonRemovalFailurePointsTheDatabaseAtTheDecryptedCopy()
+    {
+        encryptForTheTest();
+        // The drive is not removed: its mount point stays, and the note names it.
+        NoDaemonDriverManager keepsTheDrive;
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(&keepsTheDrive), m_settingId);
+        verifyWarning(presser, "Note",
+                      QStringList{"The local encryption was deactivated. During deactivation, encrypted documents from this safe "
+                       "were open. Therefore, the safe was duplicated and decrypted. Please delete the following "
+                       "duplicated safes that are no longer needed (marked \"encrypted\" in the file name):",
+                       "\n\n" + StringUtil::insertHtmlLineBreaks(local() + "/", 40)});
+        QCOMPARE(stored().encryption(), 0);
+        QCOMPARE(stored().localDir(), temporary() + "/");
+        QCOMPARE(diffTrees(reference(), temporary()), QString());
+        QCOMPARE(fileTimes(temporary()), fileTimes(reference()));
+    }
+
+    void convertDecryptsTheListWithoutBoxesAndStopsAtAPlainSetting()
+    {
+        QVERIFY(SafeConverter::convert(m_manager.get(), m_dao.get(), {}, m_window.get()));
+        encryptForTheTest();
+        // A Cancel left in the progress box from the encryption must not end this run.
+        CounterDialog::showCounter("x", "y", true, true);
+        CounterDialog::instance()->cancelButton()->click();
+        CounterDialog::instance()->on_hide();
+        {
+            BoxPresser presser;
+            QVERIFY(SafeConverter::convert(m_manager.get(), m_dao.get(), {stored()}, m_window.get()));
+            QCOMPARE(presser.shown.size(), 0);
+        }
+        verifyPlainAtHome();
+        BoxPresser presser;
+        QVERIFY(!SafeConverter::convert(m_manager.get(), m_dao.get(), {stored()}, m_window.get()));
+        QCOMPARE(presser.shown.size(), 0);
+    }
+
+    void aLogoutDuringTheConversionIsCarriedOutAtItsEnd()
+    {
+        LogoutRecordingDriveManager manager;
+        markSafeConversionActive();
+        BoxPresser presser({Button::Continue});
+        // The logout arrives while the confirmation is open.
+        QTimer::singleShot(0, [&] { manager.changeOnlineStatus(false); });
+        // The drive never mounts here: the conversion fails, and finalise still carries the logout out.
+        SafeConverter::startConversion(&manager, m_dao.get(), stored(), m_window.get());
+        QCOMPARE(manager.deferred, 1);
+        QCOMPARE(manager.carriedOut, QList<bool>({false}));
+        QVERIFY(!isDriverLogoutPending());
+        QVERIFY(!isSafeConversionActive());
+    }
+
+    // Last: the keyring stays locked for the rest of this program.
+    void aKeyTheCredentialStoreRefusesLeavesThePlainFiles()
+    {
+        // Both copies of the credential store refuse: the keyring's collection is locked, and the key file of
+        // the second copy is a folder.
+        const QString keyFile = KeyFileDataProtection::defaultKeyFilePath();
+        QFile::remove(keyFile);
+        QVERIFY(QDir().mkpath(keyFile));
+        const auto restoreKeyFile = qScopeGuard([&] { QDir(keyFile).removeRecursively(); });
+        QCOMPARE(QProcess::execute("gdbus", {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                                             "/org/freedesktop/secrets", "--method",
+                                             "org.freedesktop.Secret.Service.Lock",
+                                             "[objectpath '/org/freedesktop/secrets/aliases/default']"}),
+                 0);
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(), 0);
+        verifyWarning(presser, "Local encryption activation failed",
+                      {"Local encryption of the safe Projects could not be activated."});
+        verifyPlainAtHome();
+        QVERIFY(!QFileInfo::exists(storage()));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    TestSafeConverter test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_safeconverter.moc"
