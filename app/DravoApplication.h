@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IDeletionPrompt.h"
 #include "IDravoApplication.h"
 #include "OptionalCommandLineParametersTO.h"
 #include "SingleApplication.h"
@@ -40,6 +41,9 @@ class Storage;
 class UserCredUtil;
 class UpgradeClientDialog;
 class FileSafeDao;
+class IFileSystemDriverManager;
+class MultiSyncher;
+class SyncherFactory;
 class FilesafeRI;
 class StatisticsRI;
 class StrengthWordList;
@@ -48,7 +52,7 @@ class VersionStageCheck;
 
 // The Qt application object of the desktop client and the owner of its long-lived services: builds
 // the object graph in a fixed order (initApp) and answers what the services ask of the application.
-class DravoApplication : public SingleApplication, public IDravoApplication
+class DravoApplication : public SingleApplication, public IDravoApplication, public IDeletionPrompt
 {
     Q_OBJECT
 public:
@@ -89,7 +93,8 @@ public:
     bool isUpgradeRequired() const;
     bool isVersionCheckRunning() const;
     void getClientVersion();
-    bool promptForTooManyFilesDeleted(const QString &safeName, unsigned count);
+    // IDeletionPrompt: the sync scheduler asks here before a run deletes 50 or more files online.
+    bool promptForTooManyFilesDeleted(const QString &safeName, unsigned count) override;
     bool collectCrashDumps();
     Storage *storage() const;
     ClientVersionCheck *versionCheck() const { return m_versionCheck; }
@@ -97,6 +102,9 @@ public:
     UpgradeClientDialog *upgradeDialog() const { return m_upgradeDialog.get(); }
     FileSafeDao *fileSafeDao() const { return m_fileSafeDao; }
     SyncSettingsDao *syncSettingsDao() const { return m_syncSettingsDao; }
+    // Null until initApp builds them.
+    IFileSystemDriverManager *driverManager() const { return m_driverManager; }
+    MultiSyncher *multiSyncher() const { return m_multiSyncher; }
 
 signals:
     void newClientAvailable(bool upgradeRequired);
@@ -151,6 +159,9 @@ private:
     StatisticsRI *m_statisticsRI = nullptr;
     FileSafeDao *m_fileSafeDao = nullptr;
     SyncSettingsDao *m_syncSettingsDao = nullptr;
+    IFileSystemDriverManager *m_driverManager = nullptr;
+    std::unique_ptr<SyncherFactory> m_syncherFactory;
+    MultiSyncher *m_multiSyncher = nullptr;
     ClientVersionCheck *m_versionCheck = nullptr;
     QWidget *m_mainWindow = nullptr;
     DatabaseEncryptionNoticeBox *m_databaseEncryptionNotice = nullptr;
