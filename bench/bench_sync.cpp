@@ -6,6 +6,8 @@
 //   - the first upload of many small files: files per second, beside as many bare requests;
 //   - a sync without changes: its time beside `find <tree> -printf '%s %T@\n'`, and the peak memory
 //     per file, at the small count and again at the full count.
+// The tree of the full count is not uploaded first: its stored state is written directly, as a complete
+// last run would have left it, so only the run without changes is timed on it.
 // Run: build-rel/bin/bench_sync [--small 10000] [--files 100000] [--large-mib 128]
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,6 +18,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -26,6 +30,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "DravoDatabase.h"
 #include "FakeService.h"
 #include "FakeServiceChild.h"
 #include "FileObjectDao.h"
@@ -39,6 +44,7 @@
 #include "Request.h"
 #include "StoreTestSupport.h"
 #include "SyncHistoryDao.h"
+#include "SyncState.h"
 #include "SyncSettingsDao.h"
 #include "Syncher.h"
 #include "SyncherFactory.h"
@@ -65,6 +71,14 @@ double cpuSecondsOf(qint64 pid)
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
     return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// Starts the peak memory of this process afresh from its present size.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 // VmHWM or VmRSS of a process, in KiB; -1 when unreadable.
@@ -216,6 +230,7 @@ public:
     }
 
     bool isReady() const { return m_ready; }
+    QString localDir(int settingId) { return m_settings->getSetting(settingId).localDir(); }
 
     // A manual setting of the safe over the local folder; its id, 0 on failure.
     int addSetting(const QString &safeId, const QString &localDir)
@@ -237,6 +252,31 @@ public:
         setting.setLocalDir(localDir + QLatin1Char('/'));
         setting.setMode(1);
         return m_settings->add(setting) ? setting.id() : 0;
+    }
+
+    // The stored state of a complete last run over the setting's local folder, and the safe's present
+    // last event as the synced one: the next run needs no listing and finds nothing to do.
+    bool storeCompleteState(int settingId)
+    {
+        const SyncSetting setting = m_settings->getSetting(settingId);
+        QString lastMod;
+        for (const FilesafeTO &safe : m_safes->getFileSafes()) {
+            if (safe.safeId == setting.safeId())
+                lastMod = safe.lastMod;
+        }
+        const SyncState::ScanResult scanned = SyncState::scan(setting.localDir());
+        QSqlQuery pragma(QSqlDatabase::database(DravoDatabase::connectionName));
+        // The bench's own database need not survive a power cut while it is filled.
+        pragma.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        int id = 0;
+        for (const FsObject &object : scanned.state.objects()) {
+            m_objects->store(FsObject(QStringLiteral("state-%1-%2").arg(settingId).arg(++id), object.path(),
+                                      object.size(), object.localMtime(), object.localMtime(), QString(),
+                                      object.type(), object.checksum(), QString()),
+                             QString(), setting);
+        }
+        pragma.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        return !lastMod.isEmpty() && m_settings->setSynced(settingId, lastMod);
     }
 
     SeriesCost sync(int settingId)
@@ -345,9 +385,15 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.process(application);
 
+    // With KELVARA_BENCH_LOG set, every log line goes to stderr with its time, to see where a run waits.
+    static const bool logAll = qEnvironmentVariableIsSet("KELVARA_BENCH_LOG");
+    static QElapsedTimer logClock;
+    logClock.start();
     qSetMessagePattern(QString());
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
+        if (logAll)
+            std::fprintf(stderr, "%9.3f %s\n", logClock.nsecsElapsed() / 1e6, qPrintable(message));
+        else if (type == QtCriticalMsg || type == QtFatalMsg)
             QTextStream(stderr) << message << Qt::endl;
     });
     if (parser.isSet(serveOption))
@@ -426,10 +472,9 @@ int main(int argc, char *argv[])
     const int all = qMax(small, parser.value(filesOption).toInt());
     const QString tree = home.filePath(QStringLiteral("tree"));
     QDir().mkpath(tree);
-    const long peakBeforeTree = memoryKiB("VmHWM:");
     if (!growTree(tree, 0, small))
         return 1;
-    const int treeSetting = bench.addSetting(ready.at(2), tree);
+    int treeSetting = bench.addSetting(ready.at(2), tree);
     const double bare = bench.bareRequests(small);
     const SeriesCost firstUpload = bench.sync(treeSetting);
     failures += firstUpload.finished && firstUpload.failed == 0 ? 0 : 1;
@@ -440,11 +485,13 @@ int main(int argc, char *argv[])
         << Qt::endl;
 
     const auto noChange = [&](int files) {
+        resetPeakMemory();
+        const long before = memoryKiB("VmRSS:");
         double bestSync = 1e18;
         double bestFind = 1e18;
         SeriesCost last;
         for (int round = 0; round < 3; ++round) {
-            bestFind = qMin(bestFind, findMs(tree));
+            bestFind = qMin(bestFind, findMs(bench.localDir(treeSetting)));
             last = bench.sync(treeSetting);
             bestSync = qMin(bestSync, last.seconds * 1000);
         }
@@ -452,17 +499,18 @@ int main(int argc, char *argv[])
         const long peak = memoryKiB("VmHWM:");
         out << "no-change sync of " << files << " files: " << fixed(bestSync, 0) << " ms, find " << fixed(bestFind, 0)
             << " ms, ratio " << fixed(bestSync / bestFind, 2) << "; client peak " << peak / 1024 << " MiB, "
-            << fixed(double(peak - peakBeforeTree) / files, 2) << " KiB per file above the peak before the tree"
+            << fixed(double(peak - before) / files, 2) << " KiB per file above the size before the runs"
             << Qt::endl;
     };
     noChange(small);
     if (all > small) {
-        if (!growTree(tree, small, all))
+        // The full tree in a folder of its own, with the state a complete last run left.
+        const QString full = home.filePath(QStringLiteral("full"));
+        if (!QDir().mkpath(full) || !growTree(full, 0, all))
             return 1;
-        const SeriesCost grown = bench.sync(treeSetting);
-        failures += grown.finished && grown.failed == 0 ? 0 : 1;
-        out << "upload of " << all - small << " more files: " << fixed((all - small) / grown.seconds, 0)
-            << " files/s" << Qt::endl;
+        treeSetting = bench.addSetting(ready.at(2), full);
+        if (!bench.storeCompleteState(treeSetting))
+            return 1;
         noChange(all);
     }
     out << "fake peak " << memoryKiB("VmHWM:", server.processId()) / 1024 << " MiB" << Qt::endl;
