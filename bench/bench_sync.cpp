@@ -30,6 +30,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "BenchMeasures.h"
 #include "DravoDatabase.h"
 #include "FakeService.h"
 #include "FakeServiceChild.h"
@@ -73,27 +74,6 @@ double cpuSecondsOf(qint64 pid)
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-// Starts the peak memory of this process afresh from its present size.
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-// VmHWM or VmRSS of a process, in KiB; -1 when unreadable.
-long memoryKiB(const char *field, qint64 pid = 0)
-{
-    QFile status(pid ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 bool writeFile(const QByteArray &path, const QByteArray &content)
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -134,17 +114,6 @@ bool writeLargeFile(const QString &path, qint64 size)
         written += piece;
     }
     return true;
-}
-
-double findMs(const QString &root)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess find;
-    find.setStandardOutputFile(QProcess::nullDevice());
-    find.start(QStringLiteral("find"), {root, QStringLiteral("-printf"), QStringLiteral("%s %T@\\n")});
-    find.waitForFinished(-1);
-    return timer.nsecsElapsed() / 1e6;
 }
 
 // AES-256-CBC encryption on one core as `openssl speed` measures it, in bytes per second of its
@@ -462,7 +431,7 @@ int main(int argc, char *argv[])
             << fixed(aes > 0 ? rate(down) / aes : 0, 2).rightJustified(5) << " | "
             << fixed(down.clientCpu, 2).rightJustified(12) << " | " << fixed(down.fakeCpu, 2).rightJustified(10)
             << " | " << fixed(down.clientCpu / gigabytes, 2).rightJustified(15) << " | "
-            << (identical ? "yes      " : "NO       ") << " | " << memoryKiB("VmHWM:") / 1024 << Qt::endl;
+            << (identical ? "yes      " : "NO       ") << " | " << BenchMeasures::statusKiB("VmHWM:") / 1024 << Qt::endl;
         QDir(upFolder).removeRecursively();
         QDir(downFolder).removeRecursively();
     }
@@ -485,18 +454,18 @@ int main(int argc, char *argv[])
         << Qt::endl;
 
     const auto noChange = [&](int files) {
-        resetPeakMemory();
-        const long before = memoryKiB("VmRSS:");
+        BenchMeasures::resetPeakMemory();
+        const long before = BenchMeasures::statusKiB("VmRSS:");
         double bestSync = 1e18;
         double bestFind = 1e18;
         SeriesCost last;
         for (int round = 0; round < 3; ++round) {
-            bestFind = qMin(bestFind, findMs(bench.localDir(treeSetting)));
+            bestFind = qMin(bestFind, BenchMeasures::findMilliseconds(bench.localDir(treeSetting)));
             last = bench.sync(treeSetting);
             bestSync = qMin(bestSync, last.seconds * 1000);
         }
         failures += last.finished && last.done == 0 && last.failed == 0 ? 0 : 1;
-        const long peak = memoryKiB("VmHWM:");
+        const long peak = BenchMeasures::statusKiB("VmHWM:");
         out << "no-change sync of " << files << " files: " << fixed(bestSync, 0) << " ms, find " << fixed(bestFind, 0)
             << " ms, ratio " << fixed(bestSync / bestFind, 2) << "; client peak " << peak / 1024 << " MiB, "
             << fixed(double(peak - before) / files, 2) << " KiB per file above the size before the runs"
@@ -513,7 +482,7 @@ int main(int argc, char *argv[])
             return 1;
         noChange(all);
     }
-    out << "fake peak " << memoryKiB("VmHWM:", server.processId()) / 1024 << " MiB" << Qt::endl;
+    out << "fake peak " << BenchMeasures::statusKiB("VmHWM:", server.processId()) / 1024 << " MiB" << Qt::endl;
     server.kill();
     server.waitForFinished();
     if (failures)

@@ -14,6 +14,7 @@
 
 #include <sys/resource.h>
 
+#include "BenchMeasures.h"
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 #include "FakeService.h"
@@ -30,19 +31,6 @@ long peakResidentKiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-// VmHWM of another process, in KiB; -1 when unreadable.
-long peakResidentKiBOf(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 int serve(const QString &folder, const QByteArray &key)
@@ -209,7 +197,7 @@ int main(int argc, char *argv[])
             << QString::number(downSeconds > 0 ? megabytes / downSeconds : 0, 'f', 1).rightJustified(13) << " | "
             << (identical ? "yes" : "NO ") << "       | " << QString::number(peakAfterUpload / 1024).rightJustified(10)
             << " / " << QString::number(peakResidentKiB() / 1024).rightJustified(4) << " | "
-            << QString::number(peakResidentKiBOf(server.processId()) / 1024).rightJustified(13) << Qt::endl;
+            << QString::number(BenchMeasures::statusKiB("VmHWM:", server.processId()) / 1024).rightJustified(13) << Qt::endl;
         QFile::remove(source);
         QFile::remove(target);
     }
