@@ -2,7 +2,7 @@
 
 #include "CrashDumpFolder.h"
 #include "IExceptionHandler.h"
-#include "PipeSocketPath.h"
+#include "platform/PipeSocketPath.h"
 
 #include <QLocalSocket>
 

@@ -9,11 +9,14 @@
 #include "ApplicationLog.h"
 #include "BriselLockPolicy.h"
 #include "ClientConfig.h"
+#include "ClientConnection.h"
 #include "ClientVersionCheck.h"
 #include "ConfigManager.h"
 #include "CrashDumpCollector.h"
 #include "CrashDumpFolder.h"
 #include "CrashReportDialog.h"
+#include "DaemonCleanup.h"
+#include "DaemonProcess.h"
 #include "DatabaseEncryptionNoticeBox.h"
 #include "DeepLinks.h"
 #include "DirUtil.h"
@@ -22,12 +25,13 @@
 #include "DravoSession.h"
 #include "FileObjectDao.h"
 #include "FileSafeDao.h"
+#include "FileSystemDriverManager.h"
 #include "FilesafeRI.h"
 #include "InstanceMessageKeys.h"
+#include "LocalServer.h"
 #include "LockPolicy.h"
 #include "MessageBoxDialog.h"
 #include "MultiSyncher.h"
-#include "NoDaemonDriverManager.h"
 #include "NetProxy.h"
 #include "ProxyAuthDialog.h"
 #include "SensitiveValueFilter.h"
@@ -48,6 +52,7 @@
 #include "UserCredUtil.h"
 #include "UserDao.h"
 #include "VersionStageCheck.h"
+#include "multipleInstanceRunningException.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -94,6 +99,8 @@ DravoApplication::~DravoApplication()
     m_upgradeDialog.reset();
     m_loginController.reset();
     delete m_storage;
+    // Daemon processes report to the clean-up until their manager is gone.
+    qDeleteAll(findChildren<FileSystemDriverManager *>(Qt::FindDirectChildrenOnly));
 }
 
 QPointer<ApplicationLog> DravoApplication::getApplicationLog() const
@@ -220,27 +227,32 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     // [later: local encryption] when the version went up past 2.6.0 (own edition) or 1.3.0 (bank edition),
     // migrate the file-name encryption of the encrypted sync settings (PathEncryptor) under the notice
     // m_fileNameEncryptionHeader / m_fileNameEncryptionText.
-    // [later: drive control] DaemonCleanup (without parent, never deleted).
+    // Without parent: it goes only after every object of the application, the daemons' manager included.
+    if (!m_daemonCleanup)
+        m_daemonCleanup = std::make_unique<DaemonCleanup>();
     normaliseDecryptWhenOffline();
-    // [later: drive control] FileSystemDriverManager(SyncSettingsDao, empty Callback, DaemonCleanup,
-    // decryptWhenOffline, this) with its log level and its registration with SyncSettingsDao.
+    m_driveManager = new FileSystemDriverManager(
+        m_syncSettingsDao,
+        [](const SyncSetting &setting, QObject *parent) -> IDaemonProcess * { return new DaemonProcess(setting, parent); },
+        m_daemonCleanup.get(), m_config->decryptWhenOffline(), this);
+    m_driveManager->setUpgradeCheck([this]() { return isUpgradeRequired(); });
+    connect(m_log, &ApplicationLog::logLevelChanged, m_driveManager, &FileSystemDriverManager::setLogLevel);
+    m_driveManager->setLogLevel(m_log->logLevel());
     // [later: folder icons] IconOverlay with its connections and one addOverlay per sync setting.
-    // Until the drive control runs daemons, no encrypted setting has one and none of them is synchronised.
-    if (!m_driverManager)
-        m_driverManager = new NoDaemonDriverManager(this);
     // A repeated start builds new data-access objects: the scheduler over the old ones goes first.
     delete m_multiSyncher;
-    m_syncherFactory = std::make_unique<SyncherFactory>(m_driverManager, settings);
-    m_multiSyncher = new MultiSyncher(m_syncherFactory.get(), fileObjectDao, historyDao, m_driverManager,
+    m_syncherFactory = std::make_unique<SyncherFactory>(m_driveManager, settings);
+    m_multiSyncher = new MultiSyncher(m_syncherFactory.get(), fileObjectDao, historyDao, m_driveManager,
                                       m_fileSafeDao, m_filesafeRI, m_syncSettingsDao, this);
     m_multiSyncher->setDeletionPrompt(this);
     m_dirUtil = std::make_unique<DirUtil>();
-    connect(m_driverManager, &IFileSystemDriverManager::daemonStatusChanged, m_multiSyncher,
+    connect(m_driveManager, &IFileSystemDriverManager::daemonStatusChanged, m_multiSyncher,
             &MultiSyncher::on_daemonStatusChanged);
     // The database is backed up after a series that executed or failed anything.
     connect(m_multiSyncher, &MultiSyncher::syncFinished, m_database, &DravoDatabase::on_syncFinished);
     connect(m_multiSyncher, &MultiSyncher::quotaExceeded, this, &DravoApplication::on_quotaExceeded);
-    // [later: drive control] newClientAvailable -> FileSystemDriverManager::changeOnlineStatus.
+    connect(this, &DravoApplication::newClientAvailable, m_driveManager,
+            &FileSystemDriverManager::on_newClientAvailable);
     m_biometricConfig = std::make_unique<BiometricConfig>(m_userCredUtil.get());
     m_biometricConfig->loadFromQSettings();
     auto *loginProcess = new LoginProcess(m_fileSafeDao, userDao, m_userCredUtil.get());
@@ -266,7 +278,10 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
             &LoginController::on_connectionFailed);
     // A version check retries only while nobody is logged in, logging in or logging out.
     m_versionCheck->setIdleCheck([this]() { return m_loginController->isLoggedOut(); });
-    // [later: drive control] loggedIn/loggedOut -> FileSystemDriverManager::changeOnlineStatus(true/false).
+    connect(m_loginController.get(), &LoginController::loggedIn, m_driveManager,
+            [this]() { m_driveManager->changeOnlineStatus(true); });
+    connect(m_loginController.get(), &ILoginController::loggedOut, m_driveManager,
+            [this]() { m_driveManager->changeOnlineStatus(false); });
     m_dravoPasswordRI = new DravoPasswordRI(session, this);
     m_tarvekPasswordRI = new TarvekPasswordRI(session, this);
     auto *quotaRI = new ApiTarvekRI(QStringLiteral("/quota"), session, this);
@@ -278,8 +293,8 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     // The features answer of each login reaches the password controller through setPrivateSafeUsesTarvekFlag.
     // [later: local data cleaner] DravoDBcleaner(database, login controller, drive manager, MultiSyncher).
     // [later: uninstaller] Uninstaller.
-    // [later: main window] MainWindow with its seventeen arguments, setMainWindow on the drive manager and the
-    // cleaner, loggedIn -> MainWindow::loggedIn (BriselLockPolicy::lockStateChanged in the bank edition).
+    // [later: main window] MainWindow with its seventeen arguments, setMainWindow on the drive manager (as its
+    // IEncryptionProgressView) and the cleaner, loggedIn -> MainWindow::loggedIn (BriselLockPolicy::lockStateChanged in the bank edition).
     // [later: main window] the upgrade dialog's parent becomes the main window, and newClientAvailable also
     // reaches MainWindow::on_newClientAvailable; until then the dialog stands on its own.
     m_upgradeDialog = std::make_unique<UpgradeClientDialog>(nullptr, Qt::Sheet);
@@ -323,11 +338,34 @@ bool DravoApplication::startLocalServerAndDriverManager()
 {
     if (!m_config->isEncryptionEnabled())
         return true;
-    // [later: drive control] DaemonCleanup::cleanup (a failure is only logged as critical); LocalServer on
-    // "\\.\pipe\" + appNameInternal with newClient -> FileSystemDriverManager::observeClient; on
-    // multipleInstanceRunningException the "${APP_NAME} already running" box and false; then
-    // FileSystemDriverManager::start.
+    if (!m_daemonCleanup->cleanup())
+        qCritical("DravoApplication::startLocalServerAndDriverManager: DaemonCleanup failed!");
+    // One server for the life of the application, handed to the current manager.
+    if (!m_localServer) {
+        auto *server = new LocalServer(m_driveManager, this);
+        try {
+            server->start(QStringLiteral("\\\\.\\pipe\\") + m_config->appNameInternal);
+        } catch (const multipleInstanceRunningException &exception) {
+            delete server;
+            return refuseSecondInstance(exception);
+        }
+        m_localServer = server;
+    }
+    disconnect(m_localServer, &LocalServer::newClient, nullptr, nullptr);
+    connect(m_localServer, &LocalServer::newClient, m_driveManager, &FileSystemDriverManager::observeClient);
+    m_driveManager->start();
     return true;
+}
+
+bool DravoApplication::refuseSecondInstance(const multipleInstanceRunningException &exception)
+{
+    qWarning("DravoApplication::startLocalServerAndDriverManager: multipleInstanceRunningException exception caught: %s",
+             exception.what());
+    MessageBoxDialog::information(nullptr, tr("${APP_NAME} already running"), QString(),
+                                  {tr("Another instance of ${APP_NAME} is run by another user.<br />Only one instance "
+                                      "is allowed to run at the same time.<br />Please quit the other instance.")},
+                                  IMessageBoxDialog::StandardButton::Ok);
+    return false;
 }
 
 // Each of these reaches the main window only once it exists.

@@ -20,6 +20,7 @@ class ApplicationLog;
 class BriselLockPolicy;
 class ClientConfig;
 class ClientVersionCheck;
+class DaemonCleanup;
 class DatabaseEncryptionNoticeBox;
 class SyncNoticeBox;
 class DirUtil;
@@ -41,10 +42,12 @@ class Storage;
 class UserCredUtil;
 class UpgradeClientDialog;
 class FileSafeDao;
-class IFileSystemDriverManager;
 class MultiSyncher;
 class SyncherFactory;
 class FilesafeRI;
+class FileSystemDriverManager;
+class LocalServer;
+class multipleInstanceRunningException;
 class StatisticsRI;
 class StrengthWordList;
 class SyncSettingsDao;
@@ -102,8 +105,9 @@ public:
     UpgradeClientDialog *upgradeDialog() const { return m_upgradeDialog.get(); }
     FileSafeDao *fileSafeDao() const { return m_fileSafeDao; }
     SyncSettingsDao *syncSettingsDao() const { return m_syncSettingsDao; }
-    // Null until initApp builds them.
-    IFileSystemDriverManager *driverManager() const { return m_driverManager; }
+    // Null before initApp; the local server also while encryption is off.
+    FileSystemDriverManager *driveManager() const { return m_driveManager; }
+    LocalServer *localServer() const { return m_localServer; }
     MultiSyncher *multiSyncher() const { return m_multiSyncher; }
 
 signals:
@@ -135,6 +139,8 @@ public slots:
 private:
     bool runVersionAndStageChecks(VersionStageCheck &check);
     bool startLocalServerAndDriverManager();
+    // Tells the user that the pipe is served already; false, which ends the start.
+    bool refuseSecondInstance(const multipleInstanceRunningException &exception);
     void normaliseDecryptWhenOffline();
     void logLocations();
 
@@ -159,10 +165,12 @@ private:
     StatisticsRI *m_statisticsRI = nullptr;
     FileSafeDao *m_fileSafeDao = nullptr;
     SyncSettingsDao *m_syncSettingsDao = nullptr;
-    IFileSystemDriverManager *m_driverManager = nullptr;
     std::unique_ptr<SyncherFactory> m_syncherFactory;
     MultiSyncher *m_multiSyncher = nullptr;
     ClientVersionCheck *m_versionCheck = nullptr;
+    std::unique_ptr<DaemonCleanup> m_daemonCleanup;
+    FileSystemDriverManager *m_driveManager = nullptr;
+    LocalServer *m_localServer = nullptr;
     QWidget *m_mainWindow = nullptr;
     DatabaseEncryptionNoticeBox *m_databaseEncryptionNotice = nullptr;
     std::unique_ptr<SyncNoticeBox> m_syncNotices;

@@ -1,7 +1,7 @@
 #include "InstanceMessageServer.h"
 
 #include "InstanceMessageFrames.h"
-#include "LocalSocketFile.h"
+#include "platform/LocalSocketFile.h"
 #include "StringUtil.h"
 
 #include <QLocalServer>

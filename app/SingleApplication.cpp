@@ -4,7 +4,7 @@
 #include "InstanceBlockName.h"
 #include "InstanceMessageSender.h"
 #include "InstanceMessageServer.h"
-#include "LocalSocketFile.h"
+#include "platform/LocalSocketFile.h"
 #include "PrimaryLock.h"
 #include "SingleApplicationPrivate.h"
 

@@ -168,14 +168,21 @@ int main(int argc, char *argv[])
                 out << "login failed: " << waiter.last.message() << Qt::endl;
                 ++failures;
             }
-            srp << srpWorkSeconds(iterations);
-            derivations << pbkdf2Seconds(iterations);
+            // Whichever figure is taken first after the login's wait on the network runs on a colder
+            // core (some tenths of a millisecond here); taking turns leaves neither side that handicap.
+            if (i % 2 == 0) {
+                srp << srpWorkSeconds(iterations);
+                derivations << pbkdf2Seconds(iterations);
+            } else {
+                derivations << pbkdf2Seconds(iterations);
+                srp << srpWorkSeconds(iterations);
+            }
         }
         const double srpMs = best(srp) * 1000, wholeMs = best(whole) * 1000, pbkdf2Ms = best(derivations) * 1000;
         out << QString::number(iterations).rightJustified(10) << " | "
-            << QString::number(srpMs, 'f', 1).rightJustified(11) << " | "
-            << QString::number(wholeMs, 'f', 1).rightJustified(18) << " | "
-            << QString::number(pbkdf2Ms, 'f', 1).rightJustified(15) << " | "
+            << QString::number(srpMs, 'f', 2).rightJustified(11) << " | "
+            << QString::number(wholeMs, 'f', 2).rightJustified(18) << " | "
+            << QString::number(pbkdf2Ms, 'f', 2).rightJustified(15) << " | "
             << QString::number(srpMs / pbkdf2Ms, 'f', 3).rightJustified(12) << " | "
             << QString::number(wholeMs / pbkdf2Ms, 'f', 3).rightJustified(14) << Qt::endl;
     }

@@ -4,7 +4,8 @@
 // creating 10,000 files of 1 KiB (at most 10 times the time), listing them with a status call per
 // entry (at most 2 times), the mean of 1,000 renames (at most 1.5 ms), and the daemon's peak memory
 // after copying in 100 MiB and then 1 GiB (to stay within 8 MiB).
-// Run as root (or with /dev/fuse usable): build/bin/drive_bench [folder for the data, default /tmp]
+// Run as root (or with /dev/fuse usable): build/bin/drive_bench [--files] [folder for the data, default /tmp]
+// --files runs only the figures of many small files (create, list, rename).
 #include "FakeClient.h"
 
 #include <QCoreApplication>
@@ -130,12 +131,57 @@ void printSpeed(const char *what, double drive, double plain, const char *target
 {
     std::printf("%-44s drive %8.3f s  plain %8.3f s  speed %6.2fx (%s)\n", what, drive, plain, plain / drive, target);
 }
+
+void largeFileFigures(const QString &mount, const QString &plain)
+{
+    const double plainWrite = writeFile(plain + "/big", kGiB, kMiB);
+    const double driveWrite = writeFile(mount + "/big", kGiB, kMiB);
+    printSpeed("write 1 GiB in 1 MiB calls", driveWrite, plainWrite, "at least 0.45x");
+    const double plainRead = readFile(plain + "/big", kMiB);
+    const double driveRead = readFile(mount + "/big", kMiB);
+    printSpeed("read 1 GiB in 1 MiB calls", driveRead, plainRead, "at least 0.45x");
+    QFile::remove(plain + "/big");
+    QFile::remove(mount + "/big");
+
+    const double plainSmallWrites = writeFile(plain + "/small-writes", kGiB, 4096);
+    const double driveSmallWrites = writeFile(mount + "/small-writes", kGiB, 4096);
+    printSpeed("write 1 GiB in 4 KiB calls", driveSmallWrites, plainSmallWrites, "at least 0.25x");
+    QFile::remove(plain + "/small-writes");
+    QFile::remove(mount + "/small-writes");
+}
+
+void smallFileFigures(const QString &mount, const QString &plain)
+{
+    const double plainCreate = createSmallFiles(plain + "/many");
+    const double driveCreate = createSmallFiles(mount + "/many");
+    printRatio("create 10,000 files of 1 KiB", driveCreate, plainCreate, "at most 10");
+    const double plainList = listFolder(plain + "/many");
+    const double driveList = listFolder(mount + "/many");
+    printRatio("list them with a status call each", driveList, plainList, "at most 2");
+    const double plainRename = meanRenameMs(plain + "/many");
+    const double driveRename = meanRenameMs(mount + "/many");
+    std::printf("%-44s drive %8.4f ms plain %8.4f ms ratio %6.2f  (at most 1.5 ms)\n", "rename, mean of 1,000",
+                driveRename, plainRename, driveRename / plainRename);
+}
+
+void peakMemoryFigure(const QString &mount, qint64 daemonPid)
+{
+    writeFile(mount + "/copy-100", 100 * kMiB, kMiB);
+    const qint64 after100 = peakMemoryKiB(daemonPid);
+    writeFile(mount + "/copy-1024", kGiB, kMiB);
+    const qint64 after1024 = peakMemoryKiB(daemonPid);
+    std::printf("%-44s after 100 MiB %lld KiB, after 1 GiB more %lld KiB, growth %lld KiB (within 8192 KiB)\n",
+                "daemon peak memory (VmHWM)", static_cast<long long>(after100), static_cast<long long>(after1024),
+                static_cast<long long>(after1024 - after100));
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    QStringList arguments = application.arguments().mid(1);
+    const bool onlySmallFiles = arguments.removeAll(QStringLiteral("--files")) > 0;
+    const QString base = arguments.isEmpty() ? QDir::tempPath() : arguments.first();
     QTemporaryDir root(base + "/kelvara-drive-bench-XXXXXX");
     QTemporaryDir runtime(base + "/kelvara-drive-bench-run-XXXXXX");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
@@ -163,39 +209,11 @@ int main(int argc, char **argv)
     }
     std::printf("drive bench: %s (plain folder beside it)\n", qPrintable(root.path()));
 
-    const double plainWrite = writeFile(plain + "/big", kGiB, kMiB);
-    const double driveWrite = writeFile(mount + "/big", kGiB, kMiB);
-    printSpeed("write 1 GiB in 1 MiB calls", driveWrite, plainWrite, "at least 0.45x");
-    const double plainRead = readFile(plain + "/big", kMiB);
-    const double driveRead = readFile(mount + "/big", kMiB);
-    printSpeed("read 1 GiB in 1 MiB calls", driveRead, plainRead, "at least 0.45x");
-    QFile::remove(plain + "/big");
-    QFile::remove(mount + "/big");
-
-    const double plainSmallWrites = writeFile(plain + "/small-writes", kGiB, 4096);
-    const double driveSmallWrites = writeFile(mount + "/small-writes", kGiB, 4096);
-    printSpeed("write 1 GiB in 4 KiB calls", driveSmallWrites, plainSmallWrites, "at least 0.25x");
-    QFile::remove(plain + "/small-writes");
-    QFile::remove(mount + "/small-writes");
-
-    const double plainCreate = createSmallFiles(plain + "/many");
-    const double driveCreate = createSmallFiles(mount + "/many");
-    printRatio("create 10,000 files of 1 KiB", driveCreate, plainCreate, "at most 10");
-    const double plainList = listFolder(plain + "/many");
-    const double driveList = listFolder(mount + "/many");
-    printRatio("list them with a status call each", driveList, plainList, "at most 2");
-    const double plainRename = meanRenameMs(plain + "/many");
-    const double driveRename = meanRenameMs(mount + "/many");
-    std::printf("%-44s drive %8.4f ms plain %8.4f ms ratio %6.2f  (at most 1.5 ms)\n", "rename, mean of 1,000",
-                driveRename, plainRename, driveRename / plainRename);
-
-    writeFile(mount + "/copy-100", 100 * kMiB, kMiB);
-    const qint64 after100 = peakMemoryKiB(daemon.processId());
-    writeFile(mount + "/copy-1024", kGiB, kMiB);
-    const qint64 after1024 = peakMemoryKiB(daemon.processId());
-    std::printf("%-44s after 100 MiB %lld KiB, after 1 GiB more %lld KiB, growth %lld KiB (within 8192 KiB)\n",
-                "daemon peak memory (VmHWM)", static_cast<long long>(after100), static_cast<long long>(after1024),
-                static_cast<long long>(after1024 - after100));
+    if (!onlySmallFiles)
+        largeFileFigures(mount, plain);
+    smallFileFigures(mount, plain);
+    if (!onlySmallFiles)
+        peakMemoryFigure(mount, daemon.processId());
 
     client.sendEvent({{"event", "exit_clean"}});
     daemon.waitForFinished(60000);

@@ -45,7 +45,7 @@ Driver::Driver(const DaemonConfig &configuration, EncryptorFactory &factory)
     : config(configuration), encryptorFactory(factory), m_pathEncryptor(std::make_unique<PathEncryptor>(configuration))
 {
     m_storageFd = ::open(config.storage.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    m_indexInode = inodeOf(m_pathEncryptor->indexFilePath());
+    m_indexInode = indexInode();
 }
 
 Driver::~Driver()
@@ -59,13 +59,22 @@ void Driver::setCallbacks(Callbacks callbacks)
     m_callbacks = std::move(callbacks);
 }
 
+ino_t Driver::indexInode() const
+{
+    // Looked up inside the open storage folder, it costs no walk of the whole path.
+    struct stat status;
+    if (m_storageFd >= 0)
+        return ::fstatat(m_storageFd, ".iv_list", &status, 0) == 0 ? status.st_ino : 0;
+    return inodeOf(m_pathEncryptor->indexFilePath());
+}
+
 void Driver::reloadIndexIfReplaced()
 {
-    if (inodeOf(m_pathEncryptor->indexFilePath()) == m_indexInode)
+    if (indexInode() == m_indexInode)
         return;
     m_pathEncryptor = std::make_unique<PathEncryptor>(config);
     m_pathCache.clear();
-    m_indexInode = inodeOf(m_pathEncryptor->indexFilePath());
+    m_indexInode = indexInode();
 }
 
 std::string Driver::getRealPath(const std::string &virtualPath)
@@ -76,7 +85,8 @@ std::string Driver::getRealPath(const std::string &virtualPath)
     if (value.empty()) {
         value = m_pathEncryptor->encodePath(getStoragePath(virtualPath));
         // A new name may have created the index file: that one is ours.
-        m_indexInode = inodeOf(m_pathEncryptor->indexFilePath());
+        if (m_indexInode == 0)
+            m_indexInode = indexInode();
     }
     return value;
 }
@@ -84,6 +94,11 @@ std::string Driver::getRealPath(const std::string &virtualPath)
 std::string Driver::getClearPath(const std::string &storedName)
 {
     return m_pathEncryptor->decodePath(getStoragePath(storedName));
+}
+
+std::string Driver::getClearName(const std::string &storedName)
+{
+    return m_pathEncryptor->decodeName(storedName);
 }
 
 std::unique_ptr<EncryptedFile> Driver::openFile(std::unique_ptr<WindowsHandleFile> backing)
@@ -127,7 +142,7 @@ void Driver::mounted()
     {
         StorageLock lock(m_storageFd);
         m_pathEncryptor->initialise();
-        m_indexInode = inodeOf(m_pathEncryptor->indexFilePath());
+        m_indexInode = indexInode();
     }
     if (m_callbacks.mounted)
         m_callbacks.mounted();

@@ -47,6 +47,8 @@ public:
     std::string getRealPath(const std::string &virtualPath);
     // The storage folder followed by the clear form of a stored entry name.
     std::string getClearPath(const std::string &storedName);
+    // The clear form of a stored entry name alone, as a listing shows it.
+    std::string getClearName(const std::string &storedName);
 
     // Takes the backing file over; the caller owns the view.
     std::unique_ptr<EncryptedFile> openFile(std::unique_ptr<WindowsHandleFile> backing);
@@ -67,6 +69,8 @@ public:
 private:
     // Under the storage folder's lock: a name index that another process replaced is read again.
     void reloadIndexIfReplaced();
+    // The inode of the name index file, 0 when there is none.
+    ino_t indexInode() const;
 
     Callbacks m_callbacks;
     std::unordered_map<std::string, std::string> m_pathCache;

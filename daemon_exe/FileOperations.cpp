@@ -56,6 +56,7 @@ NTSTATUS DokanDriverImpl::createFileHandle(const std::string &fileName, std::uin
     const std::string realPath = m_driver.getRealPath(fileName);
     struct stat existing;
     const bool exists = ::stat(realPath.c_str(), &existing) == 0;
+    const bool missing = !exists && errno == ENOENT;
     const bool existingFolder = exists && S_ISDIR(existing.st_mode);
     if (existingFolder) {
         if (createOptions & FILE_NON_DIRECTORY_FILE) {
@@ -81,6 +82,9 @@ NTSTATUS DokanDriverImpl::createFileHandle(const std::string &fileName, std::uin
         return creationDisposition == OPEN_ALWAYS && exists ? NtStatus::ObjectNameCollision : NtStatus::Success;
     }
 
+    // A status call on a name that is not there is the commonest miss: it needs no open to fail.
+    if (missing && (creationDisposition == OPEN_EXISTING || creationDisposition == TRUNCATE_EXISTING))
+        return DokanNtStatusFromWin32(ENOENT);
     if (creationDisposition == TRUNCATE_EXISTING)
         access |= GENERIC_WRITE;
     // The encrypted view reads the IV at the head of the backing file.

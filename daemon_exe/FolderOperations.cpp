@@ -124,23 +124,23 @@ NTSTATUS DokanDriverImpl::findFilesWithPattern(const std::string &folderName, co
         return lastError();
     }
     const int folderFd = ::dirfd(folder.get());
+    const bool everyName = pattern == "*";
+    WIN32_FIND_DATAW found;
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(folder.get());
         if (!entry)
             break;
-        std::string clearName = m_driver.getClearPath(entry->d_name);
-        clearName = clearName.substr(clearName.rfind('/') + 1);
-        const bool matches = ::fnmatch(pattern.c_str(), clearName.c_str(), 0) == 0;
+        found.cFileName = m_driver.getClearName(entry->d_name);
+        const std::string &clearName = found.cFileName;
+        const bool matches = everyName || ::fnmatch(pattern.c_str(), clearName.c_str(), 0) == 0;
         LOG_VERBOSE("Decoded: '{}', match: '{}'", clearName, matches ? "Yes" : "No");
         if (root && (clearName == "." || clearName == ".." || clearName == ".iv_list"))
             continue;
         if (!matches)
             continue;
-        WIN32_FIND_DATAW found;
         if (::fstatat(folderFd, entry->d_name, &found.status, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // gone meanwhile
-        found.cFileName = clearName;
         found.nFileSizeHigh = static_cast<std::uint32_t>(std::uint64_t(found.status.st_size) >> 32);
         found.nFileSizeLow = static_cast<std::uint32_t>(found.status.st_size);
         if (!S_ISDIR(found.status.st_mode))

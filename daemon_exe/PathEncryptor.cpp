@@ -189,26 +189,29 @@ std::string PathEncryptor::process(const std::string &path, bool encode)
     for (const std::string &component : components(rest)) {
         if (!joined.empty())
             joined.push_back('/');
-        if (isPassThrough(component)) {
+        if (!encode)
+            joined += decodeName(component);
+        else if (isPassThrough(component))
             joined += component;
-            continue;
-        }
-        if (encode) {
-            // A name that cannot get its number must not reach the storage folder in clear.
+        else // a name that cannot get its number must not reach the storage folder in clear
             joined += encodeOne(NameBytes::cesu8FromUtf8(component));
-            continue;
-        }
-        try {
-            joined += NameBytes::utf8FromCesu8(decodeOne(component));
-        } catch (const std::exception &error) {
-            LOG_INFO("PathEncryptor::process problem with name: {}", error.what());
-            LOG_DEBUG("PathEncryptor::process problem with name:{} {}", component, error.what());
-            joined += component;
-        }
     }
     const std::string result = (rooted ? m_storage : std::string()) + joined;
     LOG_VERBOSE("{}{}", encode ? "encoded: " : "decoded: ", result);
     return result;
+}
+
+std::string PathEncryptor::decodeName(const std::string &storedName)
+{
+    if (isPassThrough(storedName))
+        return storedName;
+    try {
+        return decodeOne(storedName);
+    } catch (const std::exception &error) {
+        LOG_INFO("PathEncryptor::process problem with name: {}", error.what());
+        LOG_DEBUG("PathEncryptor::process problem with name:{} {}", storedName, error.what());
+        return storedName;
+    }
 }
 
 std::string PathEncryptor::encodeOne(const std::string &name)
@@ -234,11 +237,11 @@ std::string PathEncryptor::encodeOne(const std::string &name)
     m_counter = number;
     m_checksums[checksum] = number;
     m_records[number] = Record{iv, ciphertext};
-    m_clearNames[number] = name;
+    m_clearNames[number] = NameBytes::utf8FromCesu8(name);
     return std::to_string(number);
 }
 
-std::string PathEncryptor::decodeOne(const std::string &component)
+const std::string &PathEncryptor::decodeOne(const std::string &component)
 {
     const std::uint32_t number = parseNumber(component);
     if (const auto known = m_clearNames.find(number); known != m_clearNames.end())
@@ -250,7 +253,7 @@ std::string PathEncryptor::decodeOne(const std::string &component)
     const Bytes clear = applyNameCipher(record->second.iv, encrypted);
     LOG_VERBOSE("for number: {} found iv: {} encrypted: {} decrypted: {}", component, hex(record->second.iv),
                 hex(encrypted), hex(clear));
-    return m_clearNames[number] = std::string(clear.begin(), clear.end());
+    return m_clearNames[number] = NameBytes::utf8FromCesu8(std::string(clear.begin(), clear.end()));
 }
 
 Bytes PathEncryptor::applyNameCipher(const Bytes &iv, const std::string &input) const

@@ -33,6 +33,8 @@ public:
     std::string encodePath(const std::string &path);
     // A stored path to its clear form; a component that cannot be decoded stays as it is.
     std::string decodePath(const std::string &path);
+    // The clear form of one stored entry name, as decodePath gives it for a last component.
+    std::string decodeName(const std::string &storedName);
 
     std::string indexFilePath() const;
 
@@ -45,7 +47,7 @@ private:
 
     std::string process(const std::string &path, bool encode);
     std::string encodeOne(const std::string &name);
-    std::string decodeOne(const std::string &component);
+    const std::string &decodeOne(const std::string &component);
     void storeNameEncryptionData(std::uint32_t number, const Checksum &checksum, const Bytes &iv,
                                  const Bytes &ciphertext);
     bool loadNameEncryptionData();
@@ -57,7 +59,7 @@ private:
     std::uint32_t m_counter = 0;
     std::map<Checksum, std::uint32_t> m_checksums;
     std::map<std::uint32_t, Record> m_records;
-    // The clear name of each number already decoded or given out: a listing decodes every entry.
+    // The clear name (UTF-8) of each number already decoded or given out: a listing decodes every entry.
     std::unordered_map<std::uint32_t, std::string> m_clearNames;
     bool m_hasIndexFile = false;
     // A record cut short at the end of the loaded file, to be cut off before the next append.

@@ -1,8 +1,8 @@
 #include "CrashGenerationServer.h"
 
 #include "ClientDumpWriter.h"
-#include "LocalSocketFile.h"
-#include "PipeSocketPath.h"
+#include "platform/LocalSocketFile.h"
+#include "platform/PipeSocketPath.h"
 #include "PrimaryLock.h"
 
 #include <QFileInfo>

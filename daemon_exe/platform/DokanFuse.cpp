@@ -1,7 +1,7 @@
 // The Dokan-style frame over libfuse3: every FUSE request becomes the sequence of Dokan callbacks
 // that Windows would send for it (open, the operation, clean-up and close), and each status becomes
 // an errno at this edge.
-#define FUSE_USE_VERSION 35
+#define FUSE_USE_VERSION 312
 
 #include "Dokan.h"
 
@@ -513,6 +513,24 @@ bool unmountFolder(const std::string &mountPoint, bool lazily)
     return errno == EPERM && runFusermount(mountPoint);
 }
 
+// Every operation runs under one mutex, so more workers than requests in flight buy nothing: a
+// request handed to a worker that has just answered the one before (still running, its memory
+// still cached) is answered sooner than one that wakes the longest-idle of many.
+constexpr unsigned maximumWorkers = 1;
+
+int serveOnWorkers(struct fuse *fuse)
+{
+    fuse_loop_config *config = fuse_loop_cfg_create();
+    if (!config)
+        return -ENOMEM;
+    fuse_loop_cfg_set_clone_fd(config, 0);
+    fuse_loop_cfg_set_max_threads(config, maximumWorkers);
+    fuse_loop_cfg_set_idle_threads(config, maximumWorkers);
+    const int result = fuse_loop_mt(fuse, config);
+    fuse_loop_cfg_destroy(config);
+    return result;
+}
+
 // A mount whose daemon is gone answers ENOTCONN: it is detached so the folder can be mounted again.
 void detachDeadMount(const std::string &mountPoint)
 {
@@ -568,10 +586,7 @@ int DokanMain(DOKAN_OPTIONS *options, DOKAN_OPERATIONS *operations)
         std::lock_guard<std::mutex> lock(sessionsMutex);
         sessions[options->MountPoint] = &current;
     }
-    fuse_loop_config config;
-    config.clone_fd = 0;
-    config.max_idle_threads = 10;
-    const int result = options->SingleThread ? fuse_loop(current.fuse) : fuse_loop_mt(current.fuse, &config);
+    const int result = options->SingleThread ? fuse_loop(current.fuse) : serveOnWorkers(current.fuse);
     {
         std::lock_guard<std::mutex> lock(sessionsMutex);
         sessions.erase(options->MountPoint);

@@ -24,6 +24,13 @@ void throwOnError(const char *operation)
     throw BigNumError(std::string(operation) + " " + text);
 }
 
+void throwOnFailure(bool ok, const char *operation)
+{
+    throwOnError(operation);
+    if (!ok)
+        throw BigNumError(std::string(operation) + " failed");
+}
+
 } // namespace BigNumCheck
 
 BigNumContext::BigNumContext()

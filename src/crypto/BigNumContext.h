@@ -24,4 +24,6 @@ namespace BigNumCheck {
 void clearErrors();
 // Throws BigNumError "<operation> <OpenSSL reason>" when OpenSSL queued an error.
 void throwOnError(const char *operation);
+// As throwOnError, and throws BigNumError "<operation> failed" when ok is false without a queued reason.
+void throwOnFailure(bool ok, const char *operation);
 } // namespace BigNumCheck

@@ -271,6 +271,8 @@ bool SyncSettingsDao::add(SyncSetting &setting)
         return false;
     }
     setting.setId(newId.toInt());
+    // The row belongs to the session's user; the drive control runs a setting's daemon only for its user.
+    setting.setUserId(int(DravoSession::instance()->userId()));
     qInfo("Key length (syncSetting id: %d): %lld", setting.id(), static_cast<long long>(setting.aesKey().size()));
     if (setting.aesKey().isEmpty()) {
         qInfo("Sync setting id %d had no key, generating one", setting.id());

@@ -27,7 +27,7 @@ public:
     void setIvListWarningShown(int settingId, bool shown) override;
     SyncSetting getSetting(int settingId) override;
 
-    // On success the record carries its new id.
+    // On success the record carries its new id and the session user's id.
     bool add(SyncSetting &setting);
     bool remove(const SyncSetting &setting, bool notify);
     void updateMode(int settingId, int mode);

@@ -38,7 +38,7 @@ SrpController::SrpController(const QString &userName, const QString &password)
 }
 
 SrpController::SrpController(const QString &userName, const QString &password, const SecretSource &secretSource)
-    : m_userName(userName.toLower()), m_password(password), m_N(SrpMath::groupPrime()), m_g(SrpMath::generator())
+    : m_userName(userName.toLower()), m_password(password)
 {
     // A secret that did not come from the source, or a zero one, is never used.
     m_secretDrawn = secretSource && secretSource(m_a) && !isZero(m_a);
@@ -94,7 +94,7 @@ QString SrpController::calculatePubA()
 {
     if (!m_secretDrawn)
         throw std::runtime_error("No secret drawn from the random source when counting A");
-    m_A = BigNum::modExp(m_g, m_a, m_N);
+    m_A = SrpMath::generatorPower(m_a);
     return m_A.toHex();
 }
 

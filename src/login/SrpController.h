@@ -65,8 +65,6 @@ private:
 
     const QString m_userName;
     QString m_password;
-    BigNum m_N;
-    BigNum m_g;
     BigNum m_a;
     bool m_secretDrawn = false;
     BigNum m_A;

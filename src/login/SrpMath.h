@@ -9,9 +9,13 @@
 // followed step by step. All digests are SHA-256 over the numbers' shortest byte forms.
 namespace SrpMath {
 // The group: the 1024-bit prime of RFC 5054 and its generator 2; the multiplier is 3.
-BigNum groupPrime();
-BigNum generator();
-BigNum multiplier();
+// Read once per process and kept, with the prime's Montgomery form for the powers below.
+const BigNum &groupPrime();
+const BigNum &generator();
+const BigNum &multiplier();
+
+// g^exponent mod N, in constant time over the exponent (A = g^a, and g^x inside S).
+BigNum generatorPower(const BigNum &secretExponent);
 
 // x = H(bytes(s) | H(I ":" P)); throws std::runtime_error when salt, user name or password is missing.
 BigNum privateKey(const BigNum *salt, const QString &userName, const QString &password);

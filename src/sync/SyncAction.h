@@ -196,7 +196,8 @@ public:
     // Local file operations: each records its outcome in the action and returns whether it worked.
     // They act only inside the local folder of the action's setting.
     bool execDeleteLocalFile();
-    bool execBackupLocalFile();
+    // copyPath, when given, receives where the conflict copy went.
+    bool execBackupLocalFile(QString *copyPath = nullptr);
     bool execCreateLocalDir();
     bool execDeleteLocalDir();
     bool execMoveRenameLocalFile();

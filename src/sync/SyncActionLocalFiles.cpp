@@ -122,7 +122,7 @@ bool SyncAction::execDeleteLocalFile()
     return ok;
 }
 
-bool SyncAction::execBackupLocalFile()
+bool SyncAction::execBackupLocalFile(QString *copyPath)
 {
     const QString path = RelativePath::underRoot(localDir, joinedRelative(dirPath, name));
     if (path.isEmpty() || !QFileInfo::exists(path)) {
@@ -145,6 +145,8 @@ bool SyncAction::execBackupLocalFile()
                escaped(localDirPath()).constData(), escaped(name).constData(), escaped(candidate).constData());
         return false;
     }
+    if (copyPath)
+        *copyPath = folder.filePath(candidate);
     qInfo("SyncAction::execBackupLocalFile: backup local file ok");
     qDebug("SyncAction::execBackupLocalFile: backup local file ok: '%s'/'%s' to '%s'",
            escaped(localDirPath()).constData(), escaped(name).constData(), escaped(candidate).constData());

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSet>
 
 #include <algorithm>
@@ -62,6 +63,9 @@ Syncher::Syncher(FileObjectDao *fileObjectDao, SyncHistoryDao *historyDao, FileS
 
 Syncher::~Syncher()
 {
+    // A conflict download still in flight never takes the user's file's place.
+    if (!m_conflictDownload.isEmpty())
+        QFile::remove(m_conflictDownload);
     releaseExecutionQueue();
     qInfo("Syncher::destroy %p", static_cast<void *>(this));
 }
@@ -72,14 +76,8 @@ void Syncher::releaseExecutionQueue()
         action->deleteLater();
     m_executionQueue.clear();
     m_nextAction = 0;
-}
-
-bool Syncher::syncExecute(QList<SyncAction> actions)
-{
-    // The execution loop is not part of this engine yet: the list is kept, nothing is carried out.
-    qWarning("Syncher::syncExecute: execution is not available, %lld actions not executed",
-             static_cast<long long>(actions.size()));
-    return false;
+    m_currentAction = -1;
+    m_replyInWalk = ReplyInWalk::None;
 }
 
 void Syncher::requestToStop()
@@ -107,6 +105,7 @@ void Syncher::setRun(const SyncSetting &setting, const SyncHistory &history, con
     m_setting = setting;
     m_history = history;
     _filesafe = filesafe;
+    m_runEnded = false;
     m_progress.clear();
 }
 
@@ -165,16 +164,6 @@ void Syncher::checkErrorCode(ErrorCode code)
         emit syncFailed(code);
 }
 
-void Syncher::canceledSync()
-{
-    if (m_settingsDao)
-        m_settingsDao->setSynced(m_setting.id(), QString());
-    if (m_historyDao)
-        m_historyDao->stopSync(m_history.id());
-    qInfo("Syncher::canceledSync: destroy %p", static_cast<void *>(this));
-    deleteLater();
-}
-
 // ---- analysis
 
 bool Syncher::syncAnalyze(SyncSetting setting)
@@ -185,6 +174,7 @@ bool Syncher::syncAnalyze(SyncSetting setting)
     qInfo("Syncher::syncAnalyze: syncsetting [s%d]: [%.4s]'%s'", setting.id(), qUtf8Printable(setting.safeType()),
           escaped(setting.safeName()).constData());
     m_history = m_historyDao ? m_historyDao->startSync() : SyncHistory();
+    m_runEnded = false;
     m_setting = setting;
     m_progress.clear();
     m_progress.safeName = setting.safeName();

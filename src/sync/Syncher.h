@@ -77,8 +77,20 @@ public:
     void setRun(const SyncSetting &setting, const SyncHistory &history, const FilesafeTO &filesafe = FilesafeTO());
     const ProgressInfo &progress() const { return m_progress; }
 
+    // The object id of a path in the last view, else in the local view, else empty.
+    QString objectIdOfPath(const QString &relativePath) const;
+
 private slots:
     void on_analyzeStep2(const Result<FilesafeObjectsTO> &result);
+    void on_remoteDeleteFileFinished(const EmptyResult &result);
+    void on_downloadFileFinished(const Result<qint64> &result);
+    void on_uploadFileFinished(const Result<FilesafeObjectsTO> &result);
+    void on_remoteCreateDirFinished(const Result<FilesafeObjectsTO> &result);
+    void on_remoteDeleteDirFinished(const EmptyResult &result);
+    void on_downloadFileProgress(qlonglong bytesReceived, qlonglong bytesTotal);
+    void on_uploadFileProgress(qlonglong bytesSent, qlonglong bytesTotal);
+    void on_moveRenameFileFinished(const EmptyResult &result);
+    void on_moveRenameDirFinished(const EmptyResult &result);
     void on_sessionError(ISession::SessionState errCode, ErrorCode netErrCode);
 
 private:
@@ -110,7 +122,45 @@ private:
     bool safelyProcessEvents();
     void checkErrorCode(ErrorCode code);
     void canceledSync();
+    void finishSync();
     void releaseExecutionQueue();
+
+    // Execution: the walk over the queue, one action at a time.
+    void executeNextAction();
+    // What the walk does at the end of the queue.
+    void finishExecution();
+    // The skip tests; false when the action is not to be carried out.
+    bool applySkipTests(SyncAction *action);
+    // Carries the action out; false when it failed or was refused before anything was sent.
+    bool executeByType(SyncAction *action);
+    bool refuseSkipped(SyncAction *action, const QString &skipText, SyncAction::ActionStatus nameStatus);
+    bool refuseWithoutAccess(SyncAction *action, const QString &letter, SyncAction::ActionStatus status,
+                             const QString &text);
+    bool isPostboxSafe() const;
+    bool isPostboxUpload(SyncAction *action);
+    // The action in flight, or null; with a stop request the run ends here first.
+    SyncAction *currentAction();
+    // The end of every completion slot: record, recount, report, hand back to the walk.
+    void completeAction(SyncAction *action, bool ok, const QString &progressText, bool processEvents);
+    void completeMove(const EmptyResult &result, bool folder);
+    void continueWalk();
+
+    // The senders of the remote requests.
+    void requestRemoteDeleteFile(SyncAction *action, bool trashMode);
+    void requestDownloadFile(SyncAction *action);
+    bool requestUploadFile(SyncAction *action);
+    void requestCreateRemoteDir(SyncAction *action);
+    void requestRemoteDeleteDir(SyncAction *action, bool trashMode);
+    bool requestMoveRenameRemoteFile(SyncAction *action);
+    bool requestMoveRenameRemoteDir(SyncAction *action);
+    bool requestMoveRename(SyncAction *action, bool folder);
+    QString destinationFolderId(const SyncAction &action) const;
+    // Where the server version of a conflicting file arrives before the local file gives way.
+    static QString conflictDownloadPath(const SyncAction &action);
+    // Puts a finished conflict download in place; false (with the action's result) when it cannot.
+    bool placeConflictDownload(SyncAction *action);
+    // Judges an upload reply against the local file; false (with the action's result) when it does not fit.
+    bool acceptUploadReply(SyncAction *action, const FilesafeObjectsTO &reply);
 
     // Recording, by kind of action.
     QString parentIdOf(const SyncAction &action) const;
@@ -127,6 +177,15 @@ private:
     FileSafeDao *m_fileSafeDao;
     QList<SyncAction *> m_executionQueue;
     int m_nextAction = 0;
+    // The element the walk handed out last: the action in flight; -1 before the first.
+    int m_currentAction = -1;
+    // A reply that arrives while the walk that sent its request still runs the event loop is
+    // recorded by its slot, and the walk itself goes on: the nesting of walks stays bounded.
+    enum class ReplyInWalk { None, Awaited, Completed, RunEnded };
+    ReplyInWalk m_replyInWalk = ReplyInWalk::None;
+    bool m_runEnded = false;
+    // The temporary download of the conflict in flight.
+    QString m_conflictDownload;
     SyncState m_localState;
     SyncState m_lastState;
     SyncState m_remoteState;

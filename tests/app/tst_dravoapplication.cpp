@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "ApplicationLog.h"
 #include "BrandApplicationNames.h"
 #include "ClientConfig.h"
@@ -23,6 +25,8 @@
 #include "DravoDatabase.h"
 #include "DravoSession.h"
 #include "FakeService.h"
+#include "FileSystemDriverManager.h"
+#include "LocalServer.h"
 #include "LoginController.h"
 #include "LoopbackSession.h"
 #include "IFileSystemDriverManager.h"
@@ -109,6 +113,35 @@ private slots:
         QCOMPARE(m_application->exitStatusAfterFailedStart(), 1);
         QCOMPARE(answers.askedTitles(), QStringList{QStringLiteral("Error")});
         QVERIFY(QDir(blocked).removeRecursively());
+    }
+
+    // Runs before the first start that succeeds, which keeps its server for the life of the application.
+    void aPipeServedAlreadyEndsTheStart()
+    {
+        LocalServer other(nullptr, nullptr);
+        other.start(QStringLiteral("\\\\.\\pipe\\") + ClientConfig::instance()->appNameInternal);
+        MessageBoxAnswers answers({QStringLiteral("OK")});
+        QVERIFY(!m_application->initApp(OptionalCommandLineParametersTO()));
+        QCOMPARE(answers.askedTitles(), QStringList{DravoApplication::tr("${APP_NAME} already running")});
+        QCOMPARE(m_application->exitStatusAfterFailedStart(), 1);
+        QVERIFY(!m_application->localServer());
+    }
+
+    void theStartServesThePipeForTheDrives()
+    {
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        QVERIFY(m_application->driveManager());
+        QCOMPARE(m_application->syncSettingsDao()->fileSystemDriverManager(),
+                 static_cast<ISettingDriveControl *>(m_application->driveManager()));
+        QVERIFY(m_application->driveManager()->allProcessesStable());
+        LocalServer *server = m_application->localServer();
+        QVERIFY(server);
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(server->socketPath()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        // A later start keeps the server.
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        QCOMPARE(m_application->localServer(), server);
     }
 
     void startWaitsOnlyWithAShareLinkRequest_data()
@@ -364,13 +397,13 @@ private slots:
         QVERIFY(scheduler);
         QCOMPARE(scheduler->parent(), m_application);
         QVERIFY(!scheduler->isSyncing());
-        // No daemon runs yet, for any setting.
-        QVERIFY(m_application->driverManager());
-        QCOMPARE(m_application->driverManager()->getDaemonStatus(SyncSetting(3)), halvorn::daemon::api::NoDaemon);
+        // No daemon runs for a setting the drive control does not know.
+        QVERIFY(m_application->driveManager());
+        QCOMPARE(m_application->driveManager()->getDaemonStatus(SyncSetting(3)), halvorn::daemon::api::NoDaemon);
         // The drive control's status changes reach the scheduler.
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^MultiSyncher::on_daemonStatusChanged ssId: 3 daemonUp: "
                                                            "false"));
-        emit m_application->driverManager()->daemonStatusChanged(SyncSetting(3), halvorn::daemon::api::Crashed, true);
+        emit m_application->driveManager()->daemonStatusChanged(SyncSetting(3), halvorn::daemon::api::Crashed, true);
         // A second start replaces the scheduler together with the data-access objects.
         QPointer<MultiSyncher> first = scheduler;
         QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));

@@ -5,8 +5,8 @@
 
 #include <unistd.h>
 
-#include "LocalSocketFile.h"
-#include "PipeSocketPath.h"
+#include "platform/LocalSocketFile.h"
+#include "platform/PipeSocketPath.h"
 
 // Socket files in the runtime folder: stale ones of this user go, a listening server or another
 // user's file stays.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeClient.h"
+#include "MountInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,26 +11,6 @@
 
 #include <sys/mount.h>
 #include <unistd.h>
-
-// True when a file system is mounted at path, as /proc/self/mountinfo tells.
-inline bool isMounted(const QString &path)
-{
-    QFile mounts("/proc/self/mountinfo");
-    if (!mounts.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray wanted = QFile::encodeName(QDir::cleanPath(path));
-    for (const QByteArray &line : mounts.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4 && fields.at(4) == wanted)
-            return true;
-    }
-    return false;
-}
-
-inline bool fuseAvailable()
-{
-    return ::access("/dev/fuse", R_OK | W_OK) == 0;
-}
 
 // The daemon program as its own process over a storage and a mount folder of a temporary folder,
 // talking to a fake client. Whatever happens, no mount outlives it.

@@ -393,6 +393,16 @@ private slots:
                                    .arg(resumesRight)
                                    .arg(fresh));
              }},
+            {"a listing closed after its first entries leaves the drive answering, and the next one is whole",
+             [&] {
+                 DIR *folder = ::opendir(encoded(m + "/long"));
+                 if (!folder)
+                     return QString("cannot list: %1").arg(errno);
+                 const bool someRead = ::readdir(folder) && ::readdir(folder) && ::readdir(folder);
+                 ::closedir(folder);
+                 const int listed = QDir(m + "/long").entryList(QDir::Files).size();
+                 return expect(someRead && listed == 599, QString("listed %1").arg(listed));
+             }},
             {"the root lists neither the index nor the dot entries",
              [&] {
                  bool clean = true;

@@ -200,6 +200,8 @@ private slots:
         encryptor.encodePath(storage.path("first/second"));
         QCOMPARE(QString::fromStdString(encryptor.decodePath(storage.path("1/" + component.toStdString()))),
                  QString::fromStdString(storage.path("first/" + clear.toStdString())));
+        // A listing decodes the entry name alone, to the same clear name.
+        QCOMPARE(QString::fromStdString(encryptor.decodeName(component.toStdString())), clear);
     }
 
     void laterRecordWinsForItsChecksum()

@@ -123,7 +123,7 @@ public:
         QObject::connect(syncher.data(), &ISyncher::syncFailed, &receiver,
                          [&outcome](ErrorCode code) { outcome.failures << int(code); });
         syncher->syncAnalyze(which);
-        QTest::qWaitFor([&]() { return outcome.signalCount() > 0 || !syncher; }, 20000);
+        (void)QTest::qWaitFor([&]() { return outcome.signalCount() > 0 || !syncher; }, 20000);
         // A second signal would arrive right behind the first.
         QTest::qWait(20);
         return outcome;

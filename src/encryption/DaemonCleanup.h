@@ -1,0 +1,31 @@
+#pragma once
+
+#include "DaemonStatus.h"
+#include "SyncSetting.h"
+
+#include <QObject>
+#include <QStringList>
+
+// Clean-up around the drive daemons. Here no daemon outlives its client unnoticed and no query of
+// open files exists, so each step has nothing to do and every answer is empty.
+class DaemonCleanup : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Stale daemons of an earlier run; true when nothing is left over.
+    virtual bool cleanup();
+    // After a removed daemon has gone.
+    virtual void cleanupDaemon(qint64 processId, const QString &mountFolder);
+    // Not asked by any part of the program.
+    virtual QStringList allAppsWithOpenFiles();
+    // Applications that hold files open in the setting's folders.
+    virtual QStringList appsWithOpenFiles(const SyncSetting &setting);
+    // The same question, as the uninstaller asks it.
+    virtual QStringList appsHoldingFiles(const SyncSetting &setting);
+
+public slots:
+    virtual void daemonStatusChanged(SyncSetting setting, halvorn::daemon::api::status status, qlonglong processId);
+};

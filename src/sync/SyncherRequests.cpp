@@ -1,0 +1,133 @@
+// The remote requests of a run: one server request per remote action, answered in its completion slot.
+#include "Syncher.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRandomGenerator>
+
+#include "ClientConfig.h"
+#include "FileObjectDao.h"
+#include "FilesafeRI.h"
+#include "StringUtil.h"
+
+QString Syncher::objectIdOfPath(const QString &relativePath) const
+{
+    if (m_lastState.contains(relativePath))
+        return m_lastState.object(relativePath).objectId();
+    if (m_localState.contains(relativePath))
+        return m_localState.object(relativePath).objectId();
+    return QString();
+}
+
+QString Syncher::destinationFolderId(const SyncAction &action) const
+{
+    if (action.dirPath.isEmpty())
+        return m_setting.rootFolderId();
+    return m_fileObjectDao->loadObject(action.dirPath, m_setting).objectId();
+}
+
+void Syncher::requestRemoteDeleteFile(SyncAction *action, bool trashMode)
+{
+    action->requested = true;
+    m_filesafeRI->deleteFile(action->objectId, trashMode, Callback<Nothing>(this, &Syncher::on_remoteDeleteFileFinished));
+}
+
+QString Syncher::conflictDownloadPath(const SyncAction &action)
+{
+    // "~$" names are passed over silently by every run, so a download left behind by a crash is never synchronised.
+    const QString internalName = ClientConfig::instance() ? ClientConfig::instance()->appNameInternal : QString();
+    const QDir folder(action.localDirPath());
+    QString path;
+    do {
+        const QString unique = QString::number(QRandomGenerator::global()->generate64(), 16);
+        path = folder.filePath(QStringLiteral("~$%1-conflict-%2.download").arg(internalName, unique));
+    } while (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+    return path;
+}
+
+void Syncher::requestDownloadFile(SyncAction *action)
+{
+    action->requested = true;
+    QString target = action->localFilePath();
+    m_conflictDownload.clear();
+    if (action->actionType == SyncAction::BackupDownloadFile) {
+        m_conflictDownload = conflictDownloadPath(*action);
+        target = m_conflictDownload;
+    }
+    QPointer<Syncher> self(this);
+    QPointer<SyncAction> guardedAction(action);
+    const qint64 remoteSize = action->remoteSize;
+    auto relay = [self, guardedAction, remoteSize](qint64 received, qint64 total) {
+        if (!self || !guardedAction)
+            return;
+        self->on_downloadFileProgress(received, total == -1 ? remoteSize : total);
+    };
+    m_filesafeRI->downloadFile(action->objectId, target, action->remoteSize,
+                               Callback<qint64>(this, &Syncher::on_downloadFileFinished), relay);
+}
+
+bool Syncher::requestUploadFile(SyncAction *action)
+{
+    action->requested = true;
+    const QString replaced = action->actionType == SyncAction::UpdateRemoteFile ? action->objectId : QString();
+    QPointer<Syncher> self(this);
+    auto relay = [self](qint64 sent, qint64 total) {
+        if (self)
+            self->on_uploadFileProgress(sent, total);
+    };
+    return m_filesafeRI->uploadFile(replaced, action->localFilePath(), destinationFolderId(*action),
+                                    Callback<FilesafeObjectsTO>(this, &Syncher::on_uploadFileFinished), relay);
+}
+
+void Syncher::requestCreateRemoteDir(SyncAction *action)
+{
+    action->requested = true;
+    m_filesafeRI->createDir(destinationFolderId(*action), action->name,
+                            Callback<FilesafeObjectsTO>(this, &Syncher::on_remoteCreateDirFinished));
+}
+
+void Syncher::requestRemoteDeleteDir(SyncAction *action, bool trashMode)
+{
+    action->requested = true;
+    m_filesafeRI->deleteDir(action->objectId, trashMode, Callback<Nothing>(this, &Syncher::on_remoteDeleteDirFinished));
+}
+
+bool Syncher::requestMoveRenameRemoteFile(SyncAction *action)
+{
+    return requestMoveRename(action, false);
+}
+
+bool Syncher::requestMoveRenameRemoteDir(SyncAction *action)
+{
+    return requestMoveRename(action, true);
+}
+
+bool Syncher::requestMoveRename(SyncAction *action, bool folder)
+{
+    action->requested = true;
+    const QString destination = destinationFolderId(*action);
+    const QString objectId = folder ? objectIdOfPath(action->oldRelativePath()) : action->objectId;
+    if (destination.isEmpty()) {
+        qWarning("Could not find destination folder id for: %s",
+                 StringUtil::escapeNonPrintable(action->remoteFilePath()).toUtf8().constData());
+        if (folder)
+            action->setResult(SyncAction::ERR_MOVE_RENAME_DIR, QStringLiteral("Unable to move folder"),
+                              action->remoteFilePath());
+        else
+            action->setResult(SyncAction::ERR_MOVE_RENAME_FILE, QStringLiteral("Unable to move file"),
+                              action->remoteFilePath());
+        return false;
+    }
+    const QString newParent = action->remoteDirPath();
+    const QString oldParent = action->remoteChildPath(action->oldDirPath);
+    if (folder)
+        m_filesafeRI->moveRenameDir(objectId, action->name, action->oldName, newParent, oldParent, destination,
+                                    m_setting.safeId(), _filesafe.rootFolderId,
+                                    Callback<Nothing>(this, &Syncher::on_moveRenameDirFinished));
+    else
+        m_filesafeRI->moveRenameFile(objectId, action->name, action->oldName, newParent, oldParent, destination,
+                                     m_setting.safeId(), _filesafe.rootFolderId,
+                                     Callback<Nothing>(this, &Syncher::on_moveRenameFileFinished));
+    return true;
+}

@@ -1,0 +1,172 @@
+#include <QtTest>
+
+#include <QProcess>
+
+#include <csignal>
+
+#include "SyncFaultWorkload.h"
+
+Q_DECLARE_METATYPE(FakeRequestKind)
+
+using namespace StoreTestSupport;
+
+namespace {
+
+const QString internalName = QStringLiteral("kelvara-tst-synckill");
+
+// Whether a download is under way in the folder: its temporary file is there.
+bool downloadUnderWay(const QString &folder)
+{
+    QDirIterator it(folder, {QStringLiteral("~$$*")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().size() > 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The client killed with SIGKILL at several points of a series (another process, on the same
+// database and folders); the next series, in this process, must leave nothing lost.
+class TestSyncKill : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<SyncRunFixture> fixture;
+
+private slots:
+    void initTestCase()
+    {
+        SyncRunFixture::prepareProcess(internalName);
+        QVERIFY(QFileInfo(QStringLiteral(KELVARA_SYNC_CLIENT)).isExecutable());
+    }
+
+    void init()
+    {
+        fixture = std::make_unique<SyncRunFixture>();
+        QVERIFY(fixture->loggedIn);
+        fixture->addTwoPairs();
+    }
+
+    void cleanup() { fixture.reset(); }
+
+    void killedMidSeries_data()
+    {
+        QTest::addColumn<FakeRequestKind>("kind");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("midDownload");
+        QTest::newRow("at list 2") << FakeRequestKind::ObjectList << 2 << false;
+        QTest::newRow("at folder 1") << FakeRequestKind::CreateFolder << 1 << false;
+        QTest::newRow("at upload 1") << FakeRequestKind::Upload << 1 << false;
+        QTest::newRow("at upload 5") << FakeRequestKind::Upload << 5 << false;
+        QTest::newRow("at download 1") << FakeRequestKind::Download << 1 << false;
+        QTest::newRow("at download 7") << FakeRequestKind::Download << 7 << false;
+        QTest::newRow("at move 1") << FakeRequestKind::Move << 1 << false;
+        QTest::newRow("at delete 2") << FakeRequestKind::Delete << 2 << false;
+        QTest::newRow("mid-download") << FakeRequestKind::Any << 0 << true;
+    }
+
+    void killedMidSeries()
+    {
+        QFETCH(FakeRequestKind, kind);
+        QFETCH(int, n);
+        QFETCH(bool, midDownload);
+        SyncFaultWorkload work(*fixture);
+        work.prepare();
+        if (QTest::currentTestFailed())
+            return;
+        if (midDownload) {
+            // Large enough that the download is still arriving when its first bytes are written.
+            for (const auto &pair : fixture->pairs)
+                fixture->fake().addFile(pair.safeId, pair.remotePath("huge.bin"), QByteArray(64 * 1024 * 1024, 'h'));
+        } else {
+            // The request is held unanswered, so the client is caught exactly there.
+            fixture->service().faults().plan(kind, n, FakeFault::stall());
+        }
+
+        QProcess client;
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        client.start(QStringLiteral(KELVARA_SYNC_CLIENT),
+                     {internalName, fixture->service().baseUrl(), fixture->service().certificates().caCertificatePath()});
+        QVERIFY(client.waitForStarted());
+        const bool caught = QTest::qWaitFor(
+            [&]() {
+                if (client.state() == QProcess::NotRunning)
+                    return true;
+                if (midDownload) {
+                    for (const auto &pair : fixture->pairs) {
+                        if (downloadUnderWay(pair.local->path()))
+                            return true;
+                    }
+                    return false;
+                }
+                return fixture->service().faults().isEmpty();
+            },
+            120000);
+        QVERIFY(caught);
+        QCOMPARE(client.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(client.processId()), SIGKILL);
+        QVERIFY(client.waitForFinished(10000));
+        QCOMPARE(client.exitStatus(), QProcess::CrashExit);
+        fixture->service().faults().clear();
+
+        // The killed client's login took the server's transfer key: this process logs in anew.
+        QVERIFY(fixture->login.logIn(*fixture->loginRI).isSuccess());
+        QVERIFY(work.recover());
+        if (midDownload) {
+            for (const auto &pair : fixture->pairs) {
+                QCOMPARE(SyncRunFixture::read(pair.localPath("huge.bin")).size(), 64 * 1024 * 1024);
+                QVERIFY(QFile::remove(pair.localPath("huge.bin")));
+                fixture->fake().removeObject(work.remoteId(pair, "huge.bin"));
+            }
+            QVERIFY(work.recover());
+        }
+        // What a killed download had written stays under its passing name, never synchronised.
+        work.checkNothingLost(true);
+    }
+
+    // A disk that takes no more download data: every download fails, and nothing the user had is touched.
+    void noSpaceForDownloads()
+    {
+        SyncFaultWorkload work(*fixture);
+        work.prepare();
+        if (QTest::currentTestFailed())
+            return;
+        QProcess client;
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KELVARA_NO_SPACE_FOR_DOWNLOADS));
+        QStringList folders;
+        for (const auto &pair : fixture->pairs)
+            folders << QDir(pair.local->path()).canonicalPath();
+        environment.insert(QStringLiteral("KELVARA_NO_SPACE_IN"), folders.join(QLatin1Char(':')));
+        // The sanitizer's runtime then no longer comes first: it still checks memory, but its leak
+        // report can no longer tell the crypto library's own allocations apart.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":verify_asan_link_order=0:detect_leaks=0"));
+        client.setProcessEnvironment(environment);
+        client.start(QStringLiteral(KELVARA_SYNC_CLIENT),
+                     {internalName, fixture->service().baseUrl(), fixture->service().certificates().caCertificatePath()});
+        // The fake answers from this process's event loop, which must keep running meanwhile.
+        QVERIFY(QTest::qWaitFor([&]() { return client.state() == QProcess::NotRunning; }, 120000));
+        QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(client.exitCode(), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from sync_history_object where state = %1")
+                           .arg(int(SyncAction::ERR_FILE_DOWNLOAD))),
+                 12);
+        for (const auto &pair : fixture->pairs) {
+            QVERIFY(!QFileInfo::exists(pair.localPath("dn1.txt")));
+            QCOMPARE(SyncRunFixture::read(pair.localPath("k.txt")), QByteArray("k, the user's edit"));
+            QCOMPARE(SyncRunFixture::read(pair.localPath("r.txt")), QByteArray("r"));
+        }
+        QVERIFY(fixture->login.logIn(*fixture->loginRI).isSuccess());
+        QVERIFY(work.recover());
+        work.checkNothingLost();
+    }
+};
+
+QTEST_MAIN(TestSyncKill)
+#include "tst_synckill.moc"
