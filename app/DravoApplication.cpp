@@ -32,6 +32,7 @@
 #include "LocalServer.h"
 #include "LockPolicy.h"
 #include "MessageBoxDialog.h"
+#include "MultiSyncher.h"
 #include "NetProxy.h"
 #include "ProxyAuthDialog.h"
 #include "SensitiveValueFilter.h"
@@ -45,6 +46,7 @@
 #include "SyncHistoryDao.h"
 #include "SyncNoticeBox.h"
 #include "SyncSettingsDao.h"
+#include "SyncherFactory.h"
 #include "PasswordController.h"
 #include "TarvekPasswordRI.h"
 #include "UpgradeClientDialog.h"
@@ -214,8 +216,8 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     m_syncSettingsDao = new SyncSettingsDao(m_database, this);
     // Not members: they reach only the objects built from them below.
     [[maybe_unused]] auto *userDao = new UserDao(m_database, this);
-    [[maybe_unused]] auto *historyDao = new SyncHistoryDao(m_database, this);
-    [[maybe_unused]] auto *fileObjectDao = new FileObjectDao(m_database, this);
+    auto *historyDao = new SyncHistoryDao(m_database, this);
+    auto *fileObjectDao = new FileObjectDao(m_database, this);
     // [later: share links] DeepLinkRI(m_syncSettingsDao, fileObjectDao, m_fileSafeDao, session, this).
 
     // Only a share-link request waits for the login; a file to send securely never asks for a share link.
@@ -240,11 +242,18 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     connect(m_log, &ApplicationLog::logLevelChanged, m_driveManager, &FileSystemDriverManager::setLogLevel);
     m_driveManager->setLogLevel(m_log->logLevel());
     // [later: folder icons] IconOverlay with its connections and one addOverlay per sync setting.
-    // [later: sync engine] SyncherFactory and MultiSyncher(factory, fileObjectDao, historyDao, drive manager,
-    // m_fileSafeDao, m_filesafeRI, m_syncSettingsDao).
+    // A repeated start builds new data-access objects: the scheduler over the old ones goes first.
+    delete m_multiSyncher;
+    m_syncherFactory = std::make_unique<SyncherFactory>(m_driveManager, settings);
+    m_multiSyncher = new MultiSyncher(m_syncherFactory.get(), fileObjectDao, historyDao, m_driveManager,
+                                      m_fileSafeDao, m_filesafeRI, m_syncSettingsDao, this);
+    m_multiSyncher->setDeletionPrompt(this);
     m_dirUtil = std::make_unique<DirUtil>();
-    // [later: sync engine] daemonStatusChanged -> MultiSyncher::on_daemonStatusChanged, syncFinished ->
-    // on_syncFinished, quotaExceeded -> on_quotaExceeded.
+    connect(m_driveManager, &IFileSystemDriverManager::daemonStatusChanged, m_multiSyncher,
+            &MultiSyncher::on_daemonStatusChanged);
+    // The database is backed up after a series that executed or failed anything.
+    connect(m_multiSyncher, &MultiSyncher::syncFinished, m_database, &DravoDatabase::on_syncFinished);
+    connect(m_multiSyncher, &MultiSyncher::quotaExceeded, this, &DravoApplication::on_quotaExceeded);
     connect(this, &DravoApplication::newClientAvailable, m_driveManager,
             &FileSystemDriverManager::on_newClientAvailable);
     m_biometricConfig = std::make_unique<BiometricConfig>(m_userCredUtil.get());

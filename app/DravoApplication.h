@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IDeletionPrompt.h"
 #include "IDravoApplication.h"
 #include "OptionalCommandLineParametersTO.h"
 #include "SingleApplication.h"
@@ -41,6 +42,8 @@ class Storage;
 class UserCredUtil;
 class UpgradeClientDialog;
 class FileSafeDao;
+class MultiSyncher;
+class SyncherFactory;
 class FilesafeRI;
 class FileSystemDriverManager;
 class LocalServer;
@@ -52,7 +55,7 @@ class VersionStageCheck;
 
 // The Qt application object of the desktop client and the owner of its long-lived services: builds
 // the object graph in a fixed order (initApp) and answers what the services ask of the application.
-class DravoApplication : public SingleApplication, public IDravoApplication
+class DravoApplication : public SingleApplication, public IDravoApplication, public IDeletionPrompt
 {
     Q_OBJECT
 public:
@@ -93,7 +96,8 @@ public:
     bool isUpgradeRequired() const;
     bool isVersionCheckRunning() const;
     void getClientVersion();
-    bool promptForTooManyFilesDeleted(const QString &safeName, unsigned count);
+    // IDeletionPrompt: the sync scheduler asks here before a run deletes 50 or more files online.
+    bool promptForTooManyFilesDeleted(const QString &safeName, unsigned count) override;
     bool collectCrashDumps();
     Storage *storage() const;
     ClientVersionCheck *versionCheck() const { return m_versionCheck; }
@@ -104,6 +108,7 @@ public:
     // Null before initApp; the local server also while encryption is off.
     FileSystemDriverManager *driveManager() const { return m_driveManager; }
     LocalServer *localServer() const { return m_localServer; }
+    MultiSyncher *multiSyncher() const { return m_multiSyncher; }
 
 signals:
     void newClientAvailable(bool upgradeRequired);
@@ -160,6 +165,8 @@ private:
     StatisticsRI *m_statisticsRI = nullptr;
     FileSafeDao *m_fileSafeDao = nullptr;
     SyncSettingsDao *m_syncSettingsDao = nullptr;
+    std::unique_ptr<SyncherFactory> m_syncherFactory;
+    MultiSyncher *m_multiSyncher = nullptr;
     ClientVersionCheck *m_versionCheck = nullptr;
     std::unique_ptr<DaemonCleanup> m_daemonCleanup;
     FileSystemDriverManager *m_driveManager = nullptr;

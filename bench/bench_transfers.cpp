@@ -3,7 +3,6 @@
 // The fake runs in a child process (this program with --serve), so the figures are the client's own.
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -15,10 +14,12 @@
 
 #include <sys/resource.h>
 
+#include "BenchMeasures.h"
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 #include "FakeService.h"
 #include "FakeServiceChild.h"
+#include "FileUtil.h"
 #include "FilesafeRI.h"
 #include "LoopbackSession.h"
 #include "ServiceFixture.h"
@@ -30,19 +31,6 @@ long peakResidentKiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-// VmHWM of another process, in KiB; -1 when unreadable.
-long peakResidentKiBOf(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 int serve(const QString &folder, const QByteArray &key)
@@ -59,31 +47,26 @@ int serve(const QString &folder, const QByteArray &key)
     return QCoreApplication::exec();
 }
 
-// Writes size bytes of a repeating random block, a mebibyte at a time; returns the SHA-256.
-QByteArray writeSource(const QString &path, qint64 size)
+QString hashOf(const QString &path)
+{
+    return FileUtil::calculateCheckSum(FileUtil::Sha256, path);
+}
+
+// Writes size bytes of a repeating random block, a mebibyte at a time; returns its checksum text.
+QString writeSource(const QString &path, qint64 size)
 {
     QByteArray block(1024 * 1024, Qt::Uninitialized);
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
     QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!file.open(QIODevice::WriteOnly))
-        return QByteArray();
+        return QString();
     for (qint64 written = 0; written < size;) {
-        const QByteArray piece = block.left(qMin<qint64>(block.size(), size - written));
-        file.write(piece);
-        hash.addData(piece);
-        written += piece.size();
+        const qint64 piece = qMin<qint64>(block.size(), size - written);
+        file.write(block.constData(), piece);
+        written += piece;
     }
-    return hash.result();
-}
-
-QByteArray hashOf(const QString &path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return QByteArray();
-    return hash.result();
+    file.close();
+    return hashOf(path);
 }
 
 // Runs a plain event loop until the result arrives: polling with sleeps in between would throttle
@@ -183,7 +166,7 @@ int main(int argc, char *argv[])
     for (qint64 size : sizes) {
         const QString source = folder.filePath(QStringLiteral("source-%1.bin").arg(size));
         const QString target = folder.filePath(QStringLiteral("target-%1.bin").arg(size));
-        const QByteArray sourceHash = writeSource(source, size);
+        const QString sourceHash = writeSource(source, size);
 
         QElapsedTimer clock;
         clock.start();
@@ -214,7 +197,7 @@ int main(int argc, char *argv[])
             << QString::number(downSeconds > 0 ? megabytes / downSeconds : 0, 'f', 1).rightJustified(13) << " | "
             << (identical ? "yes" : "NO ") << "       | " << QString::number(peakAfterUpload / 1024).rightJustified(10)
             << " / " << QString::number(peakResidentKiB() / 1024).rightJustified(4) << " | "
-            << QString::number(peakResidentKiBOf(server.processId()) / 1024).rightJustified(13) << Qt::endl;
+            << QString::number(BenchMeasures::statusKiB("VmHWM:", server.processId()) / 1024).rightJustified(13) << Qt::endl;
         QFile::remove(source);
         QFile::remove(target);
     }

@@ -3,6 +3,7 @@
 // within 1.5 times that figure), the peak memory per scanned object, and how many unchanged paths
 // per second the change classification plans.
 // Run: build/bin/sync_scan_bench [folder to build the tree in, default a temporary folder]
+#include "BenchMeasures.h"
 #include "ExcludePatterns.h"
 #include "SyncAction.h"
 #include "SyncSetting.h"
@@ -51,37 +52,6 @@ bool buildTree(const QString &root)
     return true;
 }
 
-qint64 statusKilobytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Lets the kernel count the peak anew from the current resident size.
-void resetPeak()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5");
-}
-
-double timeFind(const QString &root)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess find;
-    find.setStandardOutputFile(QProcess::nullDevice());
-    find.start(QStringLiteral("find"), {root, QStringLiteral("-printf"), QStringLiteral("%s %T@\\n")});
-    find.waitForFinished(-1);
-    return timer.nsecsElapsed() / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -102,17 +72,17 @@ int main(int argc, char **argv)
     SyncState::ScanResult scanned;
     qint64 peakGrowthKb = 0;
     for (int round = 0; round < kRounds; ++round) {
-        bestFind = qMin(bestFind, timeFind(root));
+        bestFind = qMin(bestFind, BenchMeasures::findMilliseconds(root));
         scanned = SyncState::ScanResult();
-        const qint64 residentBefore = statusKilobytes("VmRSS:");
-        resetPeak();
+        const qint64 residentBefore = BenchMeasures::statusKiB("VmRSS:");
+        BenchMeasures::resetPeakMemory();
         QElapsedTimer timer;
         timer.start();
         scanned = SyncState::scan(root + QLatin1Char('/'));
         const double scanMs = timer.nsecsElapsed() / 1e6;
         std::printf("round %d: scan %.1f ms\n", round + 1, scanMs);
         bestScan = qMin(bestScan, scanMs);
-        peakGrowthKb = qMax(peakGrowthKb, statusKilobytes("VmHWM:") - residentBefore);
+        peakGrowthKb = qMax(peakGrowthKb, BenchMeasures::statusKiB("VmHWM:") - residentBefore);
     }
     if (!scanned.ok) {
         std::printf("the scan failed\n");

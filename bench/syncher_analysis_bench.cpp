@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "BenchMeasures.h"
 #include "ServiceFixture.h"
 #include "StoreTestSupport.h"
 
@@ -56,17 +57,6 @@ bool buildTree(const QString &root, int files)
             return false;
     }
     return true;
-}
-
-double timeFind(const QString &root)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess find;
-    find.setStandardOutputFile(QProcess::nullDevice());
-    find.start(QStringLiteral("find"), {root, QStringLiteral("-printf"), QStringLiteral("%s %T@\\n")});
-    find.waitForFinished(-1);
-    return timer.nsecsElapsed() / 1e6;
 }
 
 struct Analysis
@@ -176,7 +166,7 @@ int main(int argc, char **argv)
         double bestFind = 1e18;
         Analysis last;
         for (int round = 0; round < kRounds; ++round) {
-            bestFind = qMin(bestFind, timeFind(root));
+            bestFind = qMin(bestFind, BenchMeasures::findMilliseconds(root));
             last = analyze();
             bestAnalysis = qMin(bestAnalysis, last.ms);
         }

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -28,7 +29,9 @@
 #include "LocalServer.h"
 #include "LoginController.h"
 #include "LoopbackSession.h"
+#include "IFileSystemDriverManager.h"
 #include "MessageBoxAnswers.h"
+#include "MultiSyncher.h"
 #include "NetProxy.h"
 #include "ProductionApplicationController.h"
 #include "ProxyAuthDialog.h"
@@ -346,6 +349,66 @@ private slots:
             shownText.contains(QStringLiteral("proceed with the synchronisation for your online safe \u2018%1\u2019?")
                                    .arg(htmlSafeName())),
             qPrintable(shownText));
+    }
+
+    void deletionPromptStoresTheChoiceOnlyOnYes_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("doNotShow");
+        QTest::addColumn<bool>("storedAfter");
+        QTest::newRow("yes, ask again") << true << false << true;
+        QTest::newRow("yes, do not ask again") << true << true << false;
+        QTest::newRow("no with the box ticked") << false << true << true;
+    }
+    void deletionPromptStoresTheChoiceOnlyOnYes()
+    {
+        QFETCH(bool, yes);
+        QFETCH(bool, doNotShow);
+        QFETCH(bool, storedAfter);
+        settings()->setValue(QStringLiteral("ui/show_delete_files_warning"), true, true);
+        QString title;
+        QTimer::singleShot(0, this, [&]() {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            box->checkBox()->setChecked(doNotShow);
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        const QString answerLine = QStringLiteral("DravoApplication::promptForTooManyFilesDeleted: safe name: Team "
+                                                  "deleted files: 50 - %1")
+                                       .arg(yes ? "confirmed" : "canceled");
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(answerLine));
+        // Through the interface the scheduler holds.
+        IDeletionPrompt *prompt = m_application;
+        QCOMPARE(prompt->promptForTooManyFilesDeleted(QStringLiteral("Team"), 50), yes);
+        QCOMPARE(title, QStringLiteral("About to delete a large amount of files"));
+        QCOMPARE(settings()->value(QStringLiteral("ui/show_delete_files_warning"), true).toBool(), storedAfter);
+        // Once the user chose not to be asked, the answer is yes without a box.
+        if (!storedAfter) {
+            QVERIFY(prompt->promptForTooManyFilesDeleted(QStringLiteral("Team"), 500));
+            settings()->setValue(QStringLiteral("ui/show_delete_files_warning"), true, true);
+        }
+    }
+
+    void startBuildsTheSyncScheduler()
+    {
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        MultiSyncher *scheduler = m_application->multiSyncher();
+        QVERIFY(scheduler);
+        QCOMPARE(scheduler->parent(), m_application);
+        QVERIFY(!scheduler->isSyncing());
+        // No daemon runs for a setting the drive control does not know.
+        QVERIFY(m_application->driveManager());
+        QCOMPARE(m_application->driveManager()->getDaemonStatus(SyncSetting(3)), halvorn::daemon::api::NoDaemon);
+        // The drive control's status changes reach the scheduler.
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^MultiSyncher::on_daemonStatusChanged ssId: 3 daemonUp: "
+                                                           "false"));
+        emit m_application->driveManager()->daemonStatusChanged(SyncSetting(3), halvorn::daemon::api::Crashed, true);
+        // A second start replaces the scheduler together with the data-access objects.
+        QPointer<MultiSyncher> first = scheduler;
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        QVERIFY(!first);
+        QVERIFY(m_application->multiSyncher());
     }
 
     void quittingReturnsToTheStartedState()

@@ -25,17 +25,18 @@ qint64 FakeEncryptingReader::cipherSize() const
 
 qint64 FakeEncryptingReader::bytesAvailable() const
 {
-    return m_pending.size() + (m_finished ? 0 : pieceSize) + QIODevice::bytesAvailable();
+    return pendingSize() + (m_finished ? 0 : pieceSize) + QIODevice::bytesAvailable();
 }
 
 bool FakeEncryptingReader::atEnd() const
 {
-    return m_finished && m_pending.isEmpty() && QIODevice::bytesAvailable() == 0;
+    return m_finished && pendingSize() == 0 && QIODevice::bytesAvailable() == 0;
 }
 
 qint64 FakeEncryptingReader::readData(char *data, qint64 maxSize)
 {
-    while (m_pending.isEmpty() && !m_finished) {
+    while (pendingSize() == 0 && !m_finished) {
+        m_pendingTaken = 0;
         const QByteArray plain = m_plain.read(pieceSize);
         if (!plain.isEmpty()) {
             m_pending = m_cipher.update(plain);
@@ -49,8 +50,8 @@ qint64 FakeEncryptingReader::readData(char *data, qint64 maxSize)
             return -1;
         }
     }
-    const qint64 count = qMin<qint64>(maxSize, m_pending.size());
-    std::memcpy(data, m_pending.constData(), size_t(count));
-    m_pending.remove(0, count);
+    const qint64 count = qMin<qint64>(maxSize, pendingSize());
+    std::memcpy(data, m_pending.constData() + m_pendingTaken, size_t(count));
+    m_pendingTaken += count;
     return count;
 }

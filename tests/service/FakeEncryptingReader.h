@@ -19,6 +19,7 @@ public:
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
+    qsizetype pendingSize() const { return m_pending.size() - m_pendingTaken; }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
@@ -27,5 +28,8 @@ private:
     QByteArray m_iv;
     FakeTransportCipher m_cipher;
     QByteArray m_pending;
+    // How much of m_pending has been handed out: moving the rest to the front on every read would copy
+    // a piece over and over.
+    qsizetype m_pendingTaken = 0;
     bool m_finished = false;
 };

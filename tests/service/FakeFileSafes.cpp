@@ -129,12 +129,30 @@ void FakeFileSafes::setStorageQuota(const QString &safeId, qint64 bytes)
 
 qint64 FakeFileSafes::storageUsed(const QString &safeId) const
 {
-    qint64 used = 0;
-    for (const FakeObject &candidate : m_objects) {
-        if (candidate.safeId == safeId && candidate.type == QLatin1String("f"))
-            used += candidate.size;
-    }
-    return used;
+    return m_usedBySafe.value(safeId);
+}
+
+QString FakeFileSafes::pathKey(const QString &safeId, const QString &path)
+{
+    return safeId + QLatin1Char('\n') + path;
+}
+
+void FakeFileSafes::putObject(const FakeObject &object)
+{
+    const auto old = m_objects.constFind(object.id);
+    if (old != m_objects.cend())
+        forget(*old);
+    m_objects.insert(object.id, object);
+    m_idByPath.insert(pathKey(object.safeId, object.path), object.id);
+    if (object.type == QLatin1String("f"))
+        m_usedBySafe[object.safeId] += object.size;
+}
+
+void FakeFileSafes::forget(const FakeObject &object)
+{
+    m_idByPath.remove(pathKey(object.safeId, object.path));
+    if (object.type == QLatin1String("f"))
+        m_usedBySafe[object.safeId] -= object.size;
 }
 
 bool FakeFileSafes::hasAccess(const QString &safeId, QChar letter) const
@@ -163,7 +181,7 @@ QString FakeFileSafes::addFolder(const QString &safeId, const QString &path)
     folder.path = path;
     folder.type = QStringLiteral("d");
     folder.mtime = now();
-    m_objects.insert(folder.id, folder);
+    putObject(folder);
     touch(safeId);
     return folder.id;
 }
@@ -195,7 +213,7 @@ QString FakeFileSafes::storeFile(FakeObject file, const QByteArray &content)
     QFile out(file.contentPath);
     if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size())
         qFatal("FakeFileSafes::storeFile: cannot store content");
-    m_objects.insert(file.id, file);
+    putObject(file);
     touch(file.safeId);
     return file.id;
 }
@@ -218,9 +236,11 @@ void FakeFileSafes::removeObject(const QString &id)
 
 void FakeFileSafes::changeId(const QString &id, const QString &newId)
 {
-    FakeObject renamed = m_objects.take(id);
+    FakeObject renamed = m_objects.value(id);
+    forget(renamed);
+    m_objects.remove(id);
     renamed.id = newId;
-    m_objects.insert(newId, renamed);
+    putObject(renamed);
     touch(renamed.safeId);
 }
 
@@ -234,11 +254,10 @@ std::optional<FakeObject> FakeFileSafes::object(const QString &id) const
 
 std::optional<FakeObject> FakeFileSafes::objectAt(const QString &safeId, const QString &path) const
 {
-    for (const FakeObject &candidate : m_objects) {
-        if (candidate.safeId == safeId && candidate.path == path)
-            return candidate;
-    }
-    return std::nullopt;
+    const auto id = m_idByPath.constFind(pathKey(safeId, path));
+    if (id == m_idByPath.cend())
+        return std::nullopt;
+    return object(*id);
 }
 
 QList<FakeObject> FakeFileSafes::objects(const QString &safeId) const
@@ -478,12 +497,11 @@ FakeReply FakeFileSafes::moveRename(const ReceivedRequest &request, const QStrin
 void FakeFileSafes::relocate(const FakeObject &moved, const QString &newPath)
 {
     for (FakeObject &candidate : m_objects) {
-        if (candidate.safeId != moved.safeId)
+        if (candidate.safeId != moved.safeId || (candidate.id != moved.id && !isBelow(candidate.path, moved.path)))
             continue;
-        if (candidate.id == moved.id)
-            candidate.path = newPath;
-        else if (isBelow(candidate.path, moved.path))
-            candidate.path = newPath + candidate.path.mid(moved.path.size());
+        m_idByPath.remove(pathKey(candidate.safeId, candidate.path));
+        candidate.path = candidate.id == moved.id ? newPath : newPath + candidate.path.mid(moved.path.size());
+        m_idByPath.insert(pathKey(candidate.safeId, candidate.path), candidate.id);
     }
     touch(moved.safeId);
 }
@@ -510,6 +528,7 @@ void FakeFileSafes::eraseTree(const FakeObject &removed)
         if (it->safeId == removed.safeId && (it->id == removed.id || isBelow(it->path, removed.path))) {
             if (!it->contentPath.isEmpty())
                 QFile::remove(it->contentPath);
+            forget(*it);
             it = m_objects.erase(it);
         } else {
             ++it;
@@ -589,7 +608,7 @@ FakeReply FakeFileSafes::finishUpload(const ReceivedRequest &request, FakeUpload
     stored.size = sink.size();
     stored.checksum = FakeSha256::checksumText(sink.sha256());
     stored.mtime = now();
-    m_objects.insert(stored.id, stored);
+    putObject(stored);
     touch(stored.safeId);
     return objectsReply({stored});
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -107,6 +108,10 @@ private:
     bool fitsQuota(const QString &safeId, qint64 size) const;
     void touch(const QString &safeId);
     void relocate(const FakeObject &moved, const QString &newPath);
+    // Every object enters and leaves through these two, which keep the path index and the used storage.
+    void putObject(const FakeObject &object);
+    void forget(const FakeObject &object);
+    static QString pathKey(const QString &safeId, const QString &path);
     void eraseTree(const FakeObject &removed);
     QString storeFile(FakeObject file, const QByteArray &content);
     QString nextId();
@@ -121,6 +126,9 @@ private:
     QTemporaryDir m_contentFolder;
     QMap<QString, QJsonObject> m_safes;
     QMap<QString, FakeObject> m_objects;
+    // The id at each path of a safe, and the bytes of each safe's files: looked up on every request.
+    QHash<QString, QString> m_idByPath;
+    QHash<QString, qint64> m_usedBySafe;
     QList<QPair<QString, QString>> m_deletions;
     QByteArray m_sessionKey;
     int m_lastId = 0;

@@ -1,0 +1,563 @@
+#include "MultiSyncher.h"
+
+#include <QTimer>
+
+#include "ClientConfig.h"
+#include "FileSafeDao.h"
+#include "AppConfig.h"
+#include "IDeletionPrompt.h"
+#include "IFileSystemDriverManager.h"
+#include "ISyncherFactory.h"
+#include "Request.h"
+#include "SafeConversionFlag.h"
+#include "StorageUtil.h"
+#include "StringUtil.h"
+#include "SyncSettingsDao.h"
+
+namespace {
+
+// From this many planned remote file deletions on, the user is asked first.
+constexpr int deletionsToConfirm = 50;
+// At most this many settings are examined in one search for the next setting.
+constexpr int maxSettingPasses = 10000;
+constexpr int defaultSyncIntervalMinutes = 15;
+
+const char *yesNo(bool value)
+{
+    return value ? "yes" : "no";
+}
+
+int countErrors(const QList<SyncAction> &actions)
+{
+    int errors = 0;
+    for (const SyncAction &action : actions)
+        errors += action.isError() ? 1 : 0;
+    return errors;
+}
+
+int syncIntervalMinutes()
+{
+    ClientConfig *config = ClientConfig::instance();
+    IAppConfig *settings = config ? config->appConfig() : nullptr;
+    if (!settings)
+        return defaultSyncIntervalMinutes;
+    bool ok = false;
+    const int minutes = settings->value(QStringLiteral("app/sync_interval_minutes"), true).toInt(&ok);
+    return ok ? minutes : defaultSyncIntervalMinutes;
+}
+
+bool isEncryptionForced()
+{
+    ClientConfig *config = ClientConfig::instance();
+    return config && config->isForceEncryption();
+}
+
+} // namespace
+
+MultiSyncher::MultiSyncher(ISyncherFactory *factory, FileObjectDao *fileObjectDao, SyncHistoryDao *historyDao,
+                           IFileSystemDriverManager *driverManager, FileSafeDao *fileSafeDao, FilesafeRI *filesafeRI,
+                           SyncSettingsDao *settingsDao, QObject *parent)
+    : QObject(parent),
+      m_fileObjectDao(fileObjectDao),
+      m_historyDao(historyDao),
+      m_filesafeRI(filesafeRI),
+      m_driverManager(driverManager),
+      m_fileSafeDao(fileSafeDao),
+      m_factory(factory),
+      m_settingsDao(settingsDao),
+      m_settings(settingsDao)
+{
+    ISyncher::registerMetaTypes();
+    qInfo("MultiSyncher::MultiSyncher: init");
+}
+
+MultiSyncher::~MultiSyncher()
+{
+    // The syncher is a child of the scheduler; it must not report into a half-destroyed object.
+    if (m_syncher)
+        disconnect(m_syncher.data(), nullptr, this, nullptr);
+}
+
+int MultiSyncher::syncTimerInterval() const
+{
+    return m_syncTimer ? m_syncTimer->interval() : -1;
+}
+
+bool MultiSyncher::isSyncTimerActive() const
+{
+    return m_syncTimer && m_syncTimer->isActive();
+}
+
+// Timer and automatic synchronisation
+
+void MultiSyncher::loggedIn(bool firstTime)
+{
+    qInfo() << "MultiSyncher::loggedIn firstTime:" << firstTime;
+    if (m_syncTimer) {
+        // A login without a logout in between keeps one timer.
+        m_syncTimer->stop();
+        m_syncTimer->deleteLater();
+    }
+    m_syncTimer = new QTimer(this);
+    m_syncTimer->setSingleShot(false);
+    connect(m_syncTimer, &QTimer::timeout, this, [this]() {
+        m_wizardPendingIds.clear();
+        startAutoSync(0);
+    });
+    if (!firstTime)
+        setSyncTimer(1);
+    else
+        qInfo("MultiSyncher::loggedIn auto sync is delayed until new safes are added from the wizard");
+}
+
+void MultiSyncher::setSyncTimer(int seconds)
+{
+    if (!m_syncTimer || seconds <= 0)
+        return;
+    if (seconds < 60)
+        qInfo() << "MultiSyncher::setSyncTimer: restart sync timer" << seconds << "s";
+    else
+        qInfo() << "MultiSyncher::setSyncTimer: restart sync timer" << seconds / 60 << "m";
+    m_syncTimer->start(seconds * 1000);
+}
+
+void MultiSyncher::setSynchronize(bool synchronize)
+{
+    if (synchronize != m_synchronize) {
+        if (synchronize)
+            qInfo("MultiSyncher::setSynchronize: Automatic synchronization allowed on current WiFi.");
+        else
+            qInfo("MultiSyncher::setSynchronize: Automatic synchronization forbidden on current WiFi.");
+    }
+    m_synchronize = synchronize;
+}
+
+void MultiSyncher::startAutoSync(int syncSettingId)
+{
+    // Every automatic start restarts the interval, also one that goes no further.
+    setSyncTimer(syncIntervalMinutes() * 60);
+    if (Request::isDelayActive() || isSafeConversionActive()) {
+        qInfo("MultiSyncher::startAutoSync: AUTO SYNC DELAYED");
+        return;
+    }
+    qInfo("MultiSyncher::startAutoSync: started");
+    m_previousSyncWasAuto = m_currentSyncIsAuto;
+    m_currentSyncIsAuto = true;
+    if (syncSettingId != 0)
+        startSyncOf({SyncSetting(syncSettingId)});
+    else
+        startSyncOf(m_settings->getAutoSyncSettings());
+}
+
+void MultiSyncher::startSync(int syncSettingId)
+{
+    m_previousSyncWasAuto = m_currentSyncIsAuto;
+    m_currentSyncIsAuto = false;
+    startSyncOf({m_settings->getSetting(syncSettingId)});
+}
+
+void MultiSyncher::startFullSync()
+{
+    m_previousSyncWasAuto = m_currentSyncIsAuto;
+    m_currentSyncIsAuto = false;
+    startSyncOf(m_settings->getSettings());
+}
+
+void MultiSyncher::startWizardSync()
+{
+    for (const SyncSetting &setting : m_settings->getEncryptedSettings()) {
+        if (setting.mode() == 0)
+            m_wizardPendingIds.append(setting.id());
+    }
+    qInfo() << "MultiSyncher::startWizardSync encrypted ssIds to auto sync:" << m_wizardPendingIds;
+    startAutoSync(0);
+}
+
+// Starting a series
+
+void MultiSyncher::startSyncOf(QList<SyncSetting> settings)
+{
+    qInfo() << "MultiSyncher::startSyncOf " << settings.size() << "sync settings, isSyncing:" << isSyncing();
+    if (settings.isEmpty())
+        return;
+    if (isSyncing()) {
+        for (const SyncSetting &setting : settings)
+            addToCurrentSync(setting);
+        return;
+    }
+    m_queue = settings;
+    m_syncher = m_factory->createSyncher(m_fileObjectDao, m_historyDao, m_fileSafeDao, m_filesafeRI, m_settingsDao,
+                                         this);
+    emit syncStarted();
+    if (canRefreshSafes()) {
+        m_fileSafeDao->fetchFileSafes(Callback<FileSafes>(this, &MultiSyncher::on_getFilesafesForStartSync));
+    } else {
+        // The series goes on with the safes already stored.
+        on_getFilesafesForStartSync(Result<FileSafes>(ERR_NONE, QStringLiteral("Cannot refresh safes")));
+    }
+}
+
+bool MultiSyncher::canRefreshSafes() const
+{
+    const bool delayActive = Request::isDelayActive();
+    const bool conversionActive = isSafeConversionActive();
+    if (!delayActive && !conversionActive)
+        return true;
+    qInfo() << "MultiSyncher::canRefreshSafes: No - delayActive:" << delayActive
+            << "conversionActive:" << conversionActive;
+    return false;
+}
+
+void MultiSyncher::addToCurrentSync(const SyncSetting &setting)
+{
+    bool queued = setting.id() == m_currentSetting.id();
+    for (const SyncSetting &waiting : m_queue)
+        queued = queued || waiting.id() == setting.id();
+    if (queued) {
+        qInfo("MultiSyncher::addToCurrentSync ss already scheduled for syncing");
+        return;
+    }
+    qInfo("MultiSyncher::addToCurrentSync adding ss to the sync queue");
+    m_queue.append(setting);
+}
+
+void MultiSyncher::on_getFilesafesForStartSync(const Result<FileSafes> &fileSafes)
+{
+    if (fileSafes.isSuccess()) {
+        qInfo("MultiSyncher::on_getFilesafesForStartSync: ## MultiSyncher::startSync");
+        m_executedActions.clear();
+        m_seriesDone = 0;
+        m_seriesFailed = 0;
+        connectSyncher();
+        if (!nextSyncSettingAnalyze()) {
+            deleteSyncher(false);
+            emit syncFinished(0, 0, m_executedActions);
+        }
+        return;
+    }
+    if (m_syncher)
+        deleteSyncher(false);
+    qInfo() << "MultiSyncher::on_getFilesafesForStartSync: _previousSyncWasAuto:" << m_previousSyncWasAuto;
+    qInfo() << "MultiSyncher::on_getFilesafesForStartSync: _currentSyncIsAuto:" << m_currentSyncIsAuto;
+    // An automatic series right after a manual one fails quietly: the user has just been told.
+    if (!(m_currentSyncIsAuto && !m_previousSyncWasAuto))
+        emit syncFailed(fileSafes.errorCode(), m_currentSyncIsAuto, m_currentSetting.id());
+    emit syncCouldNotStart();
+    qWarning("MultiSyncher::on_getFilesafesForStartSync: fileSafes update failed");
+}
+
+void MultiSyncher::connectSyncher()
+{
+    if (!m_syncher)
+        return;
+    ISyncher *syncher = m_syncher.data();
+    connect(syncher, &ISyncher::syncAnalyzed, this, &MultiSyncher::on_syncAnalyzed, Qt::QueuedConnection);
+    connect(syncher, &ISyncher::syncExecutedOne, this, &MultiSyncher::on_syncExecutedOne, Qt::QueuedConnection);
+    connect(syncher, &ISyncher::syncExecutedAll, this, &MultiSyncher::on_syncExecutedAll, Qt::QueuedConnection);
+    connect(syncher, &ISyncher::syncProgress, this, &MultiSyncher::on_syncProgress);
+    connect(syncher, &ISyncher::quotaExceeded, this, &MultiSyncher::on_quotaExceeded);
+    connect(syncher, &ISyncher::sessionError, this, &MultiSyncher::on_sessionError);
+    connect(syncher, &ISyncher::syncFailed, this, &MultiSyncher::on_syncFailed);
+}
+
+// Choosing the next setting
+
+bool MultiSyncher::mustSkip(int queuedId, const SyncSetting &setting) const
+{
+    if (setting.isNew()) {
+        // The id asked for: the setting read back has none.
+        qCritical("MultiSyncher::nextSyncSettingAnalyze: Failed to retrieve sync setting from settings db (id:%d)",
+                  queuedId);
+        return true;
+    }
+    if (setting.isLocked()) {
+        qInfo("MultiSyncher::nextSyncSettingAnalyze: %s is locked, skipping.", qUtf8Printable(setting.safeName()));
+        return true;
+    }
+    if (isEncryptionForced() && !setting.isEncrypted()) {
+        qCritical("MultiSyncher::nextSyncSettingAnalyze: encryption forced but the safe is not encrypted, skip sync!");
+        return true;
+    }
+    if (!setting.isReadableAndValid())
+        return true;
+    if (setting.isEncrypted()) {
+        const halvorn::daemon::api::status status =
+            m_driverManager ? m_driverManager->getDaemonStatus(setting) : halvorn::daemon::api::NoDaemon;
+        if (status != halvorn::daemon::api::Running) {
+            qInfo("Sync skipped as the FS daemon for sync setting: %d is not running (%d).", setting.id(),
+                  int(status));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MultiSyncher::nextSyncSettingAnalyze()
+{
+    if (m_queue.isEmpty()) {
+        qInfo("MultiSyncher::nextSyncSettingAnalyze: No more sync settings to process.");
+        return false;
+    }
+    if (!m_syncher) {
+        qWarning("MultiSyncher::nextSyncSettingAnalyze: syncer not available");
+        return false;
+    }
+    SyncSetting setting;
+    for (int pass = 1;; ++pass) {
+        if (m_queue.isEmpty()) {
+            qInfo("MultiSyncher::nextSyncSettingAnalyze: No more valid sync settings to process.");
+            return false;
+        }
+        if (pass > maxSettingPasses) {
+            qCritical("MultiSyncher::nextSyncSettingAnalyze: Bail out from endless loop (settings#:%lld)",
+                      static_cast<long long>(m_queue.size()));
+            return false;
+        }
+        const int queuedId = m_queue.takeFirst().id();
+        setting = m_settings->getSetting(queuedId);
+        if (!mustSkip(queuedId, setting))
+            break;
+    }
+    qInfo("MultiSyncher::nextSyncSettingAnalyze: next: [%.4s]'%s' (syncsetting id: %d)",
+          qUtf8Printable(StringUtil::escapeNonPrintable(setting.safeType())),
+          qUtf8Printable(StringUtil::escapeNonPrintable(setting.safeName())), setting.id());
+    emit startSyncSafe(setting);
+    // A receiver of startSyncSafe may have stopped the series.
+    if (!m_syncher) {
+        qWarning("MultiSyncher::nextSyncSettingAnalyze: syncher is gone in the loop, done");
+        return false;
+    }
+    m_currentSetting = setting;
+    m_syncher->syncAnalyze(setting);
+    return true;
+}
+
+// After the analysis
+
+void MultiSyncher::on_syncAnalyzed(bool ok, QString msg, QList<SyncAction> syncActionList)
+{
+    if (!m_syncher) {
+        qWarning("MultiSyncher::on_syncAnalyzed: sync not in progress");
+        return;
+    }
+    const int errors = countErrors(syncActionList);
+    qInfo("MultiSyncher::on_syncAnalyzed: ok:%s nTotal:%lld nErr:%d", yesNo(ok),
+          static_cast<long long>(syncActionList.size()), errors);
+    bool askStop = true;
+    if (ok) {
+        if (shouldProceedWithSync(m_currentSetting.displaySafeName(), syncActionList)) {
+            if (m_syncher->syncExecute(syncActionList))
+                return;
+            qInfo("MultiSyncher::on_syncAnalyzed: failed to start sync execution. Safe name: %s",
+                  qUtf8Printable(m_currentSetting.displaySafeName()));
+            askStop = false;
+        } else {
+            emit syncCanceled();
+        }
+    } else {
+        qWarning("MultiSyncher::on_syncAnalyzed: error: '%s'", qUtf8Printable(msg));
+        for (const SyncAction &action : syncActionList) {
+            if (action.isError() && action.actionType != SyncAction::NoAction)
+                emit syncExecutedOne(false, msg, action);
+        }
+        if (nextSyncSettingAnalyze())
+            return;
+    }
+    if (askStop) {
+        if (!m_syncher) {
+            qInfo("MultiSyncher::on_syncAnalyzed: _syncher object was destroyed");
+            return;
+        }
+        m_syncher->requestToStop();
+    }
+    qInfo() << "MultiSyncher::on_syncAnalyzed: destroy" << m_syncher.data();
+    deleteSyncher(false);
+    emit syncFinished(0, errors, syncActionList);
+}
+
+bool MultiSyncher::shouldProceedWithSync(const QString &safeName, const QList<SyncAction> &actions)
+{
+    int deletions = 0;
+    for (const SyncAction &action : actions)
+        deletions += action.actionType == SyncAction::DeleteRemoteFile ? 1 : 0;
+    if (deletions < deletionsToConfirm)
+        return true;
+    qWarning("MultiSyncher::shouldProceedWithSync: Too many files to delete (%d) warning invoked for filesafe '%s'",
+             deletions, qUtf8Printable(safeName));
+    // Nobody to ask: so many deletions do not go ahead unconfirmed.
+    return m_deletionPrompt && m_deletionPrompt->promptForTooManyFilesDeleted(safeName, unsigned(deletions));
+}
+
+// Execution results
+
+void MultiSyncher::on_syncExecutedOne(bool ok, QString msg, SyncAction sa)
+{
+    if (!m_syncher) {
+        qWarning("MultiSyncher::on_syncExecutedOne: sync not in progress");
+        return;
+    }
+    qInfo("MultiSyncher::on_syncExecutedOne: ok:%s msg: '%s' sync action:%s status:%s", yesNo(ok),
+          qUtf8Printable(msg), qUtf8Printable(sa.actionTypeText(true)), qUtf8Printable(sa.statusText(true)));
+    emit syncExecutedOne(ok, msg, sa);
+}
+
+void MultiSyncher::on_syncProgress(bool ok, const ProgressInfo &pi)
+{
+    if (!m_syncher) {
+        qWarning("MultiSyncher::on_syncProgress: sync not in progress");
+        return;
+    }
+    emit syncProgress(ok, pi);
+}
+
+void MultiSyncher::on_quotaExceeded(SyncAction sa)
+{
+    if (!m_syncher) {
+        qWarning("MultiSyncher::on_quotaExceeded: sync not in progress");
+        return;
+    }
+    emit quotaExceeded(sa.safeName);
+}
+
+void MultiSyncher::on_syncExecutedAll(int nTotal, int nDone, int nFailed, QList<SyncAction *> syncActionList,
+                                      qlonglong currentLocalSize)
+{
+    m_seriesDone += nDone;
+    m_seriesFailed += nFailed;
+    if (!m_syncher) {
+        qWarning("MultiSyncher::on_syncExecutedAll: sync not in progress");
+        return;
+    }
+    if (nFailed < 1)
+        qInfo("MultiSyncher::on_syncExecutedAll: nTotal:%d nDone:%d nFailed:%d", nTotal, nDone, nFailed);
+    else
+        qWarning("MultiSyncher::on_syncExecutedAll: nTotal:%d nDone:%d nFailed:%d", nTotal, nDone, nFailed);
+    for (const SyncAction *action : syncActionList) {
+        if (action)
+            m_executedActions.append(*action);
+    }
+    const qint64 size = qMax<qlonglong>(0, currentLocalSize);
+    StorageUtil::setSyncSettingSize(unsigned(m_currentSetting.id()), quint64(size));
+    if (m_currentSetting.isEncrypted()) {
+        qInfo() << "MultiSyncher::on_syncExecutedAll updating local size info ssid:" << m_currentSetting.id()
+                << "size (bytes):" << size;
+        if (m_driverManager)
+            m_driverManager->updateLocalSizeInfo(m_currentSetting, size);
+    }
+    emit endSyncSafe(m_currentSetting);
+    if (nextSyncSettingAnalyze())
+        return;
+    qInfo() << "MultiSyncher::on_syncExecutedAll: destroy" << m_syncher.data();
+    deleteSyncher(false);
+    emit syncFinished(m_seriesDone, m_seriesFailed, m_executedActions);
+}
+
+void MultiSyncher::on_syncFailed(ErrorCode error)
+{
+    qInfo() << "MultiSyncher::on_syncFailed err:" << int(error);
+    if (error == ERR_LOCAL_SCAN) {
+        emit invalidStorage(m_currentSetting.id());
+        if (nextSyncSettingAnalyze())
+            return;
+        qInfo() << "MultiSyncher::on_syncFailed: destroy syncher" << m_syncher.data();
+        deleteSyncher(false);
+        emit syncFinished(m_seriesDone, m_seriesFailed, m_executedActions);
+        return;
+    }
+    stopSync();
+    emit syncFailed(error, m_currentSyncIsAuto, m_currentSetting.id());
+}
+
+void MultiSyncher::on_sessionError(ISession::SessionState errCode, ErrorCode netErrCode)
+{
+    Q_UNUSED(errCode)
+    Q_UNUSED(netErrCode)
+    if (!m_syncher) {
+        qWarning("MultiSyncher::on_sessionError: sync not in progress");
+        return;
+    }
+    qInfo() << "MultiSyncher::on_sessionError: destroy" << m_syncher.data();
+    deleteSyncher(true);
+}
+
+// Stopping
+
+void MultiSyncher::stopSync()
+{
+    m_wizardPendingIds.clear();
+    if (!m_syncher)
+        return;
+    qInfo() << "MultiSyncher::stopSync: request to stop sync" << m_syncher.data();
+    deleteSyncher(true);
+    emit syncCanceled();
+}
+
+void MultiSyncher::loggedOut()
+{
+    qInfo("MultiSyncher::loggedOut");
+    m_queue.clear();
+    m_wizardPendingIds.clear();
+    if (m_syncher) {
+        qInfo("MultiSyncher::loggedOut: request to stop sync");
+        deleteSyncher(true);
+    }
+    if (m_syncTimer) {
+        m_syncTimer->stop();
+        m_syncTimer->deleteLater();
+        m_syncTimer = nullptr;
+    }
+}
+
+void MultiSyncher::deleteSyncher(bool stopSync)
+{
+    static bool working = false;
+    qDebug() << "MultiSyncher::deleteSyncher: START: stopSync:" << stopSync << "_syncher:" << m_syncher.data()
+             << "working:" << working;
+    if (working || !m_syncher) {
+        qDebug("MultiSyncher::deleteSyncher: END: already working or _syncher is nullptr");
+        return;
+    }
+    working = true;
+    struct Guard
+    {
+        QPointer<ISyncher> &syncher;
+        ~Guard()
+        {
+            working = false;
+            qDebug() << "MultiSyncher::deleteSyncher: END: _syncher:" << syncher.data() << "working:" << working;
+        }
+    } guard{m_syncher};
+    if (stopSync)
+        m_syncher->requestToStop();
+    // The stop may have ended the syncher already.
+    if (ISyncher *syncher = m_syncher.data()) {
+        disconnect(syncher, nullptr, this, nullptr);
+        syncher->deleteLater();
+    }
+    m_syncher = nullptr;
+}
+
+// Drive daemon status
+
+void MultiSyncher::on_daemonStatusChanged(SyncSetting setting, halvorn::daemon::api::status status, bool reSync)
+{
+    const bool automatic = setting.mode() == 0;
+    const bool up = status == halvorn::daemon::api::Running;
+    qInfo() << "MultiSyncher::on_daemonStatusChanged ssId:" << setting.id() << "daemonUp:" << up
+            << "mode:" << (automatic ? "auto" : "manual") << "wizardSyncPending:" << m_wizardPendingIds.size()
+            << "reSync:" << reSync;
+    if (!up)
+        return;
+    if (automatic && !m_wizardPendingIds.isEmpty()) {
+        m_wizardPendingIds.removeAll(setting.id());
+        qInfo() << "MultiSyncher::on_daemonStatusChanged encrypted ssIds to auto sync:" << m_wizardPendingIds;
+        startAutoSync(setting.id());
+        return;
+    }
+    if (!m_wizardPendingIds.isEmpty())
+        return;
+    if (isSyncing() && (automatic || reSync))
+        addToCurrentSync(setting);
+    else if (!isSyncing() && reSync)
+        startSync(setting.id());
+}

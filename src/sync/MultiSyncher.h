@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "DaemonStatus.h"
+#include "ErrorCode.h"
+#include "FileSafes.h"
+#include "ISession.h"
+#include "ISyncScheduler.h"
+#include "ISyncher.h"
+#include "ProgressInfo.h"
+#include "Result.h"
+#include "SyncAction.h"
+#include "SyncSetting.h"
+
+class FileObjectDao;
+class FileSafeDao;
+class FilesafeRI;
+class IDeletionPrompt;
+class IFileSystemDriverManager;
+class ISyncSettingsDao;
+class ISyncherFactory;
+class QTimer;
+class SyncHistoryDao;
+class SyncSettingsDao;
+
+// Decides when sync series run and in which order their settings are handled: one syncher per series
+// analyses and executes the queued settings one after another. Owns the syncher of the running series.
+class MultiSyncher : public QObject, public ISyncScheduler
+{
+    Q_OBJECT
+public:
+    MultiSyncher(ISyncherFactory *factory, FileObjectDao *fileObjectDao, SyncHistoryDao *historyDao,
+                 IFileSystemDriverManager *driverManager, FileSafeDao *fileSafeDao, FilesafeRI *filesafeRI,
+                 SyncSettingsDao *settingsDao, QObject *parent = nullptr);
+    ~MultiSyncher() override;
+
+    // Who confirms 50 or more remote file deletions; without one such a run does not go ahead.
+    void setDeletionPrompt(IDeletionPrompt *prompt) { m_deletionPrompt = prompt; }
+
+    bool isSyncing() const { return !m_syncher.isNull(); }
+    int syncTimerInterval() const;
+    bool isSyncTimerActive() const;
+
+signals:
+    void syncStarted();
+    void startSyncSafe(SyncSetting setting);
+    void endSyncSafe(SyncSetting setting);
+    void syncFinished(int nDone, int nFailed, QList<SyncAction> executedSyncActions);
+    void syncProgress(bool ok, const ProgressInfo &pi);
+    void syncExecutedOne(bool ok, QString msg, SyncAction sa);
+    void syncCanceled();
+    void syncCouldNotStart();
+    void quotaExceeded(QString safeName);
+    // Declared for receivers; the scheduler leaves session errors to the session.
+    void sessionTimeout(ISession::SessionState errCode, ErrorCode netErrCode);
+    void syncFailed(ErrorCode error, bool autoSyncFlag, int syncSettingId);
+    void invalidStorage(int syncSettingId);
+
+public slots:
+    void loggedIn(bool firstTime);
+    void loggedOut() override;
+    void setSyncTimer(int seconds);
+    void setSynchronize(bool synchronize);
+    void startAutoSync(int syncSettingId = 0);
+    void startSync(int syncSettingId);
+    void startSyncOf(QList<SyncSetting> settings);
+    void startFullSync();
+    void startWizardSync();
+    void stopSync();
+    void on_daemonStatusChanged(SyncSetting setting, halvorn::daemon::api::status status, bool reSync);
+
+private slots:
+    void on_getFilesafesForStartSync(const Result<FileSafes> &fileSafes);
+    void on_syncAnalyzed(bool ok, QString msg, QList<SyncAction> syncActionList);
+    void on_syncExecutedOne(bool ok, QString msg, SyncAction sa);
+    void on_syncExecutedAll(int nTotal, int nDone, int nFailed, QList<SyncAction *> syncActionList,
+                            qlonglong currentLocalSize);
+    void on_syncProgress(bool ok, const ProgressInfo &pi);
+    void on_quotaExceeded(SyncAction sa);
+    void on_sessionError(ISession::SessionState errCode, ErrorCode netErrCode);
+    void on_syncFailed(ErrorCode error);
+
+private:
+    bool nextSyncSettingAnalyze();
+    // False when the user, asked about 50 or more remote file deletions, declined.
+    bool shouldProceedWithSync(const QString &safeName, const QList<SyncAction> &actions);
+    bool canRefreshSafes() const;
+    void addToCurrentSync(const SyncSetting &setting);
+    void deleteSyncher(bool stopSync);
+    void connectSyncher();
+    // True, with the reason logged, when the setting cannot be synchronised now.
+    bool mustSkip(int queuedId, const SyncSetting &setting) const;
+
+    FileObjectDao *m_fileObjectDao;
+    SyncHistoryDao *m_historyDao;
+    FilesafeRI *m_filesafeRI;
+    IFileSystemDriverManager *m_driverManager;
+    FileSafeDao *m_fileSafeDao;
+    QPointer<ISyncher> m_syncher;
+    ISyncherFactory *m_factory;
+    QTimer *m_syncTimer = nullptr;
+    SyncSetting m_currentSetting;
+    SyncSettingsDao *m_settingsDao;
+    // The same object, read through its interface.
+    ISyncSettingsDao *m_settings;
+    int m_seriesDone = 0;
+    int m_seriesFailed = 0;
+    QList<SyncAction> m_executedActions;
+    QList<SyncSetting> m_queue;
+    bool m_synchronize = true;
+    bool m_currentSyncIsAuto = false;
+    bool m_previousSyncWasAuto = false;
+    QList<int> m_wizardPendingIds;
+    IDeletionPrompt *m_deletionPrompt = nullptr;
+};

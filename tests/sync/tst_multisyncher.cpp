@@ -1,0 +1,710 @@
+// The scheduler over a real database and the fake service's safe list, with a scripted syncher in
+// place of the real one, so each edge of a series can be driven exactly.
+#include <QtTest>
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "FileObjectDao.h"
+#include "FileSafeDao.h"
+#include "FilesafeRI.h"
+#include "IDeletionPrompt.h"
+#include "ILockPolicy.h"
+#include "ISyncherFactory.h"
+#include "LockPolicy.h"
+#include "MultiSyncher.h"
+#include "NoDaemonDriverManager.h"
+#include "Request.h"
+#include "SafeConversionFlag.h"
+#include "ServiceFixture.h"
+#include "StorageUtil.h"
+#include "StoreTestSupport.h"
+#include "SyncHistoryDao.h"
+#include "SyncSettingsDao.h"
+
+namespace {
+
+// What the scheduler asked of one syncher; it outlives the syncher, which the scheduler deletes.
+struct SyncherJournal
+{
+    QList<int> analyzed;
+    QList<QList<SyncAction>> executed;
+    int stopRequests = 0;
+    bool executeAnswer = true;
+};
+
+// Records what the scheduler asks of it; the test emits its signals.
+class ScriptedSyncher : public ISyncher
+{
+public:
+    ScriptedSyncher(std::shared_ptr<SyncherJournal> journal, QObject *parent)
+        : ISyncher(parent), m_journal(std::move(journal))
+    {
+    }
+
+    bool syncAnalyze(SyncSetting setting) override
+    {
+        m_journal->analyzed << setting.id();
+        return true;
+    }
+    bool syncExecute(QList<SyncAction> actions) override
+    {
+        m_journal->executed << actions;
+        return m_journal->executeAnswer;
+    }
+    void requestToStop() override { ++m_journal->stopRequests; }
+
+private:
+    std::shared_ptr<SyncherJournal> m_journal;
+};
+
+class ScriptedFactory : public ISyncherFactory
+{
+public:
+    ISyncher *createSyncher(FileObjectDao *, SyncHistoryDao *, FileSafeDao *, FilesafeRI *, SyncSettingsDao *,
+                            QObject *parent) override
+    {
+        ++created;
+        journal = std::make_shared<SyncherJournal>();
+        last = new ScriptedSyncher(journal, parent);
+        return last.data();
+    }
+    int created = 0;
+    QPointer<ScriptedSyncher> last;
+    // Of the syncher made last.
+    std::shared_ptr<SyncherJournal> journal;
+};
+
+class ScriptedPrompt : public IDeletionPrompt
+{
+public:
+    bool promptForTooManyFilesDeleted(const QString &safeName, unsigned count) override
+    {
+        asked << qMakePair(safeName, count);
+        return answer;
+    }
+    bool answer = true;
+    QList<QPair<QString, unsigned>> asked;
+};
+
+// Locks the safes whose names it holds.
+class NamedLockPolicy : public ILockPolicy
+{
+public:
+    bool isSafeLocked(const SyncSetting &setting) const override { return locked.contains(setting.safeName()); }
+    bool isPrivateSpaceLocked() const override { return false; }
+    QStringList locked;
+};
+
+// A drive control whose daemons are up for the settings it names.
+class ScriptedDrives : public NoDaemonDriverManager
+{
+public:
+    using NoDaemonDriverManager::NoDaemonDriverManager;
+    halvorn::daemon::api::status getDaemonStatus(const SyncSetting &setting) override
+    {
+        return running.contains(setting.id()) ? halvorn::daemon::api::Running : halvorn::daemon::api::NoDaemon;
+    }
+    void updateLocalSizeInfo(const SyncSetting &setting, qint64 size) override { sizes << qMakePair(setting.id(), size); }
+    QList<int> running;
+    QList<QPair<int, qint64>> sizes;
+};
+
+SyncAction actionOf(SyncAction::ActionType type, SyncAction::ActionStatus status = SyncAction::STATUS_OK)
+{
+    SyncAction action;
+    action.actionType = type;
+    action.status = status;
+    action.name = QStringLiteral("f.txt");
+    action.safeName = QStringLiteral("Team");
+    return action;
+}
+
+QList<SyncAction> actionsOf(int count, SyncAction::ActionType type)
+{
+    QList<SyncAction> actions;
+    for (int i = 0; i < count; ++i)
+        actions << actionOf(type);
+    return actions;
+}
+
+// The names of the signals a scheduler emitted, in order.
+class SignalLog : public QObject
+{
+public:
+    explicit SignalLog(MultiSyncher *scheduler)
+    {
+        connect(scheduler, &MultiSyncher::syncStarted, this, [this]() { names << "started"; });
+        connect(scheduler, &MultiSyncher::startSyncSafe, this,
+                [this](const SyncSetting &s) { names << QStringLiteral("startSafe %1").arg(s.id()); });
+        connect(scheduler, &MultiSyncher::endSyncSafe, this,
+                [this](const SyncSetting &s) { names << QStringLiteral("endSafe %1").arg(s.id()); });
+        connect(scheduler, &MultiSyncher::syncFinished, this, [this](int done, int failed, QList<SyncAction> list) {
+            names << QStringLiteral("finished %1 %2 %3").arg(done).arg(failed).arg(list.size());
+        });
+        connect(scheduler, &MultiSyncher::syncCanceled, this, [this]() { names << "canceled"; });
+        connect(scheduler, &MultiSyncher::syncCouldNotStart, this, [this]() { names << "couldNotStart"; });
+        connect(scheduler, &MultiSyncher::syncFailed, this, [this](ErrorCode code, bool automatic, int id) {
+            names << QStringLiteral("failed %1 %2 %3").arg(int(code)).arg(automatic ? "auto" : "manual").arg(id);
+        });
+        connect(scheduler, &MultiSyncher::invalidStorage, this,
+                [this](int id) { names << QStringLiteral("invalidStorage %1").arg(id); });
+        connect(scheduler, &MultiSyncher::quotaExceeded, this,
+                [this](const QString &safe) { names << QStringLiteral("quota %1").arg(safe); });
+        connect(scheduler, &MultiSyncher::syncExecutedOne, this,
+                [this](bool ok, const QString &, const SyncAction &) { names << (ok ? "one ok" : "one failed"); });
+    }
+    QStringList names;
+};
+
+} // namespace
+
+class TestMultiSyncher : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<ServiceFixture> service;
+    std::unique_ptr<DravoDatabase> database;
+    std::unique_ptr<FilesafeRI> files;
+    std::unique_ptr<FileObjectDao> objects;
+    std::unique_ptr<SyncHistoryDao> histories;
+    std::unique_ptr<FileSafeDao> safes;
+    std::unique_ptr<SyncSettingsDao> settings;
+    std::unique_ptr<ScriptedDrives> drives;
+    std::unique_ptr<QTemporaryDir> local;
+    ScriptedFactory *factory = nullptr;
+    std::unique_ptr<ScriptedFactory> factoryOwner;
+    std::unique_ptr<MultiSyncher> scheduler;
+    std::unique_ptr<SignalLog> log;
+    ScriptedPrompt prompt;
+    NamedLockPolicy lockPolicy;
+    QString teamId;
+
+    FakeService &fake() { return service->service(); }
+
+    // A setting of a safe the fake lists (and the refresh stores), with a readable local folder.
+    int addSetting(const QString &safeName, int mode = 0, bool encrypted = false)
+    {
+        const QString safeId = fake().fileSafes().addSafe("TEAMSAFE", safeName);
+        // A setting needs its safe in the database.
+        refreshSafes();
+        SyncSetting setting;
+        setting.setSafeId(safeId);
+        setting.setSafeName(safeName);
+        setting.setSafeType("TEAMSAFE");
+        setting.setRemoteDir("/");
+        setting.setRootFolderId(fake().fileSafes().rootFolderId(safeId));
+        const QString folder = local->filePath(safeName);
+        QDir().mkpath(folder);
+        setting.setLocalDir(folder + QLatin1Char('/'));
+        setting.setMode(mode);
+        if (encrypted)
+            setting.setEncryptionValue(1);
+        if (!settings->add(setting))
+            qFatal("the setting was not stored");
+        return setting.id();
+    }
+
+    void refreshSafes()
+    {
+        ResultRecorder<FileSafes> recorder;
+        safes->fetchFileSafes(Callback<FileSafes>(&recorder, &ResultRecorder<FileSafes>::onResult));
+        if (!recorder.waitForResult() || !recorder.last().isSuccess())
+            qFatal("the safe list was not stored");
+    }
+
+    ScriptedSyncher *syncher() { return factory->last.data(); }
+    SyncherJournal &journal() { return *factory->journal; }
+
+    // Waits until the syncher made last was asked to analyse count settings in all.
+    bool waitForAnalyses(int count)
+    {
+        return QTest::qWaitFor([&]() { return factory->journal && journal().analyzed.size() >= count; }, 10000);
+    }
+
+    void finishAnalysis(bool ok, const QList<SyncAction> &actions, const QString &message = QString())
+    {
+        emit syncher()->syncAnalyzed(ok, message, actions);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    void finishExecution(int done, int failed, qint64 localSize, QList<SyncAction> *actions)
+    {
+        QList<SyncAction *> pointers;
+        for (SyncAction &action : *actions)
+            pointers << &action;
+        emit syncher()->syncExecutedAll(done + failed, done, failed, pointers, localSize);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        service = std::make_unique<ServiceFixture>();
+        QVERIFY2(service->isReady(), qPrintable(service->errorString()));
+        LockPolicy::install(&lockPolicy);
+    }
+
+    void cleanupTestCase() { LockPolicy::install(nullptr); }
+
+    void init()
+    {
+        using namespace StoreTestSupport;
+        database = openFreshDatabase();
+        const qint64 user = logIn(database.get(), QStringLiteral("alice"));
+        QVERIFY(useFreshKey(user));
+        files = std::make_unique<FilesafeRI>(&service->session(), nullptr);
+        objects = std::make_unique<FileObjectDao>(database.get());
+        histories = std::make_unique<SyncHistoryDao>(database.get());
+        safes = std::make_unique<FileSafeDao>(database.get(), files.get());
+        settings = std::make_unique<SyncSettingsDao>(database.get());
+        drives = std::make_unique<ScriptedDrives>();
+        local = std::make_unique<QTemporaryDir>();
+        factoryOwner = std::make_unique<ScriptedFactory>();
+        factory = factoryOwner.get();
+        scheduler = std::make_unique<MultiSyncher>(factory, objects.get(), histories.get(), drives.get(), safes.get(),
+                                                   files.get(), settings.get());
+        scheduler->setDeletionPrompt(&prompt);
+        log = std::make_unique<SignalLog>(scheduler.get());
+        prompt = ScriptedPrompt();
+        lockPolicy.locked.clear();
+        fake().faults().clear();
+        markSafeConversionInactive();
+    }
+
+    void cleanup()
+    {
+        log.reset();
+        scheduler.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settings.reset();
+        safes.reset();
+        histories.reset();
+        objects.reset();
+        files.reset();
+        database.reset();
+        StoreTestSupport::dropConnection();
+    }
+
+    void firstLoginWaitsForTheWizard()
+    {
+        scheduler->loggedIn(true);
+        QVERIFY(!scheduler->isSyncTimerActive());
+        scheduler->loggedIn(false);
+        QVERIFY(scheduler->isSyncTimerActive());
+        QCOMPARE(scheduler->syncTimerInterval(), 1000);
+        // Intervals of 0 or less leave the timer as it was.
+        scheduler->setSyncTimer(0);
+        scheduler->setSyncTimer(-5);
+        QCOMPARE(scheduler->syncTimerInterval(), 1000);
+    }
+
+    void timerTickStartsAnAutomaticSeriesAndRestartsTheInterval()
+    {
+        const int automatic = addSetting("Auto", 0);
+        addSetting("Manual", 1);
+        scheduler->loggedIn(false);
+        QVERIFY(waitForAnalyses(1));
+        QCOMPARE(journal().analyzed, QList<int>{automatic});
+        QCOMPARE(scheduler->syncTimerInterval(), 15 * 60 * 1000);
+        QCOMPARE(log->names.first(), QStringLiteral("started"));
+    }
+
+    void delayOrConversionHoldsAutomaticStartsBack()
+    {
+        addSetting("Auto");
+        scheduler->loggedIn(false);
+        markSafeConversionActive();
+        QTest::ignoreMessage(QtInfoMsg, "MultiSyncher::startAutoSync: AUTO SYNC DELAYED");
+        scheduler->startAutoSync();
+        markSafeConversionInactive();
+        QCOMPARE(factory->created, 0);
+        QCOMPARE(scheduler->syncTimerInterval(), 15 * 60 * 1000);
+        QVERIFY(log->names.isEmpty());
+
+        // The server's own throttling, through a real 429.
+        fake().faults().plan(FakeRequestKind::Any, 1, FakeFault::tooManyRequests("1"));
+        awaitOneResult<FilesafesTO>([&](Callback<FilesafesTO> callback) { files->getFilesafes(callback); });
+        QVERIFY(Request::isDelayActive());
+        QTest::ignoreMessage(QtInfoMsg, "MultiSyncher::startAutoSync: AUTO SYNC DELAYED");
+        scheduler->startAutoSync();
+        QCOMPARE(factory->created, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!Request::isDelayActive(), 5000);
+    }
+
+    void startWithoutSettingsDoesNothing()
+    {
+        scheduler->startSyncOf({});
+        QCOMPARE(factory->created, 0);
+        QVERIFY(log->names.isEmpty());
+    }
+
+    void settingsOfferedDuringASeriesJoinItsQueueOnce()
+    {
+        const int first = addSetting("A", 1);
+        const int second = addSetting("B", 1);
+        scheduler->startSync(first);
+        QVERIFY(waitForAnalyses(1));
+        QTest::ignoreMessage(QtInfoMsg, "MultiSyncher::addToCurrentSync adding ss to the sync queue");
+        scheduler->startSync(second);
+        QTest::ignoreMessage(QtInfoMsg, "MultiSyncher::addToCurrentSync ss already scheduled for syncing");
+        scheduler->startSync(second);
+        QTest::ignoreMessage(QtInfoMsg, "MultiSyncher::addToCurrentSync ss already scheduled for syncing");
+        scheduler->startSync(first);
+        QCOMPARE(factory->created, 1);
+        QCOMPARE(log->names.count("started"), 1);
+
+        QList<SyncAction> none;
+        finishAnalysis(true, none);
+        finishExecution(0, 0, 0, &none);
+        QCOMPARE(journal().analyzed, QList<int>({first, second}));
+        finishAnalysis(true, none);
+        finishExecution(0, 0, 0, &none);
+        QVERIFY(!scheduler->isSyncing());
+        QCOMPARE(log->names.last(), QStringLiteral("finished 0 0 0"));
+    }
+
+    void settingsThatCannotRunAreSkipped()
+    {
+        const int locked = addSetting("Locked");
+        const int encrypted = addSetting("Encrypted", 0, true);
+        const int valid = addSetting("Valid");
+        const int missing = 999;
+        lockPolicy.locked << "Locked";
+        QTest::ignoreMessage(QtInfoMsg, "MultiSyncher::nextSyncSettingAnalyze: Locked is locked, skipping.");
+        QTest::ignoreMessage(
+            QtInfoMsg,
+            qPrintable(QStringLiteral("Sync skipped as the FS daemon for sync setting: %1 is not running (196).")
+                           .arg(encrypted)));
+        QTest::ignoreMessage(QtCriticalMsg,
+                             "MultiSyncher::nextSyncSettingAnalyze: Failed to retrieve sync setting from settings db "
+                             "(id:999)");
+        scheduler->startSyncOf({SyncSetting(locked), SyncSetting(encrypted), SyncSetting(missing), SyncSetting(valid)});
+        QVERIFY(waitForAnalyses(1));
+        QCOMPARE(journal().analyzed, QList<int>{valid});
+        QCOMPARE(log->names, QStringList({"started", QStringLiteral("startSafe %1").arg(valid)}));
+
+        // With its daemon up, the encrypted setting runs and its size reaches the drive control.
+        drives->running << encrypted;
+        QList<SyncAction> none;
+        finishAnalysis(true, none);
+        finishExecution(0, 0, 0, &none);
+        scheduler->startSync(encrypted);
+        QVERIFY(waitForAnalyses(1));
+        QCOMPARE(journal().analyzed, QList<int>{encrypted});
+        finishAnalysis(true, none);
+        finishExecution(0, 0, 4321, &none);
+        QCOMPARE(drives->sizes, (QList<QPair<int, qint64>>{{encrypted, 4321}}));
+        QCOMPARE(StorageUtil::syncSettingSize(unsigned(encrypted)), qint64(4321));
+    }
+
+    void manyRemoteFileDeletionsAsk_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("49 files") << 49 << 0 << false;
+        QTest::newRow("50 files") << 50 << 0 << true;
+        QTest::newRow("120 folders") << 0 << 120 << false;
+        QTest::newRow("49 files and 10 folders") << 49 << 10 << false;
+    }
+    void manyRemoteFileDeletionsAsk()
+    {
+        QFETCH(int, files);
+        QFETCH(int, folders);
+        QFETCH(bool, asks);
+        const int id = addSetting("Team", 1);
+        scheduler->startSync(id);
+        QVERIFY(waitForAnalyses(1));
+        const QList<SyncAction> actions =
+            actionsOf(files, SyncAction::DeleteRemoteFile) + actionsOf(folders, SyncAction::DeleteRemoteDir);
+        finishAnalysis(true, actions);
+        QCOMPARE(prompt.asked.size(), asks ? 1 : 0);
+        if (asks)
+            QCOMPARE(prompt.asked.first(), qMakePair(QStringLiteral("Team"), unsigned(files)));
+        QCOMPARE(journal().executed.size(), 1);
+        QCOMPARE(journal().executed.first().size(), files + folders);
+    }
+
+    void aDeclinedPromptEndsTheSeries()
+    {
+        const int first = addSetting("First", 1);
+        const int second = addSetting("Second", 1);
+        prompt.answer = false;
+        scheduler->startSyncOf({SyncSetting(first), SyncSetting(second)});
+        QVERIFY(waitForAnalyses(1));
+        QList<SyncAction> actions = actionsOf(50, SyncAction::DeleteRemoteFile);
+        actions << actionOf(SyncAction::UploadFile, SyncAction::ERR_FILE_UPLOAD);
+        finishAnalysis(true, actions);
+        QCOMPARE(journal().executed.size(), 0);
+        QCOMPARE(journal().stopRequests, 1);
+        QCOMPARE(journal().analyzed, QList<int>{first});
+        QVERIFY(!scheduler->isSyncing());
+        QCOMPARE(log->names.mid(2), QStringList({"canceled", "finished 0 1 51"}));
+        QTRY_VERIFY(!syncher());
+    }
+
+    void withoutAPromptManyDeletionsDoNotRun()
+    {
+        scheduler->setDeletionPrompt(nullptr);
+        scheduler->startSync(addSetting("Team", 1));
+        QVERIFY(waitForAnalyses(1));
+        finishAnalysis(true, actionsOf(50, SyncAction::DeleteRemoteFile));
+        QVERIFY(log->names.contains("canceled"));
+        QVERIFY(!scheduler->isSyncing());
+    }
+
+    void seriesAddsUpItsSettings()
+    {
+        const int first = addSetting("First", 1);
+        const int second = addSetting("Second", 1);
+        scheduler->startFullSync();
+        QVERIFY(waitForAnalyses(1));
+        QList<SyncAction> one = actionsOf(3, SyncAction::UploadFile);
+        finishAnalysis(true, one);
+        emit syncher()->syncExecutedOne(true, QString(), one.first());
+        QCoreApplication::processEvents();
+        finishExecution(2, 1, 100, &one);
+        QCOMPARE(journal().analyzed, QList<int>({first, second}));
+        QList<SyncAction> two = actionsOf(1, SyncAction::DownloadFile);
+        finishAnalysis(true, two);
+        finishExecution(1, 0, 200, &two);
+        QCOMPARE(log->names, QStringList({"started", QStringLiteral("startSafe %1").arg(first), "one ok",
+                                          QStringLiteral("endSafe %1").arg(first),
+                                          QStringLiteral("startSafe %1").arg(second),
+                                          QStringLiteral("endSafe %1").arg(second), "finished 3 1 4"}));
+        QCOMPARE(StorageUtil::syncSettingSize(unsigned(first)), qint64(100));
+        QCOMPARE(StorageUtil::syncSettingSize(unsigned(second)), qint64(200));
+        // Plain settings do not reach the drive control.
+        QVERIFY(drives->sizes.isEmpty());
+    }
+
+    void aFailedAnalysisReportsItsErrorsAndGoesOn()
+    {
+        const int first = addSetting("First", 1);
+        const int second = addSetting("Second", 1);
+        scheduler->startSyncOf({SyncSetting(first), SyncSetting(second)});
+        QVERIFY(waitForAnalyses(1));
+        const QList<SyncAction> failed{actionOf(SyncAction::UploadFile, SyncAction::ERR_FILE_UPLOAD),
+                                       actionOf(SyncAction::NoAction, SyncAction::ERR_GENERIC),
+                                       actionOf(SyncAction::DownloadFile)};
+        finishAnalysis(false, failed, "broken");
+        QCOMPARE(journal().analyzed, QList<int>({first, second}));
+        finishAnalysis(false, failed, "broken");
+        QCOMPARE(log->names.count("one failed"), 2);
+        QCOMPARE(log->names.last(), QStringLiteral("finished 0 2 3"));
+        QVERIFY(!scheduler->isSyncing());
+    }
+
+    void aFailedStartOfTheExecutionEndsTheSeriesWithoutAStop()
+    {
+        scheduler->startSync(addSetting("Team", 1));
+        QVERIFY(waitForAnalyses(1));
+        journal().executeAnswer = false;
+        finishAnalysis(true, actionsOf(2, SyncAction::UploadFile));
+        QCOMPARE(journal().stopRequests, 0);
+        QCOMPARE(log->names.last(), QStringLiteral("finished 0 0 2"));
+        QVERIFY(!scheduler->isSyncing());
+    }
+
+    void invalidStorageEndsOnlyItsSetting()
+    {
+        const int first = addSetting("First", 1);
+        const int second = addSetting("Second", 1);
+        const int third = addSetting("Third", 1);
+        scheduler->startSyncOf({SyncSetting(first), SyncSetting(second), SyncSetting(third)});
+        QVERIFY(waitForAnalyses(1));
+        QList<SyncAction> none;
+        finishAnalysis(true, none);
+        finishExecution(0, 0, 0, &none);
+        emit syncher()->syncFailed(ERR_LOCAL_SCAN);
+        QCOMPARE(journal().analyzed, QList<int>({first, second, third}));
+        QVERIFY(log->names.contains(QStringLiteral("invalidStorage %1").arg(second)));
+        QVERIFY(!log->names.contains(QStringLiteral("endSafe %1").arg(second)));
+        finishAnalysis(true, none);
+        finishExecution(0, 0, 0, &none);
+        QCOMPARE(log->names.last(), QStringLiteral("finished 0 0 0"));
+    }
+
+    void otherFailuresEndTheSeries()
+    {
+        const int first = addSetting("First");
+        const int second = addSetting("Second");
+        scheduler->startAutoSync();
+        QVERIFY(waitForAnalyses(1));
+        // 34: not enough local disk space.
+        emit syncher()->syncFailed(ErrorCode(34));
+        QCOMPARE(journal().stopRequests, 1);
+        QCOMPARE(journal().analyzed.size(), 1);
+        QVERIFY(!scheduler->isSyncing());
+        const int current = journal().analyzed.first();
+        QVERIFY(current == first || current == second);
+        QCOMPARE(log->names.mid(2), QStringList({"canceled", QStringLiteral("failed 34 auto %1").arg(current)}));
+        // Late reports of the stopped syncher change nothing.
+        QTest::ignoreMessage(QtWarningMsg, "MultiSyncher::on_syncAnalyzed: sync not in progress");
+        const QList<SyncAction> late;
+        QVERIFY(QMetaObject::invokeMethod(scheduler.get(), "on_syncAnalyzed", Q_ARG(bool, true),
+                                          Q_ARG(QString, QString()), Q_ARG(QList<SyncAction>, late)));
+        QCOMPARE(log->names.size(), 4);
+    }
+
+    void refreshFailuresReportAsTheSeriesWasStarted_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QStringList>("signalsSeen");
+        QTest::newRow("automatic after manual") << "manual"
+                                                << "auto" << QStringList{"started", "couldNotStart"};
+        // ID: the setting handed to the syncher last.
+        QTest::newRow("automatic after automatic")
+            << "auto"
+            << "auto" << QStringList{"started", "failed 4 auto ID", "couldNotStart"};
+        QTest::newRow("manual after automatic")
+            << "auto"
+            << "manual" << QStringList{"started", "failed 4 manual ID", "couldNotStart"};
+        QTest::newRow("manual after manual")
+            << "manual"
+            << "manual" << QStringList{"started", "failed 4 manual ID", "couldNotStart"};
+    }
+    void refreshFailuresReportAsTheSeriesWasStarted()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, now);
+        QFETCH(QStringList, signalsSeen);
+        const int id = addSetting("Team");
+        const auto start = [&](const QString &kind) {
+            if (kind == "auto")
+                scheduler->startAutoSync(id);
+            else
+                scheduler->startSync(id);
+        };
+        start(before);
+        QVERIFY(waitForAnalyses(1));
+        scheduler->stopSync();
+        log->names.clear();
+        fake().faults().plan(FakeRequestKind::SafeList, 1, FakeFault::httpStatus(500));
+        start(now);
+        QTRY_VERIFY(log->names.contains("couldNotStart"));
+        signalsSeen.replaceInStrings("ID", QString::number(id));
+        QCOMPARE(log->names, signalsSeen);
+        QVERIFY(!scheduler->isSyncing());
+    }
+
+    void aStopDuringTheRefreshFinishesEmpty()
+    {
+        scheduler->startSync(addSetting("Team", 1));
+        scheduler->stopSync();
+        QTRY_VERIFY(log->names.contains("finished 0 0 0"));
+        QCOMPARE(log->names, QStringList({"started", "canceled", "finished 0 0 0"}));
+        QVERIFY(journal().analyzed.isEmpty());
+    }
+
+    void aSessionErrorEndsTheSeriesSilently()
+    {
+        scheduler->startSync(addSetting("Team", 1));
+        QVERIFY(waitForAnalyses(1));
+        emit syncher()->sessionError(ISession::SERVER_SESSION_TIMEOUT, ERR_NETWORK_FAILURE);
+        QCOMPARE(journal().stopRequests, 1);
+        QVERIFY(!scheduler->isSyncing());
+        QCOMPARE(log->names.size(), 2);
+    }
+
+    void quotaAndProgressAreForwarded()
+    {
+        scheduler->startSync(addSetting("Team", 1));
+        QVERIFY(waitForAnalyses(1));
+        QSignalSpy progress(scheduler.get(), &MultiSyncher::syncProgress);
+        ProgressInfo info;
+        emit syncher()->syncProgress(true, info);
+        emit syncher()->quotaExceeded(actionOf(SyncAction::UploadFile));
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(log->names.last(), QStringLiteral("quota Team"));
+    }
+
+    void logoutEndsEverythingWithoutASignal()
+    {
+        addSetting("Team");
+        scheduler->loggedIn(false);
+        QVERIFY(waitForAnalyses(1));
+        scheduler->loggedOut();
+        QCOMPARE(journal().stopRequests, 1);
+        QVERIFY(!scheduler->isSyncing());
+        QVERIFY(!scheduler->isSyncTimerActive());
+        QCOMPARE(log->names.size(), 2);
+    }
+
+    void wizardSettingsWaitForTheirDaemon()
+    {
+        const int encrypted = addSetting("Encrypted", 0, true);
+        const int plain = addSetting("Plain", 0);
+        scheduler->loggedIn(true);
+        scheduler->startWizardSync();
+        QVERIFY(waitForAnalyses(1));
+        // The encrypted setting has no daemon yet: only the plain one runs.
+        QCOMPARE(journal().analyzed, QList<int>{plain});
+        QVERIFY(scheduler->isSyncTimerActive());
+        drives->running << encrypted;
+        scheduler->on_daemonStatusChanged(settings->getSetting(encrypted), halvorn::daemon::api::Running, false);
+        QList<SyncAction> none;
+        finishAnalysis(true, none);
+        finishExecution(0, 0, 0, &none);
+        QCOMPARE(journal().analyzed, QList<int>({plain, encrypted}));
+        finishAnalysis(true, none);
+        finishExecution(0, 0, 0, &none);
+        QVERIFY(!scheduler->isSyncing());
+        // No wizard setting waits any more: an up daemon without re-sync starts nothing.
+        scheduler->on_daemonStatusChanged(settings->getSetting(encrypted), halvorn::daemon::api::Running, false);
+        QCOMPARE(factory->created, 1);
+        scheduler->on_daemonStatusChanged(settings->getSetting(encrypted), halvorn::daemon::api::Crashed, true);
+        QCOMPARE(factory->created, 1);
+        scheduler->on_daemonStatusChanged(settings->getSetting(encrypted), halvorn::daemon::api::Running, true);
+        QVERIFY(waitForAnalyses(1));
+        QCOMPARE(factory->created, 2);
+        QCOMPARE(journal().analyzed, QList<int>{encrypted});
+    }
+
+    void daemonsJoinARunningSeriesWhenAutoOrReSync()
+    {
+        const int running = addSetting("Running", 1);
+        const int automatic = addSetting("Auto", 0, true);
+        const int manual = addSetting("Manual", 1, true);
+        drives->running << automatic << manual;
+        scheduler->startSync(running);
+        QVERIFY(waitForAnalyses(1));
+        scheduler->on_daemonStatusChanged(settings->getSetting(manual), halvorn::daemon::api::Running, false);
+        scheduler->on_daemonStatusChanged(settings->getSetting(automatic), halvorn::daemon::api::Running, false);
+        scheduler->on_daemonStatusChanged(settings->getSetting(manual), halvorn::daemon::api::Running, true);
+        QList<SyncAction> none;
+        for (int i = 0; i < 3; ++i) {
+            finishAnalysis(true, none);
+            finishExecution(0, 0, 0, &none);
+        }
+        QVERIFY(!scheduler->isSyncing());
+        QCOMPARE(log->names.filter("startSafe"),
+                 QStringList({QStringLiteral("startSafe %1").arg(running), QStringLiteral("startSafe %1").arg(automatic),
+                              QStringLiteral("startSafe %1").arg(manual)}));
+    }
+
+    void setSynchronizeLogsOnlyChanges()
+    {
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { lines << text; });
+        scheduler->setSynchronize(false);
+        scheduler->setSynchronize(false);
+        scheduler->setSynchronize(true);
+        scheduler->setSynchronize(true);
+        qInstallMessageHandler(previous);
+        QCOMPARE(lines, QStringList({"MultiSyncher::setSynchronize: Automatic synchronization forbidden on current WiFi.",
+                                     "MultiSyncher::setSynchronize: Automatic synchronization allowed on current WiFi."}));
+    }
+};
+
+QTEST_MAIN(TestMultiSyncher)
+#include "tst_multisyncher.moc"
