@@ -140,6 +140,10 @@ private:
     bool isPostboxUpload(SyncAction *action);
     // The action in flight, or null; with a stop request the run ends here first.
     SyncAction *currentAction();
+    // Checks a finished request's error code, which may end the run and even delete this object, then
+    // gives the action in flight. Null when this object is gone (touch nothing then) or no action
+    // waits; `alive` tells the two apart.
+    SyncAction *actionOfReply(ErrorCode code, bool *alive = nullptr);
     // The end of every completion slot: record, recount, report, hand back to the walk.
     void completeAction(SyncAction *action, bool ok, const QString &progressText, bool processEvents);
     void completeMove(const EmptyResult &result, bool folder);

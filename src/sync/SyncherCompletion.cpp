@@ -28,6 +28,20 @@ constexpr qint64 progressLogStep = 1000000;
 
 } // namespace
 
+SyncAction *Syncher::actionOfReply(ErrorCode code, bool *alive)
+{
+    QPointer<Syncher> guard(this);
+    checkErrorCode(code);
+    if (!guard) {
+        if (alive)
+            *alive = false;
+        return nullptr;
+    }
+    if (alive)
+        *alive = true;
+    return currentAction();
+}
+
 SyncAction *Syncher::currentAction()
 {
     if (m_stopRequested) {
@@ -79,11 +93,7 @@ void Syncher::completeAction(SyncAction *action, bool ok, const QString &progres
 
 void Syncher::on_remoteDeleteFileFinished(const EmptyResult &result)
 {
-    QPointer<Syncher> guard(this);
-    checkErrorCode(result.errorCode());
-    if (!guard)
-        return;
-    SyncAction *action = currentAction();
+    SyncAction *action = actionOfReply(result.errorCode());
     if (!action)
         return;
     if (result.isSuccess()) {
@@ -121,13 +131,10 @@ bool Syncher::placeConflictDownload(SyncAction *action)
 
 void Syncher::on_downloadFileFinished(const Result<qint64> &result)
 {
-    QPointer<Syncher> guard(this);
-    checkErrorCode(result.errorCode());
-    if (!guard)
-        return;
-    SyncAction *action = currentAction();
+    bool alive = false;
+    SyncAction *action = actionOfReply(result.errorCode(), &alive);
     if (!action) {
-        if (guard && !m_conflictDownload.isEmpty())
+        if (alive && !m_conflictDownload.isEmpty())
             QFile::remove(m_conflictDownload);
         return;
     }
@@ -217,11 +224,7 @@ bool Syncher::acceptUploadReply(SyncAction *action, const FilesafeObjectsTO &rep
 
 void Syncher::on_uploadFileFinished(const Result<FilesafeObjectsTO> &result)
 {
-    QPointer<Syncher> guard(this);
-    checkErrorCode(result.errorCode());
-    if (!guard)
-        return;
-    SyncAction *action = currentAction();
+    SyncAction *action = actionOfReply(result.errorCode());
     if (!action)
         return;
     bool ok = false;
@@ -259,11 +262,7 @@ void Syncher::on_uploadFileFinished(const Result<FilesafeObjectsTO> &result)
 void Syncher::on_remoteCreateDirFinished(const Result<FilesafeObjectsTO> &result)
 {
     qInfo("Syncher::on_remoteCreateDirFinished: %s", result.isSuccess() ? "ok" : "error");
-    QPointer<Syncher> guard(this);
-    checkErrorCode(result.errorCode());
-    if (!guard)
-        return;
-    SyncAction *action = currentAction();
+    SyncAction *action = actionOfReply(result.errorCode());
     if (!action)
         return;
     const QList<RemoteObjectRecord> &records = result.value().objects;
@@ -287,11 +286,7 @@ void Syncher::on_remoteCreateDirFinished(const Result<FilesafeObjectsTO> &result
 void Syncher::on_remoteDeleteDirFinished(const EmptyResult &result)
 {
     qInfo("Syncher::on_remoteDeleteDirFinished: %s", result.isSuccess() ? "ok" : "error");
-    QPointer<Syncher> guard(this);
-    checkErrorCode(result.errorCode());
-    if (!guard)
-        return;
-    SyncAction *action = currentAction();
+    SyncAction *action = actionOfReply(result.errorCode());
     if (!action)
         return;
     if (result.isSuccess()) {
