@@ -5,7 +5,8 @@
 // entry (at most 2 times), the mean of 1,000 renames (at most 1.5 ms), and the daemon's peak memory
 // after copying in 100 MiB and then 1 GiB (to stay within 8 MiB).
 // Run as root (or with /dev/fuse usable): build/bin/drive_bench [--files] [folder for the data, default /tmp]
-// --files runs only the figures of many small files (create, list, rename).
+// --files runs only the figures of many small files (create, list, rename); --list-passes N lists
+// the folder N times more afterwards, for profiling the listing.
 #include "FakeClient.h"
 
 #include <QCoreApplication>
@@ -150,7 +151,7 @@ void largeFileFigures(const QString &mount, const QString &plain)
     QFile::remove(mount + "/small-writes");
 }
 
-void smallFileFigures(const QString &mount, const QString &plain)
+void smallFileFigures(const QString &mount, const QString &plain, int extraListPasses)
 {
     const double plainCreate = createSmallFiles(plain + "/many");
     const double driveCreate = createSmallFiles(mount + "/many");
@@ -158,6 +159,8 @@ void smallFileFigures(const QString &mount, const QString &plain)
     const double plainList = listFolder(plain + "/many");
     const double driveList = listFolder(mount + "/many");
     printRatio("list them with a status call each", driveList, plainList, "at most 2");
+    for (int pass = 0; pass < extraListPasses; ++pass)
+        printRatio("  listed again", listFolder(mount + "/many"), listFolder(plain + "/many"), "");
     const double plainRename = meanRenameMs(plain + "/many");
     const double driveRename = meanRenameMs(mount + "/many");
     std::printf("%-44s drive %8.4f ms plain %8.4f ms ratio %6.2f  (at most 1.5 ms)\n", "rename, mean of 1,000",
@@ -181,6 +184,11 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     QStringList arguments = application.arguments().mid(1);
     const bool onlySmallFiles = arguments.removeAll(QStringLiteral("--files")) > 0;
+    int extraListPasses = 0;
+    if (const int at = arguments.indexOf(QStringLiteral("--list-passes")); at >= 0 && at + 1 < arguments.size()) {
+        extraListPasses = arguments.at(at + 1).toInt();
+        arguments.remove(at, 2);
+    }
     const QString base = arguments.isEmpty() ? QDir::tempPath() : arguments.first();
     QTemporaryDir root(base + "/kelvara-drive-bench-XXXXXX");
     QTemporaryDir runtime(base + "/kelvara-drive-bench-run-XXXXXX");
@@ -211,7 +219,7 @@ int main(int argc, char **argv)
 
     if (!onlySmallFiles)
         largeFileFigures(mount, plain);
-    smallFileFigures(mount, plain);
+    smallFileFigures(mount, plain, extraListPasses);
     if (!onlySmallFiles)
         peakMemoryFigure(mount, daemon.processId());
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -103,6 +104,22 @@ std::uint32_t parseNumber(const std::string &component)
         throw std::invalid_argument("invalid stoul argument");
     const auto number = static_cast<std::uint32_t>(value);
     return negative ? static_cast<std::uint32_t>(0u - number) : number;
+}
+
+// The number a name of at most ten digits and nothing else stands for, as parseNumber reads it.
+std::optional<std::uint32_t> plainNumber(const std::string &name)
+{
+    if (name.empty() || name.size() > 10)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char digit : name) {
+        if (digit < '0' || digit > '9')
+            return std::nullopt;
+        value = value * 10 + std::uint64_t(digit - '0');
+    }
+    if (value > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
 }
 
 bool readWholeFile(const std::string &path, std::string &content)
@@ -203,6 +220,11 @@ std::string PathEncryptor::process(const std::string &path, bool encode)
 
 std::string PathEncryptor::decodeName(const std::string &storedName)
 {
+    // The common case in a listing: a name of digits alone, already known.
+    if (const std::optional<std::uint32_t> number = plainNumber(storedName)) {
+        if (const auto known = m_clearNames.find(*number); known != m_clearNames.end())
+            return known->second;
+    }
     if (isPassThrough(storedName))
         return storedName;
     try {

@@ -183,6 +183,8 @@ private slots:
         QTest::addColumn<QString>("clear");
         QTest::newRow("plain") << "2" << "second";
         QTest::newRow("leading zeros") << "0002" << "second";
+        QTest::newRow("ten digits") << "0000000002" << "second";
+        QTest::newRow("more than ten digits") << "00000000002" << "second";
         QTest::newRow("digits then text") << "2abc" << "second";
         QTest::newRow("blank and sign") << " +1" << "first";
         QTest::newRow("not a number") << "abc" << "abc";
