@@ -5,6 +5,7 @@
 // entry (at most 2 times), the mean of 1,000 renames (at most 1.5 ms), and the daemon's peak memory
 // after copying in 100 MiB and then 1 GiB (to stay within 8 MiB).
 // Run as root (or with /dev/fuse usable): build/bin/drive_bench [--files] [folder for the data, default /tmp]
+// KELVARA_BENCH_DAEMON names another daemon program to measure in place of the one built beside it.
 // --files runs only the figures of many small files (create, list, rename); --list-passes N lists
 // the folder N times more afterwards, for profiling the listing.
 #include "FakeClient.h"
@@ -123,6 +124,19 @@ qint64 peakMemoryKiB(qint64 pid)
     return -1;
 }
 
+// The processor time the process has used so far, in seconds (user and system).
+double processorSeconds(qint64 pid)
+{
+    QFile status(QString("/proc/%1/stat").arg(pid));
+    status.open(QIODevice::ReadOnly);
+    const QByteArray line = status.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
 void printRatio(const char *what, double drive, double plain, const char *target)
 {
     std::printf("%-44s drive %8.3f s  plain %8.3f s  ratio %6.2f  (%s)\n", what, drive, plain, drive / plain, target);
@@ -210,7 +224,10 @@ int main(int argc, char **argv)
     environment.insert("KELVARA_LOG_LEVEL", "ERROR");
     daemon.setProcessEnvironment(environment);
     daemon.setProcessChannelMode(QProcess::ForwardedChannels);
-    daemon.start(QStringLiteral(KELVARA_DAEMON_PROGRAM), {});
+    // Another build of the daemon can be measured against the same bench.
+    const QString program = qEnvironmentVariableIsSet("KELVARA_BENCH_DAEMON") ? qEnvironmentVariable("KELVARA_BENCH_DAEMON")
+                                                                               : QStringLiteral(KELVARA_DAEMON_PROGRAM);
+    daemon.start(program, {});
     if (!client.waitForReady()) {
         std::fprintf(stderr, "the daemon did not mount\n");
         return 1;
@@ -222,6 +239,7 @@ int main(int argc, char **argv)
     smallFileFigures(mount, plain, extraListPasses);
     if (!onlySmallFiles)
         peakMemoryFigure(mount, daemon.processId());
+    std::printf("%-44s %8.2f s\n", "daemon processor time, all of the above", processorSeconds(daemon.processId()));
 
     client.sendEvent({{"event", "exit_clean"}});
     daemon.waitForFinished(60000);

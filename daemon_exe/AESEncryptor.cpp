@@ -11,6 +11,33 @@ namespace halvorn::daemon {
 namespace {
 constexpr std::size_t blockSize = 16;
 
+// Fetched from the provider once: a cipher given by its built-in constant is looked up again at every
+// initialisation, which costs more than encrypting a few kilobytes. The built-in one stays the
+// fallback where no provider answers.
+const EVP_CIPHER *fetchedCipher(const char *name, const EVP_CIPHER *builtIn)
+{
+    const EVP_CIPHER *fetched = EVP_CIPHER_fetch(nullptr, name, nullptr);
+    return fetched ? fetched : builtIn;
+}
+
+const EVP_CIPHER *aes128Ctr()
+{
+    static const EVP_CIPHER *const cipher = fetchedCipher("AES-128-CTR", EVP_aes_128_ctr());
+    return cipher;
+}
+
+const EVP_CIPHER *aes256Ctr()
+{
+    static const EVP_CIPHER *const cipher = fetchedCipher("AES-256-CTR", EVP_aes_256_ctr());
+    return cipher;
+}
+
+const EVP_CIPHER *aes256Gcm()
+{
+    static const EVP_CIPHER *const cipher = fetchedCipher("AES-256-GCM", EVP_aes_256_gcm());
+    return cipher;
+}
+
 const char *updateName(AESEncryptor::Direction direction)
 {
     return direction == AESEncryptor::Direction::Encrypt ? "EVP_EncryptUpdate" : "EVP_DecryptUpdate";
@@ -114,7 +141,7 @@ bool AESEncryptor::restart(unsigned char *output, const unsigned char *input, st
 }
 
 CTREncryptor::CTREncryptor(const Bytes &key, Bytes iv, EncryptionMode mode)
-    : AESEncryptor(mode == EncryptionMode::AesCtr128 ? EVP_aes_128_ctr() : EVP_aes_256_ctr(), key, std::move(iv)),
+    : AESEncryptor(mode == EncryptionMode::AesCtr128 ? aes128Ctr() : aes256Ctr(), key, std::move(iv)),
       m_mode(mode)
 {
     if (m_key.size() != keyLength(m_mode))
@@ -148,7 +175,7 @@ bool CTREncryptor::prepare(std::uint64_t offset, Direction direction)
     return true;
 }
 
-GCMEncryptor::GCMEncryptor(const Bytes &key, Bytes iv) : AESEncryptor(EVP_aes_256_gcm(), key, std::move(iv))
+GCMEncryptor::GCMEncryptor(const Bytes &key, Bytes iv) : AESEncryptor(aes256Gcm(), key, std::move(iv))
 {
     if (m_key.size() != keyLength(EncryptionMode::AesGcm256))
         throw std::runtime_error("GCMEncryptor: invalid key length");
