@@ -195,4 +195,33 @@ bool NullEncryptor::init(std::uint64_t)
     throw std::runtime_error("Unable to encrypt data - encryptor not set up");
 }
 
+NameCipher::NameCipher(const Bytes &key) : m_context(EVP_CIPHER_CTX_new())
+{
+    if (!m_context)
+        throw std::runtime_error("EVP_CIPHER_CTX_new failed");
+    if (key.size() != keyLength(EncryptionMode::AesGcm256) ||
+        EVP_EncryptInit_ex(m_context, aes256Gcm(), nullptr, key.data(), nullptr) != 1) {
+        EVP_CIPHER_CTX_free(m_context);
+        throw std::runtime_error("NameCipher: the name key cannot be set up");
+    }
+}
+
+NameCipher::~NameCipher()
+{
+    EVP_CIPHER_CTX_free(m_context);
+}
+
+bool NameCipher::apply(const Bytes &iv, const unsigned char *input, std::size_t length, unsigned char *output)
+{
+    if (iv.size() != ivLength(EncryptionMode::AesGcm256) || length > std::size_t(INT_MAX))
+        return false;
+    // A new IV starts a new operation on the key already set up.
+    if (EVP_EncryptInit_ex(m_context, nullptr, nullptr, nullptr, iv.data()) != 1)
+        return false;
+    int produced = 0;
+    return length == 0 ||
+           (EVP_EncryptUpdate(m_context, output, &produced, input, static_cast<int>(length)) == 1 &&
+            static_cast<std::size_t>(produced) == length);
+}
+
 } // namespace halvorn::daemon

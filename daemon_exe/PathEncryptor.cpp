@@ -160,6 +160,7 @@ PathEncryptor::PathEncryptor(const DaemonConfig &config) : m_storage(config.stor
         m_nameKey.insert(m_nameKey.end(), m_nameKey.begin(), m_nameKey.end());
     if (m_nameKey.size() != keyLength(EncryptionMode::AesGcm256))
         throw std::runtime_error("PathEncryptor: incorrect key length");
+    m_nameCipher = std::make_unique<NameCipher>(m_nameKey);
     m_hasIndexFile = loadNameEncryptionData();
 }
 
@@ -281,10 +282,8 @@ const std::string &PathEncryptor::decodeOne(const std::string &component)
 Bytes PathEncryptor::applyNameCipher(const Bytes &iv, const std::string &input) const
 {
     // Decoding runs the same (encrypting) keystream over the ciphertext: there is no tag to check.
-    GCMEncryptor cipher(m_nameKey, iv);
     Bytes output(input.size());
-    if (!input.empty() &&
-        !cipher.encrypt(output.data(), reinterpret_cast<const unsigned char *>(input.data()), input.size(), 0))
+    if (!m_nameCipher->apply(iv, reinterpret_cast<const unsigned char *>(input.data()), input.size(), output.data()))
         failEncoding("PathEncryptor: name cipher failed");
     return output;
 }

@@ -3,6 +3,7 @@
 #include "AESEncryptor.h"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -56,6 +57,7 @@ private:
 
     std::string m_storage; // the storage folder, ending with "/"
     Bytes m_nameKey;
+    std::unique_ptr<NameCipher> m_nameCipher;
     std::uint32_t m_counter = 0;
     std::map<Checksum, std::uint32_t> m_checksums;
     std::map<std::uint32_t, Record> m_records;

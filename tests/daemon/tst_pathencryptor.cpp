@@ -106,14 +106,18 @@ private slots:
         Storage storage(keyText.constData(), EncryptionMode(mode));
         const QStringList names = {"plan.txt", "Größe ä ß", "a*b", "back\\slash", "日本語", "emoji 😀 face",
                                    QString(300, 'n'), "x"};
+        std::string path;
+        for (const QString &name : names)
+            path += "/" + name.toStdString();
         {
             PathEncryptor encryptor(storage.config);
             encryptor.initialise();
-            std::string path;
-            for (const QString &name : names)
-                path += "/" + name.toStdString();
             QCOMPARE(storage.stored(encryptor, path.substr(1)), std::string("1/2/3/4/5/6/7/8"));
         }
+        // Loaded afresh, every name decodes in turn with the one name cipher.
+        PathEncryptor reloaded(storage.config);
+        QCOMPARE(QString::fromStdString(reloaded.decodePath(storage.path("1/2/3/4/5/6/7/8"))),
+                 QString::fromStdString(storage.path(path.substr(1))));
         const IndexReading reading = readIndex(storage.indexPath(), key);
         QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
         QCOMPARE(reading.trailing, 0);
