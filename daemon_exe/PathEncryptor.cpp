@@ -164,6 +164,12 @@ PathEncryptor::PathEncryptor(const DaemonConfig &config) : m_storage(config.stor
     m_hasIndexFile = loadNameEncryptionData();
 }
 
+PathEncryptor::~PathEncryptor()
+{
+    if (m_appendFd >= 0)
+        ::close(m_appendFd);
+}
+
 std::string PathEncryptor::indexFilePath() const
 {
     return m_storage + indexFileName;
@@ -301,16 +307,15 @@ void PathEncryptor::storeNameEncryptionData(std::uint32_t number, const Checksum
     record.append(ciphertext.begin(), ciphertext.end());
 
     const std::string path = indexFilePath();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    if (m_appendFd < 0)
+        m_appendFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (m_appendFd < 0) {
         LOG_ERROR("Could not open IVs file for writing: {}", path);
         throw WindowsSysCall("Could not open IVs file for writing", EIO);
     }
-    struct stat before;
-    const bool sized = ::fstat(fd, &before) == 0;
     std::size_t written = 0;
     while (written < record.size()) {
-        const ssize_t count = ::write(fd, record.data() + written, record.size() - written);
+        const ssize_t count = ::write(m_appendFd, record.data() + written, record.size() - written);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
@@ -319,13 +324,14 @@ void PathEncryptor::storeNameEncryptionData(std::uint32_t number, const Checksum
     }
     if (written < record.size()) {
         // Half a record would hide every later one from the next load.
-        if (sized && ::ftruncate(fd, before.st_size) != 0)
+        struct stat after;
+        if (written > 0 && (::fstat(m_appendFd, &after) != 0 || ::ftruncate(m_appendFd, after.st_size - off_t(written)) != 0))
             LOG_ERROR("Could not remove a partial record from {}", path);
-        ::close(fd);
+        ::close(m_appendFd);
+        m_appendFd = -1;
         LOG_ERROR("Could not write to IVs file: {}", path);
         throw WindowsSysCall("Could not write to IVs file", EIO);
     }
-    ::close(fd);
     m_hasIndexFile = true;
     LOG_VERBOSE("Stored number: {} checksum: {} iv: {} encrypted: {}", number, hex(checksum), hex(iv),
                 hex(ciphertext));

@@ -1,6 +1,8 @@
 // Stored names: every component becomes a number whose clear name the index ".iv_list" keeps,
 // checked by an independent reader of the index.
+#include "AesEncryptorFactory.h"
 #include "DaemonConfig.h"
+#include "Driver.h"
 #include "NameBytes.h"
 #include "PathEncryptor.h"
 #include "platform/WindowsSysCall.h"
@@ -271,6 +273,24 @@ private slots:
         QVERIFY(QDir(storage.indexPath()).removeRecursively());
         QCOMPARE(storage.stored(encryptor, "name"), std::string("1"));
         QCOMPARE(readIndex(storage.indexPath(), key128).records.size(), 1);
+    }
+
+    void replacedIndexTakesTheNextRecords()
+    {
+        Storage storage;
+        AesEncryptorFactory factory(decodeContentKey(key128), EncryptionMode::AesCtr128);
+        Driver driver(storage.config, factory);
+        driver.mounted();
+        QCOMPARE(driver.getRealPath(storage.path("first")), storage.path("1"));
+        // The client's clean-up writes the index anew and puts it in place of the old one.
+        const QString copy = storage.folder.filePath("index.new");
+        QVERIFY(QFile::copy(storage.indexPath(), copy));
+        QCOMPARE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(storage.indexPath()).constData()), 0);
+        QCOMPARE(driver.getRealPath(storage.path("second")), storage.path("2"));
+        const IndexReading reading = readIndex(storage.indexPath(), key128);
+        QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
+        QCOMPARE(reading.records.size(), 2);
+        QCOMPARE(reading.records[1].name, QString("second"));
     }
 
     void keyMustGiveThirtyTwoBytes()
