@@ -63,6 +63,7 @@ std::vector<EntryStatus> readEntryStatuses(int folderFd, const std::vector<std::
     StatusBlocks blocks(folderFd, names, statuses);
     std::vector<std::thread> helpers;
     const unsigned wanted = helperCount(names.size());
+    helpers.reserve(wanted); // so that no helper is running when this throws
     for (unsigned i = 0; i < wanted; ++i) {
         try {
             helpers.emplace_back([&blocks] { blocks.work(); });

@@ -82,6 +82,29 @@ private slots:
         }
     }
 
+    void theCallersOwnWorkRunsOnceAndItsFailureComesOut_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::newRow("small folder") << 20;
+        QTest::newRow("large folder") << 3000;
+    }
+
+    void theCallersOwnWorkRunsOnceAndItsFailureComesOut()
+    {
+        QFETCH(int, files);
+        Folder folder(files);
+        std::vector<std::string> names;
+        for (int i = 0; i < files; ++i)
+            names.push_back(std::to_string(i));
+        int runs = 0;
+        const std::vector<EntryStatus> statuses = readEntryStatuses(folder.fd, names, [&runs] { ++runs; });
+        QCOMPARE(runs, 1);
+        QVERIFY(std::all_of(statuses.begin(), statuses.end(), [](const EntryStatus &entry) { return entry.found; }));
+        // A failure of the caller's work waits for the other threads, then reaches the caller.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 readEntryStatuses(folder.fd, names, [] { throw std::runtime_error("decoding failed"); }));
+    }
+
     void aClosedFolderFindsNothing()
     {
         const std::vector<EntryStatus> statuses = readEntryStatuses(-1, {"a", "b"});
