@@ -25,6 +25,8 @@ constexpr std::uint32_t volumeFlagsMask = 0x4010F;
 // Case-sensitive search, case-preserved names, Unicode names and persistent permissions.
 constexpr std::uint32_t hostVolumeFlags = 0xF;
 constexpr std::uint32_t fallbackComponentLength = 255;
+// The entries a listing reads, describes and hands on at a time.
+constexpr std::size_t namesPerRound = 8192;
 
 NTSTATUS lastError()
 {
@@ -125,19 +127,37 @@ NTSTATUS DokanDriverImpl::findFilesWithPattern(const std::string &folderName, co
         LOG_ERROR("invalid handle {}", errno);
         return lastError();
     }
-    // The stored names first; their clear names are worked out while other threads read the status
-    // of each entry.
+    // Round by round: a large folder keeps only one round of names and statuses beside the entries
+    // already handed on.
+    const int folderFd = ::dirfd(folder.get());
     std::vector<std::string> storedNames;
-    int readError = 0;
     for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(folder.get());
-        if (!entry) {
-            readError = errno;
-            break;
+        storedNames.clear();
+        const dirent *entry = nullptr;
+        int readError = 0;
+        while (storedNames.size() < namesPerRound) {
+            errno = 0;
+            entry = ::readdir(folder.get());
+            if (!entry) {
+                readError = errno;
+                break;
+            }
+            storedNames.emplace_back(entry->d_name);
         }
-        storedNames.emplace_back(entry->d_name);
+        fillRound(folderFd, storedNames, root, pattern, fill);
+        if (readError != 0) {
+            LOG_ERROR("Unexpected error: {}", readError);
+            return DokanNtStatusFromWin32(readError);
+        }
+        if (!entry)
+            return NtStatus::Success;
     }
+}
+
+void DokanDriverImpl::fillRound(int folderFd, const std::vector<std::string> &storedNames, bool root,
+                                const std::string &pattern, const PFillFindData &fill)
+{
+    // The clear names are worked out while other threads read the status of each entry.
     const bool everyName = pattern == "*";
     std::vector<std::string> clearNames(storedNames.size());
     std::vector<bool> listed(storedNames.size());
@@ -150,7 +170,7 @@ NTSTATUS DokanDriverImpl::findFilesWithPattern(const std::string &folderName, co
             clearNames[index] = std::move(clearName);
         }
     };
-    const std::vector<EntryStatus> statuses = readEntryStatuses(::dirfd(folder.get()), storedNames, decodeNames);
+    const std::vector<EntryStatus> statuses = readEntryStatuses(folderFd, storedNames, decodeNames);
     WIN32_FIND_DATAW found;
     for (std::size_t index = 0; index < statuses.size(); ++index) {
         if (!listed[index] || !statuses[index].found)
@@ -163,11 +183,6 @@ NTSTATUS DokanDriverImpl::findFilesWithPattern(const std::string &folderName, co
             subtractIvLength(found.nFileSizeHigh, found.nFileSizeLow);
         fill(found);
     }
-    if (readError != 0) {
-        LOG_ERROR("Unexpected error: {}", readError);
-        return DokanNtStatusFromWin32(readError);
-    }
-    return NtStatus::Success;
 }
 
 NTSTATUS DokanDriverImpl::canDeleteFolder(const std::string &folderName)
