@@ -5,7 +5,9 @@
 // entry (at most 2 times), the mean of 1,000 renames (at most 1.5 ms), and the daemon's peak memory
 // after copying in 100 MiB and then 1 GiB (to stay within 8 MiB).
 // Run as root (or with /dev/fuse usable): build/bin/drive_bench [--files] [folder for the data, default /tmp]
-// --files runs only the figures of many small files (create, list, rename).
+// KELVARA_BENCH_DAEMON names another daemon program to measure in place of the one built beside it.
+// --files runs only the figures of many small files (create, list, rename); --list-passes N lists
+// the folder N times more afterwards, for profiling the listing.
 #include "FakeClient.h"
 
 #include <QCoreApplication>
@@ -122,6 +124,19 @@ qint64 peakMemoryKiB(qint64 pid)
     return -1;
 }
 
+// The processor time the process has used so far, in seconds (user and system).
+double processorSeconds(qint64 pid)
+{
+    QFile status(QString("/proc/%1/stat").arg(pid));
+    status.open(QIODevice::ReadOnly);
+    const QByteArray line = status.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
 void printRatio(const char *what, double drive, double plain, const char *target)
 {
     std::printf("%-44s drive %8.3f s  plain %8.3f s  ratio %6.2f  (%s)\n", what, drive, plain, drive / plain, target);
@@ -150,7 +165,7 @@ void largeFileFigures(const QString &mount, const QString &plain)
     QFile::remove(mount + "/small-writes");
 }
 
-void smallFileFigures(const QString &mount, const QString &plain)
+void smallFileFigures(const QString &mount, const QString &plain, int extraListPasses)
 {
     const double plainCreate = createSmallFiles(plain + "/many");
     const double driveCreate = createSmallFiles(mount + "/many");
@@ -158,6 +173,8 @@ void smallFileFigures(const QString &mount, const QString &plain)
     const double plainList = listFolder(plain + "/many");
     const double driveList = listFolder(mount + "/many");
     printRatio("list them with a status call each", driveList, plainList, "at most 2");
+    for (int pass = 0; pass < extraListPasses; ++pass)
+        printRatio("  listed again", listFolder(mount + "/many"), listFolder(plain + "/many"), "");
     const double plainRename = meanRenameMs(plain + "/many");
     const double driveRename = meanRenameMs(mount + "/many");
     std::printf("%-44s drive %8.4f ms plain %8.4f ms ratio %6.2f  (at most 1.5 ms)\n", "rename, mean of 1,000",
@@ -181,6 +198,11 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     QStringList arguments = application.arguments().mid(1);
     const bool onlySmallFiles = arguments.removeAll(QStringLiteral("--files")) > 0;
+    int extraListPasses = 0;
+    if (const int at = arguments.indexOf(QStringLiteral("--list-passes")); at >= 0 && at + 1 < arguments.size()) {
+        extraListPasses = arguments.at(at + 1).toInt();
+        arguments.remove(at, 2);
+    }
     const QString base = arguments.isEmpty() ? QDir::tempPath() : arguments.first();
     QTemporaryDir root(base + "/kelvara-drive-bench-XXXXXX");
     QTemporaryDir runtime(base + "/kelvara-drive-bench-run-XXXXXX");
@@ -202,7 +224,10 @@ int main(int argc, char **argv)
     environment.insert("KELVARA_LOG_LEVEL", "ERROR");
     daemon.setProcessEnvironment(environment);
     daemon.setProcessChannelMode(QProcess::ForwardedChannels);
-    daemon.start(QStringLiteral(KELVARA_DAEMON_PROGRAM), {});
+    // Another build of the daemon can be measured against the same bench.
+    const QString program = qEnvironmentVariableIsSet("KELVARA_BENCH_DAEMON") ? qEnvironmentVariable("KELVARA_BENCH_DAEMON")
+                                                                               : QStringLiteral(KELVARA_DAEMON_PROGRAM);
+    daemon.start(program, {});
     if (!client.waitForReady()) {
         std::fprintf(stderr, "the daemon did not mount\n");
         return 1;
@@ -211,9 +236,10 @@ int main(int argc, char **argv)
 
     if (!onlySmallFiles)
         largeFileFigures(mount, plain);
-    smallFileFigures(mount, plain);
+    smallFileFigures(mount, plain, extraListPasses);
     if (!onlySmallFiles)
         peakMemoryFigure(mount, daemon.processId());
+    std::printf("%-44s %8.2f s\n", "daemon processor time, all of the above", processorSeconds(daemon.processId()));
 
     client.sendEvent({{"event", "exit_clean"}});
     daemon.waitForFinished(60000);

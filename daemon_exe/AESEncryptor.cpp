@@ -11,6 +11,33 @@ namespace halvorn::daemon {
 namespace {
 constexpr std::size_t blockSize = 16;
 
+// Fetched from the provider once: a cipher given by its built-in constant is looked up again at every
+// initialisation, which costs more than encrypting a few kilobytes. The built-in one stays the
+// fallback where no provider answers.
+const EVP_CIPHER *fetchedCipher(const char *name, const EVP_CIPHER *builtIn)
+{
+    const EVP_CIPHER *fetched = EVP_CIPHER_fetch(nullptr, name, nullptr);
+    return fetched ? fetched : builtIn;
+}
+
+const EVP_CIPHER *aes128Ctr()
+{
+    static const EVP_CIPHER *const cipher = fetchedCipher("AES-128-CTR", EVP_aes_128_ctr());
+    return cipher;
+}
+
+const EVP_CIPHER *aes256Ctr()
+{
+    static const EVP_CIPHER *const cipher = fetchedCipher("AES-256-CTR", EVP_aes_256_ctr());
+    return cipher;
+}
+
+const EVP_CIPHER *aes256Gcm()
+{
+    static const EVP_CIPHER *const cipher = fetchedCipher("AES-256-GCM", EVP_aes_256_gcm());
+    return cipher;
+}
+
 const char *updateName(AESEncryptor::Direction direction)
 {
     return direction == AESEncryptor::Direction::Encrypt ? "EVP_EncryptUpdate" : "EVP_DecryptUpdate";
@@ -114,7 +141,7 @@ bool AESEncryptor::restart(unsigned char *output, const unsigned char *input, st
 }
 
 CTREncryptor::CTREncryptor(const Bytes &key, Bytes iv, EncryptionMode mode)
-    : AESEncryptor(mode == EncryptionMode::AesCtr128 ? EVP_aes_128_ctr() : EVP_aes_256_ctr(), key, std::move(iv)),
+    : AESEncryptor(mode == EncryptionMode::AesCtr128 ? aes128Ctr() : aes256Ctr(), key, std::move(iv)),
       m_mode(mode)
 {
     if (m_key.size() != keyLength(m_mode))
@@ -148,7 +175,7 @@ bool CTREncryptor::prepare(std::uint64_t offset, Direction direction)
     return true;
 }
 
-GCMEncryptor::GCMEncryptor(const Bytes &key, Bytes iv) : AESEncryptor(EVP_aes_256_gcm(), key, std::move(iv))
+GCMEncryptor::GCMEncryptor(const Bytes &key, Bytes iv) : AESEncryptor(aes256Gcm(), key, std::move(iv))
 {
     if (m_key.size() != keyLength(EncryptionMode::AesGcm256))
         throw std::runtime_error("GCMEncryptor: invalid key length");
@@ -166,6 +193,35 @@ NullEncryptor::NullEncryptor(const Bytes &key, Bytes iv) : AESEncryptor(nullptr,
 bool NullEncryptor::init(std::uint64_t)
 {
     throw std::runtime_error("Unable to encrypt data - encryptor not set up");
+}
+
+NameCipher::NameCipher(const Bytes &key) : m_context(EVP_CIPHER_CTX_new())
+{
+    if (!m_context)
+        throw std::runtime_error("EVP_CIPHER_CTX_new failed");
+    if (key.size() != keyLength(EncryptionMode::AesGcm256) ||
+        EVP_EncryptInit_ex(m_context, aes256Gcm(), nullptr, key.data(), nullptr) != 1) {
+        EVP_CIPHER_CTX_free(m_context);
+        throw std::runtime_error("NameCipher: the name key cannot be set up");
+    }
+}
+
+NameCipher::~NameCipher()
+{
+    EVP_CIPHER_CTX_free(m_context);
+}
+
+bool NameCipher::apply(const Bytes &iv, const unsigned char *input, std::size_t length, unsigned char *output)
+{
+    if (iv.size() != ivLength(EncryptionMode::AesGcm256) || length > std::size_t(INT_MAX))
+        return false;
+    // A new IV starts a new operation on the key already set up.
+    if (EVP_EncryptInit_ex(m_context, nullptr, nullptr, nullptr, iv.data()) != 1)
+        return false;
+    int produced = 0;
+    return length == 0 ||
+           (EVP_EncryptUpdate(m_context, output, &produced, input, static_cast<int>(length)) == 1 &&
+            static_cast<std::size_t>(produced) == length);
 }
 
 } // namespace halvorn::daemon

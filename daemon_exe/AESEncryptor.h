@@ -90,4 +90,24 @@ public:
     bool init(std::uint64_t offset) override;
 };
 
+// The AES-256-GCM keystream of one key over one name at a time, as GCMEncryptor gives it from offset
+// 0. The key is set up once; each name brings only its IV, so a listing that decodes thousands of
+// names pays for one key schedule.
+class NameCipher
+{
+public:
+    // Throws std::runtime_error for a key that is not 32 bytes or a cipher that cannot be set up.
+    explicit NameCipher(const Bytes &key);
+    ~NameCipher();
+    NameCipher(const NameCipher &) = delete;
+    NameCipher &operator=(const NameCipher &) = delete;
+
+    // Runs the keystream of iv (12 bytes) over length bytes of input: encrypts a clear name and
+    // decrypts a stored one. False when the cipher fails.
+    bool apply(const Bytes &iv, const unsigned char *input, std::size_t length, unsigned char *output);
+
+private:
+    EVP_CIPHER_CTX *m_context;
+};
+
 } // namespace halvorn::daemon

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace halvorn::daemon {
 
@@ -93,6 +94,9 @@ public:
 
 private:
     static NTSTATUS statusOfCurrentException();
+    // Describes one round of a folder's entries and fills in those the listing shows.
+    void fillRound(int folderFd, const std::vector<std::string> &storedNames, bool root, const std::string &pattern,
+                   const PFillFindData &fill);
     // A view of the backing file for one request on an entry that has none of its own.
     NTSTATUS openTemporaryView(const std::string &fileName, int flags, const char *purpose,
                                std::unique_ptr<EncryptedFile> &view);

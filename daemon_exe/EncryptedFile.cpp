@@ -16,8 +16,17 @@ const std::vector<unsigned char> zeros(chunkSize, 0);
 
 EncryptedFile::EncryptedFile(EncryptorFactory &factory, std::unique_ptr<BackingFile> backing)
     : m_factory(factory), m_backing(std::move(backing)), m_encryptor(factory.buildEncryptor(*m_backing)),
-      m_headerSize(factory.headerSize()), m_scratch(chunkSize)
+      m_headerSize(factory.headerSize())
 {
+}
+
+unsigned char *EncryptedFile::scratch(std::size_t length)
+{
+    if (length > m_scratchSize) {
+        m_scratch.reset(new unsigned char[length]);
+        m_scratchSize = length;
+    }
+    return m_scratch.get();
 }
 
 EncryptedFile::~EncryptedFile()
@@ -46,10 +55,11 @@ std::uint64_t EncryptedFile::read(void *destination, std::uint64_t length, std::
     std::uint64_t total = 0;
     while (length > 0) {
         const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize, length));
-        const std::size_t delivered = m_backing->read(m_scratch.data(), chunk, m_headerSize + offset);
+        unsigned char *const ciphertext = scratch(chunk);
+        const std::size_t delivered = m_backing->read(ciphertext, chunk, m_headerSize + offset);
         if (delivered == 0)
             break;
-        if (!m_encryptor->decrypt(output + total, m_scratch.data(), delivered, offset)) {
+        if (!m_encryptor->decrypt(output + total, ciphertext, delivered, offset)) {
             LOG_WARNING("Decryption failed!");
             throw WindowsSysCall("Decryption failed!", EIO);
         }
@@ -78,11 +88,12 @@ std::uint64_t EncryptedFile::writeChunks(const unsigned char *source, std::uint6
     while (length > 0) {
         const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize, length));
         const unsigned char *input = source ? source + total : zeros.data();
-        if (!m_encryptor->encrypt(m_scratch.data(), input, chunk, offset)) {
+        unsigned char *const ciphertext = scratch(chunk);
+        if (!m_encryptor->encrypt(ciphertext, input, chunk, offset)) {
             LOG_INFO("Encryption failed!");
             throw WindowsSysCall("Encryption failed!", EIO);
         }
-        const std::size_t written = m_backing->write(m_scratch.data(), chunk, m_headerSize + offset);
+        const std::size_t written = m_backing->write(ciphertext, chunk, m_headerSize + offset);
         offset += written;
         total += written;
         length -= written;

@@ -37,12 +37,16 @@ private:
     void requireEncryptor() const;
     // Encrypts and writes length bytes of source, or of zeros when source is null.
     std::uint64_t writeChunks(const unsigned char *source, std::uint64_t length, std::uint64_t offset);
+    // A buffer of at least length bytes (at most one chunk) for ciphertext on its way to or from the
+    // backing file. It grows with the largest request: a small file never pays for a whole chunk.
+    unsigned char *scratch(std::size_t length);
 
     EncryptorFactory &m_factory;
     std::unique_ptr<BackingFile> m_backing;
     std::unique_ptr<AESEncryptor> m_encryptor;
     std::size_t m_headerSize;
-    std::vector<unsigned char> m_scratch;
+    std::unique_ptr<unsigned char[]> m_scratch;
+    std::size_t m_scratchSize = 0;
 };
 
 } // namespace halvorn::daemon

@@ -1,6 +1,7 @@
 // Folder listing, folder deletion, moves and the volume's description.
 #include "DaemonConfig.h"
 #include "DokanDriver.h"
+#include "EntryStatuses.h"
 #include "Log.h"
 
 #include <dirent.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace halvorn::daemon {
 namespace {
@@ -23,6 +25,8 @@ constexpr std::uint32_t volumeFlagsMask = 0x4010F;
 // Case-sensitive search, case-preserved names, Unicode names and persistent permissions.
 constexpr std::uint32_t hostVolumeFlags = 0xF;
 constexpr std::uint32_t fallbackComponentLength = 255;
+// The entries a listing reads, describes and hands on at a time.
+constexpr std::size_t namesPerRound = 8192;
 
 NTSTATUS lastError()
 {
@@ -123,35 +127,62 @@ NTSTATUS DokanDriverImpl::findFilesWithPattern(const std::string &folderName, co
         LOG_ERROR("invalid handle {}", errno);
         return lastError();
     }
+    // Round by round: a large folder keeps only one round of names and statuses beside the entries
+    // already handed on.
     const int folderFd = ::dirfd(folder.get());
-    const bool everyName = pattern == "*";
-    WIN32_FIND_DATAW found;
+    std::vector<std::string> storedNames;
     for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(folder.get());
+        storedNames.clear();
+        const dirent *entry = nullptr;
+        int readError = 0;
+        while (storedNames.size() < namesPerRound) {
+            errno = 0;
+            entry = ::readdir(folder.get());
+            if (!entry) {
+                readError = errno;
+                break;
+            }
+            storedNames.emplace_back(entry->d_name);
+        }
+        fillRound(folderFd, storedNames, root, pattern, fill);
+        if (readError != 0) {
+            LOG_ERROR("Unexpected error: {}", readError);
+            return DokanNtStatusFromWin32(readError);
+        }
         if (!entry)
-            break;
-        found.cFileName = m_driver.getClearName(entry->d_name);
-        const std::string &clearName = found.cFileName;
-        const bool matches = everyName || ::fnmatch(pattern.c_str(), clearName.c_str(), 0) == 0;
-        LOG_VERBOSE("Decoded: '{}', match: '{}'", clearName, matches ? "Yes" : "No");
-        if (root && (clearName == "." || clearName == ".." || clearName == ".iv_list"))
-            continue;
-        if (!matches)
-            continue;
-        if (::fstatat(folderFd, entry->d_name, &found.status, AT_SYMLINK_NOFOLLOW) != 0)
-            continue; // gone meanwhile
+            return NtStatus::Success;
+    }
+}
+
+void DokanDriverImpl::fillRound(int folderFd, const std::vector<std::string> &storedNames, bool root,
+                                const std::string &pattern, const PFillFindData &fill)
+{
+    // The clear names are worked out while other threads read the status of each entry.
+    const bool everyName = pattern == "*";
+    std::vector<std::string> clearNames(storedNames.size());
+    std::vector<bool> listed(storedNames.size());
+    const auto decodeNames = [&] {
+        for (std::size_t index = 0; index < storedNames.size(); ++index) {
+            std::string clearName = m_driver.getClearName(storedNames[index]);
+            const bool matches = everyName || ::fnmatch(pattern.c_str(), clearName.c_str(), 0) == 0;
+            LOG_VERBOSE("Decoded: '{}', match: '{}'", clearName, matches ? "Yes" : "No");
+            listed[index] = matches && !(root && (clearName == "." || clearName == ".." || clearName == ".iv_list"));
+            clearNames[index] = std::move(clearName);
+        }
+    };
+    const std::vector<EntryStatus> statuses = readEntryStatuses(folderFd, storedNames, decodeNames);
+    WIN32_FIND_DATAW found;
+    for (std::size_t index = 0; index < statuses.size(); ++index) {
+        if (!listed[index] || !statuses[index].found)
+            continue; // left out, or gone meanwhile
+        found.cFileName = std::move(clearNames[index]);
+        found.status = statuses[index].status;
         found.nFileSizeHigh = static_cast<std::uint32_t>(std::uint64_t(found.status.st_size) >> 32);
         found.nFileSizeLow = static_cast<std::uint32_t>(found.status.st_size);
         if (!S_ISDIR(found.status.st_mode))
             subtractIvLength(found.nFileSizeHigh, found.nFileSizeLow);
         fill(found);
     }
-    if (errno != 0) {
-        LOG_ERROR("Unexpected error: {}", errno);
-        return lastError();
-    }
-    return NtStatus::Success;
 }
 
 NTSTATUS DokanDriverImpl::canDeleteFolder(const std::string &folderName)

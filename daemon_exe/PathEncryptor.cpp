@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -105,6 +106,22 @@ std::uint32_t parseNumber(const std::string &component)
     return negative ? static_cast<std::uint32_t>(0u - number) : number;
 }
 
+// The number a name of at most ten digits and nothing else stands for, as parseNumber reads it.
+std::optional<std::uint32_t> plainNumber(const std::string &name)
+{
+    if (name.empty() || name.size() > 10)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char digit : name) {
+        if (digit < '0' || digit > '9')
+            return std::nullopt;
+        value = value * 10 + std::uint64_t(digit - '0');
+    }
+    if (value > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
 bool readWholeFile(const std::string &path, std::string &content)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -143,7 +160,14 @@ PathEncryptor::PathEncryptor(const DaemonConfig &config) : m_storage(config.stor
         m_nameKey.insert(m_nameKey.end(), m_nameKey.begin(), m_nameKey.end());
     if (m_nameKey.size() != keyLength(EncryptionMode::AesGcm256))
         throw std::runtime_error("PathEncryptor: incorrect key length");
+    m_nameCipher = std::make_unique<NameCipher>(m_nameKey);
     m_hasIndexFile = loadNameEncryptionData();
+}
+
+PathEncryptor::~PathEncryptor()
+{
+    if (m_appendFd >= 0)
+        ::close(m_appendFd);
 }
 
 std::string PathEncryptor::indexFilePath() const
@@ -203,6 +227,11 @@ std::string PathEncryptor::process(const std::string &path, bool encode)
 
 std::string PathEncryptor::decodeName(const std::string &storedName)
 {
+    // The common case in a listing: a name of digits alone, already known.
+    if (const std::optional<std::uint32_t> number = plainNumber(storedName)) {
+        if (const auto known = m_clearNames.find(*number); known != m_clearNames.end())
+            return known->second;
+    }
     if (isPassThrough(storedName))
         return storedName;
     try {
@@ -259,10 +288,8 @@ const std::string &PathEncryptor::decodeOne(const std::string &component)
 Bytes PathEncryptor::applyNameCipher(const Bytes &iv, const std::string &input) const
 {
     // Decoding runs the same (encrypting) keystream over the ciphertext: there is no tag to check.
-    GCMEncryptor cipher(m_nameKey, iv);
     Bytes output(input.size());
-    if (!input.empty() &&
-        !cipher.encrypt(output.data(), reinterpret_cast<const unsigned char *>(input.data()), input.size(), 0))
+    if (!m_nameCipher->apply(iv, reinterpret_cast<const unsigned char *>(input.data()), input.size(), output.data()))
         failEncoding("PathEncryptor: name cipher failed");
     return output;
 }
@@ -280,16 +307,15 @@ void PathEncryptor::storeNameEncryptionData(std::uint32_t number, const Checksum
     record.append(ciphertext.begin(), ciphertext.end());
 
     const std::string path = indexFilePath();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    if (m_appendFd < 0)
+        m_appendFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (m_appendFd < 0) {
         LOG_ERROR("Could not open IVs file for writing: {}", path);
         throw WindowsSysCall("Could not open IVs file for writing", EIO);
     }
-    struct stat before;
-    const bool sized = ::fstat(fd, &before) == 0;
     std::size_t written = 0;
     while (written < record.size()) {
-        const ssize_t count = ::write(fd, record.data() + written, record.size() - written);
+        const ssize_t count = ::write(m_appendFd, record.data() + written, record.size() - written);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
@@ -298,13 +324,14 @@ void PathEncryptor::storeNameEncryptionData(std::uint32_t number, const Checksum
     }
     if (written < record.size()) {
         // Half a record would hide every later one from the next load.
-        if (sized && ::ftruncate(fd, before.st_size) != 0)
+        struct stat after;
+        if (written > 0 && (::fstat(m_appendFd, &after) != 0 || ::ftruncate(m_appendFd, after.st_size - off_t(written)) != 0))
             LOG_ERROR("Could not remove a partial record from {}", path);
-        ::close(fd);
+        ::close(m_appendFd);
+        m_appendFd = -1;
         LOG_ERROR("Could not write to IVs file: {}", path);
         throw WindowsSysCall("Could not write to IVs file", EIO);
     }
-    ::close(fd);
     m_hasIndexFile = true;
     LOG_VERBOSE("Stored number: {} checksum: {} iv: {} encrypted: {}", number, hex(checksum), hex(iv),
                 hex(ciphertext));

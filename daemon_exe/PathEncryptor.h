@@ -3,6 +3,7 @@
 #include "AESEncryptor.h"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -24,6 +25,9 @@ public:
 
     // Builds the name key and loads the index; throws "PathEncryptor: incorrect key length".
     explicit PathEncryptor(const DaemonConfig &config);
+    ~PathEncryptor();
+    PathEncryptor(const PathEncryptor &) = delete;
+    PathEncryptor &operator=(const PathEncryptor &) = delete;
 
     // Creates an empty index file when none was loaded.
     void initialise();
@@ -56,12 +60,16 @@ private:
 
     std::string m_storage; // the storage folder, ending with "/"
     Bytes m_nameKey;
+    std::unique_ptr<NameCipher> m_nameCipher;
     std::uint32_t m_counter = 0;
     std::map<Checksum, std::uint32_t> m_checksums;
     std::map<std::uint32_t, Record> m_records;
     // The clear name (UTF-8) of each number already decoded or given out: a listing decodes every entry.
     std::unordered_map<std::uint32_t, std::string> m_clearNames;
     bool m_hasIndexFile = false;
+    // The index file, open for appending from the first record on. Whoever replaces the file makes
+    // the owner load a new encryptor (see Driver), so the descriptor always names the current file.
+    int m_appendFd = -1;
     // A record cut short at the end of the loaded file, to be cut off before the next append.
     std::uint64_t m_completeLength = 0;
     std::uint64_t m_loadedLength = 0;

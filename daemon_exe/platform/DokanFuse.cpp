@@ -432,6 +432,10 @@ void *fsInit(fuse_conn_info *connection, fuse_config *config)
     config->use_ino = 0;
     if (connection->capable & FUSE_CAP_ATOMIC_O_TRUNC)
         connection->want |= FUSE_CAP_ATOMIC_O_TRUNC;
+    // Backing files change only through this mount, so the kernel's cached pages follow every change
+    // itself (and an open starts afresh). Checking each new modification time against them would
+    // only drop the pages of every file written since the last listing, one by one.
+    connection->want &= ~FUSE_CAP_AUTO_INVAL_DATA;
     DOKAN_FILE_INFO info;
     info.DokanOptions = current->options;
     current->operations->Mounted(current->options->MountPoint, &info);

@@ -426,6 +426,41 @@ private slots:
         QCOMPARE(daemon.waitForExit(), 4);
     }
 
+    // Enough entries for several rounds of reading and several threads describing them.
+    void aLargeFolderListsEveryEntryOnceWithItsSize()
+    {
+        MountedDaemon daemon;
+        QVERIFY2(daemon.startMounted(), qPrintable(daemon.log()));
+        const QString folder = daemon.mountPath() + "/big";
+        QVERIFY(QDir().mkpath(folder));
+        constexpr int count = 8300;
+        for (int i = 0; i < count; ++i)
+            QVERIFY(writeFile(folder + QString("/entry-%1").arg(i), QByteArray(i % 7, 'e')));
+
+        DIR *listing = ::opendir(encoded(folder));
+        QVERIFY(listing);
+        for (int pass = 0; pass < 2; ++pass) {
+            ::rewinddir(listing);
+            QSet<QString> seen;
+            int entries = 0;
+            while (const dirent *entry = ::readdir(listing)) {
+                const QString name = QString::fromUtf8(entry->d_name);
+                if (name == "." || name == "..")
+                    continue;
+                ++entries;
+                seen.insert(name);
+                struct stat status;
+                QCOMPARE(::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW), 0);
+                QCOMPARE(int(status.st_size), name.mid(6).toInt() % 7);
+            }
+            QCOMPARE(entries, count);
+            QCOMPARE(seen.size(), count);
+        }
+        ::closedir(listing);
+        QVERIFY(daemon.client.sendEvent({{"event", "exit"}}));
+        QCOMPARE(daemon.waitForExit(), 4);
+    }
+
     void freeSpaceFollowsQuotaAndUsedSize()
     {
         MountedDaemon daemon;

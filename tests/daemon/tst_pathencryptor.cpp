@@ -1,6 +1,8 @@
 // Stored names: every component becomes a number whose clear name the index ".iv_list" keeps,
 // checked by an independent reader of the index.
+#include "AesEncryptorFactory.h"
 #include "DaemonConfig.h"
+#include "Driver.h"
 #include "NameBytes.h"
 #include "PathEncryptor.h"
 #include "platform/WindowsSysCall.h"
@@ -106,14 +108,18 @@ private slots:
         Storage storage(keyText.constData(), EncryptionMode(mode));
         const QStringList names = {"plan.txt", "Größe ä ß", "a*b", "back\\slash", "日本語", "emoji 😀 face",
                                    QString(300, 'n'), "x"};
+        std::string path;
+        for (const QString &name : names)
+            path += "/" + name.toStdString();
         {
             PathEncryptor encryptor(storage.config);
             encryptor.initialise();
-            std::string path;
-            for (const QString &name : names)
-                path += "/" + name.toStdString();
             QCOMPARE(storage.stored(encryptor, path.substr(1)), std::string("1/2/3/4/5/6/7/8"));
         }
+        // Loaded afresh, every name decodes in turn with the one name cipher.
+        PathEncryptor reloaded(storage.config);
+        QCOMPARE(QString::fromStdString(reloaded.decodePath(storage.path("1/2/3/4/5/6/7/8"))),
+                 QString::fromStdString(storage.path(path.substr(1))));
         const IndexReading reading = readIndex(storage.indexPath(), key);
         QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
         QCOMPARE(reading.trailing, 0);
@@ -183,6 +189,8 @@ private slots:
         QTest::addColumn<QString>("clear");
         QTest::newRow("plain") << "2" << "second";
         QTest::newRow("leading zeros") << "0002" << "second";
+        QTest::newRow("ten digits") << "0000000002" << "second";
+        QTest::newRow("more than ten digits") << "00000000002" << "second";
         QTest::newRow("digits then text") << "2abc" << "second";
         QTest::newRow("blank and sign") << " +1" << "first";
         QTest::newRow("not a number") << "abc" << "abc";
@@ -265,6 +273,24 @@ private slots:
         QVERIFY(QDir(storage.indexPath()).removeRecursively());
         QCOMPARE(storage.stored(encryptor, "name"), std::string("1"));
         QCOMPARE(readIndex(storage.indexPath(), key128).records.size(), 1);
+    }
+
+    void replacedIndexTakesTheNextRecords()
+    {
+        Storage storage;
+        AesEncryptorFactory factory(decodeContentKey(key128), EncryptionMode::AesCtr128);
+        Driver driver(storage.config, factory);
+        driver.mounted();
+        QCOMPARE(driver.getRealPath(storage.path("first")), storage.path("1"));
+        // The client's clean-up writes the index anew and puts it in place of the old one.
+        const QString copy = storage.folder.filePath("index.new");
+        QVERIFY(QFile::copy(storage.indexPath(), copy));
+        QCOMPARE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(storage.indexPath()).constData()), 0);
+        QCOMPARE(driver.getRealPath(storage.path("second")), storage.path("2"));
+        const IndexReading reading = readIndex(storage.indexPath(), key128);
+        QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
+        QCOMPARE(reading.records.size(), 2);
+        QCOMPARE(reading.records[1].name, QString("second"));
     }
 
     void keyMustGiveThirtyTwoBytes()
