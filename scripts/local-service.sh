@@ -64,7 +64,7 @@ local_service_start() {
     done
     echo "The local service did not start; its log ($local_service_log) ends with:" >&2
     tail -n 5 "$local_service_log" >&2
-    kill "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null || true
     rm -f "$local_service_pid_file"
     return 1
 }
@@ -72,12 +72,12 @@ local_service_start() {
 local_service_stop() {
     local pid
     if pid=$(local_service_running_pid); then
-        kill "$pid"
+        kill "$pid" 2>/dev/null || true
         for _ in $(seq 50); do
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
-        kill -KILL "$pid" 2>/dev/null
+        kill -KILL "$pid" 2>/dev/null || true
     fi
     rm -f "$local_service_pid_file"
 }
@@ -105,7 +105,8 @@ local_service_select_server() {
 }
 
 if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
-    set -uo pipefail
+    # As strict as run.sh, which sources the functions.
+    set -euo pipefail
     case "${1:-}" in
     start) local_service_start "${2:?the fake service program}" ;;
     stop) local_service_stop ;;
