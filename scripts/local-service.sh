@@ -26,9 +26,9 @@ client_settings_file="${XDG_CONFIG_HOME:-$HOME/.config}/Halvorn/kelvara.conf"
 local_service_running_pid() {
     local pid
     pid=$(cat "$local_service_pid_file" 2>/dev/null) || return 1
-    [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+    [[ "$pid" =~ ^[0-9]+$ && -r "/proc/$pid/cmdline" ]] || return 1
     # The pid file may outlive its process, and the number may since belong to another program.
-    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qxF -- "$local_service_folder" || return 1
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline" | grep -qxF -- "$local_service_folder" || return 1
     echo "$pid"
 }
 

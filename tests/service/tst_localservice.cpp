@@ -160,6 +160,20 @@ private slots:
         QVERIFY(portAccepts());
     }
 
+    // A pid file whose number now belongs to another program: that program is left alone.
+    void stalePidFileIsIgnored()
+    {
+        QCOMPARE(runScript({QStringLiteral("stop")}), 0);
+        const QByteArray ownPid = QByteArray::number(QCoreApplication::applicationPid());
+        QVERIFY(writeFile(statePath(QStringLiteral("service.pid")), ownPid));
+        QCOMPARE(runScript({QStringLiteral("stop")}), 0);
+        QVERIFY(!QFile::exists(statePath(QStringLiteral("service.pid"))));
+        QVERIFY(writeFile(statePath(QStringLiteral("service.pid")), ownPid));
+        QCOMPARE(startService(), 0);
+        QVERIFY(portAccepts());
+        QVERIFY(contentOf(statePath(QStringLiteral("service.pid"))).trimmed() != ownPid);
+    }
+
     void secondStartReusesAccountAndCertificates()
     {
         QCOMPARE(runScript({QStringLiteral("stop")}), 0);
