@@ -96,7 +96,8 @@ private slots:
     // The bundle replaces what was trusted before, as SSL_CERT_FILE does for OpenSSL.
     void laterBundleReplacesTheEarlier()
     {
-        const QString file = writeFile(QStringLiteral("other.pem"), otherService.certificates().caCertificate().toPem());
+        const QString file =
+            writeFile(QStringLiteral("other.pem"), otherService.certificates().caCertificate().toPem());
         QVERIFY(CaBundle::use(file));
         QCOMPARE(QSslConfiguration::defaultConfiguration().caCertificates(),
                  QList<QSslCertificate>{otherService.certificates().caCertificate()});

@@ -81,7 +81,8 @@ std::unique_ptr<BIO, Deleter> pemBio(const QByteArray &pem)
 
 std::unique_ptr<X509, Deleter> x509(const QSslCertificate &certificate)
 {
-    return std::unique_ptr<X509, Deleter>(PEM_read_bio_X509(pemBio(certificate.toPem()).get(), nullptr, nullptr, nullptr));
+    return std::unique_ptr<X509, Deleter>(
+        PEM_read_bio_X509(pemBio(certificate.toPem()).get(), nullptr, nullptr, nullptr));
 }
 
 // The server certificate carries the CA's signature and the public half of the server key.
@@ -144,7 +145,8 @@ bool LocalServiceState::prepareCertificates()
 
 bool LocalServiceState::loadAccount()
 {
-    const QJsonObject account = QJsonDocument::fromJson(readFile(m_folder + QLatin1Char('/') + accountFileName)).object();
+    const QJsonObject account =
+        QJsonDocument::fromJson(readFile(m_folder + QLatin1Char('/') + accountFileName)).object();
     m_accountName = account.value(QStringLiteral("name")).toString();
     m_salt = QByteArray::fromHex(account.value(QStringLiteral("salt")).toString().toLatin1());
     m_iterations.clear();
@@ -152,8 +154,8 @@ bool LocalServiceState::loadAccount()
         m_iterations.append(count.toString());
     m_password = QString::fromUtf8(readFile(passwordPath())).trimmed();
     if (m_accountName.isEmpty() || m_salt.isEmpty() || m_iterations.isEmpty() || m_password.isEmpty())
-        return fail(QStringLiteral("the account in %1 is incomplete; remove %1 to start with a new account")
-                        .arg(m_folder));
+        return fail(
+            QStringLiteral("the account in %1 is incomplete; remove %1 to start with a new account").arg(m_folder));
     return true;
 }
 

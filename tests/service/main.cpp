@@ -47,9 +47,8 @@ int main(int argc, char *argv[])
             return 1;
         }
         if (state.accountCreated())
-            QTextStream(stdout) << "Created the local account \"" << state.accountName()
-                                << "\"; its password is in " << state.passwordPath() << ":\n    "
-                                << state.password() << Qt::endl;
+            QTextStream(stdout) << "Created the local account \"" << state.accountName() << "\"; its password is in "
+                                << state.passwordPath() << ":\n    " << state.password() << Qt::endl;
         if (parser.isSet(prepareOption))
             return 0;
         started = service.start(state.certificates(), static_cast<quint16>(port));

@@ -74,7 +74,10 @@ private:
 
     int startService() { return runScript({QStringLiteral("start"), QStringLiteral(KELVARA_FAKE_SERVICE_PROGRAM)}); }
 
-    QString storedPassword() const { return QString::fromUtf8(contentOf(statePath(QStringLiteral("password")))).trimmed(); }
+    QString storedPassword() const
+    {
+        return QString::fromUtf8(contentOf(statePath(QStringLiteral("password")))).trimmed();
+    }
 
     EmptyResult logIn(const QString &password)
     {
@@ -118,7 +121,8 @@ private slots:
         QCOMPARE(startService(), 0);
         const QString password = storedPassword();
         QCOMPARE(password.size(), 20);
-        QVERIFY2(output.contains(QStringLiteral("Created the local account \"%1\"").arg(accountName)), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("Created the local account \"%1\"").arg(accountName)),
+                 qPrintable(output));
         QVERIFY2(output.contains(statePath(QStringLiteral("password"))), qPrintable(output));
         QVERIFY2(output.contains(password), qPrintable(output));
         QCOMPARE(modeOf(stateFolder()), 0700);
@@ -234,7 +238,8 @@ private slots:
         QVERIFY(LocalServiceState::certificatesUsable(stored, now));
         QVERIFY(!LocalServiceState::certificatesUsable(stored, stored.serverCertificate().expiryDate().addSecs(-3600)));
         QVERIFY(!LocalServiceState::certificatesUsable(stored, stored.caCertificate().expiryDate().addDays(1)));
-        QVERIFY(!LocalServiceState::certificatesUsable(stored, stored.serverCertificate().effectiveDate().addSecs(-60)));
+        QVERIFY(
+            !LocalServiceState::certificatesUsable(stored, stored.serverCertificate().effectiveDate().addSecs(-60)));
 
         // A server certificate of another CA, and a server key of another certificate.
         QTemporaryDir folder;
@@ -261,11 +266,14 @@ private slots:
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("otherKey"); // a setting that must survive, if any
         QTest::newRow("no file") << QByteArray() << "CUSTOM" << QString();
-        QTest::newRow("other groups") << QByteArray("[app]\nlast_version=2.25.1\n") << "CUSTOM" << "app/last_version";
-        QTest::newRow("net without server") << QByteArray("[net]\nproxy=none\n\n[app]\nstart_minimized=true\n")
-                                            << "CUSTOM" << "net/proxy";
+        QTest::newRow("other groups") << QByteArray("[app]\nlast_version=2.25.1\n") << "CUSTOM"
+                                      << "app/last_version";
+        QTest::newRow("net without server")
+            << QByteArray("[net]\nproxy=none\n\n[app]\nstart_minimized=true\n") << "CUSTOM"
+            << "net/proxy";
         QTest::newRow("server chosen") << QByteArray("[net]\nserver=PROD\n") << "PROD" << QString();
-        QTest::newRow("server of another group") << QByteArray("[user]\nserver=PROD\n") << "CUSTOM" << "user/server";
+        QTest::newRow("server of another group") << QByteArray("[user]\nserver=PROD\n") << "CUSTOM"
+                                                 << "user/server";
     }
 
     void serverSelection()
