@@ -4,6 +4,7 @@
 #include "BrandApplicationNames.h"
 #include "BrandingTranslator.h"
 #include "BuildInfo.h"
+#include "CaBundle.h"
 #include "ClientConfig.h"
 #include "CommandLine.h"
 #include "ConfigManager.h"
@@ -160,6 +161,8 @@ int single_desktop_app_main(int argc, char **argv)
         qCritical("single_desktop_app_main: No SSL Support");
         return noSslExitStatus;
     }
+    // Before the session makes its TLS configuration.
+    CaBundle::useFromEnvironment();
     Migration::run(*clientConfig);
     DarkModeHandler::initApplicationColorMode(&application);
     BrandingTranslator::install(&config);

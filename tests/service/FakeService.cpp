@@ -45,10 +45,17 @@ FakeService::~FakeService() = default;
 
 bool FakeService::start(const QString &certificateFolder, quint16 port)
 {
-    if (!m_certificates.generate(certificateFolder)) {
-        m_errorString = m_certificates.errorString();
+    TestCertificates certificates;
+    if (!certificates.generate(certificateFolder)) {
+        m_errorString = certificates.errorString();
         return false;
     }
+    return start(certificates, port);
+}
+
+bool FakeService::start(const TestCertificates &certificates, quint16 port)
+{
+    m_certificates = certificates;
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificate(m_certificates.serverCertificate());
     configuration.setPrivateKey(m_certificates.serverKey());

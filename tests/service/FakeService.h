@@ -59,6 +59,8 @@ public:
 
     // Makes the certificates in the folder and listens; port 0 picks a free port.
     bool start(const QString &certificateFolder, quint16 port = 0);
+    // Listens with certificates made earlier.
+    bool start(const TestCertificates &certificates, quint16 port = 0);
     quint16 port() const { return m_port; }
     QString baseUrl() const;
     const TestCertificates &certificates() const { return m_certificates; }

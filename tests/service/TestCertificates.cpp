@@ -143,6 +143,24 @@ bool TestCertificates::generate(const QString &folder)
     return !m_caCertificate.isNull() && !m_serverCertificate.isNull() && !m_serverKey.isNull();
 }
 
+bool TestCertificates::load(const QString &folder)
+{
+    m_folder = folder;
+    const auto read = [&folder](const char *name) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    m_caCertificate = QSslCertificate(read("ca.pem"), QSsl::Pem);
+    m_serverCertificate = QSslCertificate(read("server.pem"), QSsl::Pem);
+    m_serverKey = QSslKey(read("server.key"), QSsl::Ec, QSsl::Pem);
+    if (m_caCertificate.isNull() || m_serverCertificate.isNull() || m_serverKey.isNull()) {
+        m_errorString = QStringLiteral("TestCertificates::load: no usable certificates in %1").arg(folder);
+        return false;
+    }
+    m_errorString.clear();
+    return true;
+}
+
 QString TestCertificates::caCertificatePath() const
 {
     return m_folder + QStringLiteral("/ca.pem");

@@ -11,6 +11,8 @@ class TestCertificates
 public:
     // Generates and writes the files; false (with errorString) when something failed.
     bool generate(const QString &folder);
+    // Reads the files an earlier generate wrote; false (with errorString) when one is missing or unreadable.
+    bool load(const QString &folder);
 
     const QSslCertificate &caCertificate() const { return m_caCertificate; }
     const QSslCertificate &serverCertificate() const { return m_serverCertificate; }
