@@ -58,7 +58,13 @@ int SynchronizedFile::checkTypes(SyncAction &action) const
 bool SynchronizedFile::defineSyncAction(SyncAction &action, const QList<QRegularExpression> &silentPatterns,
                                         const SyncSetting &setting)
 {
-    if (checkPathValid(action, silentPatterns) || checkLocalPathLength(action) || checkLocalFileSize(action) ||
+    return defineSyncAction(action, ExclusionMatcher(silentPatterns), setting);
+}
+
+bool SynchronizedFile::defineSyncAction(SyncAction &action, const ExclusionMatcher &silentExclusions,
+                                        const SyncSetting &setting)
+{
+    if (checkPathValid(action, silentExclusions) || checkLocalPathLength(action) || checkLocalFileSize(action) ||
         checkRemoteFileSize(action)) {
         return true;
     }
@@ -79,7 +85,12 @@ bool SynchronizedFile::isPathValid(const QString &relativePath, const QList<QReg
 
 bool SynchronizedFile::checkPathValid(SyncAction &action, const QList<QRegularExpression> &silentPatterns) const
 {
-    if (isPathValid(path, silentPatterns))
+    return checkPathValid(action, ExclusionMatcher(silentPatterns));
+}
+
+bool SynchronizedFile::checkPathValid(SyncAction &action, const ExclusionMatcher &silentExclusions) const
+{
+    if (silentExclusions.isPathValid(path))
         return false;
     const QString code = QStringLiteral("(X) skip (silent exclude)");
     logAboutPath("SynchronizedFile::checkPathValid:", code, path);
