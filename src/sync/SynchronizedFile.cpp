@@ -54,8 +54,7 @@ int SynchronizedFile::checkTypes(SyncAction &action) const
     }
     action.type = found;
     if (action.type != FsObject::typeFile && action.type != FsObject::typeDir) {
-        qDebug("SynchronizedFile::checkTypes: Unknown type information for: %s (%lld)", escaped(path).constData(),
-               1LL);
+        qDebug("SynchronizedFile::checkTypes: Unknown type information for: %s (%lld)", escaped(path).constData(), 1LL);
         qInfo("SynchronizedFile::checkTypes: Unknown type information");
         return 2;
     }

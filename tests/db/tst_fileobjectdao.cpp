@@ -223,8 +223,8 @@ private slots:
         m_dao->move("B", "A", "Docs", "Docs/Reports/Docs", "R", m_setting);
         m_dao->updateParentId("A2", "A", m_setting);
         QVERIFY(m_database->isWriteGroupOpen());
-        QCOMPARE(sortedPaths(), QStringList({"Docs", "Docs/Reports", "Docs/Reports/q1.pdf", "Docs/notes.txt",
-                                             "x.txt"}));
+        QCOMPARE(sortedPaths(),
+                 QStringList({"Docs", "Docs/Reports", "Docs/Reports/q1.pdf", "Docs/notes.txt", "x.txt"}));
         QCOMPARE(m_dao->loadObject("Docs/notes.txt", m_setting).parentId(), QStringLiteral("A2"));
         QCOMPARE(sqlite3(databasePath(), select), before);
 

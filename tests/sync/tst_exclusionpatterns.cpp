@@ -245,11 +245,11 @@ void TestExclusionPatterns::matcherAgreesWithEachPattern_data()
     QTest::newRow("silent list") << lines(silentExcludePatterns);
     // Patterns whose meaning a joined expression could change: alternation at the top, back references,
     // inline options, quoting, verbs and named groups, beside plain ones.
-    QTest::newRow("tricky") << QStringList{QStringLiteral("a|b"),        QStringLiteral("(x)\\1"),
-                                           QStringLiteral("(?i)case"),   QStringLiteral("\\Qq.*"),
-                                           QStringLiteral("ac(*ACCEPT)zz"),QStringLiteral("(?<n>z)\\k<n>"),
-                                           QStringLiteral("(?:p|q)r"),   QStringLiteral("[(?]"),
-                                           QStringLiteral("(y)(\\1)?"), QStringLiteral("\\.svn")};
+    QTest::newRow("tricky") << QStringList{QStringLiteral("a|b"),           QStringLiteral("(x)\\1"),
+                                           QStringLiteral("(?i)case"),      QStringLiteral("\\Qq.*"),
+                                           QStringLiteral("ac(*ACCEPT)zz"), QStringLiteral("(?<n>z)\\k<n>"),
+                                           QStringLiteral("(?:p|q)r"),      QStringLiteral("[(?]"),
+                                           QStringLiteral("(y)(\\1)?"),     QStringLiteral("\\.svn")};
 }
 
 // The joined expression gives every name the answer of the loop over the single patterns.
@@ -263,8 +263,8 @@ void TestExclusionPatterns::matcherAgreesWithEachPattern()
         patterns << pattern;
     }
     QStringList names = sampleNames();
-    names << "" << "xx" << "x" << "CASE" << "case" << "q.*" << "q.*$" << "qanything" << "ac" << "acq" << "zz" << "z" << "pr"
-          << "qr" << "(" << "?" << "yy" << "y" << "ab" << "a\nb" << "b" << "bb" << "xb" << "ax";
+    names.append({"",   "xx", "x", "CASE", "case", "q.*", "q.*$", "qanything", "ac", "acq", "zz", "z",
+                  "pr", "qr", "(", "?",    "yy",   "y",   "ab",   "a\nb",      "b",  "bb",  "xb", "ax"});
     // Line ends: "$" also matches before a final one, "." matches none.
     for (const QString &name : QStringList(names)) {
         names << name + QLatin1Char('\n') << name + QLatin1String("\n\n") << QLatin1Char('\n') + name;
@@ -283,10 +283,11 @@ void TestExclusionPatterns::matcherRemembersOnlyTheFolderItWasAsked()
 {
     const ExclusionMatcher matcher(silentExcludePatterns);
     const QList<QPair<QString, bool>> paths = {
-        {"a/b.txt", true},          {"a/.svn/b.txt", false}, {"a/.svn", false},   {"a/b.txt", true},
-        {"a/.svn/c/d.txt", false},  {"a/.svnx/d.txt", true}, {".svn/a.txt", false}, {"a/.DS_Store", false},
-        {"x/y/z/Thumbs.db/q", false}, {"x/y/z/q", true},     {"/a//b.txt", true},  {"", true},
-        {"a/b/~$c.docx", false},    {"a/b/c.docx", true},
+        {"a/b.txt", true},       {"a/.svn/b.txt", false},   {"a/.svn", false},
+        {"a/b.txt", true},       {"a/.svn/c/d.txt", false}, {"a/.svnx/d.txt", true},
+        {".svn/a.txt", false},   {"a/.DS_Store", false},    {"x/y/z/Thumbs.db/q", false},
+        {"x/y/z/q", true},       {"/a//b.txt", true},       {"", true},
+        {"a/b/~$c.docx", false}, {"a/b/c.docx", true},
     };
     for (const auto &path : paths) {
         QCOMPARE(matcher.isPathValid(path.first), path.second);
