@@ -234,9 +234,8 @@ public:
                 lastMod = safe.lastMod;
         }
         const SyncState::ScanResult scanned = SyncState::scan(setting.localDir());
-        QSqlQuery pragma(QSqlDatabase::database(DravoDatabase::connectionName));
-        // The bench's own database need not survive a power cut while it is filled.
-        pragma.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        // One commit for the whole state, as it is only the starting point of the measured runs.
+        m_database->beginWriteGroup();
         int id = 0;
         for (const FsObject &object : scanned.state.objects()) {
             m_objects->store(FsObject(QStringLiteral("state-%1-%2").arg(settingId).arg(++id), object.path(),
@@ -244,7 +243,7 @@ public:
                                       object.type(), object.checksum(), QString()),
                              QString(), setting);
         }
-        pragma.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        m_database->commitWriteGroup();
         return !lastMod.isEmpty() && m_settings->setSynced(settingId, lastMod);
     }
 

@@ -261,31 +261,100 @@ bool DravoDatabase::exec(QSqlQuery &query)
     return false;
 }
 
+namespace {
+
+// The name of the savepoint a transaction becomes inside a write group; savepoints of one name nest.
+const QString groupStep = QStringLiteral("store_step");
+
+} // namespace
+
+bool DravoDatabase::execStatement(QSqlDatabase &db, const QString &statement)
+{
+    QSqlQuery query(db);
+    if (query.exec(statement)) {
+        return true;
+    }
+    qWarning("DravoDatabase::execStatement: %s failed: %s", qUtf8Printable(statement),
+             qUtf8Printable(query.lastError().text()));
+    return false;
+}
+
 bool DravoDatabase::transaction(QSqlDatabase &db)
 {
+    if (m_writeGroupOpen) {
+        return execStatement(db, QStringLiteral("SAVEPOINT ") + groupStep);
+    }
     return db.transaction();
 }
 
 bool DravoDatabase::commit(QSqlDatabase &db)
 {
+    if (m_writeGroupOpen) {
+        return execStatement(db, QStringLiteral("RELEASE ") + groupStep);
+    }
     return db.commit();
 }
 
 bool DravoDatabase::rollback(QSqlDatabase &db)
 {
+    if (m_writeGroupOpen) {
+        // Undoes the step only; the group and the steps before it stay.
+        const bool undone = execStatement(db, QStringLiteral("ROLLBACK TO ") + groupStep);
+        return execStatement(db, QStringLiteral("RELEASE ") + groupStep) && undone;
+    }
     return db.rollback();
 }
 
 bool DravoDatabase::commitOrRollback(QSqlDatabase &db)
 {
-    if (db.commit()) {
+    if (commit(db)) {
         return true;
     }
     qCritical("DravoDatabase::commitOrRollback: commit failed");
-    if (!db.rollback()) {
+    if (!rollback(db)) {
         qCritical("DravoDatabase::commitOrRollback: rollback failed");
     }
     return false;
+}
+
+bool DravoDatabase::beginWriteGroup()
+{
+    if (m_writeGroupOpen) {
+        return true;
+    }
+    QSqlDatabase db;
+    if (!DatabaseConnection::take("DravoDatabase::beginWriteGroup", db)) {
+        return false;
+    }
+    // Pages changed by the group stay in memory instead of reaching the file before the commit.
+    execStatement(db, QStringLiteral("PRAGMA cache_spill = OFF"));
+    if (!db.transaction()) {
+        qWarning("DravoDatabase::beginWriteGroup: begin failed: %s", qUtf8Printable(db.lastError().text()));
+        execStatement(db, QStringLiteral("PRAGMA cache_spill = ON"));
+        return false;
+    }
+    m_writeGroupOpen = true;
+    return true;
+}
+
+bool DravoDatabase::commitWriteGroup()
+{
+    if (!m_writeGroupOpen) {
+        return true;
+    }
+    m_writeGroupOpen = false;
+    QSqlDatabase db;
+    if (!DatabaseConnection::take("DravoDatabase::commitWriteGroup", db)) {
+        return false;
+    }
+    const bool committed = db.commit();
+    if (!committed) {
+        // A failed statement may have ended the transaction already; then there is nothing to undo.
+        qCritical("DravoDatabase::commitWriteGroup: commit failed: %s", qUtf8Printable(db.lastError().text()));
+        db.rollback();
+    }
+    execStatement(db, QStringLiteral("PRAGMA cache_spill = ON"));
+    return committed;
 }
 
 bool DravoDatabase::supportsTransactions()

@@ -34,6 +34,15 @@ public:
     bool commitOrRollback(QSqlDatabase &db);
     bool supportsTransactions();
 
+    // A write group: from beginWriteGroup to commitWriteGroup every transaction of the stores runs as
+    // a savepoint inside one transaction. Each stays atomic and is still rolled back on its own, but
+    // only the group's commit goes to the disk, with one journal and one sync in place of one per
+    // transaction. Until then the file keeps the state from before the group (its pages stay in
+    // memory), so a crash, or a copy of the file, finds the whole group undone.
+    bool beginWriteGroup();
+    bool commitWriteGroup();
+    bool isWriteGroupOpen() const { return m_writeGroupOpen; }
+
     static bool changes(int &count);
     static QDateTime getDateTime(const QVariant &value);
 
@@ -67,6 +76,9 @@ private:
     QString readSchemaVersion(QSqlDatabase &db);
     void migrate(QSqlDatabase &db, QString &version);
 
+    bool execStatement(QSqlDatabase &db, const QString &statement);
+
     QString m_encryptionHeader;
     QString m_encryptionText;
+    bool m_writeGroupOpen = false;
 };

@@ -60,9 +60,17 @@ qint64 msecs(const QDateTime &time)
     return time.isValid() ? time.toMSecsSinceEpoch() : 0;
 }
 
+// The stored instant in UTC: the sync engine compares times as instants, and comparing a local time
+// asks the C library for the zone again (a look at the zone file) every time, three times per file
+// of a run. Stamps stored as text still go through the database's conversion.
 QDateTime timeOf(const StoredRows &row, int column, StoredTimeCache &times)
 {
-    return row.holdsInteger(column) ? times.dateTime(row.integer(column)) : times.dateTime(row.value(column));
+    if (row.holdsInteger(column)) {
+        const qint64 msecs = row.integer(column);
+        return msecs > 0 ? QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC) : QDateTime();
+    }
+    const QDateTime stored = times.dateTime(row.value(column));
+    return stored.isValid() ? stored.toUTC() : stored;
 }
 
 // The two type texts are shared instead of being copied for every row.

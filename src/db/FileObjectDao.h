@@ -27,6 +27,8 @@ public:
               const QString &newParentId, const SyncSetting &setting);
     void updateParentId(const QString &newObjectId, const QString &oldObjectId, const SyncSetting &setting);
 
+    DravoDatabase *database() const { return m_database; }
+
 private:
     void rollbackMove(QSqlDatabase &db);
 

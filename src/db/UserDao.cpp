@@ -116,7 +116,7 @@ User UserDao::createOrUpdate(const QString &accountName, const QString &serverId
     if (!DatabaseConnection::take("UserDao::createOrUpdate", db)) {
         return User();
     }
-    if (!db.transaction()) {
+    if (!m_database->transaction(db)) {
         qCritical("UserDao::createOrUpdate: failed to start transaction");
     }
 
@@ -177,7 +177,7 @@ void UserDao::remove(const User &user)
     if (!DatabaseConnection::take("UserDao::remove", db)) {
         return;
     }
-    if (!db.transaction()) {
+    if (!m_database->transaction(db)) {
         qCritical("UserDao::remove: failed to start transaction");
     }
     QSqlQuery query(db);

@@ -185,6 +185,9 @@ public:
 
     // Execution order: true when a runs before b. A strict weak ordering.
     static bool lessThan(const SyncAction &a, const SyncAction &b);
+    // Sorts into the order of lessThan, working out each action's relative path once instead of at
+    // every comparison; an ordered list is left untouched.
+    static void sortForExecution(QList<SyncAction> &actions);
     // The equality of actions: the same relative path, case-sensitively.
     static bool hasSameRelativePath(const SyncAction &a, const SyncAction &b);
     bool operator==(const SyncAction &other) const { return hasSameRelativePath(*this, other); }

@@ -6,6 +6,9 @@
 
 #include <QMap>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // Lower ranks run earlier. Uploads are placed after everything else before this table is asked.
@@ -32,30 +35,65 @@ QByteArray isoTime(const QDateTime &time)
     return time.isNull() ? QByteArray() : time.toString(Qt::ISODate).toLocal8Bit();
 }
 
+// The order of actions of different types, which needs no path.
+bool typeRunsEarlier(int a, int b)
+{
+    // New uploads go before updates of server files, so that the order stays a strict weak one.
+    if (isUpload(a) && isUpload(b))
+        return a == SyncAction::UploadFile;
+    if (isUpload(a))
+        return false;
+    if (isUpload(b))
+        return true;
+    const int rankA = executionPriority.value(a, 0);
+    const int rankB = executionPriority.value(b, 0);
+    // Numbers outside the enumeration share rank 0; their number keeps the order a strict weak one.
+    if (rankA != rankB)
+        return rankA < rankB;
+    return a < b;
+}
+
+// The execution order on an action's type and relative path.
+bool runsEarlier(int typeA, const QString &pathA, int typeB, const QString &pathB)
+{
+    if (typeA == typeB) {
+        if (typeA == SyncAction::DeleteLocalDir || typeA == SyncAction::DeleteRemoteDir)
+            return pathB < pathA;
+        return pathA < pathB;
+    }
+    return typeRunsEarlier(typeA, typeB);
+}
+
 } // namespace
 
 bool SyncAction::lessThan(const SyncAction &a, const SyncAction &b)
 {
-    if (a.actionType == b.actionType) {
-        const QString pathA = a.relativePath();
-        const QString pathB = b.relativePath();
-        if (a.actionType == DeleteLocalDir || a.actionType == DeleteRemoteDir)
-            return pathB < pathA;
-        return pathA < pathB;
-    }
-    // New uploads go before updates of server files, so that the order stays a strict weak one.
-    if (isUpload(a.actionType) && isUpload(b.actionType))
-        return a.actionType == UploadFile;
-    if (isUpload(a.actionType))
-        return false;
-    if (isUpload(b.actionType))
-        return true;
-    const int rankA = executionPriority.value(a.actionType, 0);
-    const int rankB = executionPriority.value(b.actionType, 0);
-    // Numbers outside the enumeration share rank 0; their number keeps the order a strict weak one.
-    if (rankA != rankB)
-        return rankA < rankB;
-    return a.actionType < b.actionType;
+    if (a.actionType == b.actionType)
+        return runsEarlier(a.actionType, a.relativePath(), b.actionType, b.relativePath());
+    return typeRunsEarlier(a.actionType, b.actionType);
+}
+
+void SyncAction::sortForExecution(QList<SyncAction> &actions)
+{
+    struct Key
+    {
+        int type;
+        QString path;
+        qsizetype index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(actions.size()));
+    for (qsizetype i = 0; i < actions.size(); ++i)
+        keys.push_back({actions.at(i).actionType, actions.at(i).relativePath(), i});
+    const auto earlier = [](const Key &a, const Key &b) { return runsEarlier(a.type, a.path, b.type, b.path); };
+    if (std::is_sorted(keys.cbegin(), keys.cend(), earlier))
+        return;
+    std::stable_sort(keys.begin(), keys.end(), earlier);
+    QList<SyncAction> sorted;
+    sorted.reserve(actions.size());
+    for (const Key &key : keys)
+        sorted.append(actions.at(key.index));
+    actions = sorted;
 }
 
 bool SyncAction::hasSameRelativePath(const SyncAction &a, const SyncAction &b)

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 QString escaped(const QString &path)
@@ -32,17 +34,28 @@ SyncState::ScanResult SyncState::scan(const QString &basePath)
         qDebug("SyncState::scan: Local base dir %s is not a folder", qUtf8Printable(escaped(base)));
         return result;
     }
-    QMap<QString, FsObject> objects;
+    std::vector<FsObject> listed;
     qint64 totalSize = 0;
-    if (!scanDir(totalSize, base, objects))
+    if (!scanDir(totalSize, base, listed))
         return result;
+    // In ascending order each object goes in at the end of the map, without a search; of equal
+    // paths the last one listed stays, as repeated insertion would leave it.
+    std::vector<const FsObject *> ordered;
+    ordered.reserve(listed.size());
+    for (const FsObject &object : listed)
+        ordered.push_back(&object);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const FsObject *a, const FsObject *b) { return a->path() < b->path(); });
+    QMap<QString, FsObject> objects;
+    for (const FsObject *object : ordered)
+        objects.insert(objects.cend(), object->path(), *object);
     result.ok = true;
     result.state = SyncState(std::move(objects));
     result.totalSize = totalSize;
     return result;
 }
 
-bool SyncState::scanDir(qint64 &totalSize, const QString &basePath, QMap<QString, FsObject> &objects)
+bool SyncState::scanDir(qint64 &totalSize, const QString &basePath, std::vector<FsObject> &objects)
 {
     // A base with a final "/" gives keys below it; without one the keys start with its own name,
     // which then also counts as one level of depth.
@@ -63,10 +76,9 @@ bool SyncState::scanDir(qint64 &totalSize, const QString &basePath, QMap<QString
         totalSize += entry.size;
         // In UTC: converting each time to local time would cost more than listing the entry, and
         // the engine compares times as instants.
-        const FsObject object(QString(), relativePath, entry.size,
-                              QDateTime::fromMSecsSinceEpoch(entry.mtimeMsecs, Qt::UTC), QDateTime(), QString(),
-                              entry.isDir ? FsObject::typeDir : FsObject::typeFile, QString(), QString());
-        objects.insert(object.path(), object);
+        objects.emplace_back(QString(), relativePath, entry.size,
+                             QDateTime::fromMSecsSinceEpoch(entry.mtimeMsecs, Qt::UTC), QDateTime(), QString(),
+                             entry.isDir ? FsObject::typeDir : FsObject::typeFile, QString(), QString());
         // Often enough that the window never waits noticeably, seldom enough that a large tree is not
         // held up by polling for events after every entry.
         if (sinceEvents.elapsed() >= kEventInterval) {

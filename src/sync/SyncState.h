@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // One view of a sync pair: its objects keyed by relative path (NFC), in ascending UTF-16 order.
 // Copies share their contents until one of them changes.
 class SyncState
@@ -39,7 +41,7 @@ public:
 
 private:
     // Lists the tree below basePath into objects; false when a folder of it could not be listed.
-    static bool scanDir(qint64 &totalSize, const QString &basePath, QMap<QString, FsObject> &objects);
+    static bool scanDir(qint64 &totalSize, const QString &basePath, std::vector<FsObject> &objects);
 
     QMap<QString, FsObject> m_objects;
 };

@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSet>
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "ExcludePatterns.h"
 #include "FileObjectDao.h"
@@ -37,6 +37,53 @@ bool isThrottled(ProgressInfo::Activity activity)
 
 constexpr qint64 kProgressIntervalMs = 50;
 
+// Every path of the three views once, in ascending order: the views are ordered maps, so their keys
+// are merged instead of being gathered in a set and sorted.
+QStringList unitedPaths(const QMap<QString, FsObject> &a, const QMap<QString, FsObject> &b,
+                        const QMap<QString, FsObject> &c)
+{
+    QStringList paths;
+    paths.reserve(qMax(a.size(), qMax(b.size(), c.size())));
+    auto itA = a.cbegin(), itB = b.cbegin(), itC = c.cbegin();
+    while (true) {
+        const QString *least = itA != a.cend() ? &itA.key() : nullptr;
+        if (itB != b.cend() && (!least || itB.key() < *least))
+            least = &itB.key();
+        if (itC != c.cend() && (!least || itC.key() < *least))
+            least = &itC.key();
+        if (!least)
+            break;
+        const QString path = *least;
+        paths.append(path);
+        if (itA != a.cend() && itA.key() == path)
+            ++itA;
+        if (itB != b.cend() && itB.key() == path)
+            ++itB;
+        if (itC != c.cend() && itC.key() == path)
+            ++itC;
+    }
+    return paths;
+}
+
+// Reads one view along ascending paths: each object is found by moving forward, not by a lookup.
+class ViewCursor
+{
+public:
+    explicit ViewCursor(const QMap<QString, FsObject> &objects) : m_it(objects.cbegin()), m_end(objects.cend()) {}
+
+    // The object at the path, or an empty one; paths must be asked in ascending order.
+    FsObject objectAt(const QString &path)
+    {
+        while (m_it != m_end && m_it.key() < path)
+            ++m_it;
+        return m_it != m_end && m_it.key() == path ? m_it.value() : FsObject();
+    }
+
+private:
+    QMap<QString, FsObject>::const_iterator m_it;
+    QMap<QString, FsObject>::const_iterator m_end;
+};
+
 } // namespace
 
 void ISyncher::registerMetaTypes()
@@ -53,7 +100,8 @@ Syncher::Syncher(FileObjectDao *fileObjectDao, SyncHistoryDao *historyDao, FileS
       m_historyDao(historyDao),
       m_filesafeRI(filesafeRI),
       m_fileSafeDao(fileSafeDao),
-      m_settingsDao(settingsDao)
+      m_settingsDao(settingsDao),
+      m_records(fileObjectDao ? fileObjectDao->database() : nullptr)
 {
     qInfo("Syncher::init %p", static_cast<void *>(this));
     ensureExcludePatternsLoaded();
@@ -160,8 +208,11 @@ bool Syncher::safelyProcessEvents()
 void Syncher::checkErrorCode(ErrorCode code)
 {
     qInfo("Syncher::checkErrorCode: errCode=%d", static_cast<int>(code));
-    if (code == ERR_NETWORK_FAILURE || code == ERR_UNKNOWN_NETWORK_ERROR || code == ERR_TOO_MANY_REQUESTS)
+    if (code == ERR_NETWORK_FAILURE || code == ERR_UNKNOWN_NETWORK_ERROR || code == ERR_TOO_MANY_REQUESTS) {
+        // The receiver may end the series: what the run recorded is on the disk first.
+        m_records.commit();
         emit syncFailed(code);
+    }
 }
 
 // ---- analysis
@@ -403,9 +454,15 @@ bool Syncher::collectLastStatus(SyncState &view)
         qWarning("Syncher::collectLastStatus: the stored state could not be loaded");
         return false;
     }
-    QMap<QString, FsObject> objects;
+    // Put in ascending order first: then each object goes in at the end of the map without a search.
+    std::vector<QHash<QString, FsObject>::const_iterator> ordered;
+    ordered.reserve(size_t(rows.size()));
     for (auto it = rows.cbegin(); it != rows.cend(); ++it)
-        objects.insert(it.key(), it.value());
+        ordered.push_back(it);
+    std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.key() < b.key(); });
+    QMap<QString, FsObject> objects;
+    for (const auto &it : ordered)
+        objects.insert(objects.cend(), it.key(), it.value());
     view = SyncState(std::move(objects));
     m_progress.fileCount = m_progress.lastFileCount = view.countFiles();
     m_progress.folderCount = m_progress.lastFolderCount = view.countDirs();
@@ -485,14 +542,9 @@ bool Syncher::buildSyncActions(const SyncState &local, const SyncState &last, co
     m_localState = local;
     m_lastState = last;
     m_remoteState = remote;
-    QSet<QString> pathSet;
-    for (const SyncState *view : {&local, &last, &remote}) {
-        for (auto it = view->objects().cbegin(); it != view->objects().cend(); ++it)
-            pathSet.insert(it.key());
-    }
+    m_silentExclusions = ExclusionMatcher(silentExcludePatterns);
     // Ascending, so that a run repeats exactly.
-    QStringList paths(pathSet.cbegin(), pathSet.cend());
-    std::sort(paths.begin(), paths.end());
+    const QStringList paths = unitedPaths(local.objects(), last.objects(), remote.objects());
     qInfo("Syncher::buildSyncActions: syncsetting[s%d]: # of paths: %lld", m_setting.id(),
           static_cast<long long>(paths.size()));
     if (m_setting.isEncrypted() && !paths.isEmpty())
@@ -504,6 +556,43 @@ bool Syncher::buildSyncActions(const SyncState &local, const SyncState &last, co
                                       QStringLiteral("Build to do list ..."), nullptr))
         return false;
     QStringList deletedFolders;
+    QPointer<Syncher> guard(this);
+    m_records.begin();
+    const bool planned = planActions(paths, actions, deletedFolders);
+    if (!guard)
+        return false;
+    m_records.commit();
+    if (!planned)
+        return false;
+    failUploadsToDeletedFolders(actions, deletedFolders);
+    detectMovesAndRenames(paths, actions);
+    SyncAction::sortForExecution(actions);
+    checkSafeQuota(actions);
+
+    const int diskCode = checkLocalDisk(m_progress.plannedUploadGrowth);
+    if (!guard)
+        return false;
+    if (diskCode != StorageUtil::Allocatable) {
+        qWarning("Syncher::buildSyncActions: cancel operation as not enough disk space is available or other storage "
+                 "issue on disk");
+        // The scheduler may start the next setting from inside this emission: nothing is touched after it.
+        emit syncFailed(static_cast<ErrorCode>(diskCode));
+        return false;
+    }
+    logActionCounts(actions);
+    m_progress.countActions(actions);
+    return emitProgressAndProcessEvents(true, ProgressInfo::Activity_BuildSyncActions_Finished,
+                                        QStringLiteral("To do list built."), nullptr);
+}
+
+bool Syncher::planActions(const QStringList &paths, QList<SyncAction> &actions, QStringList &deletedFolders)
+{
+    // Room for an action per path: growing the list would copy every action made so far.
+    actions.reserve(actions.size() + paths.size());
+    // The paths come in the views' own order: each view is read by a cursor instead of a lookup.
+    ViewCursor localObjects(m_localState.objects());
+    ViewCursor lastObjects(m_lastState.objects());
+    ViewCursor remoteObjects(m_remoteState.objects());
     for (const QString &path : std::as_const(paths)) {
         if (m_stopRequested)
             return false;
@@ -519,7 +608,8 @@ bool Syncher::buildSyncActions(const SyncState &local, const SyncState &last, co
                                           QStringLiteral("Build to do list ..."), nullptr))
             return false;
         ++m_progress.currentProgressValue;
-        SynchronizedFile file(path, m_localState.object(path), m_lastState.object(path), m_remoteState.object(path));
+        SynchronizedFile file(path, localObjects.objectAt(path), lastObjects.objectAt(path),
+                              remoteObjects.objectAt(path));
         SyncAction action = prepareAction(file, name, folder);
         if (!defineSyncAction(action, file))
             continue;
@@ -532,26 +622,7 @@ bool Syncher::buildSyncActions(const SyncState &local, const SyncState &last, co
             deletedFolders << action.localFilePath();
         }
     }
-    failUploadsToDeletedFolders(actions, deletedFolders);
-    detectMovesAndRenames(paths, actions);
-    std::sort(actions.begin(), actions.end(), &SyncAction::lessThan);
-    checkSafeQuota(actions);
-
-    QPointer<Syncher> guard(this);
-    const int diskCode = checkLocalDisk(m_progress.plannedUploadGrowth);
-    if (!guard)
-        return false;
-    if (diskCode != StorageUtil::Allocatable) {
-        qWarning("Syncher::buildSyncActions: cancel operation as not enough disk space is available or other storage "
-                 "issue on disk");
-        // The scheduler may start the next setting from inside this emission: nothing is touched after it.
-        emit syncFailed(static_cast<ErrorCode>(diskCode));
-        return false;
-    }
-    logActionCounts(actions);
-    m_progress.countActions(actions);
-    return emitProgressAndProcessEvents(true, ProgressInfo::Activity_BuildSyncActions_Finished,
-                                        QStringLiteral("To do list built."), nullptr);
+    return true;
 }
 
 int Syncher::checkLocalDisk(qint64 needed) const
@@ -601,7 +672,7 @@ bool Syncher::defineSyncAction(SyncAction &action, SynchronizedFile &file) const
     const int types = file.checkTypes(action);
     if (types == 0)
         return true;
-    if (!file.defineSyncAction(action, silentExcludePatterns, m_setting)) {
+    if (!file.defineSyncAction(action, m_silentExclusions, m_setting)) {
         qWarning("Syncher::defineSyncAction: Action undef, skipping.");
         qDebug("Syncher::defineSyncAction: Action undef for %s, skipping.", escaped(action.relativePath()).constData());
         return false;
@@ -617,7 +688,7 @@ void Syncher::detectMovesAndRenames(const QStringList &paths, QList<SyncAction> 
             return;
         QStringList valid;
         for (const QString &path : paths) {
-            if (SynchronizedFile::isPathValid(path, silentExcludePatterns))
+            if (m_silentExclusions.isPathValid(path))
                 valid << path;
         }
         std::sort(valid.begin(), valid.end());

@@ -9,12 +9,14 @@
 
 #include <functional>
 
+#include "ExclusionMatcher.h"
 #include "FilesafeObjectsTO.h"
 #include "FilesafeTO.h"
 #include "ISyncher.h"
 #include "Nothing.h"
 #include "ProgressInfo.h"
 #include "Result.h"
+#include "RunRecordGroup.h"
 #include "StorageUtil.h"
 #include "SyncHistory.h"
 #include "SyncSetting.h"
@@ -107,6 +109,8 @@ private:
     // False when planning stopped before its end.
     bool buildSyncActions(const SyncState &local, const SyncState &last, const SyncState &remote,
                           QList<SyncAction> &actions);
+    // Plans one action per path; false when planning stopped before its end.
+    bool planActions(const QStringList &paths, QList<SyncAction> &actions, QStringList &deletedFolders);
     SyncAction prepareAction(const SynchronizedFile &file, const QString &name, const QString &folder) const;
     bool defineSyncAction(SyncAction &action, SynchronizedFile &file) const;
     void detectMovesAndRenames(const QStringList &paths, QList<SyncAction> &actions);
@@ -172,6 +176,8 @@ private:
     void replaceRow(const SyncAction &action);
     void recordMove(SyncAction &action, bool remoteMove);
     void recordHistory(SyncAction &action);
+    // The stored state and history of one action, as updateSyncState records it.
+    void recordAction(SyncAction *action);
     void logMismatch(const SyncAction &action, const char *expected) const;
     static SyncHistoryStep historyStepOf(const SyncAction &action);
 
@@ -200,6 +206,12 @@ private:
     SyncHistory m_history;
     SyncSettingsDao *m_settingsDao;
     QElapsedTimer m_progressTimer;
+
+    // The database writes of the run, committed in groups.
+    RunRecordGroup m_records;
+    // The exclusion lists of this run, each compiled once.
+    ExclusionMatcher m_silentExclusions;
+    ExclusionMatcher m_exclusions;
 
     IAppConfig *m_appConfig = nullptr;
     DaemonProbe m_daemonProbe;

@@ -373,6 +373,8 @@ void Syncher::finishSync()
         m_settingsDao->setSynced(m_setting.id(), lastEvent);
     if (m_historyDao)
         m_historyDao->finishSync(m_history.id());
+    // The run's last records, its synced event and its end go to the disk together.
+    m_records.commit();
     QPointer<Syncher> guard(this);
     for (const SyncAction *action : std::as_const(m_executionQueue)) {
         if (action->status == SyncAction::ERR_QUOTA_EXCEEDED) {
@@ -398,6 +400,7 @@ void Syncher::canceledSync()
         m_settingsDao->setSynced(m_setting.id(), QString());
     if (m_historyDao)
         m_historyDao->stopSync(m_history.id());
+    m_records.commit();
     qInfo("Syncher::canceledSync: destroy %p", static_cast<void *>(this));
     deleteLater();
 }

@@ -57,6 +57,7 @@ bool Syncher::syncExecute(QList<SyncAction> actions)
         return false;
     releaseExecutionQueue();
     m_runEnded = false;
+    m_exclusions = ExclusionMatcher(excludePatterns);
     if (open <= 0 && problems <= 0) {
         qInfo("Syncher::syncExecute: no actions to do or errors to report");
         m_progress.countActions(m_executionQueue);
@@ -75,6 +76,7 @@ bool Syncher::syncExecute(QList<SyncAction> actions)
         qDebug("Syncher::syncExecute: sa[%d]: '%s'", i, escaped(m_executionQueue.at(i)->name).constData());
     m_nextAction = 0;
     m_currentAction = -1;
+    m_records.begin();
     executeNextAction();
     return true;
 }
@@ -93,6 +95,8 @@ void Syncher::executeNextAction()
         }
         m_currentAction = m_nextAction++;
         SyncAction *action = m_executionQueue.at(m_currentAction);
+        // Records do not wait long for their commit, also not behind a long transfer.
+        m_records.commitIfOld();
 
         const bool troubled = action->isWarning() || action->isError();
         if (!troubled && (isBookkeeping(action->actionType) || action->executed || action->requested)) {
@@ -221,7 +225,7 @@ bool Syncher::applySkipTests(SyncAction *action)
         qDebug("Syncher::executeNextAction: %s: '%s'", escaped(action->reason).constData(),
                escaped(action->relativePath()).constData());
     };
-    if (!SynchronizedFile::isPathValid(action->relativePath(), excludePatterns)) {
+    if (!m_exclusions.isPathValid(action->relativePath())) {
         fire(excludeText);
         action->skipped = true;
     }

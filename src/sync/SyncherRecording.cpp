@@ -116,10 +116,39 @@ void Syncher::recordHistory(SyncAction &action)
     action.shoid = m_historyDao->storeSyncHistoryObject(historyStepOf(action), m_history.id());
 }
 
+namespace {
+
+// Types that change the local tree. Their record is committed at once: were it lost, a next run that
+// need not list the server (nothing changed there) would take the change for one of the user's.
+bool changesLocalSide(SyncAction::ActionType type)
+{
+    switch (type) {
+    case SyncAction::CreateLocalDir:
+    case SyncAction::DownloadFile:
+    case SyncAction::BackupDownloadFile:
+    case SyncAction::UpdateLocalFile:
+    case SyncAction::DeleteLocalFile:
+    case SyncAction::DeleteLocalDir:
+    case SyncAction::MoveRenameLocalFile:
+    case SyncAction::MoveRenameLocalDir:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void Syncher::updateSyncState(SyncAction *action)
 {
     if (!action)
         return;
+    recordAction(action);
+    m_records.recorded(changesLocalSide(action->actionType));
+}
+
+void Syncher::recordAction(SyncAction *action)
+{
     const SyncAction::ActionStatus status = action->status;
     const bool ok = status == SyncAction::STATUS_OK;
     switch (action->actionType) {

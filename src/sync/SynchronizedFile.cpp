@@ -6,7 +6,6 @@
 #include "SyncSetting.h"
 
 #include <QDir>
-#include <QSet>
 
 #include <algorithm>
 
@@ -28,27 +27,34 @@ void logAboutPath(const char *prefix, const QString &text, const QString &path)
 
 int SynchronizedFile::checkTypes(SyncAction &action) const
 {
-    QSet<QString> types;
+    // The distinct types of the views that have the path, without a set: there are three views at most.
+    QString found;
+    bool hasType = false;
+    bool differ = false;
     for (const FsObject *view : {&local, &last, &remote}) {
-        if (view->hasPath())
-            types.insert(view->type());
+        if (!view->hasPath())
+            continue;
+        if (!hasType)
+            found = view->type();
+        else if (view->type() != found)
+            differ = true;
+        hasType = true;
     }
-    if (types.isEmpty()) {
+    if (!hasType) {
         qDebug("SynchronizedFile::checkTypes: No status type information for: %s", escaped(path).constData());
         qInfo("SynchronizedFile::checkTypes: No status type information");
         return 2;
     }
-    if (types.size() > 1) {
+    if (differ) {
         qDebug("SynchronizedFile::checkTypes: Different object types for: %s", escaped(path).constData());
         qWarning("SynchronizedFile::checkTypes: Different object types");
         action.setAction(SyncAction::Resolve, SyncAction::ERR_OBJECT_TYPE_MISMATCH,
                          QStringLiteral("(Ta) object type mismatch"));
         return 0;
     }
-    action.type = *types.constBegin();
+    action.type = found;
     if (action.type != FsObject::typeFile && action.type != FsObject::typeDir) {
-        qDebug("SynchronizedFile::checkTypes: Unknown type information for: %s (%lld)", escaped(path).constData(),
-               static_cast<long long>(types.size()));
+        qDebug("SynchronizedFile::checkTypes: Unknown type information for: %s (%lld)", escaped(path).constData(), 1LL);
         qInfo("SynchronizedFile::checkTypes: Unknown type information");
         return 2;
     }
@@ -58,7 +64,13 @@ int SynchronizedFile::checkTypes(SyncAction &action) const
 bool SynchronizedFile::defineSyncAction(SyncAction &action, const QList<QRegularExpression> &silentPatterns,
                                         const SyncSetting &setting)
 {
-    if (checkPathValid(action, silentPatterns) || checkLocalPathLength(action) || checkLocalFileSize(action) ||
+    return defineSyncAction(action, ExclusionMatcher(silentPatterns), setting);
+}
+
+bool SynchronizedFile::defineSyncAction(SyncAction &action, const ExclusionMatcher &silentExclusions,
+                                        const SyncSetting &setting)
+{
+    if (checkPathValid(action, silentExclusions) || checkLocalPathLength(action) || checkLocalFileSize(action) ||
         checkRemoteFileSize(action)) {
         return true;
     }
@@ -79,7 +91,12 @@ bool SynchronizedFile::isPathValid(const QString &relativePath, const QList<QReg
 
 bool SynchronizedFile::checkPathValid(SyncAction &action, const QList<QRegularExpression> &silentPatterns) const
 {
-    if (isPathValid(path, silentPatterns))
+    return checkPathValid(action, ExclusionMatcher(silentPatterns));
+}
+
+bool SynchronizedFile::checkPathValid(SyncAction &action, const ExclusionMatcher &silentExclusions) const
+{
+    if (silentExclusions.isPathValid(path))
         return false;
     const QString code = QStringLiteral("(X) skip (silent exclude)");
     logAboutPath("SynchronizedFile::checkPathValid:", code, path);

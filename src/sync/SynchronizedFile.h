@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExclusionMatcher.h"
 #include "FsObject.h"
 #include "SyncAction.h"
 
@@ -39,11 +40,13 @@ public:
     // Plans the action; false when no rule applied.
     bool defineSyncAction(SyncAction &action, const QList<QRegularExpression> &silentPatterns,
                           const SyncSetting &setting);
+    bool defineSyncAction(SyncAction &action, const ExclusionMatcher &silentExclusions, const SyncSetting &setting);
 
     // True when no component of the path matches any of the patterns.
     static bool isPathValid(const QString &relativePath, const QList<QRegularExpression> &patterns);
     // The exclusion steps: true when the path was excluded and the action has been set.
     bool checkPathValid(SyncAction &action, const QList<QRegularExpression> &silentPatterns) const;
+    bool checkPathValid(SyncAction &action, const ExclusionMatcher &silentExclusions) const;
     bool checkLocalPathLength(SyncAction &action) const;
     bool checkLocalFileSize(SyncAction &action) const;
     bool checkRemoteFileSize(SyncAction &action) const;

@@ -206,6 +206,41 @@ private slots:
         QCOMPARE(sqlite3(databasePath(), "select * from fs_object order by id;"), before);
     }
 
+    // Inside a write group every store call stays atomic on its own, but the file (read here by the
+    // sqlite3 program) keeps the state from before the group until the group's commit.
+    void writeGroupReachesTheFileOnlyAtItsCommit()
+    {
+        storeTree();
+        const QString select = QStringLiteral("select object_id, parent_id from fs_object order by id;");
+        const QString before = sqlite3(databasePath(), select);
+        QVERIFY(before.contains(QLatin1String("O|ROOT")));
+        QVERIFY(m_database->beginWriteGroup());
+        QVERIFY(m_database->isWriteGroupOpen());
+        m_dao->store(file("X", "x.txt"), "ROOT", m_setting);
+        m_dao->remove("Other.txt", m_setting);
+        // A move refused half-way is undone alone; the steps before it stay in the group.
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^FileObjectDao::move: the new parent .* inside"));
+        m_dao->move("B", "A", "Docs", "Docs/Reports/Docs", "R", m_setting);
+        m_dao->updateParentId("A2", "A", m_setting);
+        QVERIFY(m_database->isWriteGroupOpen());
+        QCOMPARE(sortedPaths(),
+                 QStringList({"Docs", "Docs/Reports", "Docs/Reports/q1.pdf", "Docs/notes.txt", "x.txt"}));
+        QCOMPARE(m_dao->loadObject("Docs/notes.txt", m_setting).parentId(), QStringLiteral("A2"));
+        QCOMPARE(sqlite3(databasePath(), select), before);
+
+        QVERIFY(m_database->commitWriteGroup());
+        QVERIFY(!m_database->isWriteGroupOpen());
+        const QString after = sqlite3(databasePath(), select);
+        QVERIFY(!after.contains(QLatin1String("O|ROOT")));
+        QVERIFY(after.contains(QLatin1String("X|ROOT")));
+        QVERIFY(after.contains(QLatin1String("N|A2")));
+        QCOMPARE(after.count(QLatin1Char('\n')), before.count(QLatin1Char('\n')));
+        // Without a group every call commits on its own again.
+        m_dao->remove("x.txt", m_setting);
+        QVERIFY(!sqlite3(databasePath(), select).contains(QLatin1String("X|ROOT")));
+        QVERIFY(m_database->commitWriteGroup());
+    }
+
     void parentCycleEndsTheMove()
     {
         // Two rows naming each other as parent, as a confused server report can leave them.

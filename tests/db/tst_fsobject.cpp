@@ -135,6 +135,18 @@ private slots:
         QTest::newRow("empty") << ""
                                << ""
                                << "" << 0;
+        QTest::newRow("dot part") << "Docs/./q1.pdf"
+                                  << "q1.pdf"
+                                  << "Docs" << 2;
+        QTest::newRow("ends in dot dot") << "a/b/.."
+                                         << "a"
+                                         << "" << 1;
+        QTest::newRow("names of dots") << ".a/..b/.../.c"
+                                       << ".c"
+                                       << ".a/..b/..." << 4;
+        QTest::newRow("trailing slash") << "a/b/"
+                                        << "b"
+                                        << "a" << 2;
     }
 
     void pathQueries()

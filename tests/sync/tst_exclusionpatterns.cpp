@@ -1,4 +1,5 @@
 #include "ExcludePatterns.h"
+#include "ExclusionMatcher.h"
 #include "SyncAction.h"
 #include "Syncher.h"
 #include "SynchronizedFile.h"
@@ -81,6 +82,9 @@ private slots:
     void badLinesAreDroppedWithTheirNumber();
     void unreadableListGivesNoPatterns();
     void silentExclusionSetsTheAction();
+    void matcherAgreesWithEachPattern_data();
+    void matcherAgreesWithEachPattern();
+    void matcherRemembersOnlyTheFolderItWasAsked();
     void nameLength_data();
     void nameLength();
 };
@@ -226,6 +230,77 @@ void TestExclusionPatterns::unreadableListGivesNoPatterns()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
                                            "^Syncher::loadExcludePatterns: Failed to read exclude patterns: .+")));
     QVERIFY(Syncher::loadExcludePatterns(QStringLiteral("/nonexistent/list.txt")).isEmpty());
+}
+
+void TestExclusionPatterns::matcherAgreesWithEachPattern_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    const auto lines = [](const QList<QRegularExpression> &patterns) {
+        QStringList texts;
+        for (const QRegularExpression &pattern : patterns)
+            texts << pattern.pattern().mid(1).chopped(1);
+        return texts;
+    };
+    QTest::newRow("exclude list") << lines(excludePatterns);
+    QTest::newRow("silent list") << lines(silentExcludePatterns);
+    // Patterns whose meaning a joined expression could change: alternation at the top, back references,
+    // inline options, quoting, verbs and named groups, beside plain ones.
+    QTest::newRow("tricky") << QStringList{QStringLiteral("a|b"),           QStringLiteral("(x)\\1"),
+                                           QStringLiteral("(?i)case"),      QStringLiteral("\\Qq.*"),
+                                           QStringLiteral("ac(*ACCEPT)zz"), QStringLiteral("(?<n>z)\\k<n>"),
+                                           QStringLiteral("(?:p|q)r"),      QStringLiteral("[(?]"),
+                                           QStringLiteral("(y)(\\1)?"),     QStringLiteral("\\.svn")};
+}
+
+// The joined expression gives every name the answer of the loop over the single patterns.
+void TestExclusionPatterns::matcherAgreesWithEachPattern()
+{
+    QFETCH(QStringList, lines);
+    QList<QRegularExpression> patterns;
+    for (const QString &line : lines) {
+        const QRegularExpression pattern(QLatin1Char('^') + line + QLatin1Char('$'));
+        QVERIFY2(pattern.isValid(), qPrintable(line));
+        patterns << pattern;
+    }
+    QStringList names = sampleNames();
+    names.append({"",   "xx", "x", "CASE", "case", "q.*", "q.*$", "qanything", "ac", "acq", "zz", "z",
+                  "pr", "qr", "(", "?",    "yy",   "y",   "ab",   "a\nb",      "b",  "bb",  "xb", "ax"});
+    // Line ends: "$" also matches before a final one, "." matches none.
+    for (const QString &name : QStringList(names)) {
+        names << name + QLatin1Char('\n') << name + QLatin1String("\n\n") << QLatin1Char('\n') + name;
+    }
+    const ExclusionMatcher matcher(patterns);
+    for (const QString &name : std::as_const(names)) {
+        bool expected = false;
+        for (const QRegularExpression &pattern : patterns)
+            expected = expected || pattern.match(name).hasMatch();
+        QVERIFY2(matcher.matchesName(name) == expected, qPrintable(QLatin1String("name: ") + name));
+        QCOMPARE(matcher.isPathValid(QStringLiteral("folder/") + name), !expected || name.isEmpty());
+    }
+}
+
+void TestExclusionPatterns::matcherRemembersOnlyTheFolderItWasAsked()
+{
+    const ExclusionMatcher matcher(silentExcludePatterns);
+    const QList<QPair<QString, bool>> paths = {
+        {"a/b.txt", true},       {"a/.svn/b.txt", false},   {"a/.svn", false},
+        {"a/b.txt", true},       {"a/.svn/c/d.txt", false}, {"a/.svnx/d.txt", true},
+        {".svn/a.txt", false},   {"a/.DS_Store", false},    {"x/y/z/Thumbs.db/q", false},
+        {"x/y/z/q", true},       {"/a//b.txt", true},       {"", true},
+        {"a/b/~$c.docx", false}, {"a/b/c.docx", true},
+    };
+    for (const auto &path : paths) {
+        QCOMPARE(matcher.isPathValid(path.first), path.second);
+        QCOMPARE(SynchronizedFile::isPathValid(path.first, silentExcludePatterns), path.second);
+    }
+    QVERIFY(ExclusionMatcher().isPathValid(QStringLiteral("a/.svn")));
+    QVERIFY(ExclusionMatcher().isEmpty());
+    QVERIFY(ExclusionMatcher(QList<QRegularExpression>()).isPathValid(QStringLiteral("a/b")));
+    // Only patterns matched on their own: nothing else is excluded.
+    const ExclusionMatcher alone(QList<QRegularExpression>{QRegularExpression(QStringLiteral("^(?i)x$"))});
+    QVERIFY(!alone.isEmpty());
+    QVERIFY(alone.isPathValid(QStringLiteral("y/z")));
+    QVERIFY(!alone.isPathValid(QStringLiteral("y/X")));
 }
 
 void TestExclusionPatterns::silentExclusionSetsTheAction()

@@ -36,6 +36,25 @@ QStringList cleanedParts(const QString &path)
     return QDir::cleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
+// True for a path that cleaning leaves as it is: names between single slashes, none of them "." or
+// "..", and no slash at either end.
+bool isPlainPath(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('/')))
+        return false;
+    qsizetype start = 0;
+    while (start <= path.size()) {
+        qsizetype end = path.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = path.size();
+        const QStringView part = QStringView(path).mid(start, end - start);
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 FsObject::FsObject(const QString &objectId, const QString &path, qint64 size, const QDateTime &localMtime,
@@ -118,6 +137,9 @@ QString FsObject::dirPath() const
 
 int FsObject::depth() const
 {
+    // The usual path is plain: counting its slashes spares splitting and cleaning it.
+    if (isPlainPath(m_path))
+        return int(m_path.count(QLatin1Char('/'))) + 1;
     return cleanedParts(m_path).size();
 }
 
