@@ -40,18 +40,9 @@ bool UploadCipherDevice::open(OpenMode mode)
 
 bool UploadCipherDevice::seek(qint64 position)
 {
-    if (position == pos())
-        return QIODevice::seek(position);
-    if (position != 0 || !isOpen())
-        return false;
-    stopWorker();
-    if (!m_file.seek(0) || !startWorker()) {
-        // Without a worker nothing more comes: reading fails instead of waiting.
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_failed = true;
-        return false;
-    }
-    return QIODevice::seek(0);
+    // Going back would need the cipher text once more. Refused, a request that broke off while
+    // sending fails at once instead of going out again short of its body.
+    return position == pos() && QIODevice::seek(position);
 }
 
 bool UploadCipherDevice::startWorker()

@@ -12,9 +12,7 @@
 // The body of an upload: the AES-256-CBC (PKCS#7) encryption of a local file, with its length known
 // up front. A thread of its own reads and encrypts the file a block ahead, so the network layer,
 // which asks for a small piece at a time, gets each piece at once instead of waiting for the file
-// and the cipher. It can go back to the start (the network layer sends a request again when the
-// connection broke off while sending), which starts the same cipher stream anew; no other position
-// can be sought.
+// and the cipher. One pass over the file: no position but the present one can be sought.
 class UploadCipherDevice : public QIODevice
 {
 public:
@@ -28,7 +26,7 @@ public:
     bool isSequential() const override { return false; }
     // The length of the padded cipher text of the file as it was when opened.
     qint64 size() const override { return m_size; }
-    // Only to the start, or where reading stands.
+    // Only where reading stands.
     bool seek(qint64 position) override;
 
 protected:

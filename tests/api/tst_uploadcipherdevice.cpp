@@ -106,8 +106,9 @@ private slots:
     }
 
     // The network layer sends a request again from the start when the connection broke off while
-    // sending: the same cipher text must come again, whole.
-    void startsAgainFromTheStart()
+    // sending. The cipher text cannot come again, so the device refuses to go back: the request then
+    // fails at once instead of going out short of its body.
+    void refusesToGoBack()
     {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("plain.bin"));
@@ -117,6 +118,7 @@ private slots:
 
         UploadCipherDevice device(path, Key, Iv);
         QVERIFY(device.open(QIODevice::ReadOnly));
+        QVERIFY2(device.reset(), "nothing read yet: the device stands at the start");
         // A read may bring less than asked for while the next block is being encrypted.
         QByteArray start;
         while (start.size() < 1.5 * MiB) {
@@ -124,14 +126,11 @@ private slots:
             QVERIFY(!piece.isEmpty());
             start += piece;
         }
-        QVERIFY(start == expected.left(start.size()));
-        QVERIFY2(!device.seek(1000), "a position other than the start cannot be reached");
+        QVERIFY(!device.reset());
+        QVERIFY(!device.seek(1000));
         QVERIFY(device.seek(device.pos()));
-        QVERIFY(device.reset());
-        QCOMPARE(device.pos(), qint64(0));
-        QVERIFY(readAllInPieces(device, 16384) == expected);
-        QVERIFY(device.reset());
-        QVERIFY(readAllInPieces(device, 100000) == expected);
+        // What was refused changed nothing: the rest follows on.
+        QVERIFY(start + readAllInPieces(device, 16384) == expected);
     }
 
     // An upload that ends early (an abort, a failed request) drops the device half-way: the worker
