@@ -144,10 +144,12 @@ int serve(const QString &folder, const QByteArray &key)
     }
     service.fileSafes().setSessionKey(key);
     const QString treeSafe = service.fileSafes().addSafe(QStringLiteral("PRIVATE"), QStringLiteral("Tree"));
-    const QString largeSafe = service.fileSafes().addSafe(QStringLiteral("PRIVATE"), QStringLiteral("Large"),
-                                                          QJsonObject{{"storage_quota", 1e12}});
+    // One safe per large size, so each size's runs move that one file and nothing left by the size before.
+    QStringList largeSafes;
+    for (const QString &name : {QStringLiteral("Large"), QStringLiteral("Larger")})
+        largeSafes << service.fileSafes().addSafe(QStringLiteral("PRIVATE"), name, QJsonObject{{"storage_quota", 1e12}});
     QTextStream(stdout) << "READY " << service.port() << ' ' << service.certificates().caCertificatePath() << ' '
-                        << treeSafe << ' ' << largeSafe << Qt::endl;
+                        << treeSafe << ' ' << largeSafes.join(QLatin1Char(' ')) << Qt::endl;
     return QCoreApplication::exec();
 }
 
@@ -380,7 +382,7 @@ int main(int argc, char *argv[])
     QProcess server;
     const QStringList ready = startFakeServiceChild(
         server, {QStringLiteral("--serve"), home.path(), QStringLiteral("--key"), QString::fromLatin1(key.toHex())},
-        "bench_sync", 4);
+        "bench_sync", 5);
     if (ready.isEmpty())
         return 1;
     Bench bench(QStringLiteral("https://127.0.0.1:%1").arg(ready.at(0)), key, server.processId());
@@ -401,7 +403,9 @@ int main(int argc, char *argv[])
     QList<qint64> sizes{qMin<qint64>(32, largest), largest};
     if (sizes.first() == sizes.last())
         sizes.removeLast();
-    for (const qint64 mib : sizes) {
+    for (qsizetype index = 0; index < sizes.size(); ++index) {
+        const qint64 mib = sizes.at(index);
+        const QString largeSafe = ready.at(3 + index);
         const QString upFolder = home.filePath(QStringLiteral("up-%1").arg(mib));
         const QString downFolder = home.filePath(QStringLiteral("down-%1").arg(mib));
         QDir().mkpath(upFolder);
@@ -410,10 +414,10 @@ int main(int argc, char *argv[])
         const QString source = upFolder + QStringLiteral("/large-%1.bin").arg(mib);
         if (!writeLargeFile(source, size))
             return 1;
-        // Each size its own safe folder pair: the download side starts empty.
-        const int upSetting = bench.addSetting(ready.at(3), upFolder);
+        // Each size its own safe and folder pair: the upload moves only this file, the download side starts empty.
+        const int upSetting = bench.addSetting(largeSafe, upFolder);
         const SeriesCost up = bench.sync(upSetting);
-        const int downSetting = bench.addSetting(ready.at(3), downFolder);
+        const int downSetting = bench.addSetting(largeSafe, downFolder);
         const SeriesCost down = bench.sync(downSetting);
         const QString target = downFolder + QStringLiteral("/large-%1.bin").arg(mib);
         const bool identical = up.finished && down.finished && up.failed == 0 && down.failed == 0 &&

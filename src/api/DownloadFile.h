@@ -6,6 +6,9 @@
 #include <QTemporaryFile>
 
 #include <limits>
+#include <memory>
+
+#include <openssl/evp.h>
 
 #include "CipherCalculator.h"
 
@@ -32,6 +35,9 @@ public:
     // Checks the padding of the last block, writes it and closes the file.
     bool finish();
     qint64 fileSize() const;
+    // "sha256:" and the digest of the plain text written, in the form FileUtil gives; empty until
+    // finish() succeeded. Worked out while writing, so the file need not be read once more.
+    QString checksum() const { return m_checksum; }
     // Moves the file over the target in one step; a failed move leaves the target as it was.
     bool rename(const QString &target);
     // The temporary file; empty before initialize.
@@ -43,6 +49,8 @@ private:
     QString m_path;
     QByteArray m_key;
     CipherCalculator m_cipher;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_digest{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+    QString m_checksum;
     bool m_initialized = false;
     bool m_failed = false;
     qint64 m_maximumCipherSize = std::numeric_limits<qint64>::max();

@@ -6,6 +6,7 @@
 
 #include "ApiDravoRI.h"
 #include "Callback.h"
+#include "DownloadedFile.h"
 #include "FilesafeObjectsTO.h"
 #include "FilesafesTO.h"
 #include "Nothing.h"
@@ -41,6 +42,9 @@ public:
     bool uploadFile(const QString &objectId, const QString &localFilePath, const QString &destinationId,
                     Callback<FilesafeObjectsTO> callback, Progress progress);
     void downloadFile(const QString &objectId, const QString &localDestFilePath, qint64 bytesExpected,
+                      Callback<DownloadedFile> callback, Progress progress);
+    // The same, reporting only the size.
+    void downloadFile(const QString &objectId, const QString &localDestFilePath, qint64 bytesExpected,
                       Callback<qint64> callback, Progress progress);
 
     static constexpr int objectListTimeout = 1800000;
@@ -49,7 +53,7 @@ public:
 public slots:
     void on_readyReadDownloadFile(Request *request, DownloadFile *file);
     void on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *file, QString localDestFilePath,
-                                 Callback<qint64> callback);
+                                 Callback<DownloadedFile> callback);
 
 private:
     void moveRename(const QString &segment, const QByteArray &nameHeader, const QString &objectId,

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "AesCryptDevice.h"
 #include "ClientConfig.h"
 #include "DownloadFile.h"
 #include "EncryptionKinds.h"
@@ -16,6 +15,7 @@
 #include "RandomBytes.h"
 #include "Request.h"
 #include "StringUtil.h"
+#include "UploadCipherDevice.h"
 
 namespace {
 
@@ -62,18 +62,10 @@ bool FilesafeRI::uploadFile(const QString &objectId, const QString &localFilePat
     }
     const QByteArray iv = randomBytes(ivSizeByKind.value(uploadIvKind, 16));
 
-    auto *file = new QFile(localFilePath);
-    if (!file->open(QIODevice::ReadOnly)) {
-        qWarning() << "FilesafeRI::uploadFile: cannot open file";
-        qDebug("FilesafeRI::uploadFile: cannot open file '%s'", escapedLocal(file->fileName()).constData());
-        delete file;
-        return false;
-    }
-    auto *device = new AesCryptDevice(key, iv, file);
-    file->setParent(device);
+    auto *device = new UploadCipherDevice(localFilePath, key, iv);
     if (!device->open(QIODevice::ReadOnly)) {
-        qWarning() << "FilesafeRI::uploadFile: cannot open file to enc";
-        qDebug("FilesafeRI::uploadFile: cannot open file to enc '%s'", escapedLocal(file->fileName()).constData());
+        qWarning() << "FilesafeRI::uploadFile: cannot open file";
+        qDebug("FilesafeRI::uploadFile: cannot open file '%s'", escapedLocal(localFilePath).constData());
         delete device;
         return false;
     }
@@ -94,7 +86,7 @@ bool FilesafeRI::uploadFile(const QString &objectId, const QString &localFilePat
     });
     request->setTimeout(uploadTimeout);
 
-    QPointer<AesCryptDevice> guardedDevice(device);
+    QPointer<UploadCipherDevice> guardedDevice(device);
     connect(
         request, &Request::success, request,
         [request, callback, guardedDevice]() {
@@ -129,6 +121,19 @@ QString FilesafeRI::downloadNameTemplate(const QString &localDestFilePath) const
 
 void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestFilePath, qint64 bytesExpected,
                               Callback<qint64> callback, Progress progress)
+{
+    downloadFile(objectId, localDestFilePath, bytesExpected,
+                 Callback<DownloadedFile>::fromFunction([callback](const Result<DownloadedFile> &result) {
+                     if (result.isSuccess())
+                         callback.invokeValue(result.value().size);
+                     else
+                         callback.invokeError(result.errorCode(), result.message());
+                 }),
+                 std::move(progress));
+}
+
+void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestFilePath, qint64 bytesExpected,
+                              Callback<DownloadedFile> callback, Progress progress)
 {
     const QByteArray key = transportKey();
     if (key.isEmpty()) {
@@ -193,7 +198,7 @@ void FilesafeRI::on_readyReadDownloadFile(Request *request, DownloadFile *file)
 }
 
 void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *file, QString localDestFilePath,
-                                         Callback<qint64> callback)
+                                         Callback<DownloadedFile> callback)
 {
     if (!file || !file->finish()) {
         callback.invokeError(ERR_LOCAL_DATA, QStringLiteral("Bad padding"));
@@ -217,5 +222,5 @@ void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *
         return;
     }
     qDebug("Destination file: %s", escapedLocal(localDestFilePath).constData());
-    callback.invokeValue(received);
+    callback.invokeValue(DownloadedFile{received, file->checksum()});
 }

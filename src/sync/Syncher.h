@@ -15,6 +15,7 @@
 #include "ISyncher.h"
 #include "Nothing.h"
 #include "ProgressInfo.h"
+#include "DownloadedFile.h"
 #include "Result.h"
 #include "RunRecordGroup.h"
 #include "StorageUtil.h"
@@ -85,7 +86,7 @@ public:
 private slots:
     void on_analyzeStep2(const Result<FilesafeObjectsTO> &result);
     void on_remoteDeleteFileFinished(const EmptyResult &result);
-    void on_downloadFileFinished(const Result<qint64> &result);
+    void on_downloadFileFinished(const Result<DownloadedFile> &result);
     void on_uploadFileFinished(const Result<FilesafeObjectsTO> &result);
     void on_remoteCreateDirFinished(const Result<FilesafeObjectsTO> &result);
     void on_remoteDeleteDirFinished(const EmptyResult &result);

@@ -129,7 +129,7 @@ bool Syncher::placeConflictDownload(SyncAction *action)
     return false;
 }
 
-void Syncher::on_downloadFileFinished(const Result<qint64> &result)
+void Syncher::on_downloadFileFinished(const Result<DownloadedFile> &result)
 {
     bool alive = false;
     SyncAction *action = actionOfReply(result.errorCode(), &alive);
@@ -140,7 +140,7 @@ void Syncher::on_downloadFileFinished(const Result<qint64> &result)
     }
     bool accepted = false;
     if (result.isSuccess()) {
-        const qint64 received = result.value();
+        const qint64 received = result.value().size;
         m_setting.setLocalSize(m_setting.localSize() + received);
         if (received == action->remoteSize) {
             qInfo("Syncher::on_downloadFileFinished: file download ok (%lld bytes)", static_cast<long long>(received));
@@ -153,7 +153,8 @@ void Syncher::on_downloadFileFinished(const Result<qint64> &result)
                     action->setResult(SyncAction::STATUS_OK, QString(), QString());
                 action->updateLocalSizeFromFile(-1);
                 action->updateLocalMtimeFromFile(QDateTime());
-                action->updateChecksum(QString());
+                // Taken while the download was written, which is the file now in place.
+                action->updateChecksum(result.value().checksum);
                 m_progress.bytesDone = received;
                 m_progress.downloadedBytes += received;
                 ++m_progress.filesDownloaded;
@@ -198,11 +199,15 @@ bool Syncher::acceptUploadReply(SyncAction *action, const FilesafeObjectsTO &rep
         qWarning("Syncher::on_uploadFileFinished: returned size does not match local size");
         return fail();
     }
+    // The local checksum the state keeps; worked out once when the reply's algorithm is the same.
+    QString stateChecksum;
     if (FileUtil::isChecksumEmpty(record.checksum)) {
         qWarning("Syncher::on_uploadFileFinished: returned checksum is empty");
     } else {
         const QString algorithm = FileUtil::checksumAlgorithm(record.checksum);
         const QString local = FileUtil::calculateCheckSumLike(algorithm, action->localFilePath());
+        if (algorithm == QLatin1String("sha256"))
+            stateChecksum = local;
         if (!local.isEmpty() && local != record.checksum) {
             qWarning("Syncher::on_uploadFileFinished: returned checksum does not match local checksum (local: '%s' "
                      "remote: '%s')",
@@ -213,7 +218,7 @@ bool Syncher::acceptUploadReply(SyncAction *action, const FilesafeObjectsTO &rep
     action->setRemoteMtime(StringUtil::parseDateTime(record.mtime));
     action->setRemoteSize(record.size);
     action->setRemoteChecksum(record.checksum);
-    action->updateChecksum(QString());
+    action->updateChecksum(stateChecksum);
     action->objectId = record.objectId;
     m_progress.bytesDone = action->localSize;
     m_progress.uploadedBytes += action->localSize;

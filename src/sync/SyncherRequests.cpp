@@ -64,7 +64,7 @@ void Syncher::requestDownloadFile(SyncAction *action)
         self->on_downloadFileProgress(received, total == -1 ? remoteSize : total);
     };
     m_filesafeRI->downloadFile(action->objectId, target, action->remoteSize,
-                               Callback<qint64>(this, &Syncher::on_downloadFileFinished), relay);
+                               Callback<DownloadedFile>(this, &Syncher::on_downloadFileFinished), relay);
 }
 
 bool Syncher::requestUploadFile(SyncAction *action)

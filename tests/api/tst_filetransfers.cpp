@@ -97,6 +97,15 @@ private:
             60000);
     }
 
+    Result<DownloadedFile> downloadWithChecksum(const QString &objectId, const QString &target, qint64 expected)
+    {
+        return awaitOneResult<DownloadedFile>(
+            [&](Callback<DownloadedFile> callback) {
+                files->downloadFile(objectId, target, expected, callback, nullptr);
+            },
+            60000);
+    }
+
     QString target() const { return folder->filePath(QStringLiteral("target.bin")); }
 
 private slots:
@@ -171,9 +180,9 @@ private slots:
         const RemoteObjectRecord stored = uploaded.value().objects.first();
         QCOMPARE(stored.path, "/" + name);
         QCOMPARE(stored.size, size);
-        QCOMPARE(stored.checksum,
-                 "sha256:" +
-                     QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
+        const QString checksum =
+            "sha256:" + QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(stored.checksum, checksum);
         QCOMPARE(store().content(stored.objectId), content);
 
         QVERIFY(writeFile(target(), oldContent));
@@ -185,6 +194,14 @@ private slots:
         QCOMPARE(readFile(target()), content);
         QCOMPARE(lastTotal, cipherSize);
         QCOMPARE(entries(folder->path()), QStringList({name, "target.bin"}));
+
+        // Once more with the checksum taken while writing: it is that of the file now in place.
+        QVERIFY(writeFile(target(), oldContent));
+        const auto again = downloadWithChecksum(stored.objectId, target(), size);
+        QVERIFY2(again.isSuccess(), qPrintable(again.message()));
+        QCOMPARE(again.value().size, size);
+        QCOMPARE(again.value().checksum, checksum);
+        QCOMPARE(readFile(target()), content);
     }
 
     void newVersionGoesToTheObject()

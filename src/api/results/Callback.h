@@ -35,6 +35,14 @@ public:
         };
     }
 
+    // A callback that hands each result to a function: lets one result type be delivered as another.
+    static Callback fromFunction(Function function)
+    {
+        Callback callback;
+        callback.m_function = std::move(function);
+        return callback;
+    }
+
     bool isSet() const { return static_cast<bool>(m_function); }
 
     void invoke(const Result<T> &result) const

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QIODevice>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// The body of an upload: the AES-256-CBC (PKCS#7) encryption of a local file, with its length known
+// up front. A thread of its own reads and encrypts the file a block ahead, so the network layer,
+// which asks for a small piece at a time, gets each piece at once instead of waiting for the file
+// and the cipher. One pass over the file: no position but the present one can be sought.
+class UploadCipherDevice : public QIODevice
+{
+public:
+    UploadCipherDevice(const QString &path, const QByteArray &key, const QByteArray &iv, QObject *parent = nullptr);
+    ~UploadCipherDevice() override;
+
+    // Opens the file and starts encrypting; only ReadOnly is taken. False when the file cannot be
+    // opened or the key or IV do not fit the cipher.
+    bool open(OpenMode mode) override;
+    void close() override;
+    bool isSequential() const override { return false; }
+    // The length of the padded cipher text of the file as it was when opened.
+    qint64 size() const override { return m_size; }
+    // Only where reading stands.
+    bool seek(qint64 position) override;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    bool startWorker();
+    void stopWorker();
+
+    QFile m_file;
+    QByteArray m_key;
+    QByteArray m_iv;
+    qint64 m_size = 0;
+    std::thread m_worker;
+
+    // Shared with the worker, under m_lock.
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_blocks;
+    // How much of the front block has been handed out.
+    qsizetype m_frontTaken = 0;
+    bool m_encryptedAll = false;
+    bool m_failed = false;
+    bool m_stopping = false;
+};
