@@ -11,7 +11,7 @@
 
 option(KELVARA_PRECOMPILE_HEADERS "Precompile the Qt and standard headers the code has in common" ON)
 
-set(KELVARA_COMMON_HEADERS
+set(KELVARA_QTCORE_HEADERS
     <QtCore/QBuffer> <QtCore/QByteArray> <QtCore/QCoreApplication> <QtCore/QCryptographicHash>
     <QtCore/QDateTime> <QtCore/QDebug> <QtCore/QDir> <QtCore/QDirIterator> <QtCore/QElapsedTimer>
     <QtCore/QEventLoop> <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QHash> <QtCore/QIODevice>
@@ -21,24 +21,30 @@ set(KELVARA_COMMON_HEADERS
     <QtCore/QSaveFile> <QtCore/QSet> <QtCore/QSettings> <QtCore/QStandardPaths> <QtCore/QString>
     <QtCore/QStringList> <QtCore/QTemporaryDir> <QtCore/QTextStream> <QtCore/QThread> <QtCore/QTimer>
     <QtCore/QTranslator> <QtCore/QUrl> <QtCore/QVariant> <QtCore/QtEndian>
+    <algorithm> <functional> <map> <memory> <optional> <string> <utility> <vector>)
+set(KELVARA_QTNETWORK_HEADERS
+    <QtNetwork/QAuthenticator> <QtNetwork/QHostInfo> <QtNetwork/QLocalServer> <QtNetwork/QLocalSocket>
+    <QtNetwork/QNetworkAccessManager> <QtNetwork/QNetworkCookie> <QtNetwork/QNetworkProxy>
+    <QtNetwork/QNetworkReply> <QtNetwork/QNetworkRequest> <QtNetwork/QSslError> <QtNetwork/QSslSocket>)
+set(KELVARA_COMMON_HEADERS ${KELVARA_QTCORE_HEADERS} ${KELVARA_QTNETWORK_HEADERS}
     <QtGui/QColor> <QtGui/QDesktopServices> <QtGui/QFont> <QtGui/QGuiApplication> <QtGui/QIcon>
     <QtGui/QPainter> <QtGui/QPixmap> <QtGui/QScreen> <QtGui/QStandardItemModel>
     <QtWidgets/QApplication> <QtWidgets/QBoxLayout> <QtWidgets/QCheckBox> <QtWidgets/QComboBox>
     <QtWidgets/QDialog> <QtWidgets/QFrame> <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtWidgets/QPushButton>
     <QtWidgets/QWidget>
-    <QtNetwork/QAuthenticator> <QtNetwork/QHostInfo> <QtNetwork/QLocalServer> <QtNetwork/QLocalSocket>
-    <QtNetwork/QNetworkAccessManager> <QtNetwork/QNetworkCookie> <QtNetwork/QNetworkProxy>
-    <QtNetwork/QNetworkReply> <QtNetwork/QNetworkRequest> <QtNetwork/QSslError> <QtNetwork/QSslSocket>
-    <QtSql/QSqlDatabase> <QtSql/QSqlError> <QtSql/QSqlQuery>
-    <algorithm> <functional> <map> <memory> <optional> <string> <utility> <vector>)
+    <QtSql/QSqlDatabase> <QtSql/QSqlError> <QtSql/QSqlQuery>)
 
 # The Qt modules whose macros (QT_CORE_LIB, ...) every kelvara_core user is compiled with.
 set(KELVARA_COMMON_HEADER_MODULES Qt6::Core Qt6::Gui Qt6::Network Qt6::Svg Qt6::Widgets)
 
-# Gives target a precompiled copy of the common headers of its own.
+# Gives target a precompiled copy of its own of the common headers, or of the given ones.
 function(kelvara_precompile_common_headers target)
+    set(headers ${ARGN})
+    if(NOT headers)
+        set(headers ${KELVARA_COMMON_HEADERS})
+    endif()
     if(KELVARA_PRECOMPILE_HEADERS)
-        target_precompile_headers(${target} PRIVATE ${KELVARA_COMMON_HEADERS})
+        target_precompile_headers(${target} PRIVATE ${headers})
     endif()
 endfunction()
 
