@@ -3,6 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh build-tests -DCMAKE_BUILD_TYPE=Debug -DKELVARA_SANITIZE=ON
+# The test build leaves out the bench programs, which no test runs, links with lld, and keeps line tables
+# only (-g1): the sanitizers' stack traces still name file and line, but a debugger shows no local variables.
+bash scripts/build.sh build-tests -DCMAKE_BUILD_TYPE=Debug -DKELVARA_SANITIZE=ON \
+    -DKELVARA_BUILD_BENCH=OFF -DKELVARA_LINKER=lld -DCMAKE_CXX_FLAGS_DEBUG=-g1
 # The credential-store tests talk to a real Secret Service: a private D-Bus session and keyring.
-bash scripts/with-keyring.sh ctest --test-dir build-tests --output-on-failure -j "$(nproc)" "$@"
+# Many tests spend their time waiting on child processes, mounts and time-outs, so twice as many run as
+# there are cores.
+bash scripts/with-keyring.sh ctest --test-dir build-tests --output-on-failure -j "$((2 * $(nproc)))" "$@"
