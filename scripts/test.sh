@@ -8,6 +8,7 @@ bash scripts/install-deps.sh
 bash scripts/build.sh build-tests -DCMAKE_BUILD_TYPE=Debug -DKELVARA_SANITIZE=ON \
     -DKELVARA_BUILD_BENCH=OFF -DKELVARA_LINKER=lld -DCMAKE_CXX_FLAGS_DEBUG=-g1
 # The credential-store tests talk to a real Secret Service: a private D-Bus session and keyring.
-# Many tests spend their time waiting on child processes, mounts and time-outs, so twice as many run as
-# there are cores.
-bash scripts/with-keyring.sh ctest --test-dir build-tests --output-on-failure -j "$((2 * $(nproc)))" "$@"
+# Many tests spend their time waiting on child processes, mounts and time-outs, so a small machine runs
+# at least four at once; a larger one runs one per core, which keeps the timing tests' margins.
+cores=$(nproc)
+bash scripts/with-keyring.sh ctest --test-dir build-tests --output-on-failure -j "$((cores < 4 ? 4 : cores))" "$@"
