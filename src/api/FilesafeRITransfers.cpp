@@ -64,8 +64,13 @@ bool FilesafeRI::uploadFile(const QString &objectId, const QString &localFilePat
 
     auto *device = new UploadCipherDevice(localFilePath, key, iv);
     if (!device->open(QIODevice::ReadOnly)) {
-        qWarning() << "FilesafeRI::uploadFile: cannot open file";
-        qDebug("FilesafeRI::uploadFile: cannot open file '%s'", escapedLocal(localFilePath).constData());
+        if (device->sourceOpened()) {
+            qWarning() << "FilesafeRI::uploadFile: cannot open file to enc";
+            qDebug("FilesafeRI::uploadFile: cannot open file to enc '%s'", escapedLocal(localFilePath).constData());
+        } else {
+            qWarning() << "FilesafeRI::uploadFile: cannot open file";
+            qDebug("FilesafeRI::uploadFile: cannot open file '%s'", escapedLocal(localFilePath).constData());
+        }
         delete device;
         return false;
     }

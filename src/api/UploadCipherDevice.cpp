@@ -26,7 +26,10 @@ UploadCipherDevice::~UploadCipherDevice()
 
 bool UploadCipherDevice::open(OpenMode mode)
 {
-    if (isOpen() || (mode & ReadWrite) != ReadOnly || !m_file.open(QIODevice::ReadOnly))
+    if (isOpen() || (mode & ReadWrite) != ReadOnly)
+        return false;
+    m_sourceOpened = m_file.open(QIODevice::ReadOnly);
+    if (!m_sourceOpened)
         return false;
     m_size = cipherBlock * (m_file.size() / cipherBlock + 1);
     if (!startWorker()) {

@@ -22,6 +22,8 @@ public:
     // Opens the file and starts encrypting; only ReadOnly is taken. False when the file cannot be
     // opened or the key or IV do not fit the cipher.
     bool open(OpenMode mode) override;
+    // After a failed open: whether the file itself opened (so the cipher refused the key or IV).
+    bool sourceOpened() const { return m_sourceOpened; }
     void close() override;
     bool isSequential() const override { return false; }
     // The length of the padded cipher text of the file as it was when opened.
@@ -41,6 +43,7 @@ private:
     QByteArray m_key;
     QByteArray m_iv;
     qint64 m_size = 0;
+    bool m_sourceOpened = false;
     std::thread m_worker;
 
     // Shared with the worker, under m_lock.

@@ -94,11 +94,14 @@ private slots:
         UploadCipherDevice missing(folder.filePath(QStringLiteral("missing.bin")), Key, Iv);
         QVERIFY(!missing.open(QIODevice::ReadOnly));
         QVERIFY(!missing.isOpen());
+        QVERIFY(!missing.sourceOpened());
 
         const QString path = folder.filePath(QStringLiteral("plain.bin"));
         QVERIFY(writeFile(path, "content"));
         UploadCipherDevice shortKey(path, Key.left(16), Iv);
         QVERIFY(!shortKey.open(QIODevice::ReadOnly));
+        // The file opened; the cipher refused: the upload names the two failures apart.
+        QVERIFY(shortKey.sourceOpened());
         UploadCipherDevice shortIv(path, Key, Iv.left(8));
         QVERIFY(!shortIv.open(QIODevice::ReadOnly));
         UploadCipherDevice forWriting(path, Key, Iv);
