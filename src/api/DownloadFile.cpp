@@ -40,8 +40,6 @@ bool DownloadFile::initialize(const QString &ivText)
     const QByteArray iv = QByteArray::fromHex(ivText.toLatin1());
     if (!m_cipher.decryptInit(EVP_aes_256_cbc(), m_key, iv))
         return false;
-    if (!m_digest || EVP_DigestInit_ex(m_digest.get(), EVP_sha256(), nullptr) != 1)
-        return false;
     // Created exclusively under a fresh name, so no file of the user's is ever opened for writing.
     if (!m_file.open())
         return false;
@@ -82,7 +80,8 @@ bool DownloadFile::writePlain(const char *where)
         qDebug("DownloadFile::%s: Invalid write to %s", where, m_path.toLocal8Bit().constData());
         return false;
     }
-    return plain.isEmpty() || EVP_DigestUpdate(m_digest.get(), plain.constData(), std::size_t(plain.size())) == 1;
+    m_digest.addBytes(plain);
+    return true;
 }
 
 bool DownloadFile::finish()
@@ -96,12 +95,7 @@ bool DownloadFile::finish()
     if (!m_file.flush())
         return false;
     m_file.close();
-    QByteArray digest(EVP_MAX_MD_SIZE, '\0');
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(m_digest.get(), reinterpret_cast<unsigned char *>(digest.data()), &length) != 1)
-        return false;
-    digest.truncate(int(length));
-    m_checksum = QStringLiteral("sha256:") + QString::fromLatin1(digest.toHex());
+    m_checksum = QStringLiteral("sha256:") + QString::fromLatin1(m_digest.result().toHex());
     return true;
 }
 

@@ -6,11 +6,9 @@
 #include <QTemporaryFile>
 
 #include <limits>
-#include <memory>
-
-#include <openssl/evp.h>
 
 #include "CipherCalculator.h"
+#include "DigestCalculator.h"
 
 // The receiving end of one download: decrypts the pieces of the reply as they arrive into a
 // temporary file of its own beside the target, and puts it in place only when asked. Unless that
@@ -49,7 +47,7 @@ private:
     QString m_path;
     QByteArray m_key;
     CipherCalculator m_cipher;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_digest{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+    DigestCalculator m_digest{EVP_sha256()};
     QString m_checksum;
     bool m_initialized = false;
     bool m_failed = false;

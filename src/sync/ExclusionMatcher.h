@@ -21,7 +21,7 @@ public:
     explicit ExclusionMatcher(const QList<QRegularExpression> &patterns);
 
     bool isEmpty() const { return !m_hasCombined && m_separate.isEmpty(); }
-    // True when a pattern of the list matches the whole name.
+    // True when a pattern of the list matches somewhere in the name, as QRegularExpression::match finds it.
     bool matchesName(QStringView name) const;
     // True when no component of the relative path ("/" between them) matches a pattern.
     bool isPathValid(const QString &relativePath) const;
