@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <functional>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -457,6 +458,9 @@ int main(int argc, char *argv[])
         << Qt::endl;
 
     const auto noChange = [&](int files) {
+        // Heap freed by the runs before stays with the process and counts in the size before, and
+        // the measured runs would partly reuse it: handed back first, the figure is what they need.
+        malloc_trim(0);
         BenchMeasures::resetPeakMemory();
         const long before = BenchMeasures::statusKiB("VmRSS:");
         double bestSync = 1e18;

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSvgRenderer>
 
@@ -39,8 +38,6 @@ struct timespec fileTime(const QDateTime &time)
     }
     return stamp;
 }
-
-const QRegularExpression checksumPrefix(QStringLiteral("^\\w+:"));
 
 struct HashKind
 {
@@ -85,9 +82,20 @@ QByteArray digestOf(QFile &file, const EVP_MD *digest)
     return result;
 }
 
+// The algorithm's name with its colon, as "^\w+:" finds it (\w: ASCII letters, digits and "_"); empty
+// without one. Looked at twice per file of a run, so without an expression.
 QString prefixOf(const QString &checksum)
 {
-    return checksumPrefix.match(checksum).captured(0);
+    const auto isWordCharacter = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+    };
+    qsizetype length = 0;
+    while (length < checksum.size() && isWordCharacter(checksum.at(length)))
+        ++length;
+    if (length == 0 || length == checksum.size() || checksum.at(length) != QLatin1Char(':'))
+        return QString();
+    return checksum.left(length + 1);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -195,12 +196,52 @@ QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting)
 QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting, bool *ok)
 {
     QHash<QString, FsObject> objects;
+    std::vector<FsObject> loaded;
+    const bool read = loadRows(setting, loaded);
     if (ok) {
-        *ok = false;
+        *ok = read;
     }
+    // Sized once: growing the table moves every object.
+    objects.reserve(qsizetype(loaded.size()));
+    for (FsObject &object : loaded) {
+        const QString key = object.path();
+        objects.emplace(key, std::move(object));
+    }
+    return objects;
+}
+
+QMap<QString, FsObject> FileObjectDao::loadInPathOrder(const SyncSetting &setting, bool *ok)
+{
+    QMap<QString, FsObject> objects;
+    std::vector<FsObject> loaded;
+    const bool read = loadRows(setting, loaded);
+    if (ok) {
+        *ok = read;
+    }
+    // Sorted first, so each object goes in at the end of the map without a search. Stable: of rows
+    // with one path the last one read stays, as in load.
+    std::vector<FsObject *> ordered;
+    ordered.reserve(loaded.size());
+    for (FsObject &object : loaded) {
+        ordered.push_back(&object);
+    }
+    const auto earlier = [](const FsObject *a, const FsObject *b) { return a->path() < b->path(); };
+    // Rows are often stored in path order already.
+    if (!std::is_sorted(ordered.cbegin(), ordered.cend(), earlier)) {
+        std::stable_sort(ordered.begin(), ordered.end(), earlier);
+    }
+    for (FsObject *object : ordered) {
+        const QString key = object->path();
+        objects.insert(objects.cend(), key, std::move(*object));
+    }
+    return objects;
+}
+
+bool FileObjectDao::loadRows(const SyncSetting &setting, std::vector<FsObject> &loaded)
+{
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileObjectDao::load", db)) {
-        return objects;
+        return false;
     }
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -210,13 +251,11 @@ QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting, bool *o
     query.bindValue(QStringLiteral(":settingsId"), setting.id());
     if (!m_database->exec(query)) {
         qWarning("FileObjectDao::load: load failed, returning empty");
-        return objects;
+        return false;
     }
     ValueReleaser releaser(m_filter.getKey());
     StoredTimeCache times;
     StoredRows row(query);
-    // Gathered first so that the table is sized once: growing it moves every object.
-    std::vector<FsObject> loaded;
     while (row.next()) {
         QString path;
         try {
@@ -238,15 +277,7 @@ QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting, bool *o
         }
         loaded.push_back(std::move(object));
     }
-    objects.reserve(qsizetype(loaded.size()));
-    for (FsObject &object : loaded) {
-        const QString key = object.path();
-        objects.emplace(key, std::move(object));
-    }
-    if (ok) {
-        *ok = true;
-    }
-    return objects;
+    return true;
 }
 
 FsObject FileObjectDao::loadObject(const QString &path, const SyncSetting &setting)

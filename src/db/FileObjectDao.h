@@ -4,6 +4,9 @@
 #include "SensitiveValueFilter.h"
 
 #include <QHash>
+#include <QMap>
+
+#include <vector>
 
 class DravoDatabase;
 class QSqlDatabase;
@@ -21,6 +24,8 @@ public:
     QHash<QString, FsObject> load(const SyncSetting &setting);
     // As load; ok tells a failed query from a setting without stored objects.
     QHash<QString, FsObject> load(const SyncSetting &setting, bool *ok);
+    // As load, keyed in ascending path order.
+    QMap<QString, FsObject> loadInPathOrder(const SyncSetting &setting, bool *ok);
     FsObject loadObject(const QString &path, const SyncSetting &setting) override;
     // Gives the object, and everything below a folder, the new path prefix in one transaction.
     void move(const QString &newObjectId, const QString &oldObjectId, const QString &oldPath, const QString &newPath,
@@ -30,6 +35,8 @@ public:
     DravoDatabase *database() const { return m_database; }
 
 private:
+    // The readable rows of the setting in the order read; false when the query failed.
+    bool loadRows(const SyncSetting &setting, std::vector<FsObject> &loaded);
     void rollbackMove(QSqlDatabase &db);
 
     DravoDatabase *m_database;

@@ -53,8 +53,9 @@ void ProgressInfo::resetCounts()
     failedCount = 0;
 }
 
-void ProgressInfo::countAction(const SyncAction &counted)
+ProgressInfo::ActionShare ProgressInfo::shareOf(const SyncAction &counted)
 {
+    ActionShare share;
     switch (counted.actionType) {
     case SyncAction::ActionUndefined:
     case SyncAction::NoAction:
@@ -62,16 +63,69 @@ void ProgressInfo::countAction(const SyncAction &counted)
     case SyncAction::RemoveSyncState:
         break;
     default:
-        ++maxProgressValue;
-        if (counted.executed)
-            ++currentProgressValue;
+        share.progressMax = 1;
+        share.progressDone = counted.executed ? 1 : 0;
     }
     if (counted.type == FsObject::typeFile)
-        ++fileCount;
+        share.files = 1;
     else if (counted.type == FsObject::typeDir)
-        ++folderCount;
+        share.folders = 1;
     if (counted.status != SyncAction::STATUS_OK && !counted.isWarning())
-        ++failedCount;
+        share.failed = 1;
+    return share;
+}
+
+void ProgressInfo::ActionShare::add(const ActionShare &other, int sign)
+{
+    progressMax += sign * other.progressMax;
+    progressDone += sign * other.progressDone;
+    files += sign * other.files;
+    folders += sign * other.folders;
+    failed += sign * other.failed;
+}
+
+void ProgressInfo::countAction(const SyncAction &counted)
+{
+    const ActionShare share = shareOf(counted);
+    maxProgressValue += share.progressMax;
+    currentProgressValue += share.progressDone;
+    fileCount += share.files;
+    folderCount += share.folders;
+    failedCount += share.failed;
+}
+
+void ProgressInfo::countQueue(const QList<SyncAction *> &queue, qsizetype current)
+{
+    if (m_queueShares.size() != size_t(queue.size())) {
+        m_queueShares.clear();
+        m_queueTotal = ActionShare();
+        for (const SyncAction *counted : queue) {
+            m_queueShares.push_back(shareOf(*counted));
+            m_queueTotal.add(m_queueShares.back(), 1);
+        }
+    } else {
+        const qsizetype last = qMin(current, queue.size() - 1);
+        for (qsizetype index = m_queueChangesFrom; index <= last; ++index) {
+            ActionShare &share = m_queueShares[size_t(index)];
+            m_queueTotal.add(share, -1);
+            share = shareOf(*queue.at(index));
+            m_queueTotal.add(share, 1);
+        }
+    }
+    // The present action may still change before the next count.
+    m_queueChangesFrom = qMax<qsizetype>(current, 0);
+    maxProgressValue = m_queueTotal.progressMax;
+    currentProgressValue = m_queueTotal.progressDone;
+    fileCount = m_queueTotal.files;
+    folderCount = m_queueTotal.folders;
+    failedCount = m_queueTotal.failed;
+}
+
+void ProgressInfo::forgetQueue()
+{
+    m_queueShares.clear();
+    m_queueTotal = ActionShare();
+    m_queueChangesFrom = 0;
 }
 
 int ProgressInfo::countActions(const QList<SyncAction *> &actions)

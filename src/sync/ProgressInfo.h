@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 class FilesafeObjectsTO;
 
 // The progress record of a sync run, filled by the syncher and passed by reference with each
@@ -40,6 +42,12 @@ public:
     void countAction(const SyncAction &counted);
     int countActions(const QList<SyncAction *> &actions);
     int countActions(const QList<SyncAction> &actions);
+    // Counts an execution queue as countActions does, without going over it whole each time: the
+    // walk settles the actions in order, so only those from the one present at the last count up to
+    // the present one (at index current) can have changed since. A queue of another size is counted
+    // whole; forgetQueue before counting a new queue.
+    void countQueue(const QList<SyncAction *> &queue, qsizetype current);
+    void forgetQueue();
     void countRemoteObjects(const FilesafeObjectsTO &objects);
 
     // "safe: folder/name" of the object in progress.
@@ -92,5 +100,23 @@ public:
     qint32 failedCount = 0;
 
 private:
+    // What one action adds to the counts.
+    struct ActionShare
+    {
+        qint32 progressMax = 0;
+        qint32 progressDone = 0;
+        qint32 files = 0;
+        qint32 folders = 0;
+        qint32 failed = 0;
+
+        void add(const ActionShare &other, int sign);
+    };
+
+    static ActionShare shareOf(const SyncAction &counted);
     void resetCounts();
+
+    // The shares of the queue and their sum as countQueue counted them last.
+    std::vector<ActionShare> m_queueShares;
+    ActionShare m_queueTotal;
+    qsizetype m_queueChangesFrom = 0;
 };

@@ -25,65 +25,16 @@ QString joined(const QString &folder, const QString &name)
 
 } // namespace
 
-SyncAction::SyncAction() : QObject(nullptr), tempId(takeTempId()) {}
-
-SyncAction::SyncAction(const SyncAction &other) : QObject(nullptr)
-{
-    copyFields(other);
-}
-
-SyncAction &SyncAction::operator=(const SyncAction &other)
-{
-    if (this != &other)
-        copyFields(other);
-    return *this;
-}
-
-SyncAction::~SyncAction() = default;
+SyncAction::SyncAction() : tempId(takeTempId()) {}
 
 qint64 SyncAction::takeTempId()
 {
     return nextTempId--;
 }
 
-void SyncAction::copyFields(const SyncAction &other)
-{
-    actionType = other.actionType;
-    objectId = other.objectId;
-    name = other.name;
-    dirPath = other.dirPath;
-    localDir = other.localDir;
-    safeId = other.safeId;
-    safeName = other.safeName;
-    safeType = other.safeType;
-    remoteDir = other.remoteDir;
-    type = other.type;
-    localMtime = other.localMtime;
-    remoteMtime = other.remoteMtime;
-    access = other.access;
-    localSize = other.localSize;
-    remoteSize = other.remoteSize;
-    localChecksum = other.localChecksum;
-    remoteChecksum = other.remoteChecksum;
-    oldName = other.oldName;
-    oldDirPath = other.oldDirPath;
-    oldObjectId = other.oldObjectId;
-    ambiguousMatch = other.ambiguousMatch;
-    status = other.status;
-    executed = other.executed;
-    requested = other.requested;
-    skipped = other.skipped;
-    execErrMsg = other.execErrMsg;
-    execErrDetails = other.execErrDetails;
-    reason = other.reason;
-    shoid = other.shoid;
-    tempId = other.tempId;
-}
-
 void SyncAction::clear()
 {
-    SyncAction fresh;
-    copyFields(fresh);
+    *this = SyncAction();
     status = STATUS_OK;
 }
 

@@ -15,11 +15,11 @@ class SyncSetting;
 class SynchronizedFile;
 
 // One planned or executed step of a sync run for one path of one sync setting. A plain value that
-// is copied freely through lists and signals; it derives from QObject only to publish its two
-// enumerations, whose names appear in log lines. Copies take every field and nothing of the QObject.
-class SyncAction : public QObject
+// is copied freely through lists and signals; a run makes one per path, so it carries no QObject.
+// Its two enumerations are published for their names, which appear in log lines.
+class SyncAction
 {
-    Q_OBJECT
+    Q_GADGET
 
 public:
     // The numbers are stored in the history: never change them. A fixed width, as numbers outside the
@@ -118,9 +118,12 @@ public:
     Q_ENUM(ActionStatus)
 
     SyncAction();
-    SyncAction(const SyncAction &other);
-    SyncAction &operator=(const SyncAction &other);
-    ~SyncAction() override;
+    // Copies take every field, the tempId too.
+    SyncAction(const SyncAction &other) = default;
+    SyncAction(SyncAction &&other) noexcept = default;
+    SyncAction &operator=(const SyncAction &other) = default;
+    SyncAction &operator=(SyncAction &&other) noexcept = default;
+    ~SyncAction() = default;
 
     // Resets every field as a new action has them, but with STATUS_OK and a fresh tempId.
     void clear();
@@ -246,7 +249,6 @@ public:
     qint64 tempId = 0;
 
 private:
-    void copyFields(const SyncAction &other);
     static qint64 takeTempId();
 
     static qint64 nextTempId;

@@ -21,41 +21,36 @@ QString escaped(const QString &path)
 
 SyncState::ScanResult SyncState::scan(const QString &basePath)
 {
+    ScanLog log;
+    return scan(basePath, log);
+}
+
+SyncState::ScanResult SyncState::scan(const QString &basePath, ScanLog &log)
+{
     ScanResult result;
     const QString base = QDir::fromNativeSeparators(basePath);
     const QFileInfo baseInfo(base);
     if (!baseInfo.exists()) {
-        qCritical("SyncState::scan: Local base dir does not exist");
-        qDebug("SyncState::scan: Local base dir %s does not exist", qUtf8Printable(escaped(base)));
+        log.critical(QStringLiteral("SyncState::scan: Local base dir does not exist"));
+        log.debug(QStringLiteral("SyncState::scan: Local base dir %1 does not exist").arg(escaped(base)));
         return result;
     }
     if (!baseInfo.isDir()) {
-        qCritical("SyncState::scan: Local base dir is not a folder");
-        qDebug("SyncState::scan: Local base dir %s is not a folder", qUtf8Printable(escaped(base)));
+        log.critical(QStringLiteral("SyncState::scan: Local base dir is not a folder"));
+        log.debug(QStringLiteral("SyncState::scan: Local base dir %1 is not a folder").arg(escaped(base)));
         return result;
     }
-    std::vector<FsObject> listed;
-    qint64 totalSize = 0;
-    if (!scanDir(totalSize, base, listed))
-        return result;
-    // In ascending order each object goes in at the end of the map, without a search; of equal
-    // paths the last one listed stays, as repeated insertion would leave it.
-    std::vector<const FsObject *> ordered;
-    ordered.reserve(listed.size());
-    for (const FsObject &object : listed)
-        ordered.push_back(&object);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const FsObject *a, const FsObject *b) { return a->path() < b->path(); });
     QMap<QString, FsObject> objects;
-    for (const FsObject *object : ordered)
-        objects.insert(objects.cend(), object->path(), *object);
+    qint64 totalSize = 0;
+    if (!scanDir(totalSize, base, objects, log))
+        return result;
     result.ok = true;
     result.state = SyncState(std::move(objects));
     result.totalSize = totalSize;
     return result;
 }
 
-bool SyncState::scanDir(qint64 &totalSize, const QString &basePath, std::vector<FsObject> &objects)
+bool SyncState::scanDir(qint64 &totalSize, const QString &basePath, QMap<QString, FsObject> &objects, ScanLog &log)
 {
     // A base with a final "/" gives keys below it; without one the keys start with its own name,
     // which then also counts as one level of depth.
@@ -63,29 +58,35 @@ bool SyncState::scanDir(qint64 &totalSize, const QString &basePath, std::vector<
     const QString keyPrefix =
         keysBelowBase ? QString() : basePath.mid(basePath.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1Char('/');
     const int baseLevels = keysBelowBase ? 1 : 0;
+    // A scan away from the event loop's thread has no events of its own to poll.
+    const bool pollEvents = !log.holdsBack();
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     return listLocalTree(basePath, [&](const LocalTreeEntry &entry) {
         const QString relativePath = keyPrefix + entry.relativePath;
         if (entry.components - baseLevels >= kMaxFolderDepth) {
-            qWarning("Maximum folder depth of %d was achieved", kMaxFolderDepth);
-            qDebug("Maximum folder depth of %d was achieved for %s", kMaxFolderDepth,
-                   qUtf8Printable(escaped(relativePath)));
+            log.warning(QStringLiteral("Maximum folder depth of %1 was achieved").arg(kMaxFolderDepth));
+            log.debug(QStringLiteral("Maximum folder depth of %1 was achieved for %2")
+                          .arg(QString::number(kMaxFolderDepth), escaped(relativePath)));
             return;
         }
         totalSize += entry.size;
         // In UTC: converting each time to local time would cost more than listing the entry, and
         // the engine compares times as instants.
-        objects.emplace_back(QString(), relativePath, entry.size,
-                             QDateTime::fromMSecsSinceEpoch(entry.mtimeMsecs, Qt::UTC), QDateTime(), QString(),
-                             entry.isDir ? FsObject::typeDir : FsObject::typeFile, QString(), QString());
+        FsObject object(QString(), relativePath, entry.size, QDateTime::fromMSecsSinceEpoch(entry.mtimeMsecs, Qt::UTC),
+                        QDateTime(), QString(), entry.isDir ? FsObject::typeDir : FsObject::typeFile, QString(),
+                        QString());
+        // The lister gives ascending paths, so each object goes in at the end without a search. Of
+        // paths that normalise alike the one listed last stays.
+        const QString key = object.path();
+        objects.insert(objects.cend(), key, std::move(object));
         // Often enough that the window never waits noticeably, seldom enough that a large tree is not
         // held up by polling for events after every entry.
-        if (sinceEvents.elapsed() >= kEventInterval) {
+        if (pollEvents && sinceEvents.elapsed() >= kEventInterval) {
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }
-    });
+    }, log);
 }
 
 int SyncState::countFiles() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FsObject.h"
+#include "ScanLog.h"
 
 #include <QMap>
 #include <QString>
@@ -26,6 +27,9 @@ public:
     // Scans the tree below basePath. With a final "/" the keys lie below the base folder; without
     // one they start with the base folder's own name.
     static ScanResult scan(const QString &basePath);
+    // As scan, writing to the log given. With a held-back log the scan runs away from the event
+    // loop's thread and polls no events.
+    static ScanResult scan(const QString &basePath, ScanLog &log);
 
     int size() const { return static_cast<int>(m_objects.size()); }
     int countFiles() const;
@@ -41,7 +45,7 @@ public:
 
 private:
     // Lists the tree below basePath into objects; false when a folder of it could not be listed.
-    static bool scanDir(qint64 &totalSize, const QString &basePath, std::vector<FsObject> &objects);
+    static bool scanDir(qint64 &totalSize, const QString &basePath, QMap<QString, FsObject> &objects, ScanLog &log);
 
     QMap<QString, FsObject> m_objects;
 };

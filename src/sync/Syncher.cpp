@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <algorithm>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include "FileObjectDao.h"
 #include "FileSafeDao.h"
 #include "FilesafeRI.h"
+#include "LocalScanJob.h"
 #include "MailInSyncUtil.h"
 #include "MoveRename.h"
 #include "PathEncryptor.h"
@@ -84,6 +86,53 @@ private:
     QMap<QString, FsObject>::const_iterator m_end;
 };
 
+// True when QDir::cleanPath leaves the path as it is: no empty, "." or ".." part, so also no "/" at
+// either end.
+bool isCleanPath(QStringView path)
+{
+    qsizetype start = 0;
+    while (true) {
+        qsizetype end = path.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = path.size();
+        const QStringView part = path.mid(start, end - start);
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+        if (end == path.size())
+            return true;
+        start = end + 1;
+    }
+}
+
+// Splits the views' paths into folder and name as QDir::cleanPath gives them. Files of one folder come
+// one after another, so each takes the folder text of the one before instead of a copy of its own.
+class PathSplitter
+{
+public:
+    void split(const QString &path, QString &folder, QString &name)
+    {
+        if (!isCleanPath(path)) {
+            const QString cleaned = QDir::cleanPath(path);
+            name = cleaned.section(QLatin1Char('/'), -1);
+            folder = cleaned;
+            folder.truncate(cleaned.size() - name.size());
+            folder = QDir::cleanPath(folder);
+            if (folder == QLatin1String("."))
+                folder.clear();
+            return;
+        }
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        name = path.mid(slash + 1);
+        const QStringView parent = slash < 0 ? QStringView() : QStringView(path).left(slash);
+        if (parent != m_lastFolder)
+            m_lastFolder = parent.toString();
+        folder = m_lastFolder;
+    }
+
+private:
+    QString m_lastFolder;
+};
+
 } // namespace
 
 void ISyncher::registerMetaTypes()
@@ -120,9 +169,15 @@ Syncher::~Syncher()
 
 void Syncher::releaseExecutionQueue()
 {
-    for (SyncAction *action : std::as_const(m_executionQueue))
-        action->deleteLater();
+    // Receivers of syncExecutedAll and callers further up the stack may still hold the actions:
+    // they go with the event loop's deferred deletion of their owner.
+    if (m_queueOwner) {
+        m_queueOwner->actions = std::move(m_executionQueue);
+        m_queueOwner->deleteLater();
+        m_queueOwner = nullptr;
+    }
     m_executionQueue.clear();
+    m_progress.forgetQueue();
     m_nextAction = 0;
     m_currentAction = -1;
     m_replyInWalk = ReplyInWalk::None;
@@ -441,28 +496,32 @@ void Syncher::collectRemainingViews()
     collectStatusInfoFinished(local, last, remote);
 }
 
+QString Syncher::localScanBase() const
+{
+    QString base = QDir::fromNativeSeparators(m_setting.localDir());
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base;
+}
+
 bool Syncher::collectLastStatus(SyncState &view)
 {
+    // The local folder is scanned meanwhile on another thread. The folder of an encrypted setting
+    // waits for the check of its drive daemon, so it is scanned in place later.
+    m_localScan.reset();
+    if (!m_setting.isEncrypted())
+        m_localScan = LocalScanJob::start(localScanBase());
     qDebug("Syncher::collectLastStatus: Before call to emitProgressAndProcessEvents() ok: true");
     if (!emitProgressAndProcessEvents(true, ProgressInfo::Activity_CollectStatusInfo_Progress,
                                       QStringLiteral("Load last status ..."), nullptr))
         return false;
     bool loaded = false;
-    const QHash<QString, FsObject> rows = m_fileObjectDao->load(m_setting, &loaded);
+    QMap<QString, FsObject> objects = m_fileObjectDao->loadInPathOrder(m_setting, &loaded);
     // Without the stored state every local file would look new and every remote one unknown.
     if (!loaded) {
         qWarning("Syncher::collectLastStatus: the stored state could not be loaded");
         return false;
     }
-    // Put in ascending order first: then each object goes in at the end of the map without a search.
-    std::vector<QHash<QString, FsObject>::const_iterator> ordered;
-    ordered.reserve(size_t(rows.size()));
-    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
-        ordered.push_back(it);
-    std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.key() < b.key(); });
-    QMap<QString, FsObject> objects;
-    for (const auto &it : ordered)
-        objects.insert(objects.cend(), it.key(), it.value());
     view = SyncState(std::move(objects));
     m_progress.fileCount = m_progress.lastFileCount = view.countFiles();
     m_progress.folderCount = m_progress.lastFolderCount = view.countDirs();
@@ -482,10 +541,16 @@ bool Syncher::collectLocalStatus(SyncState &view)
         return false;
     }
     QPointer<Syncher> guard(this);
-    QString base = QDir::fromNativeSeparators(m_setting.localDir());
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    SyncState::ScanResult scanned = SyncState::scan(base);
+    const QString base = localScanBase();
+    SyncState::ScanResult scanned;
+    const std::shared_ptr<LocalScanJob> started = std::move(m_localScan);
+    m_localScan.reset();
+    if (started && started->basePath() == base) {
+        if (!started->take(QPointer<QObject>(this), scanned))
+            return false;
+    } else {
+        scanned = SyncState::scan(base);
+    }
     if (!guard)
         return false;
     if (!scanned.ok) {
@@ -593,16 +658,15 @@ bool Syncher::planActions(const QStringList &paths, QList<SyncAction> &actions, 
     ViewCursor localObjects(m_localState.objects());
     ViewCursor lastObjects(m_lastState.objects());
     ViewCursor remoteObjects(m_remoteState.objects());
+    PathSplitter splitter;
+    // Most actions have one of a few reasons: they share one text each instead of a copy apiece.
+    QSet<QString> reasons;
+    QString folder;
+    QString name;
     for (const QString &path : std::as_const(paths)) {
         if (m_stopRequested)
             return false;
-        const QString cleaned = QDir::cleanPath(path);
-        const QString name = cleaned.section(QLatin1Char('/'), -1);
-        QString folder = cleaned;
-        folder.truncate(cleaned.size() - name.size());
-        folder = QDir::cleanPath(folder);
-        if (folder == QLatin1String("."))
-            folder.clear();
+        splitter.split(path, folder, name);
         m_progress.currentName = name;
         if (!emitProgressAndProcessEvents(true, ProgressInfo::Activity_BuildSyncActions_Progress,
                                           QStringLiteral("Build to do list ..."), nullptr))
@@ -614,13 +678,14 @@ bool Syncher::planActions(const QStringList &paths, QList<SyncAction> &actions, 
         if (!defineSyncAction(action, file))
             continue;
         action.checkActionSet(file);
-        actions.append(action);
+        action.reason = *reasons.insert(action.reason);
         if (action.actionType == SyncAction::UpdateSyncState || action.actionType == SyncAction::RemoveSyncState) {
             SyncAction recorded(action);
             updateSyncState(&recorded);
         } else if (action.actionType == SyncAction::DeleteLocalDir) {
             deletedFolders << action.localFilePath();
         }
+        actions.append(std::move(action));
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "ExclusionMatcher.h"
 #include "FilesafeObjectsTO.h"
@@ -24,6 +25,7 @@
 #include "SyncState.h"
 
 class FileObjectDao;
+class LocalScanJob;
 class FileSafeDao;
 class FilesafeRI;
 class IAppConfig;
@@ -31,6 +33,16 @@ class SyncHistoryDao;
 class SyncSettingsDao;
 class SynchronizedFile;
 struct SyncHistoryStep;
+
+// Owns the actions of one execution queue until the event loop deletes it.
+class ExecutionQueueOwner : public QObject
+{
+public:
+    ~ExecutionQueueOwner() override { qDeleteAll(actions); }
+
+    // Filled when the queue is released.
+    QList<SyncAction *> actions;
+};
 
 // Carries out the sync runs of one series, one setting at a time: the analysis joins the server's
 // list, the local scan and the stored state into an ordered action list; every recorded action
@@ -102,6 +114,8 @@ private:
     bool collectLastStatus(SyncState &view);
     // The scan of the local folder, or false when it must not stand for the local side.
     bool collectLocalStatus(SyncState &view);
+    // The folder the local scan lists, with a final "/".
+    QString localScanBase() const;
     // Loads the last and local view after the remote one; false when the analysis ended.
     void collectRemainingViews();
     // Ends the analysis: the listed record lies outside the remote folder or could leave it.
@@ -187,6 +201,8 @@ private:
     FilesafeRI *m_filesafeRI;
     FileSafeDao *m_fileSafeDao;
     QList<SyncAction *> m_executionQueue;
+    // Lives as long as the actions of m_executionQueue; null while the queue has none.
+    ExecutionQueueOwner *m_queueOwner = nullptr;
     int m_nextAction = 0;
     // The element the walk handed out last: the action in flight; -1 before the first.
     int m_currentAction = -1;
@@ -197,6 +213,8 @@ private:
     bool m_runEnded = false;
     // The temporary download of the conflict in flight.
     QString m_conflictDownload;
+    // The local scan started while the stored state loads; null when none runs.
+    std::shared_ptr<LocalScanJob> m_localScan;
     SyncState m_localState;
     SyncState m_lastState;
     SyncState m_remoteState;

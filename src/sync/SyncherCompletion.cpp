@@ -67,7 +67,7 @@ void Syncher::completeAction(SyncAction *action, bool ok, const QString &progres
 {
     QPointer<Syncher> guard(this);
     updateSyncState(action);
-    m_progress.countActions(m_executionQueue);
+    m_progress.countQueue(m_executionQueue, m_currentAction);
     if (processEvents) {
         if (!emitProgressAndProcessEvents(ok, ProgressInfo::Activity_ProcessSyncActions_Progress, progressText,
                                           action)) {

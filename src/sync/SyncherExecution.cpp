@@ -60,7 +60,7 @@ bool Syncher::syncExecute(QList<SyncAction> actions)
     m_exclusions = ExclusionMatcher(excludePatterns);
     if (open <= 0 && problems <= 0) {
         qInfo("Syncher::syncExecute: no actions to do or errors to report");
-        m_progress.countActions(m_executionQueue);
+        m_progress.countQueue(m_executionQueue, m_currentAction);
         emitProgress(true, ProgressInfo::Activity_ProcessSyncActions_Finished, QStringLiteral("Up to date."), nullptr);
         finishSync();
         return true;
@@ -68,6 +68,8 @@ bool Syncher::syncExecute(QList<SyncAction> actions)
     for (const SyncAction &action : std::as_const(actions)) {
         if (action.actionType == SyncAction::NoAction && !action.isWarning() && !action.isError())
             continue;
+        if (!m_queueOwner)
+            m_queueOwner = new ExecutionQueueOwner;
         m_executionQueue.append(new SyncAction(action));
     }
     qInfo("Syncher::syncExecute: sync actions to process or errors to report: %lld",
@@ -108,7 +110,7 @@ void Syncher::executeNextAction()
         m_progress.currentDir = action->dirPath;
         m_progress.actionTypeText = action->actionTypeText(false);
         m_progress.currentActionType = action->actionType;
-        m_progress.countActions(m_executionQueue);
+        m_progress.countQueue(m_executionQueue, m_currentAction);
         if (!emitProgressAndProcessEvents(true, ProgressInfo::Activity_ProcessSyncActions_Progress,
                                           QStringLiteral("1 Synchronizing files and folders ..."), action))
             return;
@@ -196,7 +198,7 @@ void Syncher::executeNextAction()
         }
 
         updateSyncState(action);
-        m_progress.countActions(m_executionQueue);
+        m_progress.countQueue(m_executionQueue, m_currentAction);
         if (!emitProgressAndProcessEvents(true, ProgressInfo::Activity_ProcessSyncActions_Progress, tailText, action))
             return;
         QPointer<Syncher> guard(this);
@@ -209,7 +211,7 @@ void Syncher::executeNextAction()
 void Syncher::finishExecution()
 {
     qInfo("Syncher::executeNextAction: no more actions to execute");
-    m_progress.countActions(m_executionQueue);
+    m_progress.countQueue(m_executionQueue, m_currentAction);
     if (!emitProgressAndProcessEvents(true, ProgressInfo::Activity_ProcessSyncActions_Finished,
                                       QStringLiteral("4 Synchronizing files and folders ..."), nullptr))
         return;

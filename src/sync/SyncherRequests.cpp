@@ -56,7 +56,8 @@ void Syncher::requestDownloadFile(SyncAction *action)
         target = m_conflictDownload;
     }
     QPointer<Syncher> self(this);
-    QPointer<SyncAction> guardedAction(action);
+    // The action lives as long as the owner of its queue.
+    QPointer<ExecutionQueueOwner> guardedAction(m_queueOwner);
     const qint64 remoteSize = action->remoteSize;
     auto relay = [self, guardedAction, remoteSize](qint64 received, qint64 total) {
         if (!self || !guardedAction)

@@ -233,6 +233,7 @@ private slots:
                                << "" << true;
         QTest::newRow("word characters") << "x_9:1"
                                          << "x_9" << false;
+        QTest::newRow("non-ASCII letter") << QString::fromUtf8("sh\xc3\xa4:1") << "" << false;
     }
     void checksumText()
     {

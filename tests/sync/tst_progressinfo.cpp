@@ -41,6 +41,7 @@ private slots:
     void countingTwiceGivesTheSameAndLeavesTheRest();
     void countsPointerLists();
     void countsRemoteObjects();
+    void queueCountsFollowTheWalk();
     void paths_data();
     void paths();
     void activityTexts_data();
@@ -169,6 +170,64 @@ void TestProgressInfo::countsPointerLists()
     QCOMPARE(info.failedCount, 1);
     info.countAction(folder);
     QCOMPARE(info.folderCount, 2);
+}
+
+// The queue's counts as the walk takes them, action by action, against a whole count each time:
+// the walk changes the present action before and after its count, and settles bookkeeping actions
+// without one.
+void TestProgressInfo::queueCountsFollowTheWalk()
+{
+    QList<SyncAction> actions;
+    for (int i = 0; i < 12; ++i) {
+        const SyncAction::ActionType type = i % 4 == 0 ? SyncAction::NoAction
+                                            : i % 3 == 0 ? SyncAction::CreateRemoteDir
+                                                         : SyncAction::UploadFile;
+        actions << counted(type, SyncAction::STATUS_TODO, type == SyncAction::CreateRemoteDir ? "d" : "f");
+    }
+    QList<SyncAction *> queue;
+    for (SyncAction &action : actions)
+        queue << &action;
+    const auto compareWithWholeCount = [&queue](const ProgressInfo &info) {
+        ProgressInfo whole;
+        whole.countActions(queue);
+        return info.maxProgressValue == whole.maxProgressValue &&
+               info.currentProgressValue == whole.currentProgressValue && info.fileCount == whole.fileCount &&
+               info.folderCount == whole.folderCount && info.failedCount == whole.failedCount;
+    };
+    ProgressInfo info;
+    info.countQueue(queue, -1);
+    QVERIFY(compareWithWholeCount(info));
+    for (int index = 0; index < queue.size(); ++index) {
+        SyncAction *action = queue.at(index);
+        if (action->actionType == SyncAction::NoAction) {
+            action->setResult(SyncAction::STATUS_OK, QString(), QString());
+            continue;
+        }
+        action->status = SyncAction::STATUS_IN_PROGRESS;
+        info.countQueue(queue, index);
+        QVERIFY2(compareWithWholeCount(info), qPrintable(QStringLiteral("before action %1").arg(index)));
+        // Completion after the count: every third one fails.
+        action->setResult(index % 3 == 1 ? SyncAction::ERR_FILE_UPLOAD : SyncAction::STATUS_OK, QString(), QString());
+        if (index % 2 == 0) {
+            info.countQueue(queue, index);
+            QVERIFY2(compareWithWholeCount(info), qPrintable(QStringLiteral("after action %1").arg(index)));
+        }
+    }
+    info.countQueue(queue, queue.size() - 1);
+    QVERIFY(compareWithWholeCount(info));
+    QVERIFY(info.failedCount > 0);
+    QCOMPARE(info.currentProgressValue, info.maxProgressValue);
+
+    // Another queue of the same size after forgetQueue is counted whole.
+    QList<SyncAction> others = actions;
+    for (SyncAction &other : others)
+        other = counted(SyncAction::DownloadFile, SyncAction::STATUS_TODO, "f");
+    for (int i = 0; i < queue.size(); ++i)
+        queue[i] = &others[i];
+    info.forgetQueue();
+    info.countQueue(queue, -1);
+    QVERIFY(compareWithWholeCount(info));
+    QCOMPARE(info.failedCount, 12);
 }
 
 void TestProgressInfo::countsRemoteObjects()

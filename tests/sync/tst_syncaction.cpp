@@ -15,7 +15,7 @@ class TestSyncAction : public QObject
 private slots:
     // Must stay first: it looks at the identifiers of the first actions of the process.
     void tempIdsCountDownFromMinusOne();
-    void copiesTakeEveryFieldButNoParent();
+    void copiesTakeEveryField();
     void bandsFollowTheNumbers_data();
     void bandsFollowTheNumbers();
     void remoteActionsNeedTheServer();
@@ -48,12 +48,9 @@ void TestSyncAction::tempIdsCountDownFromMinusOne()
     QCOMPARE(third.actionType, SyncAction::ActionUndefined);
 }
 
-void TestSyncAction::copiesTakeEveryFieldButNoParent()
+void TestSyncAction::copiesTakeEveryField()
 {
-    QObject parent;
     SyncAction source;
-    source.setParent(&parent);
-    source.setObjectName(QStringLiteral("held"));
     source.actionType = SyncAction::MoveRenameLocalFile;
     source.objectId = QStringLiteral("o1");
     source.name = QStringLiteral("a.txt");
@@ -88,8 +85,6 @@ void TestSyncAction::copiesTakeEveryFieldButNoParent()
     assigned = source;
     {
         const SyncAction *copy = &assigned;
-        QCOMPARE(copy->parent(), nullptr);
-        QVERIFY(copy->objectName().isEmpty());
         QCOMPARE(copy->actionType, source.actionType);
         QCOMPARE(copy->objectId, source.objectId);
         QCOMPARE(copy->relativePath(), QStringLiteral("x/a.txt"));
@@ -120,10 +115,8 @@ void TestSyncAction::copiesTakeEveryFieldButNoParent()
         QCOMPARE(copy->tempId, source.tempId);
     }
     const SyncAction constructed(source);
-    QCOMPARE(constructed.parent(), nullptr);
     QCOMPARE(constructed.tempId, source.tempId);
     QCOMPARE(constructed.oldDirPath, source.oldDirPath);
-    source.setParent(nullptr);
 }
 
 void TestSyncAction::bandsFollowTheNumbers_data()

@@ -1,5 +1,6 @@
 #include "SyncState.h"
 #include "SyncTestSupport.h"
+#include "platform/LocalTreeLister.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -66,6 +68,7 @@ private slots:
     void depthLimitLeavesDeepEntriesOut_data();
     void depthLimitLeavesDeepEntriesOut();
     void normalisedNamesMeetInOneObject();
+    void listerGivesAscendingPaths();
     void missingBaseFails();
     void fileAsBaseFails();
     void unreadableFoldersFail_data();
@@ -194,6 +197,36 @@ void TestSyncState::normalisedNamesMeetInOneObject()
     QCOMPARE(result.state.paths(), QStringList{composed});
     QCOMPARE(result.totalSize, 8);
     QVERIFY(result.state.object(composed).size() == 3 || result.state.object(composed).size() == 5);
+}
+
+// The scan fills its view in the lister's order: the paths must come in the view's own order, also
+// where a name sorts between a folder and its contents ("a", "a b", "a-b", "a/x") and where a name
+// normalises to one that sorts elsewhere (decomposed "e" with an accent after "ez").
+void TestSyncState::listerGivesAscendingPaths()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QDir dir(root.path());
+    const QString decomposed = QString::fromUtf8("e\xcc\x81");
+    for (const QString &folder : {QStringLiteral("a/y"), QStringLiteral("a.b"), QStringLiteral("B/c"),
+                                  QStringLiteral("a-b"), decomposed})
+        QVERIFY(dir.mkpath(folder));
+    for (const QString &file : {QStringLiteral("a b"), QStringLiteral("a/x"), QStringLiteral("a/y/z"),
+                                QStringLiteral("a.b/c"), QStringLiteral("a0"), QStringLiteral("B/c/d"),
+                                QStringLiteral("ez"), decomposed + QStringLiteral("/f"), QStringLiteral("_")})
+        writeFile(root.filePath(file), "x");
+    QStringList listed;
+    ScanLog log;
+    QVERIFY(listLocalTree(root.path(), [&listed](const LocalTreeEntry &entry) {
+        listed << entry.relativePath.normalized(QString::NormalizationForm_C);
+    }, log));
+    QStringList sorted = listed;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(listed, sorted);
+    QCOMPARE(listed.size(), 16);
+    QVERIFY(listed.indexOf(QStringLiteral("a b")) > listed.indexOf(QStringLiteral("a")));
+    QVERIFY(listed.indexOf(QStringLiteral("a b")) < listed.indexOf(QStringLiteral("a/x")));
+    QVERIFY(listed.indexOf(QString::fromUtf8("\xc3\xa9")) > listed.indexOf(QStringLiteral("ez")));
 }
 
 void TestSyncState::missingBaseFails()
