@@ -271,7 +271,7 @@ std::string PathEncryptor::encodeOne(const std::string &name)
     return std::to_string(number);
 }
 
-const std::string &PathEncryptor::decodeOne(const std::string &component)
+std::string PathEncryptor::decodeOne(const std::string &component)
 {
     const std::uint32_t number = parseNumber(component);
     if (const std::string *known = m_clearNames.find(number))

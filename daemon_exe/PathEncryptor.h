@@ -52,7 +52,7 @@ private:
 
     std::string process(const std::string &path, bool encode);
     std::string encodeOne(const std::string &name);
-    const std::string &decodeOne(const std::string &component);
+    std::string decodeOne(const std::string &component);
     void storeNameEncryptionData(std::uint32_t number, const Checksum &checksum, const Bytes &iv,
                                  const Bytes &ciphertext);
     bool loadNameEncryptionData();

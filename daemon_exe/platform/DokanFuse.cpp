@@ -251,6 +251,7 @@ public:
 
 private:
     static constexpr std::size_t handOutBatch = 128;
+    static constexpr std::size_t publishBatch = 32;
     static constexpr std::size_t chunkSize = 256;
 
     void readPass(Session &current, const std::string &path)
@@ -258,24 +259,36 @@ private:
         DOKAN_FILE_INFO info;
         info.DokanOptions = current.options;
         info.IsDirectory = 1;
+        // Only this thread adds chunks and writes the entries past the published count; the mutex
+        // guards the list of chunks and the count.
+        std::size_t filled = 0;
         const NTSTATUS result = current.operations->FindFiles(path,
-            [this](const WIN32_FIND_DATAW &found) {
-                Entry entry{found.cFileName, found.status};
+            [this, &filled](const WIN32_FIND_DATAW &found) {
+                if (filled % chunkSize == 0) {
+                    auto chunk = std::make_unique<Entry[]>(chunkSize);
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_chunks.push_back(std::move(chunk));
+                }
+                Entry &entry = m_chunks.back()[filled % chunkSize];
+                entry.name = found.cFileName;
+                entry.status = found.status;
                 entry.status.st_size = off_t(joinHalves(found.nFileSizeHigh, found.nFileSizeLow));
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_count % chunkSize == 0)
-                    m_chunks.push_back(std::make_unique<Entry[]>(chunkSize));
-                m_chunks.back()[m_count % chunkSize] = std::move(entry);
-                ++m_count;
-                if (m_waiting > 0 && m_count % handOutBatch == 0)
-                    m_moreEntries.notify_all();
+                if (++filled % publishBatch == 0)
+                    publish(filled, false, 0);
                 return 0;
             },
             &info);
+        publish(filled, true, toErrno(result));
+    }
+
+    void publish(std::size_t filled, bool done, int result)
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_result = toErrno(result);
-        m_done = true;
-        m_moreEntries.notify_all();
+        m_count = filled;
+        m_done = done;
+        m_result = result;
+        if (m_waiting > 0 && (done || m_count % handOutBatch == 0))
+            m_moreEntries.notify_all();
     }
 
     void finishPass()
