@@ -3,7 +3,8 @@
 // 1 MiB calls (targets: at least 0.45 of the plain speed), 1 GiB in 4 KiB writes (at least 0.25),
 // creating 10,000 files of 1 KiB (at most 10 times the time), listing them with a status call per
 // entry (at most 2 times), the mean of 1,000 renames (at most 1.5 ms), and the daemon's peak memory
-// after copying in 100 MiB and then 1 GiB (to stay within 8 MiB).
+// after copying in 100 MiB and then 1 GiB (to stay within 8 MiB). Listing a folder of 10 entries
+// 1,000 times shows what a large folder's way of listing costs a small one.
 // Run as root (or with /dev/fuse usable): build/bin/drive_bench [--files] [folder for the data, default /tmp]
 // KELVARA_BENCH_DAEMON names another daemon program to measure in place of the one built beside it.
 // --files runs only the figures of many small files (create, list, rename); --list-passes N lists
@@ -29,6 +30,8 @@ constexpr qint64 kMiB = 1 << 20;
 constexpr qint64 kGiB = 1024 * kMiB;
 constexpr int kSmallFiles = 10000;
 constexpr int kRenames = 1000;
+constexpr int kSmallFolderEntries = 10;
+constexpr int kSmallFolderPasses = 1000;
 
 double seconds(const QElapsedTimer &timer)
 {
@@ -99,6 +102,26 @@ double listFolder(const QString &folder)
     if (count < kSmallFiles)
         std::fprintf(stderr, "listed only %d entries\n", count);
     return seconds(timer);
+}
+
+// A small folder listed many times: what opening a folder in a file manager costs.
+double meanSmallListingMs(const QString &folder)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < kSmallFolderEntries; ++i)
+        QFile(folder + QString("/entry-%1").arg(i)).open(QIODevice::WriteOnly);
+    const QByteArray encoded = QFile::encodeName(folder);
+    QElapsedTimer timer;
+    timer.start();
+    for (int pass = 0; pass < kSmallFolderPasses; ++pass) {
+        DIR *listing = ::opendir(encoded);
+        while (const dirent *entry = ::readdir(listing)) {
+            struct stat status;
+            ::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW);
+        }
+        ::closedir(listing);
+    }
+    return seconds(timer) * 1000.0 / kSmallFolderPasses;
 }
 
 double meanRenameMs(const QString &folder)
@@ -175,6 +198,10 @@ void smallFileFigures(const QString &mount, const QString &plain, int extraListP
     printRatio("list them with a status call each", driveList, plainList, "at most 2");
     for (int pass = 0; pass < extraListPasses; ++pass)
         printRatio("  listed again", listFolder(mount + "/many"), listFolder(plain + "/many"), "");
+    const double plainSmall = meanSmallListingMs(plain + "/small");
+    const double driveSmall = meanSmallListingMs(mount + "/small");
+    std::printf("%-44s drive %8.4f ms plain %8.4f ms ratio %6.2f\n", "list 10 entries with status, mean of 1,000",
+                driveSmall, plainSmall, driveSmall / plainSmall);
     const double plainRename = meanRenameMs(plain + "/many");
     const double driveRename = meanRenameMs(mount + "/many");
     std::printf("%-44s drive %8.4f ms plain %8.4f ms ratio %6.2f  (at most 1.5 ms)\n", "rename, mean of 1,000",

@@ -122,7 +122,7 @@ NTSTATUS do_GetFileInformation(const std::string &fileName, BY_HANDLE_FILE_INFOR
 NTSTATUS do_FindFiles(const std::string &pathName, PFillFindData fill, DOKAN_FILE_INFO *info)
 {
     DokanDriverImpl &impl = getDriverImpl(info);
-    return impl.call([&] { return impl.findFiles(pathName, fill); });
+    return impl.guarded([&] { return impl.findFiles(pathName, fill); });
 }
 
 NTSTATUS do_SetFileTime(const std::string &, const FILETIME &creation, const FILETIME &lastAccess,

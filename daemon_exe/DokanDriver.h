@@ -53,6 +53,14 @@ public:
     NTSTATUS call(Operation operation)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        return guarded(operation);
+    }
+
+    // Runs an operation that takes the operation mutex itself where it needs it; an exception
+    // becomes a status.
+    template<typename Operation>
+    NTSTATUS guarded(Operation operation)
+    {
         try {
             return operation();
         } catch (...) {
@@ -77,6 +85,8 @@ public:
                          const FILETIME &lastWrite);
     NTSTATUS setFileSecurity(HANDLE handle, const SECURITY_DESCRIPTOR &descriptor);
 
+    // These two take the operation mutex only to translate names: the other operations go on
+    // while a large folder is read and its entries are handed out.
     NTSTATUS findFilesWithPattern(const std::string &folderName, const std::string &pattern,
                                   const PFillFindData &fill);
     NTSTATUS findFiles(const std::string &folderName, const PFillFindData &fill);

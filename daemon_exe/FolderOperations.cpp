@@ -25,8 +25,9 @@ constexpr std::uint32_t volumeFlagsMask = 0x4010F;
 // Case-sensitive search, case-preserved names, Unicode names and persistent permissions.
 constexpr std::uint32_t hostVolumeFlags = 0xF;
 constexpr std::uint32_t fallbackComponentLength = 255;
-// The entries a listing reads, describes and hands on at a time.
-constexpr std::size_t namesPerRound = 8192;
+// The entries a listing reads, describes and hands on at a time: few enough that the first entries
+// of a large folder go out while the rest are still read.
+constexpr std::size_t namesPerRound = 256;
 
 NTSTATUS lastError()
 {
@@ -119,7 +120,11 @@ NTSTATUS DokanDriverImpl::findFilesWithPattern(const std::string &folderName, co
 {
     LOG_VERBOSE("DokanDriverImpl::findFilesWithPattern: file: '{}', pattern: '{}'", folderName, pattern);
     const bool root = folderName == "/";
-    const std::string realPath = m_driver.getRealPath(folderName);
+    std::string realPath;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        realPath = m_driver.getRealPath(folderName);
+    }
     Folder folder(::opendir(realPath.c_str()));
     if (!folder) {
         if (errno == ENOENT)
@@ -162,6 +167,7 @@ void DokanDriverImpl::fillRound(int folderFd, const std::vector<std::string> &st
     std::vector<std::string> clearNames(storedNames.size());
     std::vector<bool> listed(storedNames.size());
     const auto decodeNames = [&] {
+        std::lock_guard<std::mutex> lock(m_mutex);
         for (std::size_t index = 0; index < storedNames.size(); ++index) {
             std::string clearName = m_driver.getClearName(storedNames[index]);
             const bool matches = everyName || ::fnmatch(pattern.c_str(), clearName.c_str(), 0) == 0;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -229,8 +230,8 @@ std::string PathEncryptor::decodeName(const std::string &storedName)
 {
     // The common case in a listing: a name of digits alone, already known.
     if (const std::optional<std::uint32_t> number = plainNumber(storedName)) {
-        if (const auto known = m_clearNames.find(*number); known != m_clearNames.end())
-            return known->second;
+        if (const std::string *known = m_clearNames.find(*number))
+            return *known;
     }
     if (isPassThrough(storedName))
         return storedName;
@@ -266,15 +267,15 @@ std::string PathEncryptor::encodeOne(const std::string &name)
     m_counter = number;
     m_checksums[checksum] = number;
     m_records[number] = Record{iv, ciphertext};
-    m_clearNames[number] = NameBytes::utf8FromCesu8(name);
+    m_clearNames.remember(number, NameBytes::utf8FromCesu8(name), m_records.size());
     return std::to_string(number);
 }
 
-const std::string &PathEncryptor::decodeOne(const std::string &component)
+std::string PathEncryptor::decodeOne(const std::string &component)
 {
     const std::uint32_t number = parseNumber(component);
-    if (const auto known = m_clearNames.find(number); known != m_clearNames.end())
-        return known->second;
+    if (const std::string *known = m_clearNames.find(number))
+        return *known;
     const auto record = m_records.find(number);
     if (record == m_records.end())
         throw std::runtime_error("PathEncryptor::decode Failed to find: " + component);
@@ -282,7 +283,29 @@ const std::string &PathEncryptor::decodeOne(const std::string &component)
     const Bytes clear = applyNameCipher(record->second.iv, encrypted);
     LOG_VERBOSE("for number: {} found iv: {} encrypted: {} decrypted: {}", component, hex(record->second.iv),
                 hex(encrypted), hex(clear));
-    return m_clearNames[number] = NameBytes::utf8FromCesu8(std::string(clear.begin(), clear.end()));
+    return m_clearNames.remember(number, NameBytes::utf8FromCesu8(std::string(clear.begin(), clear.end())),
+                                 m_records.size());
+}
+
+const std::string *PathEncryptor::ClearNames::find(std::uint32_t number) const
+{
+    if (number < m_byNumber.size())
+        return m_byNumber[number].empty() ? nullptr : &m_byNumber[number];
+    const auto known = m_sparse.find(number);
+    return known != m_sparse.end() ? &known->second : nullptr;
+}
+
+const std::string &PathEncryptor::ClearNames::remember(std::uint32_t number, std::string clearName,
+                                                       std::size_t recordCount)
+{
+    // Room for twice the records keeps the vector within a small multiple of the index's size.
+    const std::size_t denseLimit = 2 * recordCount + 4096;
+    if (number < m_byNumber.size() || number < denseLimit) {
+        if (number >= m_byNumber.size())
+            m_byNumber.resize(std::max<std::size_t>(number + 1, m_byNumber.size() * 2));
+        return m_byNumber[number] = std::move(clearName);
+    }
+    return m_sparse[number] = std::move(clearName);
 }
 
 Bytes PathEncryptor::applyNameCipher(const Bytes &iv, const std::string &input) const

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace halvorn::daemon {
 
@@ -51,7 +52,7 @@ private:
 
     std::string process(const std::string &path, bool encode);
     std::string encodeOne(const std::string &name);
-    const std::string &decodeOne(const std::string &component);
+    std::string decodeOne(const std::string &component);
     void storeNameEncryptionData(std::uint32_t number, const Checksum &checksum, const Bytes &iv,
                                  const Bytes &ciphertext);
     bool loadNameEncryptionData();
@@ -64,8 +65,20 @@ private:
     std::uint32_t m_counter = 0;
     std::map<Checksum, std::uint32_t> m_checksums;
     std::map<std::uint32_t, Record> m_records;
-    // The clear name (UTF-8) of each number already decoded or given out: a listing decodes every entry.
-    std::unordered_map<std::uint32_t, std::string> m_clearNames;
+    // The clear name (UTF-8) of each number already decoded or given out: a listing decodes every
+    // entry. Numbers are given out one after another, so most of them index a vector; the few far
+    // beyond the records' count (a damaged or foreign index) go to a map.
+    class ClearNames
+    {
+    public:
+        const std::string *find(std::uint32_t number) const;
+        const std::string &remember(std::uint32_t number, std::string clearName, std::size_t recordCount);
+
+    private:
+        std::vector<std::string> m_byNumber; // empty where not known yet
+        std::unordered_map<std::uint32_t, std::string> m_sparse;
+    };
+    ClearNames m_clearNames;
     bool m_hasIndexFile = false;
     // The index file, open for appending from the first record on. Whoever replaces the file makes
     // the owner load a new encryptor (see Driver), so the descriptor always names the current file.

@@ -20,12 +20,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <set>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -36,6 +39,7 @@ constexpr unsigned long frameVersion = 210;
 constexpr std::uint64_t blockSize = 4096;
 
 struct OpenEntry;
+class FolderListing;
 
 struct Session
 {
@@ -45,6 +49,8 @@ struct Session
     // Files still open; the kernel may unmount before their releases arrive.
     std::mutex openMutex;
     std::set<OpenEntry *> open;
+    // Folders still open, whose passes may still be reading.
+    std::set<FolderListing *> listings;
 };
 
 std::mutex sessionsMutex;
@@ -165,19 +171,157 @@ int fsGetattr(const char *path, struct stat *status, fuse_file_info *fi)
     });
 }
 
-// The entries of an open folder, read at the start of each pass over it. Handing them out by
-// offset lets the frame pass each entry's node with its status, so the kernel caches both and
+// The entries of an open folder, read afresh at the start of each pass over it. Handing them out
+// by offset lets the frame pass each entry's node with its status, so the kernel caches both and
 // answers the status calls after a listing itself.
-struct FolderListing
+//
+// A pass over a large folder reads it on a thread of its own: the first entries go to the kernel
+// while the rest are still being read and described, so the caller works through one part of the
+// folder while the next is prepared.
+class FolderListing
 {
+public:
     struct Entry
     {
         std::string name;
         struct stat status;
     };
-    std::vector<Entry> entries;
-    bool read = false;
+
+    ~FolderListing() { finishPass(); }
+
+    // Starts a new pass over the folder at path, on a thread of its own when the folder is large;
+    // waits for the pass before to end.
+    void startPass(Session &current, const std::string &path, bool large)
+    {
+        finishPass();
+        m_chunks.clear();
+        m_count = 0;
+        m_done = false;
+        m_result = 0;
+        m_started = true;
+        if (large) {
+            try {
+                m_reader = std::thread([this, &current, path] { readPass(current, path); });
+                return;
+            } catch (const std::system_error &) {
+                // no thread to spare: the folder is read at once
+            }
+        }
+        readPass(current, path);
+    }
+
+    bool started() const { return m_started; }
+
+    // Hands entries from index on to fill until it is full or the pass has no more; the status of
+    // the pass, or 0.
+    template<typename Fill>
+    int handOut(std::size_t index, Fill fill)
+    {
+        std::vector<const Entry *> ready;
+        for (;;) {
+            bool done = false;
+            int result = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                // Waiting for a few entries more at a time spares a wake-up per entry.
+                const auto enough = [&] { return m_done || m_count >= index + handOutBatch; };
+                if (!enough()) {
+                    ++m_waiting;
+                    m_moreEntries.wait(lock, enough);
+                    --m_waiting;
+                }
+                done = m_done;
+                result = m_result;
+                ready.clear();
+                for (std::size_t at = index; at < m_count; ++at)
+                    ready.push_back(&m_chunks[at / chunkSize][at % chunkSize]);
+            }
+            if (result != 0)
+                return result;
+            // Entries keep their place in their chunk while more are added behind them.
+            for (const Entry *entry : ready) {
+                if (!fill(*entry, index))
+                    return 0;
+                ++index;
+            }
+            if (done)
+                return 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t handOutBatch = 128;
+    static constexpr std::size_t publishBatch = 32;
+    static constexpr std::size_t chunkSize = 256;
+
+    void readPass(Session &current, const std::string &path)
+    {
+        DOKAN_FILE_INFO info;
+        info.DokanOptions = current.options;
+        info.IsDirectory = 1;
+        // Only this thread adds chunks and writes the entries past the published count; the mutex
+        // guards the list of chunks and the count.
+        std::size_t filled = 0;
+        const NTSTATUS result = current.operations->FindFiles(path,
+            [this, &filled](const WIN32_FIND_DATAW &found) {
+                if (filled % chunkSize == 0) {
+                    auto chunk = std::make_unique<Entry[]>(chunkSize);
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_chunks.push_back(std::move(chunk));
+                }
+                Entry &entry = m_chunks.back()[filled % chunkSize];
+                entry.name = found.cFileName;
+                entry.status = found.status;
+                entry.status.st_size = off_t(joinHalves(found.nFileSizeHigh, found.nFileSizeLow));
+                if (++filled % publishBatch == 0)
+                    publish(filled, false, 0);
+                return 0;
+            },
+            &info);
+        publish(filled, true, toErrno(result));
+    }
+
+    void publish(std::size_t filled, bool done, int result)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_count = filled;
+        m_done = done;
+        m_result = result;
+        if (m_waiting > 0 && (done || m_count % handOutBatch == 0))
+            m_moreEntries.notify_all();
+    }
+
+    void finishPass()
+    {
+        if (m_reader.joinable())
+            m_reader.join();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_moreEntries;
+    std::vector<std::unique_ptr<Entry[]>> m_chunks;
+    std::size_t m_count = 0;
+    int m_waiting = 0;
+    bool m_done = false;
+    int m_result = 0;
+    bool m_started = false;
+    std::thread m_reader;
 };
+
+// A thread pays for itself only on a large folder: the size of the backing folder tells, from its
+// entries' share of the storage volume. A folder that cannot be looked at is read at once.
+bool isLargeFolder(const char *path)
+{
+    constexpr off_t largeFolderSize = 64 * 1024;
+    off_t size = 0;
+    withEntry(path, nullptr, 0, FILE_DIRECTORY_FILE, [&](OpenEntry &entry) {
+        BY_HANDLE_FILE_INFORMATION information;
+        const NTSTATUS result = session().operations->GetFileInformation(nameOf(path), &information, &entry.info);
+        size = result == NtStatus::Success ? information.status.st_size : 0;
+        return 0;
+    });
+    return size >= largeFolderSize;
+}
 
 FolderListing *listingOf(const fuse_file_info *fi)
 {
@@ -189,33 +333,21 @@ int fsOpendir(const char *, fuse_file_info *fi)
     auto *listing = new (std::nothrow) FolderListing;
     if (!listing)
         return -ENOMEM;
+    Session &current = session();
+    std::lock_guard<std::mutex> lock(current.openMutex);
+    current.listings.insert(listing);
     fi->fh = reinterpret_cast<std::uint64_t>(listing);
     return 0;
 }
 
 int fsReleasedir(const char *, fuse_file_info *fi)
 {
-    delete listingOf(fi);
+    std::unique_ptr<FolderListing> listing(listingOf(fi));
     fi->fh = 0;
+    Session &current = session();
+    std::lock_guard<std::mutex> lock(current.openMutex);
+    current.listings.erase(listing.get());
     return 0;
-}
-
-int readListing(const char *path, FolderListing &listing)
-{
-    listing.entries.clear();
-    listing.read = true;
-    DOKAN_FILE_INFO info;
-    info.DokanOptions = session().options;
-    info.IsDirectory = 1;
-    const NTSTATUS result = session().operations->FindFiles(nameOf(path),
-        [&](const WIN32_FIND_DATAW &found) {
-            FolderListing::Entry entry{found.cFileName, found.status};
-            entry.status.st_size = off_t(joinHalves(found.nFileSizeHigh, found.nFileSizeLow));
-            listing.entries.push_back(std::move(entry));
-            return 0;
-        },
-        &info);
-    return toErrno(result);
 }
 
 int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t filler, off_t offset, fuse_file_info *fi,
@@ -226,18 +358,15 @@ int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t filler, off_t offs
         return -EBADF;
     // Offset 0 starts a pass (first read or rewinddir): the folder is read afresh. A handle that
     // seeks before its first read gets the entries of now.
-    if (offset == 0 || !listing->read) {
-        if (const int read = readListing(path, *listing); read != 0)
-            return read;
-    }
+    if (offset == 0 || !listing->started())
+        listing->startPass(session(), nameOf(path), isLargeFolder(path));
     const auto fillFlags = (flags & FUSE_READDIR_PLUS) ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags(0);
-    for (std::size_t index = std::size_t(std::max<off_t>(offset, 0)); index < listing->entries.size(); ++index) {
-        const FolderListing::Entry &entry = listing->entries[index];
-        // The offset given with an entry is where the next request resumes.
-        if (filler(buffer, entry.name.c_str(), &entry.status, off_t(index + 1), fillFlags) != 0)
-            break;
-    }
-    return 0;
+    return listing->handOut(std::size_t(std::max<off_t>(offset, 0)),
+                            [&](const FolderListing::Entry &entry, std::size_t index) {
+                                // The offset given with an entry is where the next request resumes.
+                                return filler(buffer, entry.name.c_str(), &entry.status, off_t(index + 1),
+                                              fillFlags) == 0;
+                            });
 }
 
 int fsMkdir(const char *path, mode_t mode)
@@ -517,9 +646,10 @@ bool unmountFolder(const std::string &mountPoint, bool lazily)
     return errno == EPERM && runFusermount(mountPoint);
 }
 
-// Every operation runs under one mutex, so more workers than requests in flight buy nothing: a
-// request handed to a worker that has just answered the one before (still running, its memory
-// still cached) is answered sooner than one that wakes the longest-idle of many.
+// Every operation runs under one mutex (a large folder's reading has a thread of its own), so more
+// workers than requests in flight buy nothing: a request handed to a worker that has just answered
+// the one before (still running, its memory still cached) is answered sooner than one that wakes
+// the longest-idle of many.
 constexpr unsigned maximumWorkers = 1;
 
 int serveOnWorkers(struct fuse *fuse)
@@ -602,6 +732,10 @@ int DokanMain(DOKAN_OPTIONS *options, DOKAN_OPERATIONS *operations)
         delete entry;
     }
     current.open.clear();
+    // A pass still reading ends before the driver goes.
+    for (FolderListing *listing : current.listings)
+        delete listing;
+    current.listings.clear();
     fuse_unmount(current.fuse);
     // Calls the Unmounted callback.
     fuse_destroy(current.fuse);

@@ -461,6 +461,51 @@ private slots:
         QCOMPARE(daemon.waitForExit(), 4);
     }
 
+    // A large folder is read on a thread of its own while its first entries go out: a handle closed
+    // after a few entries, operations in the middle of a pass, and passes started one after another.
+    void aLargeFolderPassCanBeLeftMidway()
+    {
+        MountedDaemon daemon;
+        QVERIFY2(daemon.startMounted(), qPrintable(daemon.log()));
+        const QString folder = daemon.mountPath() + "/wide";
+        QVERIFY(QDir().mkpath(folder));
+        constexpr int count = 5000;
+        for (int i = 0; i < count; ++i)
+            QVERIFY(writeFile(folder + QString("/e-%1").arg(i), QByteArray(i % 5, 'w')));
+        // The folder's storage side is large enough to be read on a thread.
+        const QStringList stored = QDir(daemon.storagePath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(QFileInfo(daemon.storagePath() + "/" + stored.first()).size() >= 64 * 1024);
+
+        const auto readSome = [](DIR *listing) {
+            return ::readdir(listing) && ::readdir(listing) && ::readdir(listing);
+        };
+        DIR *closedEarly = ::opendir(encoded(folder));
+        QVERIFY(closedEarly && readSome(closedEarly));
+        ::closedir(closedEarly);
+
+        DIR *reused = ::opendir(encoded(folder));
+        QVERIFY(reused && readSome(reused));
+        QVERIFY(writeFile(folder + "/meanwhile", "made during a pass"));
+        QCOMPARE(readFile(folder + "/meanwhile"), QByteArray("made during a pass"));
+        QVERIFY(QFile::rename(folder + "/e-1", folder + "/renamed"));
+        ::rewinddir(reused);
+        QSet<QString> seen;
+        while (const dirent *entry = ::readdir(reused))
+            seen.insert(QString::fromUtf8(entry->d_name));
+        QCOMPARE(seen.size(), count + 1 + 2);
+        QVERIFY(seen.contains("meanwhile") && seen.contains("renamed") && !seen.contains("e-1"));
+        // A new pass starts while the last one may still be reading, and is left midway.
+        ::rewinddir(reused);
+        QVERIFY(readSome(reused));
+        ::rewinddir(reused);
+        QVERIFY(readSome(reused));
+        ::closedir(reused);
+        QVERIFY(daemon.client.sendEvent({{"event", "exit"}}));
+        QCOMPARE(daemon.waitForExit(), 4);
+        QVERIFY(!isMounted(daemon.mountPath()));
+    }
+
     void freeSpaceFollowsQuotaAndUsedSize()
     {
         MountedDaemon daemon;

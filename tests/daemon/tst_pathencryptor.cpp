@@ -231,6 +231,37 @@ private slots:
         QCOMPARE(storage.stored(reloaded, "other"), std::string("8"));
     }
 
+    // Numbers far beyond the count of records (a foreign or damaged index) decode as well as the
+    // ones given out in order, each time they are asked for.
+    void numbersFarApartDecode()
+    {
+        Storage storage;
+        {
+            PathEncryptor encryptor(storage.config);
+            encryptor.encodePath(storage.path("far"));
+        }
+        QFile file(storage.indexPath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray record = file.readAll();
+        const quint32 far = 4000000000u;
+        for (int byte = 0; byte < 4; ++byte)
+            record[byte] = char((far >> (8 * byte)) & 0xff);
+        QVERIFY(file.seek(0));
+        file.write(record);
+        file.close();
+        PathEncryptor reloaded(storage.config);
+        for (int pass = 0; pass < 2; ++pass) {
+            QCOMPARE(reloaded.decodeName("4000000000"), std::string("far"));
+            QCOMPARE(reloaded.decodeName("1"), std::string("1"));
+        }
+        QCOMPARE(storage.stored(reloaded, "next"), std::string("4000000001"));
+        QCOMPARE(storage.stored(reloaded, "far"), std::string("4000000000"));
+        for (int pass = 0; pass < 2; ++pass) {
+            QCOMPARE(reloaded.decodeName("4000000001"), std::string("next"));
+            QCOMPARE(reloaded.decodeName("4000000000"), std::string("far"));
+        }
+    }
+
     void recordCutShortEndsTheLoad()
     {
         Storage storage;
