@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <functional>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -137,6 +138,11 @@ double opensslAesBytesPerSecond()
 
 int serve(const QString &folder, const QByteArray &key)
 {
+    // glibc maps every large block afresh and gives freed memory back to the system at once, so the
+    // fake's mebibyte pieces would each be faulted in and zeroed page by page, and each return would
+    // stop its other threads for a TLB flush. Fixed thresholds keep the pieces in the heap.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     FakeService service;
     if (!service.start(folder + QStringLiteral("/certificates"))) {
         QTextStream(stderr) << service.errorString() << Qt::endl;

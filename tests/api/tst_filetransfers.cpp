@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -11,6 +12,7 @@
 #include "ServiceFixture.h"
 
 Q_DECLARE_METATYPE(FakeReply)
+Q_DECLARE_METATYPE(FakeFault)
 
 namespace {
 
@@ -280,6 +282,37 @@ private slots:
         QVERIFY(writeFile(again, "pdf"));
         QVERIFY(upload(QString(), again).isSuccess());
         QVERIFY(firstIv != fixture->service().receivedRequests().last().header("X-Transport-Iv"));
+    }
+
+    void largeUploadFaultsFailAtOnceAndStoreNothing_data()
+    {
+        QTest::addColumn<FakeFault>("fault");
+        QTest::addColumn<int>("code");
+        QTest::newRow("dropped mid-body") << FakeFault::dropMidBody() << int(ERR_NETWORK_FAILURE);
+        QTest::newRow("429") << FakeFault::tooManyRequests("3") << int(ERR_TOO_MANY_REQUESTS);
+        QTest::newRow("500") << FakeFault::httpStatus(500) << int(ERR_NETWORK_FAILURE);
+        QTest::newRow("503") << FakeFault::httpStatus(503) << int(ERR_SERVICE_UNAVAILABLE);
+    }
+
+    // A large body goes on a connection of its own; a fault there ends the upload at once, once.
+    void largeUploadFaultsFailAtOnceAndStoreNothing()
+    {
+        QFETCH(FakeFault, fault);
+        QFETCH(int, code);
+        const QString source = folder->filePath(QStringLiteral("large.bin"));
+        QVERIFY(writeFile(source, patternBytes(3 * 1024 * 1024 + 3)));
+        const qsizetype objectsBefore = store().objects(safeId).size();
+        fixture->service().faults().plan(FakeRequestKind::Upload, 1, fault);
+        QElapsedTimer clock;
+        clock.start();
+        const auto result = upload(QString(), source);
+        Request::syncDelayTimer()->stop();
+        Request::loginDelayTimer()->stop();
+        QCOMPARE(int(result.errorCode()), code);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(fixture->service().faults().isEmpty());
+        QCOMPARE(fixture->service().receivedRequests().last().header("Connection"), QByteArray("close"));
+        QCOMPARE(store().objects(safeId).size(), objectsBefore);
     }
 
     void uploadFailuresReachTheCallbackOnce_data()
