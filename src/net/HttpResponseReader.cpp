@@ -9,7 +9,11 @@ void HttpResponseReader::feed(const QByteArray &bytes, QByteArray &content)
 {
     if (m_state == State::Done || m_state == State::Failed)
         return;
-    m_pending += bytes;
+    // Shared, not copied, when nothing is pending: a body's bytes then reach content uncopied.
+    if (m_pending.isEmpty())
+        m_pending = bytes;
+    else
+        m_pending += bytes;
     while (m_state == State::Head) {
         if (!takeHead())
             return;

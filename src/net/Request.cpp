@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "ClientConfig.h"
-#include "DirectUploadReply.h"
+#include "DirectReply.h"
 #include "ServerThrottle.h"
 #include "SslUtil.h"
 
@@ -136,6 +136,11 @@ void Request::setReadBufferSize(qint64 bytes)
     m_readBufferSize = bytes;
 }
 
+void Request::setExpectedReplySize(qint64 bytes)
+{
+    m_expectedReplySize = bytes;
+}
+
 void Request::setMaximumReplySize(qint64 bytes)
 {
     m_maximumReplySize = bytes;
@@ -224,14 +229,16 @@ QNetworkReply *Request::send(const QNetworkRequest &request)
     QNetworkAccessManager *manager = m_session->networkAccessManager();
     switch (m_type) {
     case Get:
+        if (DirectReply::suitsDownload(manager, request, m_expectedReplySize))
+            return new DirectReply(QNetworkAccessManager::GetOperation, request, nullptr, manager);
         return manager->get(request);
     case Put:
-        if (DirectUploadReply::suits(manager, request, m_body))
-            return new DirectUploadReply(QNetworkAccessManager::PutOperation, request, m_body, manager);
+        if (DirectReply::suits(manager, request, m_body))
+            return new DirectReply(QNetworkAccessManager::PutOperation, request, m_body, manager);
         return m_body ? manager->put(request, m_body) : manager->put(request, QByteArray());
     case Post:
-        if (DirectUploadReply::suits(manager, request, m_body))
-            return new DirectUploadReply(QNetworkAccessManager::PostOperation, request, m_body, manager);
+        if (DirectReply::suits(manager, request, m_body))
+            return new DirectReply(QNetworkAccessManager::PostOperation, request, m_body, manager);
         return m_body ? manager->post(request, m_body) : manager->post(request, QByteArray());
     case Delete:
         return manager->deleteResource(request);

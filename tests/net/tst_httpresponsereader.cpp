@@ -38,8 +38,8 @@ private slots:
         QTest::newRow("bad chunk size") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")
                                         << false << State::Failed << 200 << QByteArray();
         QTest::newRow("chunk without its line end")
-            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabX\r\n") << false
-            << State::Failed << 200 << QByteArray("ab");
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabX\r\n") << false << State::Failed
+            << 200 << QByteArray("ab");
         QTest::newRow("until the connection ends") << QByteArray("HTTP/1.1 500 Internal Server Error\r\n\r\nsorry")
                                                    << true << State::Done << 500 << QByteArray("sorry");
         QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << State::Done << 204
@@ -54,8 +54,8 @@ private slots:
             << State::Failed << 200 << QByteArray();
         QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << false << State::Failed << 0
                                   << QByteArray();
-        QTest::newRow("header line without a colon") << QByteArray("HTTP/1.1 200 OK\r\nbroken\r\n\r\n") << false
-                                                     << State::Failed << 200 << QByteArray();
+        QTest::newRow("header line without a colon")
+            << QByteArray("HTTP/1.1 200 OK\r\nbroken\r\n\r\n") << false << State::Failed << 200 << QByteArray();
         QTest::newRow("head never ends") << QByteArray("HTTP/1.1 200 OK\r\nX: ") + QByteArray(70000, 'a') << false
                                          << State::Failed << 0 << QByteArray();
     }

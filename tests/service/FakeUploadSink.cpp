@@ -2,8 +2,12 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
-// What may wait for the worker before the service's thread waits in turn.
+// The connection brings a body in pieces of a few kilobytes; the worker is woken for a mebibyte at a
+// time, and at most this much may wait for it before the service's thread waits in turn.
+constexpr qsizetype handOverSize = 1024 * 1024;
 constexpr qint64 maxQueued = 8 * 1024 * 1024;
 } // namespace
 
@@ -28,12 +32,24 @@ FakeUploadSink::~FakeUploadSink()
 
 void FakeUploadSink::write(const QByteArray &cipherText)
 {
-    if (!m_worker.joinable() || cipherText.isEmpty())
+    if (!m_worker.joinable())
+        return;
+    // Room for a whole piece at once, so gathering does not copy it again and again as it grows.
+    if (m_gathered.isEmpty())
+        m_gathered.reserve(handOverSize + cipherText.size());
+    m_gathered += cipherText;
+    if (m_gathered.size() >= handOverSize)
+        handOver();
+}
+
+void FakeUploadSink::handOver()
+{
+    if (m_gathered.isEmpty())
         return;
     std::unique_lock<std::mutex> lock(m_lock);
     m_changed.wait(lock, [this]() { return m_queued < maxQueued; });
-    m_pieces.push_back(cipherText);
-    m_queued += cipherText.size();
+    m_queued += m_gathered.size();
+    m_pieces.push_back(std::exchange(m_gathered, QByteArray()));
     m_changed.notify_all();
 }
 
@@ -59,10 +75,10 @@ void FakeUploadSink::take(const QByteArray &cipherText)
 {
     if (m_failed)
         return;
-    const QByteArray plain = m_cipher.update(cipherText);
-    m_failed = plain.isNull() || m_part.write(plain) != plain.size();
-    m_hash.addData(plain);
-    m_size += plain.size();
+    // One buffer for the plain text of every piece: no fresh mebibyte to fault in each time.
+    m_failed = !m_cipher.update(cipherText, m_plain) || m_part.write(m_plain) != m_plain.size();
+    m_hash.addData(m_plain);
+    m_size += m_plain.size();
 }
 
 void FakeUploadSink::stopWorker(bool discard)
@@ -80,6 +96,8 @@ void FakeUploadSink::stopWorker(bool discard)
 
 bool FakeUploadSink::finish()
 {
+    if (m_worker.joinable())
+        handOver();
     stopWorker(false);
     QByteArray last;
     m_failed = m_failed || !m_cipher.finish(last) || m_part.write(last) != last.size();

@@ -34,6 +34,7 @@ public:
     QByteArray sha256() { return m_hash.result(); }
 
 private:
+    void handOver();
     void takePieces();
     void take(const QByteArray &cipherText);
     void stopWorker(bool discard);
@@ -42,10 +43,13 @@ private:
     QFile m_part;
     FakeTransportCipher m_cipher;
     FakeSha256 m_hash;
-    // The worker alone touches the file, the cipher, the hash and these two until it is stopped.
+    // The worker alone touches the file, the cipher, the hash and these three until it is stopped.
+    QByteArray m_plain;
     qint64 m_size = 0;
     bool m_failed = false;
     bool m_taken = false;
+    // What the service's thread has gathered for the worker's next piece.
+    QByteArray m_gathered;
     std::thread m_worker;
 
     // Shared with the worker, under m_lock.

@@ -8,7 +8,7 @@
 #include <QProcess>
 
 #include "AuthenticatingProxy.h"
-#include "DirectUploadReply.h"
+#include "DirectReply.h"
 #include "Nothing.h"
 #include "Request.h"
 #include "ServiceFixture.h"
@@ -54,7 +54,7 @@ private:
 
 } // namespace
 
-class TestDirectUpload : public QObject
+class TestDirectReply : public QObject
 {
     Q_OBJECT
 private:
@@ -65,8 +65,9 @@ private:
 
     Result<Nothing> post(qint64 size, ISession *session = nullptr)
     {
-        return deliver<Nothing>(Request::postDevice(path, bodyOf(patternBytes(size)), QStringLiteral("application/octet-stream")),
-                                session ? *session : fixture->session());
+        return deliver<Nothing>(
+            Request::postDevice(path, bodyOf(patternBytes(size)), QStringLiteral("application/octet-stream")),
+            session ? *session : fixture->session());
     }
 
 private slots:
@@ -89,8 +90,8 @@ private slots:
         QTest::addColumn<qint64>("size");
         QTest::addColumn<bool>("put");
         QTest::addColumn<bool>("direct");
-        QTest::newRow("below the threshold") << DirectUploadReply::minimumBodySize - 1 << false << false;
-        QTest::newRow("at the threshold") << DirectUploadReply::minimumBodySize << false << true;
+        QTest::newRow("below the threshold") << DirectReply::minimumBodySize - 1 << false << false;
+        QTest::newRow("at the threshold") << DirectReply::minimumBodySize << false << true;
         QTest::newRow("large post") << large << false << true;
         QTest::newRow("large put") << large << true << true;
     }
@@ -130,6 +131,56 @@ private slots:
         QVERIFY(progress.contains(QPair<qint64, qint64>(size, size)));
         for (const auto &[done, total] : progress)
             QVERIFY(done <= size && (total == size || total == 0));
+    }
+
+    void largeDownloadsGoDirect_data()
+    {
+        QTest::addColumn<qint64>("expected");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<bool>("direct");
+        QTest::newRow("small") << DirectReply::minimumBodySize - 1 << false << false;
+        QTest::newRow("large") << DirectReply::minimumBodySize << false << true;
+        QTest::newRow("large, chunked") << large << true << true;
+    }
+
+    // A GET with a large expected reply, read as it arrives under a bounded read buffer.
+    void largeDownloadsGoDirect()
+    {
+        QFETCH(qint64, expected);
+        QFETCH(bool, chunked);
+        QFETCH(bool, direct);
+        const QByteArray content = patternBytes(large);
+        FakeReply reply = FakeReply::raw(content, 200, "application/octet-stream").withHeader("X-Extra", "1");
+        if (chunked)
+            reply.inChunks();
+        service().script(path, reply);
+        Request *request = Request::get(path);
+        request->setExpectedReplySize(expected);
+        request->setReadBufferSize(256 * 1024);
+        QByteArray received;
+        qint64 mostBuffered = 0;
+        request->setReadyReadCallback([&received, &mostBuffered, request]() {
+            const QByteArray piece = request->readAll();
+            mostBuffered = qMax<qint64>(mostBuffered, piece.size());
+            received += piece;
+        });
+        const Result<Nothing> result = awaitOneResult<Nothing>([&](const Callback<Nothing> &callback) {
+            connect(
+                request, &Request::success, request, [callback]() { callback.invokeValue(Nothing()); },
+                Qt::DirectConnection);
+            connect(
+                request, &Request::error, request,
+                [callback](ErrorCode code, const QString &text) { callback.invokeError(code, text); },
+                Qt::DirectConnection);
+            request->executeInner(&fixture->session());
+        });
+        QVERIFY2(result.isSuccess(), qPrintable(result.message()));
+        QCOMPARE(received.size(), content.size());
+        QVERIFY(received == content);
+        QCOMPARE(wentDirect(service().receivedRequests().last()), direct);
+        QVERIFY(!service().receivedRequests().last().hasHeader("Content-Length"));
+        if (direct)
+            QVERIFY2(mostBuffered <= 256 * 1024 + 64 * 1024, qPrintable(QString::number(mostBuffered)));
     }
 
     void cookiesTravelBothWays()
@@ -214,7 +265,8 @@ private slots:
     void stalledServerTimesOut()
     {
         service().script(path, FakeReply::stall());
-        Request *request = Request::postDevice(path, bodyOf(patternBytes(large)), QStringLiteral("application/octet-stream"));
+        Request *request =
+            Request::postDevice(path, bodyOf(patternBytes(large)), QStringLiteral("application/octet-stream"));
         request->setTimeout(300);
         QCOMPARE(deliver<Nothing>(request, fixture->session()).errorCode(), ERR_TIMEOUT);
     }
@@ -222,7 +274,8 @@ private slots:
     void abortMidBodyEndsOnce()
     {
         service().script(path, FakeReply::stall());
-        Request *request = Request::postDevice(path, bodyOf(patternBytes(large)), QStringLiteral("application/octet-stream"));
+        Request *request =
+            Request::postDevice(path, bodyOf(patternBytes(large)), QStringLiteral("application/octet-stream"));
         request->setUploadProgressCallback([request](qint64, qint64) { request->abort(); });
         const auto result = awaitOneResult<Nothing>(
             [&](const Callback<Nothing> &callback) { request->execute(&fixture->session(), callback); });
@@ -284,7 +337,7 @@ private slots:
         const QIODevice *body = &buffer;
         if (sequential)
             body = &process;
-        QCOMPARE(DirectUploadReply::suits(&manager, request, body), direct);
+        QCOMPARE(DirectReply::suits(&manager, request, body), direct);
     }
 
     // With a proxy the upload takes the manager's way, through the proxy.
@@ -293,9 +346,9 @@ private slots:
         AuthenticatingProxy proxy(QStringLiteral("alice"), QStringLiteral("s3cret"));
         const QString problem = proxy.start();
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        fixture->session().networkAccessManager()->setProxy(QNetworkProxy(
-            QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(), QStringLiteral("alice"),
-            QStringLiteral("s3cret")));
+        fixture->session().networkAccessManager()->setProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(), QStringLiteral("alice"),
+                          QStringLiteral("s3cret")));
         const Result<Nothing> result = post(large);
         QVERIFY2(result.isSuccess(), qPrintable(result.message()));
         QCOMPARE(service().receivedRequests().last().bodySize, large);
@@ -303,5 +356,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDirectUpload)
-#include "tst_directupload.moc"
+QTEST_GUILESS_MAIN(TestDirectReply)
+#include "tst_directreply.moc"

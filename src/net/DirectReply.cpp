@@ -1,4 +1,4 @@
-#include "DirectUploadReply.h"
+#include "DirectReply.h"
 
 #include <QMetaObject>
 #include <QNetworkCookie>
@@ -17,6 +17,8 @@ namespace {
 // memory flat.
 constexpr qint64 bodyPieceSize = 256 * 1024;
 constexpr qint64 sendAhead = 1024 * 1024;
+constexpr qint64 progressInterval = 100;
+constexpr qint64 socketStagingSize = 1024 * 1024;
 
 // The proxies the manager would try for the URL, in its order.
 QList<QNetworkProxy> proxiesFor(QNetworkAccessManager *manager, const QUrl &url)
@@ -99,16 +101,22 @@ bool isFramingHeader(const QByteArray &name)
 
 } // namespace
 
-bool DirectUploadReply::suits(QNetworkAccessManager *manager, const QNetworkRequest &request, const QIODevice *body)
+bool DirectReply::suits(QNetworkAccessManager *manager, const QNetworkRequest &request, const QIODevice *body)
 {
-    return manager && body && !body->isSequential() && body->size() >= minimumBodySize &&
-           request.url().scheme() == QLatin1String("https") && reachedWithoutProxy(manager, request.url());
+    return body && !body->isSequential() && body->size() >= minimumBodySize &&
+           suitsDownload(manager, request, body->size());
 }
 
-DirectUploadReply::DirectUploadReply(QNetworkAccessManager::Operation operation, const QNetworkRequest &request,
-                                     QIODevice *body, QNetworkAccessManager *manager)
+bool DirectReply::suitsDownload(QNetworkAccessManager *manager, const QNetworkRequest &request, qint64 expectedSize)
+{
+    return manager && expectedSize >= minimumBodySize && request.url().scheme() == QLatin1String("https") &&
+           reachedWithoutProxy(manager, request.url());
+}
+
+DirectReply::DirectReply(QNetworkAccessManager::Operation operation, const QNetworkRequest &request, QIODevice *body,
+                         QNetworkAccessManager *manager)
     : QNetworkReply(manager), m_socket(new QSslSocket(this)), m_body(body), m_manager(manager),
-      m_cookieJar(manager->cookieJar()), m_bodySize(body->size() - body->pos())
+      m_cookieJar(manager->cookieJar()), m_bodySize(body ? body->size() - body->pos() : 0)
 {
     setOperation(operation);
     setRequest(request);
@@ -123,11 +131,11 @@ DirectUploadReply::DirectUploadReply(QNetworkAccessManager::Operation operation,
         m_socket->write(requestHead());
         sendBody();
     });
-    connect(m_socket, &QSslSocket::bytesWritten, this, &DirectUploadReply::sendBody);
-    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &DirectUploadReply::sendBody);
-    connect(m_socket, &QSslSocket::readyRead, this, &DirectUploadReply::readFromSocket);
-    connect(m_socket, &QSslSocket::sslErrors, this, &DirectUploadReply::onSslErrors);
-    connect(m_socket, &QSslSocket::errorOccurred, this, &DirectUploadReply::onSocketError);
+    connect(m_socket, &QSslSocket::bytesWritten, this, &DirectReply::sendBody);
+    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &DirectReply::sendBody);
+    connect(m_socket, &QSslSocket::readyRead, this, &DirectReply::readFromSocket);
+    connect(m_socket, &QSslSocket::sslErrors, this, &DirectReply::onSslErrors);
+    connect(m_socket, &QSslSocket::errorOccurred, this, &DirectReply::onSocketError);
     connect(m_socket, &QSslSocket::disconnected, this, [this]() {
         readFromSocket();
         m_response.connectionClosed();
@@ -136,16 +144,15 @@ DirectUploadReply::DirectUploadReply(QNetworkAccessManager::Operation operation,
     m_socket->connectToHostEncrypted(request.url().host(), quint16(request.url().port(443)));
 }
 
-DirectUploadReply::~DirectUploadReply() = default;
+DirectReply::~DirectReply() = default;
 
-QByteArray DirectUploadReply::requestHead() const
+QByteArray DirectReply::requestHead() const
 {
     const QNetworkRequest &request = this->request();
     QByteArray target = request.url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (target.isEmpty())
         target = "/";
-    const QByteArray method = operation() == QNetworkAccessManager::PutOperation ? "PUT" : "POST";
-    QByteArray head = method + ' ' + target + " HTTP/1.1\r\n";
+    QByteArray head = methodName() + ' ' + target + " HTTP/1.1\r\n";
     head += "Host: " + request.url().authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1() + "\r\n";
     for (const QByteArray &name : request.rawHeaderList()) {
         if (!isFramingHeader(name))
@@ -161,12 +168,25 @@ QByteArray DirectUploadReply::requestHead() const
         if (!cookies.isEmpty())
             head += "Cookie: " + cookies + "\r\n";
     }
-    head += "Content-Length: " + QByteArray::number(m_bodySize) + "\r\n";
+    if (operation() != QNetworkAccessManager::GetOperation)
+        head += "Content-Length: " + QByteArray::number(m_bodySize) + "\r\n";
     head += "Connection: close\r\n\r\n";
     return head;
 }
 
-void DirectUploadReply::sendBody()
+QByteArray DirectReply::methodName() const
+{
+    switch (operation()) {
+    case QNetworkAccessManager::PutOperation:
+        return "PUT";
+    case QNetworkAccessManager::PostOperation:
+        return "POST";
+    default:
+        return "GET";
+    }
+}
+
+void DirectReply::sendBody()
 {
     // Nothing more goes out once the server has begun to answer: it needs no more of the body.
     if (m_done || !m_socket->isEncrypted() || m_response.state() != HttpResponseReader::State::Head)
@@ -177,22 +197,22 @@ void DirectUploadReply::sendBody()
             fail(QNetworkReply::UnknownNetworkError, QStringLiteral("The upload's body went away"));
             return;
         }
-        QByteArray piece(qMin(bodyPieceSize, m_bodySize - m_bodySent), Qt::Uninitialized);
-        const qint64 read = m_body->read(piece.data(), piece.size());
+        // The socket copies what it is given, so one buffer serves every piece.
+        m_piece.resize(qMin(bodyPieceSize, m_bodySize - m_bodySent));
+        const qint64 read = m_body->read(m_piece.data(), m_piece.size());
         if (read <= 0) {
             fail(QNetworkReply::UnknownNetworkError,
                  QStringLiteral("Cannot read the upload's body: %1").arg(m_body->errorString()));
             return;
         }
-        piece.truncate(read);
-        m_socket->write(piece);
+        m_socket->write(m_piece.constData(), read);
         m_bodySent += read;
     }
-    if (m_bodySent != before)
+    if (m_bodySent != before && (m_bodySent == m_bodySize || progressIsDue(m_uploadProgressClock)))
         emit uploadProgress(m_bodySent, m_bodySize);
 }
 
-void DirectUploadReply::readFromSocket()
+void DirectReply::readFromSocket()
 {
     if (m_done)
         return;
@@ -210,12 +230,25 @@ void DirectUploadReply::readFromSocket()
         return;
     if (m_content.size() > contentBefore) {
         emit readyRead();
-        emit downloadProgress(m_response.bodyReceived(), m_response.contentLength());
+        // The reader may have ended the reply meanwhile.
+        if (m_done)
+            return;
+        if (m_response.state() == HttpResponseReader::State::Done || progressIsDue(m_downloadProgressClock))
+            emit downloadProgress(m_response.bodyReceived(), m_response.contentLength());
     }
     completeReply();
 }
 
-void DirectUploadReply::takeReplyHead()
+bool DirectReply::progressIsDue(QElapsedTimer &clock)
+{
+    // As often as the manager reports progress: each report reaches the caller's progress display.
+    if (clock.isValid() && clock.elapsed() < progressInterval)
+        return false;
+    clock.start();
+    return true;
+}
+
+void DirectReply::takeReplyHead()
 {
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, m_response.status());
     setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, m_response.reasonPhrase());
@@ -232,7 +265,7 @@ void DirectUploadReply::takeReplyHead()
     emit metaDataChanged();
 }
 
-void DirectUploadReply::completeReply()
+void DirectReply::completeReply()
 {
     if (m_done)
         return;
@@ -258,7 +291,7 @@ void DirectUploadReply::completeReply()
     announceFinished();
 }
 
-void DirectUploadReply::onSocketError()
+void DirectReply::onSocketError()
 {
     if (m_done)
         return;
@@ -274,7 +307,7 @@ void DirectUploadReply::onSocketError()
     fail(errorForSocket(m_socket->error()), m_socket->errorString());
 }
 
-void DirectUploadReply::onSslErrors(const QList<QSslError> &errors)
+void DirectReply::onSslErrors(const QList<QSslError> &errors)
 {
     // Reported to whoever listens, as the manager would; nothing here ignores them, so the
     // handshake then fails.
@@ -283,7 +316,7 @@ void DirectUploadReply::onSslErrors(const QList<QSslError> &errors)
         emit m_manager->sslErrors(this, errors);
 }
 
-void DirectUploadReply::fail(NetworkError code, const QString &text)
+void DirectReply::fail(NetworkError code, const QString &text)
 {
     if (m_done)
         return;
@@ -295,7 +328,7 @@ void DirectUploadReply::fail(NetworkError code, const QString &text)
     announceFinished();
 }
 
-void DirectUploadReply::announceFinished()
+void DirectReply::announceFinished()
 {
     setFinished(true);
     emit finished();
@@ -303,25 +336,26 @@ void DirectUploadReply::announceFinished()
         emit m_manager->finished(this);
 }
 
-void DirectUploadReply::abort()
+void DirectReply::abort()
 {
     if (m_done)
         return;
     fail(OperationCanceledError, QStringLiteral("Operation canceled"));
 }
 
-qint64 DirectUploadReply::bytesAvailable() const
+qint64 DirectReply::bytesAvailable() const
 {
     return m_content.size() + QNetworkReply::bytesAvailable();
 }
 
-void DirectUploadReply::setReadBufferSize(qint64 size)
+void DirectReply::setReadBufferSize(qint64 size)
 {
     QNetworkReply::setReadBufferSize(size);
-    m_socket->setReadBufferSize(size);
+    // The socket only stages what comes in for the reply's own buffer, so a part of the bound will do.
+    m_socket->setReadBufferSize(size > 0 ? qMin(size, socketStagingSize) : 0);
 }
 
-qint64 DirectUploadReply::readData(char *data, qint64 maxSize)
+qint64 DirectReply::readData(char *data, qint64 maxSize)
 {
     if (m_content.isEmpty())
         return m_done ? -1 : 0;
@@ -330,6 +364,6 @@ qint64 DirectUploadReply::readData(char *data, qint64 maxSize)
     m_content.remove(0, count);
     // What the bound held back in the socket comes in now that there is room.
     if (!m_done && m_socket->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, &DirectUploadReply::readFromSocket, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &DirectReply::readFromSocket, Qt::QueuedConnection);
     return count;
 }
