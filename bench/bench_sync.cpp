@@ -386,6 +386,13 @@ int main(int argc, char *argv[])
     QByteArray key(32, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), key.size() / 4);
     QProcess server;
+    // The fake stores what it receives in temporary folders of its own and is killed at the end, so
+    // they are made inside this run's folder, which goes with the run.
+    const QString fakeTemp = home.filePath(QStringLiteral("fake-tmp"));
+    QDir().mkpath(fakeTemp);
+    QProcessEnvironment fakeEnvironment = QProcessEnvironment::systemEnvironment();
+    fakeEnvironment.insert(QStringLiteral("TMPDIR"), fakeTemp);
+    server.setProcessEnvironment(fakeEnvironment);
     const QStringList ready = startFakeServiceChild(
         server, {QStringLiteral("--serve"), home.path(), QStringLiteral("--key"), QString::fromLatin1(key.toHex())},
         "bench_sync", 5);

@@ -51,7 +51,6 @@ bool DownloadFile::initialize(const QString &ivText)
         return false;
     m_path = m_file.fileName();
     m_initialized = true;
-    m_worker = std::thread(&DownloadFile::takePieces, this);
     return true;
 }
 
@@ -91,6 +90,9 @@ void DownloadFile::handOver()
 {
     if (m_gathered.isEmpty())
         return;
+    // Started with the first full piece: a small download is done by finish() alone.
+    if (!m_worker.joinable())
+        m_worker = std::thread(&DownloadFile::takePieces, this);
     std::unique_lock<std::mutex> lock(m_lock);
     m_changed.wait(lock, [this]() { return m_queued < maxQueued; });
     m_queued += m_gathered.size();
@@ -112,10 +114,15 @@ void DownloadFile::takePieces()
             m_queued -= piece.size();
             m_changed.notify_all();
         }
-        // After a failed piece the rest would leave a gap; it is only counted off.
-        if (!m_workerFailed && (!m_cipher.decryptUpdate(piece) || !writePlain("update")))
-            m_workerFailed = true;
+        take(piece);
     }
+}
+
+void DownloadFile::take(const QByteArray &piece)
+{
+    // After a failed piece the rest would leave a gap; it is only counted off.
+    if (!m_workerFailed && (!m_cipher.decryptUpdate(piece) || !writePlain("update")))
+        m_workerFailed = true;
 }
 
 void DownloadFile::stopWorker(bool discard)
@@ -149,9 +156,13 @@ bool DownloadFile::writePlain(const char *where)
 
 bool DownloadFile::finish()
 {
-    if (m_initialized && !m_failed)
-        handOver();
-    stopWorker(false);
+    if (m_worker.joinable()) {
+        if (!m_failed)
+            handOver();
+        stopWorker(false);
+    }
+    if (m_initialized && !m_failed && !m_gathered.isEmpty())
+        take(std::exchange(m_gathered, QByteArray()));
     // Without any cipher text there is no padding to check.
     // A piece that failed earlier leaves a gap in the content, whatever the last block says.
     if (!m_initialized || m_failed || m_workerFailed || !m_cipher.decryptFinal())

@@ -17,9 +17,10 @@
 
 // The receiving end of one download: decrypts the pieces of the reply as they arrive into a
 // temporary file of its own beside the target, and puts it in place only when asked. Unless that
-// succeeded, the temporary file is removed with this object. A thread of its own decrypts, writes
-// and hashes, so the thread that receives the reply only hands the pieces over; a few mebibytes
-// may wait for it, and a piece that failed there fails the next update() or finish().
+// succeeded, the temporary file is removed with this object. From the first mebibyte on, a thread of
+// its own decrypts, writes and hashes, so the thread that receives the reply only hands the pieces
+// over; a few mebibytes may wait for it, and a piece that failed there fails the next update() or
+// finish(). A smaller download is taken in one go by finish().
 class DownloadFile : public QObject
 {
 public:
@@ -52,6 +53,7 @@ private:
     bool writePlain(const char *where);
     void handOver();
     void takePieces();
+    void take(const QByteArray &piece);
     void stopWorker(bool discard);
 
     QString m_path;
@@ -68,8 +70,8 @@ private:
     // What the receiving thread has gathered for the worker's next piece.
     QByteArray m_gathered;
 
-    // From initialize() until the worker stops, only the worker touches the cipher, the digest and
-    // the file; it reports a failed piece here.
+    // While the worker runs, only it touches the cipher, the digest and the file; it reports a
+    // failed piece here.
     std::atomic<bool> m_workerFailed{false};
     std::thread m_worker;
     // Shared with the worker, under m_lock.

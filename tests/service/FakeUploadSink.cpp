@@ -17,8 +17,7 @@ FakeUploadSink::FakeUploadSink(const QString &partPath, const QByteArray &key, c
     static const QRegularExpression ivForm(QStringLiteral("^[0-9a-fA-F]{32}$"));
     m_failed = !ivForm.match(QString::fromLatin1(ivText)).hasMatch() ||
                !m_cipher.start(false, key, QByteArray::fromHex(ivText)) || !m_part.open(QIODevice::WriteOnly);
-    if (!m_failed)
-        m_worker = std::thread(&FakeUploadSink::takePieces, this);
+    m_usable = !m_failed;
 }
 
 FakeUploadSink::~FakeUploadSink()
@@ -32,7 +31,7 @@ FakeUploadSink::~FakeUploadSink()
 
 void FakeUploadSink::write(const QByteArray &cipherText)
 {
-    if (!m_worker.joinable())
+    if (!m_usable)
         return;
     // Room for a whole piece at once, so gathering does not copy it again and again as it grows.
     if (m_gathered.isEmpty())
@@ -46,6 +45,9 @@ void FakeUploadSink::handOver()
 {
     if (m_gathered.isEmpty())
         return;
+    // Started with the first full piece: a small upload is taken by finish() alone.
+    if (!m_worker.joinable())
+        m_worker = std::thread(&FakeUploadSink::takePieces, this);
     std::unique_lock<std::mutex> lock(m_lock);
     m_changed.wait(lock, [this]() { return m_queued < maxQueued; });
     m_queued += m_gathered.size();
@@ -96,9 +98,11 @@ void FakeUploadSink::stopWorker(bool discard)
 
 bool FakeUploadSink::finish()
 {
-    if (m_worker.joinable())
+    if (m_worker.joinable()) {
         handOver();
-    stopWorker(false);
+        stopWorker(false);
+    }
+    take(std::exchange(m_gathered, QByteArray()));
     QByteArray last;
     m_failed = m_failed || !m_cipher.finish(last) || m_part.write(last) != last.size();
     m_hash.addData(last);

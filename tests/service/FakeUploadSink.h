@@ -13,9 +13,9 @@
 #include "FakeTransportCipher.h"
 
 // Receives the cipher text of one upload piece by piece, decrypts it into a file beside the stored
-// content and hashes the plain text, so no upload is ever held whole. A thread of its own decrypts,
-// writes and hashes while the service's thread reads the next pieces off the connection; a few
-// mebibytes may wait for it. The file is removed unless taken over.
+// content and hashes the plain text, so no upload is ever held whole. From the first mebibyte on, a
+// thread of its own decrypts, writes and hashes while the service's thread reads the next pieces off
+// the connection; a few mebibytes may wait for it. The file is removed unless taken over.
 class FakeUploadSink
 {
 public:
@@ -48,6 +48,8 @@ private:
     qint64 m_size = 0;
     bool m_failed = false;
     bool m_taken = false;
+    // Whether the cipher and the file were set up; fixed once constructed.
+    bool m_usable = false;
     // What the service's thread has gathered for the worker's next piece.
     QByteArray m_gathered;
     std::thread m_worker;
