@@ -138,6 +138,11 @@ double opensslAesBytesPerSecond()
 
 int serve(const QString &folder, const QByteArray &key)
 {
+    // glibc maps every large block afresh and gives freed memory back to the system at once, so the
+    // fake's mebibyte pieces would each be faulted in and zeroed page by page, and each return would
+    // stop its other threads for a TLB flush. Fixed thresholds keep the pieces in the heap.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     FakeService service;
     if (!service.start(folder + QStringLiteral("/certificates"))) {
         QTextStream(stderr) << service.errorString() << Qt::endl;
@@ -381,6 +386,13 @@ int main(int argc, char *argv[])
     QByteArray key(32, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), key.size() / 4);
     QProcess server;
+    // The fake stores what it receives in temporary folders of its own and is killed at the end, so
+    // they are made inside this run's folder, which goes with the run.
+    const QString fakeTemp = home.filePath(QStringLiteral("fake-tmp"));
+    QDir().mkpath(fakeTemp);
+    QProcessEnvironment fakeEnvironment = QProcessEnvironment::systemEnvironment();
+    fakeEnvironment.insert(QStringLiteral("TMPDIR"), fakeTemp);
+    server.setProcessEnvironment(fakeEnvironment);
     const QStringList ready = startFakeServiceChild(
         server, {QStringLiteral("--serve"), home.path(), QStringLiteral("--key"), QString::fromLatin1(key.toHex())},
         "bench_sync", 5);

@@ -5,12 +5,17 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 #include "EncryptionKinds.h"
 #include "FileUtil.h"
 
 namespace {
 constexpr int ivKind = 1;
+// The reply comes in pieces of a few kilobytes; the worker is woken for a mebibyte at a time, and at
+// most this much may wait for it before the receiving thread waits in turn.
+constexpr qsizetype handOverSize = 1024 * 1024;
+constexpr qint64 maxQueued = 4 * 1024 * 1024;
 } // namespace
 
 DownloadFile::DownloadFile(const QString &nameTemplate, const QByteArray &key) : m_key(key), m_file(nameTemplate)
@@ -21,6 +26,7 @@ DownloadFile::DownloadFile(const QString &nameTemplate, const QByteArray &key) :
 
 DownloadFile::~DownloadFile()
 {
+    stopWorker(true);
     if (!m_renameSucceeded && !m_path.isEmpty()) {
         m_file.close();
         QFile::remove(m_path);
@@ -62,17 +68,80 @@ bool DownloadFile::update(const QByteArray &bytes)
         m_failed = true;
         return false;
     }
-    if (!m_initialized || m_failed || !m_cipher.decryptUpdate(bytes)) {
+    if (!m_initialized || m_failed || m_workerFailed) {
         m_failed = true;
         return false;
     }
-    m_failed = !writePlain("update");
-    return !m_failed;
+    if (m_gathered.isEmpty() && bytes.size() >= handOverSize) {
+        // Large enough as it is: handed over without a copy.
+        m_gathered = bytes;
+    } else {
+        // Room for a whole piece at once, so gathering does not copy it again and again as it grows.
+        if (m_gathered.isEmpty())
+            m_gathered.reserve(2 * handOverSize);
+        m_gathered += bytes;
+    }
+    if (m_gathered.size() >= handOverSize)
+        handOver();
+    return true;
+}
+
+void DownloadFile::handOver()
+{
+    if (m_gathered.isEmpty())
+        return;
+    // Started with the first full piece: a small download is done by finish() alone.
+    if (!m_worker.joinable())
+        m_worker = std::thread(&DownloadFile::takePieces, this);
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [this]() { return m_queued < maxQueued; });
+    m_queued += m_gathered.size();
+    m_pieces.push_back(std::exchange(m_gathered, QByteArray()));
+    m_changed.notify_all();
+}
+
+void DownloadFile::takePieces()
+{
+    for (;;) {
+        QByteArray piece;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait(lock, [this]() { return !m_pieces.empty() || m_closing; });
+            if (m_pieces.empty() || m_discard)
+                return;
+            piece = std::move(m_pieces.front());
+            m_pieces.pop_front();
+            m_queued -= piece.size();
+            m_changed.notify_all();
+        }
+        take(piece);
+    }
+}
+
+void DownloadFile::take(const QByteArray &piece)
+{
+    // After a failed piece the rest would leave a gap; it is only counted off.
+    if (!m_workerFailed && (!m_cipher.decryptUpdate(piece) || !writePlain("update")))
+        m_workerFailed = true;
+}
+
+void DownloadFile::stopWorker(bool discard)
+{
+    if (!m_worker.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_closing = true;
+        m_discard = discard;
+    }
+    m_changed.notify_all();
+    m_worker.join();
 }
 
 bool DownloadFile::writePlain(const char *where)
 {
-    const QByteArray plain = m_cipher.takeOutput();
+    // The cipher's buffer is written and hashed in place and then kept for the next piece.
+    const QByteArray plain = m_cipher.peekOutput();
     const qint64 written = m_file.write(plain);
     if (written != plain.size()) {
         qWarning("DownloadFile::%s: Invalid write: return value %d, expected %lld", where, int(written),
@@ -81,14 +150,22 @@ bool DownloadFile::writePlain(const char *where)
         return false;
     }
     m_digest.addBytes(plain);
+    m_cipher.dropOutput();
     return true;
 }
 
 bool DownloadFile::finish()
 {
+    if (m_worker.joinable()) {
+        if (!m_failed)
+            handOver();
+        stopWorker(false);
+    }
+    if (m_initialized && !m_failed && !m_gathered.isEmpty())
+        take(std::exchange(m_gathered, QByteArray()));
     // Without any cipher text there is no padding to check.
     // A piece that failed earlier leaves a gap in the content, whatever the last block says.
-    if (!m_initialized || m_failed || !m_cipher.decryptFinal())
+    if (!m_initialized || m_failed || m_workerFailed || !m_cipher.decryptFinal())
         return false;
     if (!writePlain("finish"))
         return false;
@@ -106,6 +183,8 @@ qint64 DownloadFile::fileSize() const
 
 bool DownloadFile::rename(const QString &target)
 {
+    // Only a finished download is put in place; the worker has stopped by then.
+    stopWorker(true);
     m_file.close();
     if (m_path.isEmpty())
         return false;

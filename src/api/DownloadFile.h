@@ -5,14 +5,22 @@
 #include <QString>
 #include <QTemporaryFile>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "CipherCalculator.h"
 #include "DigestCalculator.h"
 
 // The receiving end of one download: decrypts the pieces of the reply as they arrive into a
 // temporary file of its own beside the target, and puts it in place only when asked. Unless that
-// succeeded, the temporary file is removed with this object.
+// succeeded, the temporary file is removed with this object. From the first mebibyte on, a thread of
+// its own decrypts, writes and hashes, so the thread that receives the reply only hands the pieces
+// over; a few mebibytes may wait for it, and a piece that failed there fails the next update() or
+// finish(). A smaller download is taken in one go by finish().
 class DownloadFile : public QObject
 {
 public:
@@ -43,6 +51,10 @@ public:
 
 private:
     bool writePlain(const char *where);
+    void handOver();
+    void takePieces();
+    void take(const QByteArray &piece);
+    void stopWorker(bool discard);
 
     QString m_path;
     QByteArray m_key;
@@ -55,4 +67,18 @@ private:
     qint64 m_cipherReceived = 0;
     QTemporaryFile m_file;
     bool m_renameSucceeded = false;
+    // What the receiving thread has gathered for the worker's next piece.
+    QByteArray m_gathered;
+
+    // While the worker runs, only it touches the cipher, the digest and the file; it reports a
+    // failed piece here.
+    std::atomic<bool> m_workerFailed{false};
+    std::thread m_worker;
+    // Shared with the worker, under m_lock.
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_pieces;
+    qint64 m_queued = 0;
+    bool m_closing = false;
+    bool m_discard = false;
 };

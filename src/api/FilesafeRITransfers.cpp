@@ -157,6 +157,7 @@ void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestF
     refuseUnusableId(request, objectId, QStringLiteral("object id"));
     request->setDownloadProgressCallback(progressRelay(progress));
     request->setReadBufferSize(downloadBufferSize);
+    request->setExpectedReplySize(file->maximumCipherSize());
     request->setReadyReadCallback([self, guardedFile, request]() {
         if (self && guardedFile)
             self->on_readyReadDownloadFile(request, guardedFile);

@@ -25,6 +25,11 @@ public:
 
     // Hands over what the cipher produced so far; the stream itself goes on.
     QByteArray takeOutput();
+    // What has been produced since the output was last taken or dropped, without handing the buffer
+    // over: valid until the next update. dropOutput() then keeps the buffer's room for the next
+    // piece, so a stream of large pieces does not allocate a fresh buffer for each.
+    QByteArray peekOutput() const { return QByteArray::fromRawData(m_output.constData(), m_outputLength); }
+    void dropOutput() { m_outputLength = 0; }
 
 private:
     void reserveOutput(int count);

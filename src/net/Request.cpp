@@ -5,7 +5,6 @@
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrlQuery>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "ClientConfig.h"
+#include "DirectReply.h"
 #include "ServerThrottle.h"
 #include "SslUtil.h"
 
@@ -136,6 +136,11 @@ void Request::setReadBufferSize(qint64 bytes)
     m_readBufferSize = bytes;
 }
 
+void Request::setExpectedReplySize(qint64 bytes)
+{
+    m_expectedReplySize = bytes;
+}
+
 void Request::setMaximumReplySize(qint64 bytes)
 {
     m_maximumReplySize = bytes;
@@ -224,10 +229,16 @@ QNetworkReply *Request::send(const QNetworkRequest &request)
     QNetworkAccessManager *manager = m_session->networkAccessManager();
     switch (m_type) {
     case Get:
+        if (DirectReply::suitsDownload(manager, request, m_expectedReplySize))
+            return new DirectReply(QNetworkAccessManager::GetOperation, request, nullptr, manager);
         return manager->get(request);
     case Put:
+        if (DirectReply::suits(manager, request, m_body))
+            return new DirectReply(QNetworkAccessManager::PutOperation, request, m_body, manager);
         return m_body ? manager->put(request, m_body) : manager->put(request, QByteArray());
     case Post:
+        if (DirectReply::suits(manager, request, m_body))
+            return new DirectReply(QNetworkAccessManager::PostOperation, request, m_body, manager);
         return m_body ? manager->post(request, m_body) : manager->post(request, QByteArray());
     case Delete:
         return manager->deleteResource(request);
@@ -416,15 +427,23 @@ void Request::refuseToSend(const QString &reason)
 
 QString Request::userAgent()
 {
-    QString openSsl = SslUtil::sslLibraryDescription();
-    openSsl.remove(QRegularExpression(QStringLiteral(" \\[.*$")));
-    openSsl = openSsl.mid(8);
-    openSsl = openSsl.left(openSsl.indexOf(QLatin1Char(' ')));
+    // What cannot change while the process runs is worked out once: reading the system's name and
+    // cutting the library's version text cost more than the rest of a small request.
+    static const QString openSsl = []() {
+        QString description = SslUtil::sslLibraryDescription();
+        const qsizetype details = description.indexOf(QLatin1String(" ["));
+        if (details >= 0)
+            description.truncate(details);
+        description = description.mid(8);
+        return description.left(description.indexOf(QLatin1Char(' ')));
+    }();
+    static const QString productName = QSysInfo::prettyProductName();
+    static const QString architecture = QSysInfo::currentCpuArchitecture();
+    static const QString qtVersion = QString::fromLatin1(qVersion());
     const ClientConfig *config = ClientConfig::instance();
     const QString coreAppVersion = config ? config->coreAppVersion : QString();
     const QString appNameInternal = config ? config->appNameInternal : QString();
     const QString appVersion = config ? config->appVersion : QString();
     return QStringLiteral("kelvara/%1 (%2; %3) qt/%4 openssl/%5 %6/%7")
-        .arg(coreAppVersion, QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture(),
-             QString::fromLatin1(qVersion()), openSsl, appNameInternal, appVersion);
+        .arg(coreAppVersion, productName, architecture, qtVersion, openSsl, appNameInternal, appVersion);
 }

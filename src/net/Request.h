@@ -75,6 +75,8 @@ public:
     // Bounds what the reply holds unread; a reader that consumes the data as it arrives (a download)
     // then keeps memory flat however fast the network is. 0, the default, means no bound.
     void setReadBufferSize(qint64 bytes);
+    // What a download is expected to bring; a large one goes on a connection of its own (DirectReply).
+    void setExpectedReplySize(qint64 bytes);
     // Bounds a reply that is read whole, announced or counted as it arrives: a larger one ends the
     // request with ERR_BAD_RESPONSE before it fills the memory. Replies consumed by a ready-read
     // callback (downloads) are bounded by their reader instead.
@@ -174,6 +176,7 @@ private:
     ReadyReadCallback m_readyReadCallback;
     int m_timeout = defaultTimeout;
     qint64 m_readBufferSize = 0;
+    qint64 m_expectedReplySize = 0;
     qint64 m_maximumReplySize = defaultMaximumReplySize;
     QIODevice *m_body = nullptr;
     QNetworkReply *m_reply = nullptr;

@@ -2,8 +2,12 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include "FakeFillerDevice.h"
 #include "FakeTransportCipher.h"
@@ -11,6 +15,7 @@
 #include "ServiceFixture.h"
 
 Q_DECLARE_METATYPE(FakeReply)
+Q_DECLARE_METATYPE(FakeFault)
 
 namespace {
 
@@ -282,6 +287,37 @@ private slots:
         QVERIFY(firstIv != fixture->service().receivedRequests().last().header("X-Transport-Iv"));
     }
 
+    void largeUploadFaultsFailAtOnceAndStoreNothing_data()
+    {
+        QTest::addColumn<FakeFault>("fault");
+        QTest::addColumn<int>("code");
+        QTest::newRow("dropped mid-body") << FakeFault::dropMidBody() << int(ERR_NETWORK_FAILURE);
+        QTest::newRow("429") << FakeFault::tooManyRequests("3") << int(ERR_TOO_MANY_REQUESTS);
+        QTest::newRow("500") << FakeFault::httpStatus(500) << int(ERR_NETWORK_FAILURE);
+        QTest::newRow("503") << FakeFault::httpStatus(503) << int(ERR_SERVICE_UNAVAILABLE);
+    }
+
+    // A large body goes on a connection of its own; a fault there ends the upload at once, once.
+    void largeUploadFaultsFailAtOnceAndStoreNothing()
+    {
+        QFETCH(FakeFault, fault);
+        QFETCH(int, code);
+        const QString source = folder->filePath(QStringLiteral("large.bin"));
+        QVERIFY(writeFile(source, patternBytes(3 * 1024 * 1024 + 3)));
+        const qsizetype objectsBefore = store().objects(safeId).size();
+        fixture->service().faults().plan(FakeRequestKind::Upload, 1, fault);
+        QElapsedTimer clock;
+        clock.start();
+        const auto result = upload(QString(), source);
+        Request::syncDelayTimer()->stop();
+        Request::loginDelayTimer()->stop();
+        QCOMPARE(int(result.errorCode()), code);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(fixture->service().faults().isEmpty());
+        QCOMPARE(fixture->service().receivedRequests().last().header("Connection"), QByteArray("close"));
+        QCOMPARE(store().objects(safeId).size(), objectsBefore);
+    }
+
     void uploadFailuresReachTheCallbackOnce_data()
     {
         QTest::addColumn<FakeReply>("reply");
@@ -424,17 +460,43 @@ private slots:
         QCOMPARE(entries(folder->path()), QStringList({"target.bin"}));
     }
 
+    // The disk takes the first two mebibytes of a large download and no more: the download fails,
+    // the file that was there stays, and the partial copy goes.
+    void failedWritesFailTheDownloadAndKeepTheOldFile()
+    {
+        const QByteArray content = patternBytes(5 * 1024 * 1024 + 1);
+        const QString id = store().addFile(safeId, QStringLiteral("/big.bin"), content);
+        QVERIFY(writeFile(target(), oldContent));
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit small = before;
+        small.rlim_cur = 2 * 1024 * 1024;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const auto result = download(id, target(), content.size());
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(result.errorCode(), ERR_LOCAL_DATA);
+        QCOMPARE(readFile(target()), oldContent);
+        QCOMPARE(entries(folder->path()), QStringList({"target.bin"}));
+    }
+
     void oversizedDownloadStopsEarly_data()
     {
         QTest::addColumn<bool>("chunked");
-        QTest::newRow("announced by Content-Length") << false;
-        QTest::newRow("chunked, counted as it arrives") << true;
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("announced by Content-Length") << false << qint64(10);
+        QTest::newRow("chunked, counted as it arrives") << true << qint64(10);
+        // A large download goes on a connection of its own.
+        QTest::newRow("large, announced by Content-Length") << false << qint64(2 * 1024 * 1024);
+        QTest::newRow("large, chunked") << true << qint64(2 * 1024 * 1024);
     }
 
     // 10 bytes expected, 64 MiB sent: the download ends long before the disk fills.
     void oversizedDownloadStopsEarly()
     {
         QFETCH(bool, chunked);
+        QFETCH(qint64, expected);
         const qint64 sent = 64 * 1024 * 1024;
         const QString id = store().addFile(safeId, "/small.txt", "ten bytes!");
         FakeReply reply = FakeReply::stream(std::make_shared<FakeFillerDevice>(sent), sent, "application/octet-stream")
@@ -444,12 +506,49 @@ private slots:
         fixture->service().scriptOnce(filesPath + "/file/" + id, reply);
         QVERIFY(writeFile(target(), oldContent));
         qint64 received = 0;
-        const auto result = download(id, target(), 10, [&](qint64 done, qint64) { received = done; });
+        const auto result = download(id, target(), expected, [&](qint64 done, qint64) { received = done; });
         QCOMPARE(result.errorCode(), ERR_LOCAL_DATA);
-        QCOMPARE(result.message(), QStringLiteral("Aborted: Download larger than expected (at most 16 bytes)"));
+        QCOMPARE(result.message(), QStringLiteral("Aborted: Download larger than expected (at most %1 bytes)")
+                                       .arg(16 * (expected / 16 + 1)));
         QVERIFY2(received < 16 * 1024 * 1024, qPrintable(QString::number(received)));
         QCOMPARE(entries(folder->path()), QStringList({"target.bin"}));
         QCOMPARE(readFile(target()), oldContent);
+    }
+
+    void largeDownloadFaultsKeepTheOldFile_data()
+    {
+        QTest::addColumn<FakeFault>("fault");
+        QTest::addColumn<int>("code");
+        QTest::newRow("dropped mid-body") << FakeFault::dropMidBody() << int(ERR_NETWORK_FAILURE);
+        QTest::newRow("429") << FakeFault::tooManyRequests("3") << int(ERR_TOO_MANY_REQUESTS);
+        QTest::newRow("503") << FakeFault::httpStatus(503) << int(ERR_SERVICE_UNAVAILABLE);
+    }
+
+    // A large download on a connection of its own that fails leaves the file that was there and no
+    // partial copy.
+    void largeDownloadFaultsKeepTheOldFile()
+    {
+        QFETCH(FakeFault, fault);
+        QFETCH(int, code);
+        const QByteArray content = patternBytes(3 * 1024 * 1024 + 5);
+        const QString id = store().addFile(safeId, QStringLiteral("/large.bin"), content);
+        QVERIFY(writeFile(target(), oldContent));
+        fixture->service().faults().plan(FakeRequestKind::Download, 1, fault);
+        const auto result = download(id, target(), content.size());
+        Request::syncDelayTimer()->stop();
+        Request::loginDelayTimer()->stop();
+        QCOMPARE(int(result.errorCode()), code);
+        QVERIFY(fixture->service().faults().isEmpty());
+        QCOMPARE(fixture->service().receivedRequests().last().header("Connection"), QByteArray("close"));
+        QCOMPARE(readFile(target()), oldContent);
+        QCOMPARE(entries(folder->path()), QStringList({"target.bin"}));
+
+        // The next try brings the file whole.
+        const auto again = downloadWithChecksum(id, target(), content.size());
+        QVERIFY2(again.isSuccess(), qPrintable(again.message()));
+        QCOMPARE(readFile(target()), content);
+        QCOMPARE(again.value().checksum,
+                 "sha256:" + QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
     }
 
     void ivDigitsOfEitherCase_data()

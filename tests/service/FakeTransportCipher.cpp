@@ -22,19 +22,25 @@ bool FakeTransportCipher::start(bool encrypt, const QByteArray &key, const QByte
 
 QByteArray FakeTransportCipher::update(const QByteArray &input)
 {
-    if (!m_started || input.size() > INT_MAX - 32)
+    QByteArray output;
+    if (!update(input, output))
         return QByteArray();
-    QByteArray output(input.size() + 32, Qt::Uninitialized);
-    int written = 0;
-    const int ok = EVP_CipherUpdate(m_context, reinterpret_cast<unsigned char *>(output.data()), &written,
-                                    reinterpret_cast<const unsigned char *>(input.constData()), int(input.size()));
-    if (ok != 1)
-        return QByteArray();
-    output.resize(written);
     // An empty but valid result must not read as a failure.
     if (output.isNull())
         output = QByteArray("");
     return output;
+}
+
+bool FakeTransportCipher::update(const QByteArray &input, QByteArray &output)
+{
+    if (!m_started || input.size() > INT_MAX - 32)
+        return false;
+    output.resize(input.size() + 32);
+    int written = 0;
+    const int ok = EVP_CipherUpdate(m_context, reinterpret_cast<unsigned char *>(output.data()), &written,
+                                    reinterpret_cast<const unsigned char *>(input.constData()), int(input.size()));
+    output.resize(ok == 1 ? written : 0);
+    return ok == 1;
 }
 
 bool FakeTransportCipher::finish(QByteArray &lastOutput)

@@ -20,6 +20,8 @@ public:
     bool start(bool encrypt, const QByteArray &key, const QByteArray &iv);
     // Null array on failure.
     QByteArray update(const QByteArray &input);
+    // The same into output, whose room is kept from call to call; false on failure.
+    bool update(const QByteArray &input, QByteArray &output);
     bool finish(QByteArray &lastOutput);
 
     // The length of the cipher text of plainLength bytes.

@@ -2,16 +2,27 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
+namespace {
+// The connection brings a body in pieces of a few kilobytes; the worker is woken for a mebibyte at a
+// time, and at most this much may wait for it before the service's thread waits in turn.
+constexpr qsizetype handOverSize = 1024 * 1024;
+constexpr qint64 maxQueued = 8 * 1024 * 1024;
+} // namespace
+
 FakeUploadSink::FakeUploadSink(const QString &partPath, const QByteArray &key, const QByteArray &ivText)
     : m_partPath(partPath), m_part(partPath)
 {
     static const QRegularExpression ivForm(QStringLiteral("^[0-9a-fA-F]{32}$"));
     m_failed = !ivForm.match(QString::fromLatin1(ivText)).hasMatch() ||
                !m_cipher.start(false, key, QByteArray::fromHex(ivText)) || !m_part.open(QIODevice::WriteOnly);
+    m_usable = !m_failed;
 }
 
 FakeUploadSink::~FakeUploadSink()
 {
+    stopWorker(true);
     if (!m_taken) {
         m_part.close();
         QFile::remove(m_partPath);
@@ -20,16 +31,78 @@ FakeUploadSink::~FakeUploadSink()
 
 void FakeUploadSink::write(const QByteArray &cipherText)
 {
+    if (!m_usable)
+        return;
+    // Room for a whole piece at once, so gathering does not copy it again and again as it grows.
+    if (m_gathered.isEmpty())
+        m_gathered.reserve(handOverSize + cipherText.size());
+    m_gathered += cipherText;
+    if (m_gathered.size() >= handOverSize)
+        handOver();
+}
+
+void FakeUploadSink::handOver()
+{
+    if (m_gathered.isEmpty())
+        return;
+    // Started with the first full piece: a small upload is taken by finish() alone.
+    if (!m_worker.joinable())
+        m_worker = std::thread(&FakeUploadSink::takePieces, this);
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [this]() { return m_queued < maxQueued; });
+    m_queued += m_gathered.size();
+    m_pieces.push_back(std::exchange(m_gathered, QByteArray()));
+    m_changed.notify_all();
+}
+
+void FakeUploadSink::takePieces()
+{
+    for (;;) {
+        QByteArray piece;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait(lock, [this]() { return !m_pieces.empty() || m_closing; });
+            if (m_pieces.empty() || m_discard)
+                return;
+            piece = m_pieces.front();
+            m_pieces.pop_front();
+            m_queued -= piece.size();
+            m_changed.notify_all();
+        }
+        take(piece);
+    }
+}
+
+void FakeUploadSink::take(const QByteArray &cipherText)
+{
     if (m_failed)
         return;
-    const QByteArray plain = m_cipher.update(cipherText);
-    m_failed = plain.isNull() || m_part.write(plain) != plain.size();
-    m_hash.addData(plain);
-    m_size += plain.size();
+    // One buffer for the plain text of every piece: no fresh mebibyte to fault in each time.
+    m_failed = !m_cipher.update(cipherText, m_plain) || m_part.write(m_plain) != m_plain.size();
+    m_hash.addData(m_plain);
+    m_size += m_plain.size();
+}
+
+void FakeUploadSink::stopWorker(bool discard)
+{
+    if (!m_worker.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_closing = true;
+        m_discard = discard;
+    }
+    m_changed.notify_all();
+    m_worker.join();
 }
 
 bool FakeUploadSink::finish()
 {
+    if (m_worker.joinable()) {
+        handOver();
+        stopWorker(false);
+    }
+    take(std::exchange(m_gathered, QByteArray()));
     QByteArray last;
     m_failed = m_failed || !m_cipher.finish(last) || m_part.write(last) != last.size();
     m_hash.addData(last);

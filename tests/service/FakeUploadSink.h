@@ -4,12 +4,18 @@
 #include <QFile>
 #include <QString>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 #include "FakeSha256.h"
 #include "FakeTransportCipher.h"
 
 // Receives the cipher text of one upload piece by piece, decrypts it into a file beside the stored
-// content and hashes the plain text, so no upload is ever held whole. The file is removed unless
-// taken over.
+// content and hashes the plain text, so no upload is ever held whole. From the first mebibyte on, a
+// thread of its own decrypts, writes and hashes while the service's thread reads the next pieces off
+// the connection; a few mebibytes may wait for it. The file is removed unless taken over.
 class FakeUploadSink
 {
 public:
@@ -19,7 +25,7 @@ public:
     FakeUploadSink &operator=(const FakeUploadSink &) = delete;
 
     void write(const QByteArray &cipherText);
-    // Checks the padding; false when anything failed on the way.
+    // Waits for what was written, then checks the padding; false when anything failed on the way.
     bool finish();
     // Moves the plain text to its place; true on success.
     bool moveTo(const QString &path);
@@ -28,11 +34,31 @@ public:
     QByteArray sha256() { return m_hash.result(); }
 
 private:
+    void handOver();
+    void takePieces();
+    void take(const QByteArray &cipherText);
+    void stopWorker(bool discard);
+
     QString m_partPath;
     QFile m_part;
     FakeTransportCipher m_cipher;
     FakeSha256 m_hash;
+    // The worker alone touches the file, the cipher, the hash and these three until it is stopped.
+    QByteArray m_plain;
     qint64 m_size = 0;
     bool m_failed = false;
     bool m_taken = false;
+    // Whether the cipher and the file were set up; fixed once constructed.
+    bool m_usable = false;
+    // What the service's thread has gathered for the worker's next piece.
+    QByteArray m_gathered;
+    std::thread m_worker;
+
+    // Shared with the worker, under m_lock.
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_pieces;
+    qint64 m_queued = 0;
+    bool m_closing = false;
+    bool m_discard = false;
 };
