@@ -40,6 +40,9 @@ public:
     bool update(const QByteArray &bytes);
     // Checks the padding of the last block, writes it and closes the file.
     bool finish();
+    // Whether a piece before the last block could not be decrypted or written. A large download
+    // takes its pieces on its own thread and a small one in finish(), so this may first show there.
+    bool pieceFailed() const { return m_workerFailed; }
     qint64 fileSize() const;
     // "sha256:" and the digest of the plain text written, in the form FileUtil gives; empty until
     // finish() succeeded. Worked out while writing, so the file need not be read once more.

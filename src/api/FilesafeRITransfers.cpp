@@ -34,6 +34,11 @@ QString oversizeText(const DownloadFile *file)
     return QStringLiteral("Download larger than expected (at most %1 bytes)").arg(file->maximumCipherSize());
 }
 
+QString pieceFailureText()
+{
+    return QStringLiteral("Unable to decrypt download file.");
+}
+
 // Progress also keeps the request's time-out from running out while data flows, so it is always
 // handed to the request, with or without a caller's function.
 Request::ProgressCallback progressRelay(FilesafeRI::Progress progress)
@@ -198,16 +203,18 @@ void FilesafeRI::on_readyReadDownloadFile(Request *request, DownloadFile *file)
     }
     const QByteArray piece = request->readAll();
     if (!file->update(piece))
-        request->abortWithError(ERR_LOCAL_DATA, file->hasTooMuch()
-                                                    ? oversizeText(file)
-                                                    : QStringLiteral("Unable to decrypt download file."));
+        request->abortWithError(ERR_LOCAL_DATA, file->hasTooMuch() ? oversizeText(file) : pieceFailureText());
 }
 
 void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *file, QString localDestFilePath,
                                          Callback<DownloadedFile> callback)
 {
     if (!file || !file->finish()) {
-        callback.invokeError(ERR_LOCAL_DATA, QStringLiteral("Bad padding"));
+        // A piece that failed only shows now that its thread is done; it reads as it would have
+        // while the reply ran.
+        callback.invokeError(ERR_LOCAL_DATA, file && file->pieceFailed()
+                                                 ? QStringLiteral("Aborted: ") + pieceFailureText()
+                                                 : QStringLiteral("Bad padding"));
         return;
     }
     const qint64 received = file->fileSize();

@@ -460,23 +460,35 @@ private slots:
         QCOMPARE(entries(folder->path()), QStringList({"target.bin"}));
     }
 
-    // The disk takes the first two mebibytes of a large download and no more: the download fails,
-    // the file that was there stays, and the partial copy goes.
+    void failedWritesFailTheDownloadAndKeepTheOldFile_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("writable");
+        // A small download is decrypted at its end, a large one on a thread of its own.
+        QTest::newRow("small") << qint64(200 * 1000 + 1) << qint64(100 * 1000);
+        QTest::newRow("large") << qint64(5 * 1024 * 1024 + 1) << qint64(2 * 1024 * 1024);
+    }
+
+    // The disk takes the first part of a download and no more: the download fails as a piece that
+    // could not be written, the file that was there stays, and the partial copy goes.
     void failedWritesFailTheDownloadAndKeepTheOldFile()
     {
-        const QByteArray content = patternBytes(5 * 1024 * 1024 + 1);
+        QFETCH(qint64, size);
+        QFETCH(qint64, writable);
+        const QByteArray content = patternBytes(size);
         const QString id = store().addFile(safeId, QStringLiteral("/big.bin"), content);
         QVERIFY(writeFile(target(), oldContent));
         rlimit before{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
         rlimit small = before;
-        small.rlim_cur = 2 * 1024 * 1024;
+        small.rlim_cur = rlim_t(writable);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         const auto result = download(id, target(), content.size());
         setrlimit(RLIMIT_FSIZE, &before);
         std::signal(SIGXFSZ, oldHandler);
         QCOMPARE(result.errorCode(), ERR_LOCAL_DATA);
+        QCOMPARE(result.message(), QStringLiteral("Aborted: Unable to decrypt download file."));
         QCOMPARE(readFile(target()), oldContent);
         QCOMPARE(entries(folder->path()), QStringList({"target.bin"}));
     }
