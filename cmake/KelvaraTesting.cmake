@@ -35,6 +35,9 @@ function(kelvara_add_test)
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
     target_compile_definitions(${T_NAME} PRIVATE KELVARA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
     _kelvara_skip_headers_for_empty_moc_file(${T_NAME} ${T_SOURCES})
+    # A test program is one file or nearly so: a unity build would gain nothing, and GCC warns about the
+    # file-local types of a test file it then reads as an included file.
+    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD OFF)
     add_test(NAME ${T_NAME}
              COMMAND "${CMAKE_SOURCE_DIR}/tests/run_isolated.sh" $<TARGET_FILE:${T_NAME}>)
     if(NOT T_TIMEOUT)
