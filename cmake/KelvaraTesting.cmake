@@ -1,3 +1,29 @@
+# ctest starts the costliest tests first. A fresh build folder has no timings of its own yet, so the long
+# tests carry their rough run time in seconds here: started late, one of them would run alone at the end
+# of a run on a small machine.
+set(KELVARA_LONG_TESTS
+    sync_tst_syncfaults 200 login_tst_biometriclogin 150 encryption_tst_safeconverter 135
+    login_tst_logincontroller 105 sync_tst_synckill 75 sync_tst_syncherexecution 70
+    encryption_tst_drivemanagerrules 65 sync_tst_multisyncher 60 db_tst_dravodbcleaner 60
+    db_tst_syncsettingsdao 40 login_tst_loginerrors 35 login_tst_loginstates 35 encryption_tst_drivemanager 30)
+
+# AUTOMOC compiles the meta-object code of a program's listed headers in one generated file. Where no
+# listed header declares a meta-object, that file is empty, and reading the precompiled headers would be
+# nearly all of its compile time.
+function(_kelvara_skip_headers_for_empty_moc_file target)
+    foreach(source IN LISTS ARGN)
+        if(source MATCHES "\\.h$")
+            get_filename_component(path "${source}" ABSOLUTE)
+            file(STRINGS "${path}" meta_objects REGEX "Q_(OBJECT|GADGET|NAMESPACE)")
+            if(meta_objects)
+                return()
+            endif()
+        endif()
+    endforeach()
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # kelvara_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [WIDGETS])
 #
 # Builds one Qt Test program and registers it with CTest. Every test runs through
@@ -8,6 +34,10 @@ function(kelvara_add_test)
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
     target_compile_definitions(${T_NAME} PRIVATE KELVARA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    _kelvara_skip_headers_for_empty_moc_file(${T_NAME} ${T_SOURCES})
+    # A test program is one file or nearly so: a unity build would gain nothing, and GCC warns about the
+    # file-local types of a test file it then reads as an included file.
+    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD OFF)
     add_test(NAME ${T_NAME}
              COMMAND "${CMAKE_SOURCE_DIR}/tests/run_isolated.sh" $<TARGET_FILE:${T_NAME}>)
     if(NOT T_TIMEOUT)
@@ -16,7 +46,23 @@ function(kelvara_add_test)
     set_tests_properties(${T_NAME} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    list(FIND KELVARA_LONG_TESTS ${T_NAME} cost_index)
+    if(cost_index GREATER_EQUAL 0)
+        math(EXPR cost_index "${cost_index} + 1")
+        list(GET KELVARA_LONG_TESTS ${cost_index} seconds)
+        set_tests_properties(${T_NAME} PROPERTIES COST ${seconds})
+    endif()
     if(T_LABELS)
         set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+endfunction()
+
+# kelvara_screenshot_program(<target>)
+#
+# Marks a program that draws screens into picture files. A build without KELVARA_BUILD_SCREENSHOTS
+# still configures it, so a broken file list shows, but builds it only when asked for by name.
+function(kelvara_screenshot_program target)
+    if(NOT KELVARA_BUILD_SCREENSHOTS)
+        set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
     endif()
 endfunction()

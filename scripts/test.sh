@@ -3,10 +3,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-# The test build leaves out the bench programs, which no test runs, links with lld, and keeps line tables
-# only (-g1): the sanitizers' stack traces still name file and line, but a debugger shows no local variables.
+# The test build leaves out the bench and screenshot programs, which no test runs, compiles each library's
+# files as one unit (unity build), links with lld, and keeps line tables only (-g1): the sanitizers' stack
+# traces still name file and line, but a debugger shows no local variables.
 bash scripts/build.sh build-tests -DCMAKE_BUILD_TYPE=Debug -DKELVARA_SANITIZE=ON \
-    -DKELVARA_BUILD_BENCH=OFF -DKELVARA_LINKER=lld -DCMAKE_CXX_FLAGS_DEBUG=-g1
+    -DKELVARA_BUILD_BENCH=OFF -DKELVARA_BUILD_SCREENSHOTS=OFF -DKELVARA_UNITY_BUILD=ON \
+    -DKELVARA_LINKER=lld -DCMAKE_CXX_FLAGS_DEBUG=-g1
 # The credential-store tests talk to a real Secret Service: a private D-Bus session and keyring.
 # Many tests spend their time waiting on child processes, mounts and time-outs, so a small machine runs
 # at least four at once; a larger one runs one per core, which keeps the timing tests' margins.
