@@ -218,12 +218,14 @@ void DirectReply::readFromSocket()
         return;
     // A bounded reply is taken only as far as its reader has room; readData takes up the rest.
     const qint64 bound = readBufferSize();
-    const qint64 room = bound > 0 ? bound - m_content.size() : m_socket->bytesAvailable();
-    if (room <= 0 || m_socket->bytesAvailable() == 0)
+    const qint64 available = m_socket->bytesAvailable();
+    const qint64 room = bound > 0 ? bound - m_content.size() : available;
+    if (room <= 0 || available == 0)
         return;
     const bool hadHead = m_response.hasHead();
     const qsizetype contentBefore = m_content.size();
-    m_response.feed(m_socket->read(room), m_content);
+    // Only what has arrived: a read allots its whole length first, and the room is often far larger.
+    m_response.feed(m_socket->read(qMin(room, available)), m_content);
     if (!hadHead && m_response.hasHead())
         takeReplyHead();
     if (m_done)

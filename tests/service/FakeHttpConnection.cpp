@@ -93,7 +93,8 @@ void FakeHttpConnection::readBody()
 {
     while (m_bodyRemaining > 0) {
         if (m_buffer.isEmpty())
-            m_buffer = m_socket->read(qMin(pieceSize, m_bodyRemaining));
+            // Only what has arrived: a read allots its whole length first.
+            m_buffer = m_socket->read(qMin(qMin(pieceSize, m_bodyRemaining), m_socket->bytesAvailable()));
         if (m_buffer.isEmpty())
             return;
         const QByteArray piece = m_buffer.left(m_bodyRemaining);
