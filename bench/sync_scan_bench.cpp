@@ -5,6 +5,7 @@
 // Run: build/bin/sync_scan_bench [folder to build the tree in, default a temporary folder]
 #include "BenchMeasures.h"
 #include "ExcludePatterns.h"
+#include "ExclusionMatcher.h"
 #include "SyncAction.h"
 #include "SyncSetting.h"
 #include "SyncState.h"
@@ -107,13 +108,15 @@ int main(int argc, char **argv)
                               QString(), local.type(), checksum, QString());
         files.append(SynchronizedFile(local.path(), local, stored, remote));
     }
+    // Compiled once per run, as the syncher does.
+    const ExclusionMatcher silentExclusions(silentExcludePatterns);
     QElapsedTimer timer;
     timer.start();
     int unchanged = 0;
     for (SynchronizedFile &file : files) {
         SyncAction action;
         action.setSetting(setting);
-        if (file.checkTypes(action) == 1 && file.defineSyncAction(action, silentExcludePatterns, setting) &&
+        if (file.checkTypes(action) == 1 && file.defineSyncAction(action, silentExclusions, setting) &&
             action.actionType == SyncAction::NoAction && action.status == SyncAction::STATUS_OK) {
             ++unchanged;
         }

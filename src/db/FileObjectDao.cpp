@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -196,7 +197,7 @@ QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting)
 QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting, bool *ok)
 {
     QHash<QString, FsObject> objects;
-    std::vector<FsObject> loaded;
+    std::deque<FsObject> loaded;
     const bool read = loadRows(setting, loaded);
     if (ok) {
         *ok = read;
@@ -213,7 +214,7 @@ QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting, bool *o
 QMap<QString, FsObject> FileObjectDao::loadInPathOrder(const SyncSetting &setting, bool *ok)
 {
     QMap<QString, FsObject> objects;
-    std::vector<FsObject> loaded;
+    std::deque<FsObject> loaded;
     const bool read = loadRows(setting, loaded);
     if (ok) {
         *ok = read;
@@ -237,7 +238,7 @@ QMap<QString, FsObject> FileObjectDao::loadInPathOrder(const SyncSetting &settin
     return objects;
 }
 
-bool FileObjectDao::loadRows(const SyncSetting &setting, std::vector<FsObject> &loaded)
+bool FileObjectDao::loadRows(const SyncSetting &setting, std::deque<FsObject> &loaded)
 {
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileObjectDao::load", db)) {

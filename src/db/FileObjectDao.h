@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QMap>
 
-#include <vector>
+#include <deque>
 
 class DravoDatabase;
 class QSqlDatabase;
@@ -35,8 +35,9 @@ public:
     DravoDatabase *database() const { return m_database; }
 
 private:
-    // The readable rows of the setting in the order read; false when the query failed.
-    bool loadRows(const SyncSetting &setting, std::vector<FsObject> &loaded);
+    // The readable rows of the setting in the order read; false when the query failed. A deque, as
+    // a growing vector would move every object loaded so far, again and again.
+    bool loadRows(const SyncSetting &setting, std::deque<FsObject> &loaded);
     void rollbackMove(QSqlDatabase &db);
 
     DravoDatabase *m_database;

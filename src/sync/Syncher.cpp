@@ -14,6 +14,7 @@
 #include "FileSafeDao.h"
 #include "FilesafeRI.h"
 #include "LocalScanJob.h"
+#include "platform/LargePages.h"
 #include "MailInSyncUtil.h"
 #include "MoveRename.h"
 #include "PathEncryptor.h"
@@ -652,8 +653,11 @@ bool Syncher::buildSyncActions(const SyncState &local, const SyncState &last, co
 
 bool Syncher::planActions(const QStringList &paths, QList<SyncAction> &actions, QStringList &deletedFolders)
 {
-    // Room for an action per path: growing the list would copy every action made so far.
+    // Room for an action per path: growing the list would copy every action made so far. Each action
+    // is made in its place in the list, and the list's fresh memory is faulted in by huge pages.
     actions.reserve(actions.size() + paths.size());
+    LargePages::prefer(actions.data() + actions.size(),
+                       size_t(actions.capacity() - actions.size()) * sizeof(SyncAction));
     // The paths come in the views' own order: each view is read by a cursor instead of a lookup.
     ViewCursor localObjects(m_localState.objects());
     ViewCursor lastObjects(m_lastState.objects());
@@ -674,9 +678,12 @@ bool Syncher::planActions(const QStringList &paths, QList<SyncAction> &actions, 
         ++m_progress.currentProgressValue;
         SynchronizedFile file(path, localObjects.objectAt(path), lastObjects.objectAt(path),
                               remoteObjects.objectAt(path));
-        SyncAction action = prepareAction(file, name, folder);
-        if (!defineSyncAction(action, file))
+        SyncAction &action = actions.emplaceBack();
+        prepareAction(action, file, name, folder);
+        if (!defineSyncAction(action, file)) {
+            actions.removeLast();
             continue;
+        }
         action.checkActionSet(file);
         action.reason = *reasons.insert(action.reason);
         if (action.actionType == SyncAction::UpdateSyncState || action.actionType == SyncAction::RemoveSyncState) {
@@ -685,7 +692,6 @@ bool Syncher::planActions(const QStringList &paths, QList<SyncAction> &actions, 
         } else if (action.actionType == SyncAction::DeleteLocalDir) {
             deletedFolders << action.localFilePath();
         }
-        actions.append(std::move(action));
     }
     return true;
 }
@@ -698,9 +704,9 @@ int Syncher::checkLocalDisk(qint64 needed) const
     return StorageUtil::canAllocate(needed, path, true);
 }
 
-SyncAction Syncher::prepareAction(const SynchronizedFile &file, const QString &name, const QString &folder) const
+void Syncher::prepareAction(SyncAction &action, const SynchronizedFile &file, const QString &name,
+                            const QString &folder) const
 {
-    SyncAction action;
     action.actionType = SyncAction::ActionUndefined;
     action.status = SyncAction::STATUS_UNDEFINED;
     action.name = name;
@@ -724,7 +730,6 @@ SyncAction Syncher::prepareAction(const SynchronizedFile &file, const QString &n
     } else {
         action.remoteSize = -1;
     }
-    return action;
 }
 
 bool Syncher::defineSyncAction(SyncAction &action, SynchronizedFile &file) const

@@ -126,7 +126,9 @@ private:
                           QList<SyncAction> &actions);
     // Plans one action per path; false when planning stopped before its end.
     bool planActions(const QStringList &paths, QList<SyncAction> &actions, QStringList &deletedFolders);
-    SyncAction prepareAction(const SynchronizedFile &file, const QString &name, const QString &folder) const;
+    // Fills a new action with what the views know of its path.
+    void prepareAction(SyncAction &action, const SynchronizedFile &file, const QString &name,
+                       const QString &folder) const;
     bool defineSyncAction(SyncAction &action, SynchronizedFile &file) const;
     void detectMovesAndRenames(const QStringList &paths, QList<SyncAction> &actions);
     void logActionCounts(const QList<SyncAction> &actions) const;

@@ -26,6 +26,11 @@ public:
         : local(local), last(last), remote(remote), path(path)
     {
     }
+    // Takes the views' objects over, as planning makes one of these for every path.
+    SynchronizedFile(const QString &path, FsObject &&local, FsObject &&last, FsObject &&remote)
+        : local(std::move(local)), last(std::move(last)), remote(std::move(remote)), path(path)
+    {
+    }
 
     FsObject local;
     FsObject last;

@@ -22,8 +22,15 @@ namespace {
 constexpr char kProbeOption[] = "--scan-probe";
 constexpr uid_t kUnprivileged = 65534;
 
+// Prefix of the probe's output lines that carry a log line of the scan, in the order written.
+constexpr char kLogPrefix[] = "log ";
+
 int runProbe(const char *path)
 {
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        const char *level = type == QtDebugMsg ? "debug" : type == QtCriticalMsg ? "critical" : "other";
+        std::printf("%s%s %s\n", kLogPrefix, level, text.toUtf8().constData());
+    });
     const SyncState::ScanResult result = SyncState::scan(QString::fromLocal8Bit(path));
     if (!result.ok) {
         std::printf("failed\n");
@@ -45,6 +52,61 @@ void writeFile(const QString &path, const QByteArray &content)
 qint64 sizeOf(const QString &path)
 {
     return QFileInfo(path).size();
+}
+
+// The scan's log lines among a probe's output.
+QStringList logLinesOf(const QStringList &output)
+{
+    QStringList lines;
+    for (const QString &line : output) {
+        if (line.startsWith(QLatin1String(kLogPrefix)))
+            lines << line.mid(int(std::strlen(kLogPrefix)));
+    }
+    return lines;
+}
+
+QStringList withoutLogLines(QStringList output)
+{
+    output.removeIf([](const QString &line) { return line.startsWith(QLatin1String(kLogPrefix)); });
+    return output;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
+// A tree wider than the scan reads ahead and deeper in places: 150 folders of three files each, and
+// below every tenth folder three more levels of two folders each, with a file in each.
+void buildWideTree(const QString &root, QStringList &paths)
+{
+    QDir dir(root);
+    for (int folder = 0; folder < 150; ++folder) {
+        const QString name = QStringLiteral("f%1").arg(folder, 3, 10, QLatin1Char('0'));
+        QVERIFY(dir.mkpath(name));
+        paths << name;
+        for (int file = 0; file < 3; ++file) {
+            const QString path = name + QStringLiteral("/file%1.txt").arg(file);
+            writeFile(root + QLatin1Char('/') + path, QByteArray(folder + file, 'x'));
+            paths << path;
+        }
+        if (folder % 10 != 0)
+            continue;
+        QStringList level{name};
+        for (int depth = 0; depth < 3; ++depth) {
+            QStringList next;
+            for (const QString &parent : level) {
+                for (const QString &child : {QStringLiteral("a"), QStringLiteral("b")}) {
+                    const QString sub = parent + QLatin1Char('/') + child;
+                    QVERIFY(dir.mkpath(sub));
+                    writeFile(root + QLatin1Char('/') + sub + QStringLiteral("/leaf"), "leaf");
+                    paths << sub << sub + QStringLiteral("/leaf");
+                    next << sub;
+                }
+            }
+            level = next;
+        }
+    }
 }
 
 QString chain(int depth)
@@ -69,6 +131,8 @@ private slots:
     void depthLimitLeavesDeepEntriesOut();
     void normalisedNamesMeetInOneObject();
     void listerGivesAscendingPaths();
+    void wideAndDeepTreesAreListedWhole();
+    void unreadableFoldersAreLoggedInPathOrder();
     void missingBaseFails();
     void fileAsBaseFails();
     void unreadableFoldersFail_data();
@@ -229,6 +293,71 @@ void TestSyncState::listerGivesAscendingPaths()
     QVERIFY(listed.indexOf(QString::fromUtf8("\xc3\xa9")) > listed.indexOf(QStringLiteral("ez")));
 }
 
+// Folders are read ahead on threads of their own while the ones before them are listed; the listing
+// must still give every entry once, in order, with its own size, and leave no folder open.
+void TestSyncState::wideAndDeepTreesAreListedWhole()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QStringList expectedPaths;
+    buildWideTree(root.path(), expectedPaths);
+    std::sort(expectedPaths.begin(), expectedPaths.end());
+    const int descriptorsBefore = openDescriptors();
+
+    QStringList listed;
+    bool sizesAndKindsMatch = true;
+    ScanLog log;
+    QVERIFY(listLocalTree(root.path(), [&](const LocalTreeEntry &entry) {
+        listed << entry.relativePath;
+        const QFileInfo info(root.filePath(entry.relativePath));
+        sizesAndKindsMatch = sizesAndKindsMatch && entry.isDir == info.isDir() &&
+                             (entry.isDir || entry.size == info.size()) &&
+                             entry.components == int(entry.relativePath.count(QLatin1Char('/'))) + 1 &&
+                             entry.mtimeMsecs == info.lastModified().toMSecsSinceEpoch();
+    }, log));
+    QCOMPARE(listed.size(), expectedPaths.size());
+    QCOMPARE(listed, expectedPaths);
+    QVERIFY(sizesAndKindsMatch);
+    QCOMPARE(openDescriptors(), descriptorsBefore);
+}
+
+// What cannot be read is logged where a listing one folder after the other would meet it, also when
+// the folders are read ahead and out of order.
+void TestSyncState::unreadableFoldersAreLoggedInPathOrder()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString top = root.filePath(QStringLiteral("T"));
+    QStringList paths;
+    buildWideTree(top, paths);
+    QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadOther | QFile::ExeOther));
+    if (::geteuid() == 0) {
+        QCOMPARE(::chown(QFile::encodeName(top).constData(), kUnprivileged, kUnprivileged), 0);
+        for (const QString &path : std::as_const(paths)) {
+            QCOMPARE(::chown(QFile::encodeName(top + QLatin1Char('/') + path).constData(), kUnprivileged,
+                             kUnprivileged),
+                     0);
+        }
+    }
+    // Far apart, so the later one is read long before the listing gets to it; one a level down.
+    const QStringList locked{QStringLiteral("f010/a/b"), QStringLiteral("f040"), QStringLiteral("f140")};
+    for (const QString &folder : locked)
+        QCOMPARE(::chmod(QFile::encodeName(top + QLatin1Char('/') + folder).constData(), 0), 0);
+    const QStringList output = probeAsUnprivilegedUser(top + QLatin1Char('/'));
+    for (const QString &folder : locked)
+        ::chmod(QFile::encodeName(top + QLatin1Char('/') + folder).constData(), 0700);
+
+    QCOMPARE(withoutLogLines(output), QStringList{QStringLiteral("failed")});
+    QStringList expected;
+    for (const QString &folder : locked) {
+        expected << QStringLiteral("critical SyncState::scanDir: Local folder cannot be listed: Permission denied")
+                 << QStringLiteral("debug SyncState::scanDir: Local folder '%1' cannot be listed: Permission denied")
+                        .arg(folder);
+    }
+    QCOMPARE(logLinesOf(output), expected);
+}
+
 void TestSyncState::missingBaseFails()
 {
     QTemporaryDir root;
@@ -316,10 +445,10 @@ void TestSyncState::unreadableFoldersFail()
     if (!lockedFolder.isEmpty())
         ::chmod(QFile::encodeName(root.filePath(lockedFolder)).constData(), 0700);
     if (lockedFolder.isEmpty()) {
-        QCOMPARE(output.value(0), QStringLiteral("ok 7"));
+        QCOMPARE(withoutLogLines(output).value(0), QStringLiteral("ok 7"));
         QVERIFY(output.contains(QStringLiteral("a/b/c/deep.txt")));
     } else {
-        QCOMPARE(output, QStringList{QStringLiteral("failed")});
+        QCOMPARE(withoutLogLines(output), QStringList{QStringLiteral("failed")});
     }
 }
 

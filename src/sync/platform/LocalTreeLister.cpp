@@ -3,13 +3,19 @@
 #include "StringUtil.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <vector>
@@ -61,28 +67,59 @@ std::vector<OrderItem> orderOf(const std::vector<FolderEntry> &entries)
     return items;
 }
 
-// Lists the folder open at directoryFd (which it closes) and everything below it. Entries are looked
-// at relative to their folder, so the kernel never walks a whole path again.
-bool listFolder(int directoryFd, const QString &relativeFolder, int components,
-                const std::function<void(const LocalTreeEntry &)> &visit, ScanLog &log)
+// Something that could not be read while reading a folder: an entry of it by name, or with an empty
+// name the folder itself.
+struct ReadProblem
 {
-    DIR *directory = ::fdopendir(directoryFd);
-    if (!directory) {
-        logUnlistable(log, relativeFolder, errno);
-        ::close(directoryFd);
-        return false;
+    QByteArray name;
+    int error = 0;
+};
+
+// A folder read whole: its entries in the order of their paths, and what could not be read, in the
+// order met. The folder stays open until everything below it is listed, as its subfolders are opened
+// relative to it, so the kernel never walks a whole path again.
+struct FolderReading
+{
+    FolderReading() = default;
+    FolderReading(const FolderReading &) = delete;
+    FolderReading &operator=(const FolderReading &) = delete;
+    FolderReading(FolderReading &&other) noexcept { *this = std::move(other); }
+    FolderReading &operator=(FolderReading &&other) noexcept
+    {
+        std::swap(directory, other.directory);
+        entries = std::move(other.entries);
+        order = std::move(other.order);
+        problems = std::move(other.problems);
+        return *this;
     }
-    bool complete = true;
-    const QString prefix = relativeFolder.isEmpty() ? QString() : relativeFolder + QLatin1Char('/');
+    ~FolderReading()
+    {
+        if (directory)
+            ::closedir(directory);
+    }
+
+    DIR *directory = nullptr;
     std::vector<FolderEntry> entries;
+    std::vector<OrderItem> order;
+    std::vector<ReadProblem> problems;
+};
+
+// Reads the folder open at directoryFd, which it takes over.
+FolderReading readFolder(int directoryFd)
+{
+    FolderReading reading;
+    reading.directory = ::fdopendir(directoryFd);
+    if (!reading.directory) {
+        reading.problems.push_back({QByteArray(), errno});
+        ::close(directoryFd);
+        return reading;
+    }
     for (;;) {
         errno = 0;
-        const dirent *item = ::readdir(directory);
+        const dirent *item = ::readdir(reading.directory);
         if (!item) {
-            if (errno != 0) {
-                logUnlistable(log, relativeFolder, errno);
-                complete = false;
-            }
+            if (errno != 0)
+                reading.problems.push_back({QByteArray(), errno});
             break;
         }
         const char *name = item->d_name;
@@ -93,8 +130,7 @@ bool listFolder(int directoryFd, const QString &relativeFolder, int components,
             if (errno == ENOENT)
                 continue; // gone since it was listed
             // Without search permission the names can be read but not the entries behind them.
-            logUnlistable(log, prefix + QFile::decodeName(name), errno);
-            complete = false;
+            reading.problems.push_back({QByteArray(name), errno});
             continue;
         }
         const bool isDir = S_ISDIR(status.st_mode);
@@ -106,10 +142,177 @@ bool listFolder(int directoryFd, const QString &relativeFolder, int components,
         entry.isDir = isDir;
         entry.size = status.st_size;
         entry.mtimeMsecs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
-        entries.push_back(std::move(entry));
+        reading.entries.push_back(std::move(entry));
     }
-    for (const OrderItem &item : orderOf(entries)) {
-        const FolderEntry &listed = entries[size_t(item.entry)];
+    reading.order = orderOf(reading.entries);
+    return reading;
+}
+
+// Opens and reads the subfolder name of the open folder parentFd.
+FolderReading readSubfolder(int parentFd, const QByteArray &name)
+{
+    const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        FolderReading failed;
+        failed.problems.push_back({QByteArray(), errno});
+        return failed;
+    }
+    return readFolder(fd);
+}
+
+// The read of one subfolder, done ahead by a reader thread or, when none has started it yet, by the
+// listing thread itself once it needs it.
+struct PendingRead
+{
+    enum State { Queued, Running, Done };
+
+    PendingRead(int parentFd, QByteArray name) : parentFd(parentFd), name(std::move(name)) {}
+
+    const int parentFd;
+    const QByteArray name;
+    State state = Queued;
+    FolderReading reading;
+};
+
+// Reader threads that read subfolders ahead of the listing, which stays on its own thread and keeps
+// its order: most of a scan waits on the kernel for one entry after the other, and several threads
+// wait at once. Reads queued from deeper folders are needed sooner and go first.
+class FolderReadAhead
+{
+public:
+    // At most this many reads are queued or read and not yet taken, each holding a folder open.
+    static constexpr int kMaxPending = 64;
+    // At most this many of one folder's subfolders are read ahead of the one being listed.
+    static constexpr int kFolderWindow = 32;
+
+    explicit FolderReadAhead(int threads)
+    {
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+
+    ~FolderReadAhead()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_queued.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+    bool hasRoom() const { return m_pending < kMaxPending; }
+
+    // Queues the read of the subfolder of the open folder parentFd; depth orders the reads.
+    std::shared_ptr<PendingRead> queue(int parentFd, const QByteArray &name, int depth)
+    {
+        auto read = std::make_shared<PendingRead>(parentFd, name);
+        ++m_pending;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (int(m_queues.size()) <= depth)
+                m_queues.resize(size_t(depth) + 1);
+            m_queues[size_t(depth)].push_back(read);
+        }
+        m_queued.notify_one();
+        return read;
+    }
+
+    // The reading of a queued read: waits for the thread reading it, or reads it here when no thread
+    // has started it.
+    FolderReading take(PendingRead &read)
+    {
+        --m_pending;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (read.state == PendingRead::Queued) {
+            // Left in its queue: a thread that comes to it skips it.
+            read.state = PendingRead::Running;
+            lock.unlock();
+            return readSubfolder(read.parentFd, read.name);
+        }
+        m_done.wait(lock, [&read] { return read.state == PendingRead::Done; });
+        return std::move(read.reading);
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (true) {
+            std::shared_ptr<PendingRead> read = nextQueued();
+            if (!read) {
+                if (m_stopping)
+                    return;
+                m_queued.wait(lock);
+                continue;
+            }
+            read->state = PendingRead::Running;
+            lock.unlock();
+            FolderReading reading = readSubfolder(read->parentFd, read->name);
+            lock.lock();
+            read->reading = std::move(reading);
+            read->state = PendingRead::Done;
+            m_done.notify_all();
+        }
+    }
+
+    // The queued read of the deepest folder, or null; called with the mutex held.
+    std::shared_ptr<PendingRead> nextQueued()
+    {
+        for (auto queue = m_queues.rbegin(); queue != m_queues.rend(); ++queue) {
+            while (!queue->empty()) {
+                std::shared_ptr<PendingRead> read = std::move(queue->front());
+                queue->pop_front();
+                if (read->state == PendingRead::Queued)
+                    return read;
+            }
+        }
+        return nullptr;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_queued;
+    std::condition_variable m_done;
+    std::vector<std::deque<std::shared_ptr<PendingRead>>> m_queues;
+    std::vector<std::thread> m_threads;
+    // Touched by the listing thread only.
+    int m_pending = 0;
+    bool m_stopping = false;
+};
+
+// Reader threads beside the listing thread: the machine's cores less the listing's own, at most four,
+// since beyond that the kernel's side of the reads no longer gets faster.
+int readerThreads()
+{
+    return std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+}
+
+// Lists the folder read into reading and everything below it; false when any of it could not be read.
+bool listFolder(FolderReading reading, const QString &relativeFolder, int components,
+                const std::function<void(const LocalTreeEntry &)> &visit, ScanLog &log, FolderReadAhead &readAhead)
+{
+    const QString prefix = relativeFolder.isEmpty() ? QString() : relativeFolder + QLatin1Char('/');
+    for (const ReadProblem &problem : reading.problems)
+        logUnlistable(log, problem.name.isEmpty() ? relativeFolder : prefix + QFile::decodeName(problem.name),
+                      problem.error);
+    bool complete = reading.problems.empty();
+    if (!reading.directory)
+        return false;
+    const int directoryFd = ::dirfd(reading.directory);
+
+    // The subfolders in the order they are listed, each read ahead while the ones before it are listed.
+    std::vector<int> subfolders;
+    for (const OrderItem &item : reading.order) {
+        if (item.below)
+            subfolders.push_back(item.entry);
+    }
+    std::vector<std::shared_ptr<PendingRead>> reads(subfolders.size());
+    size_t nextToQueue = 0;
+    size_t nextToList = 0;
+
+    for (const OrderItem &item : reading.order) {
+        const FolderEntry &listed = reading.entries[size_t(item.entry)];
         const QString relativePath = prefix + listed.decodedName;
         if (!item.below) {
             LocalTreeEntry entry;
@@ -121,15 +324,19 @@ bool listFolder(int directoryFd, const QString &relativeFolder, int components,
             visit(entry);
             continue;
         }
-        const int childFd = ::openat(directoryFd, listed.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (childFd < 0) {
-            logUnlistable(log, relativePath, errno);
-            complete = false;
-            continue;
+        const size_t index = nextToList++;
+        nextToQueue = std::max(nextToQueue, index + 1);
+        while (nextToQueue < subfolders.size() && nextToQueue <= index + FolderReadAhead::kFolderWindow &&
+               readAhead.hasRoom()) {
+            reads[nextToQueue] =
+                readAhead.queue(directoryFd, reading.entries[size_t(subfolders[nextToQueue])].name, components);
+            ++nextToQueue;
         }
-        complete = listFolder(childFd, relativePath, components + 1, visit, log) && complete;
+        FolderReading subfolder =
+            reads[index] ? readAhead.take(*reads[index]) : readSubfolder(directoryFd, listed.name);
+        reads[index].reset();
+        complete = listFolder(std::move(subfolder), relativePath, components + 1, visit, log, readAhead) && complete;
     }
-    ::closedir(directory);
     return complete;
 }
 
@@ -142,5 +349,10 @@ bool listLocalTree(const QString &folder, const std::function<void(const LocalTr
         logUnlistable(log, QString(), errno);
         return false;
     }
-    return listFolder(fd, QString(), 0, visit, log);
+    FolderReading top = readFolder(fd);
+    const bool hasSubfolders =
+        std::any_of(top.entries.cbegin(), top.entries.cend(), [](const FolderEntry &entry) { return entry.isDir; });
+    // Without subfolders there is nothing to read ahead.
+    FolderReadAhead readAhead(hasSubfolders ? readerThreads() : 0);
+    return listFolder(std::move(top), QString(), 0, visit, log, readAhead);
 }
