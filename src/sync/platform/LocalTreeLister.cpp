@@ -175,8 +175,8 @@ struct PendingRead
 };
 
 // Reader threads that read subfolders ahead of the listing, which stays on its own thread and keeps
-// its order: most of a scan waits on the kernel for one entry after the other, and several threads
-// wait at once. Reads queued from deeper folders are needed sooner and go first.
+// its order: most of a scan is the kernel looking up one entry after the other, which several threads
+// can do at once. Reads queued from deeper folders are needed sooner and go first.
 class FolderReadAhead
 {
 public:
@@ -274,11 +274,12 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_queued;
     std::condition_variable m_done;
+    // Under m_mutex: the queues by depth, and the states of the reads in them.
     std::vector<std::deque<std::shared_ptr<PendingRead>>> m_queues;
+    bool m_stopping = false;
     std::vector<std::thread> m_threads;
     // Touched by the listing thread only.
     int m_pending = 0;
-    bool m_stopping = false;
 };
 
 // Reader threads beside the listing thread: the machine's cores less the listing's own, at most four,
