@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <utility>
+
 class SyncSetting;
 
 // The three views of one relative path (local scan, state after the last run, server listing) and
@@ -22,12 +24,8 @@ public:
     static constexpr qint64 kMaxFileSize = Q_INT64_C(2147483648);
 
     SynchronizedFile() = default;
-    SynchronizedFile(const QString &path, const FsObject &local, const FsObject &last, const FsObject &remote)
-        : local(local), last(last), remote(remote), path(path)
-    {
-    }
-    // Takes the views' objects over, as planning makes one of these for every path.
-    SynchronizedFile(const QString &path, FsObject &&local, FsObject &&last, FsObject &&remote)
+    // The objects are taken by value and moved in: planning hands over the views' copies for every path.
+    SynchronizedFile(const QString &path, FsObject local, FsObject last, FsObject remote)
         : local(std::move(local)), last(std::move(last)), remote(std::move(remote)), path(path)
     {
     }
