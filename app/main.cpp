@@ -1,6 +1,7 @@
 #include "CrashServerStart.h"
 #include "CrashStart.h"
 #include "DesktopStart.h"
+#include "platform/FreedBuffers.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@
 // The exit status is the chosen role's: 0 for a normal end, non-zero when the start failed.
 int main(int argc, char *argv[])
 {
+    FreedBuffers::keepForReuse();
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     // Qt's refusal to run with set-uid privileges stays on: nothing here needs them.

@@ -50,6 +50,7 @@
 #include "SyncSettingsDao.h"
 #include "Syncher.h"
 #include "SyncherFactory.h"
+#include "platform/FreedBuffers.h"
 
 namespace {
 
@@ -345,6 +346,8 @@ QString fixed(double value, int decimals)
 
 int main(int argc, char *argv[])
 {
+    // As the desktop client's main() does.
+    FreedBuffers::keepForReuse();
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption serveOption(QStringLiteral("serve"), QStringLiteral("Run the fake service (internal)."),

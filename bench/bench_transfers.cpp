@@ -23,6 +23,7 @@
 #include "FilesafeRI.h"
 #include "LoopbackSession.h"
 #include "ServiceFixture.h"
+#include "platform/FreedBuffers.h"
 
 namespace {
 
@@ -109,6 +110,8 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // As the desktop client's main() does.
+    FreedBuffers::keepForReuse();
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption serveOption(QStringLiteral("serve"), QStringLiteral("Run the fake service (internal)."),
