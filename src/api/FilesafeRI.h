@@ -10,6 +10,7 @@
 #include "FilesafeObjectsTO.h"
 #include "FilesafesTO.h"
 #include "Nothing.h"
+#include "UploadedFile.h"
 
 class DownloadFile;
 class Request;
@@ -39,6 +40,9 @@ public:
 
     // False, without calling the callback, when the local file cannot be read or no transport key
     // is at hand.
+    bool uploadFile(const QString &objectId, const QString &localFilePath, const QString &destinationId,
+                    Callback<UploadedFile> callback, Progress progress);
+    // The same, reporting only the server's record.
     bool uploadFile(const QString &objectId, const QString &localFilePath, const QString &destinationId,
                     Callback<FilesafeObjectsTO> callback, Progress progress);
     void downloadFile(const QString &objectId, const QString &localDestFilePath, qint64 bytesExpected,

@@ -60,6 +60,19 @@ QByteArray FilesafeRI::transportKey() const
 bool FilesafeRI::uploadFile(const QString &objectId, const QString &localFilePath, const QString &destinationId,
                             Callback<FilesafeObjectsTO> callback, Progress progress)
 {
+    return uploadFile(objectId, localFilePath, destinationId,
+                      Callback<UploadedFile>::fromFunction([callback](const Result<UploadedFile> &result) {
+                          if (result.isSuccess())
+                              callback.invokeValue(result.value().stored);
+                          else
+                              callback.invokeError(result.errorCode(), result.message());
+                      }),
+                      std::move(progress));
+}
+
+bool FilesafeRI::uploadFile(const QString &objectId, const QString &localFilePath, const QString &destinationId,
+                            Callback<UploadedFile> callback, Progress progress)
+{
     const QByteArray key = transportKey();
     if (key.isEmpty()) {
         qWarning() << "FilesafeRI::uploadFile: no transport key of the right length, upload refused";
@@ -100,9 +113,12 @@ bool FilesafeRI::uploadFile(const QString &objectId, const QString &localFilePat
     connect(
         request, &Request::success, request,
         [request, callback, guardedDevice]() {
-            FilesafeObjectsTO objects;
-            if (request->readResult(objects))
-                callback.invokeValue(objects);
+            UploadedFile uploaded;
+            if (request->readResult(uploaded.stored)) {
+                if (guardedDevice)
+                    uploaded.sentChecksum = guardedDevice->sentChecksum();
+                callback.invokeValue(uploaded);
+            }
             if (guardedDevice)
                 guardedDevice->deleteLater();
         },

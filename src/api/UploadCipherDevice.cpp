@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CipherCalculator.h"
+#include "DigestThread.h"
 
 namespace {
 // What the worker reads and encrypts at a time, and how many such blocks may wait to be read: enough
@@ -31,6 +32,8 @@ bool UploadCipherDevice::open(OpenMode mode)
     m_sourceOpened = m_file.open(QIODevice::ReadOnly);
     if (!m_sourceOpened)
         return false;
+    if (::fstat(m_file.handle(), &m_openedAs) != 0)
+        m_openedAs = {};
     m_size = cipherBlock * (m_file.size() / cipherBlock + 1);
     if (!startWorker()) {
         m_file.close();
@@ -56,9 +59,10 @@ bool UploadCipherDevice::startWorker()
     m_blocks.clear();
     m_frontTaken = 0;
     m_encryptedAll = m_failed = m_stopping = false;
+    m_sentDigest.clear();
+    m_plainDigest = std::make_unique<DigestThread>();
     m_worker = std::thread([this, cipher]() {
-        // The worker alone touches the file and the cipher until it is stopped.
-        QByteArray plain(blockSize, Qt::Uninitialized);
+        // The worker alone touches the file, the cipher and the digest until it is stopped.
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(m_lock);
@@ -66,25 +70,37 @@ bool UploadCipherDevice::startWorker()
                 if (m_stopping)
                     return;
             }
+            // A block of its own each time: the digest thread reads it while it is encrypted here.
+            QByteArray plain(blockSize, Qt::Uninitialized);
             const qint64 read = m_file.read(plain.data(), plain.size());
             bool ok = read >= 0;
             const bool last = read == 0;
-            if (ok && read > 0)
-                ok = cipher->encryptUpdate(QByteArray::fromRawData(plain.constData(), read));
+            if (ok && read > 0) {
+                plain.truncate(read);
+                m_plainDigest->add(plain);
+                ok = cipher->encryptUpdate(plain);
+            }
             if (ok && last)
                 ok = cipher->encryptFinal();
             const QByteArray block = ok ? cipher->takeOutput() : QByteArray();
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (!ok) {
-                m_failed = true;
-            } else {
-                if (!block.isEmpty())
-                    m_blocks.push_back(block);
-                m_encryptedAll = last;
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                if (!ok) {
+                    m_failed = true;
+                } else {
+                    if (!block.isEmpty())
+                        m_blocks.push_back(block);
+                    m_encryptedAll = last;
+                }
+                m_changed.notify_all();
+                if (m_failed)
+                    return;
             }
-            m_changed.notify_all();
-            if (m_failed || m_encryptedAll)
+            if (last) {
+                // Read by sentChecksum() only once this thread has ended.
+                m_sentDigest = m_plainDigest->finish();
                 return;
+            }
         }
     });
     return true;
@@ -102,11 +118,41 @@ void UploadCipherDevice::stopWorker()
     m_worker.join();
 }
 
+QString UploadCipherDevice::sentChecksum()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_encryptedAll || m_failed)
+            return {};
+    }
+    // Past its last block the worker only waits for the digest, so this returns soon.
+    if (m_worker.joinable())
+        m_worker.join();
+    if (m_sentDigest.isEmpty() || !sourceUnchanged())
+        return {};
+    return QStringLiteral("sha256:") + QString::fromLatin1(m_sentDigest.toHex());
+}
+
+bool UploadCipherDevice::sourceUnchanged() const
+{
+    // What was read is the file as it is now only where nothing has written to it or put another
+    // file in its place since it was opened.
+    struct stat now = {};
+    if (m_openedAs.st_ino == 0 || ::stat(QFile::encodeName(m_file.fileName()).constData(), &now) != 0)
+        return false;
+    const auto sameTime = [](const timespec &a, const timespec &b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return now.st_dev == m_openedAs.st_dev && now.st_ino == m_openedAs.st_ino && now.st_size == m_openedAs.st_size &&
+           sameTime(now.st_mtim, m_openedAs.st_mtim) && sameTime(now.st_ctim, m_openedAs.st_ctim);
+}
+
 void UploadCipherDevice::close()
 {
     if (!isOpen())
         return;
     stopWorker();
+    m_plainDigest.reset();
     m_file.close();
     m_blocks.clear();
     QIODevice::close();

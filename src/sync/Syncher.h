@@ -23,6 +23,7 @@
 #include "SyncHistory.h"
 #include "SyncSetting.h"
 #include "SyncState.h"
+#include "UploadedFile.h"
 
 class FileObjectDao;
 class LocalScanJob;
@@ -99,7 +100,7 @@ private slots:
     void on_analyzeStep2(const Result<FilesafeObjectsTO> &result);
     void on_remoteDeleteFileFinished(const EmptyResult &result);
     void on_downloadFileFinished(const Result<DownloadedFile> &result);
-    void on_uploadFileFinished(const Result<FilesafeObjectsTO> &result);
+    void on_uploadFileFinished(const Result<UploadedFile> &result);
     void on_remoteCreateDirFinished(const Result<FilesafeObjectsTO> &result);
     void on_remoteDeleteDirFinished(const EmptyResult &result);
     void on_downloadFileProgress(qlonglong bytesReceived, qlonglong bytesTotal);
@@ -185,7 +186,7 @@ private:
     // Puts a finished conflict download in place; false (with the action's result) when it cannot.
     bool placeConflictDownload(SyncAction *action);
     // Judges an upload reply against the local file; false (with the action's result) when it does not fit.
-    bool acceptUploadReply(SyncAction *action, const FilesafeObjectsTO &reply);
+    bool acceptUploadReply(SyncAction *action, const UploadedFile &uploaded);
 
     // Recording, by kind of action.
     QString parentIdOf(const SyncAction &action) const;

@@ -180,8 +180,9 @@ void Syncher::on_downloadFileFinished(const Result<DownloadedFile> &result)
     completeAction(action, accepted, QStringLiteral("Downloading ..."), false);
 }
 
-bool Syncher::acceptUploadReply(SyncAction *action, const FilesafeObjectsTO &reply)
+bool Syncher::acceptUploadReply(SyncAction *action, const UploadedFile &uploaded)
 {
+    const FilesafeObjectsTO &reply = uploaded.stored;
     const auto fail = [action]() {
         action->setResult(SyncAction::ERR_FILE_UPLOAD, QStringLiteral("Failed to upload file"),
                           action->remoteFilePath());
@@ -205,7 +206,11 @@ bool Syncher::acceptUploadReply(SyncAction *action, const FilesafeObjectsTO &rep
         qWarning("Syncher::on_uploadFileFinished: returned checksum is empty");
     } else {
         const QString algorithm = FileUtil::checksumAlgorithm(record.checksum);
-        const QString local = FileUtil::calculateCheckSumLike(algorithm, action->localFilePath());
+        // The digest taken while the file was sent, where it is of the reply's kind; else the file is
+        // read once more.
+        const QString local = FileUtil::sameChecksumAlgorithm(uploaded.sentChecksum, record.checksum)
+                                  ? uploaded.sentChecksum
+                                  : FileUtil::calculateCheckSumLike(algorithm, action->localFilePath());
         if (algorithm == QLatin1String("sha256"))
             stateChecksum = local;
         if (!local.isEmpty() && local != record.checksum) {
@@ -227,14 +232,14 @@ bool Syncher::acceptUploadReply(SyncAction *action, const FilesafeObjectsTO &rep
     return true;
 }
 
-void Syncher::on_uploadFileFinished(const Result<FilesafeObjectsTO> &result)
+void Syncher::on_uploadFileFinished(const Result<UploadedFile> &result)
 {
     SyncAction *action = actionOfReply(result.errorCode());
     if (!action)
         return;
     bool ok = false;
     if (result.isSuccess()) {
-        const QList<RemoteObjectRecord> &records = result.value().objects;
+        const QList<RemoteObjectRecord> &records = result.value().stored.objects;
         const RemoteObjectRecord first = records.isEmpty() ? RemoteObjectRecord() : records.first();
         qInfo("Syncher::on_uploadFileFinished: file upload ok.");
         qDebug("Syncher::on_uploadFileFinished: file upload ok. size: %lld checksum: '%s' file: '%s'",

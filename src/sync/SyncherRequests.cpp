@@ -78,7 +78,7 @@ bool Syncher::requestUploadFile(SyncAction *action)
             self->on_uploadFileProgress(sent, total);
     };
     return m_filesafeRI->uploadFile(replaced, action->localFilePath(), destinationFolderId(*action),
-                                    Callback<FilesafeObjectsTO>(this, &Syncher::on_uploadFileFinished), relay);
+                                    Callback<UploadedFile>(this, &Syncher::on_uploadFileFinished), relay);
 }
 
 void Syncher::requestCreateRemoteDir(SyncAction *action)

@@ -1,10 +1,14 @@
 #include <QtTest>
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "AESCBCCalculator.h"
 #include "UploadCipherDevice.h"
+
+#include <cstdio>
 
 namespace {
 const QByteArray Key = QByteArray::fromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
@@ -26,6 +30,12 @@ QByteArray randomBytes(int length)
     for (int i = 0; i < length; ++i)
         bytes[i] = char(QRandomGenerator::global()->bounded(256));
     return bytes;
+}
+
+QString sha256(const QByteArray &content)
+{
+    return QStringLiteral("sha256:") +
+           QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -86,6 +96,71 @@ private slots:
         QCOMPARE(delivered.size(), expected.size());
         QVERIFY(delivered == expected);
         QVERIFY(device.atEnd());
+        QCOMPARE(device.sentChecksum(), sha256(plain));
+    }
+
+    // The checksum of what was sent stands for the file only while the file is the one that was read.
+    void sentChecksumOnlyOfTheFileAsItWasRead_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("unchanged") << "none" << true;
+        QTest::newRow("rewritten, same size") << "rewrite" << false;
+        QTest::newRow("only touched") << "touch" << false;
+        QTest::newRow("another file put in its place") << "replace" << false;
+        QTest::newRow("removed") << "remove" << false;
+    }
+    void sentChecksumOnlyOfTheFileAsItWasRead()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, valid);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("plain.bin"));
+        const QByteArray plain = randomBytes(2 * MiB + 3);
+        QVERIFY(writeFile(path, plain));
+        // Written an hour ago: a change now shows in the times whatever their resolution.
+        const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+        }
+
+        UploadCipherDevice device(path, Key, Iv);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        const QByteArray delivered = readAllInPieces(device, 16384);
+        QVERIFY(delivered == oneShot(plain));
+        if (change == "rewrite") {
+            QByteArray other = plain;
+            other[0] = char(other.at(0) ^ 1);
+            QVERIFY(writeFile(path, other));
+        } else if (change == "touch") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime));
+        } else if (change == "replace") {
+            const QString other = folder.filePath(QStringLiteral("other.bin"));
+            QVERIFY(writeFile(other, plain));
+            QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        } else if (change == "remove") {
+            QVERIFY(QFile::remove(path));
+        }
+        QCOMPARE(device.sentChecksum(), valid ? sha256(plain) : QString());
+    }
+
+    // Until the whole file went through, no checksum: it would be of a part.
+    void noSentChecksumOfAPart()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("plain.bin"));
+        QVERIFY(writeFile(path, randomBytes(6 * MiB)));
+        UploadCipherDevice device(path, Key, Iv);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QByteArray start(MiB, '\0');
+        QVERIFY(device.read(start.data(), start.size()) > 0);
+        QCOMPARE(device.sentChecksum(), QString());
+        device.close();
+        QCOMPARE(device.sentChecksum(), QString());
     }
 
     void refusesWhatItCannotEncrypt()

@@ -5,6 +5,7 @@
 #include "BigNum.h"
 #include "CryptographyFailure.h"
 #include "DigestCalculator.h"
+#include "DigestThread.h"
 #include "HmacSha256.h"
 #include "PasswordHasher.h"
 #include "Pbkdf2.h"
@@ -152,15 +153,43 @@ private slots:
                                       << QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
         QTest::newRow("two blocks") << QStringList{"abcdbcdecdefdefgefghfghighijhij", "kijkljklmklmnlmnomnopnopq"}
                                     << QByteArray("248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+        QTest::newRow("nothing") << QStringList{}
+                                 << QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     }
     void sha256MatchesFips180()
     {
         QFETCH(QStringList, parts);
         QFETCH(QByteArray, expected);
         DigestCalculator digest(EVP_sha256());
-        for (const QString &part : parts)
+        DigestThread onItsThread;
+        for (const QString &part : parts) {
             digest.addString(part);
+            onItsThread.add(part.toUtf8());
+        }
         QCOMPARE(digest.result().toHex(), expected);
+        QCOMPARE(onItsThread.finish().toHex(), expected);
+    }
+
+    // Far more blocks than may wait, given as fast as they come: each counts once, in its order.
+    void digestThreadTakesManyBlocksInOrder()
+    {
+        QList<QByteArray> blocks;
+        for (int i = 0; i < 40; ++i) {
+            QByteArray block(i % 3 == 0 ? 1 : 300000 + i, Qt::Uninitialized);
+            for (qsizetype j = 0; j < block.size(); ++j)
+                block[j] = char(i * 31 + j * 7);
+            blocks << block;
+        }
+        DigestCalculator expected(EVP_sha256());
+        DigestThread digest;
+        for (const QByteArray &block : blocks) {
+            expected.addBytes(block);
+            digest.add(block);
+        }
+        QCOMPARE(digest.finish().toHex(), expected.result().toHex());
+        QVERIFY2(digest.finish().isEmpty(), "a digest is final once");
+        digest.add("late");
+        QVERIFY(digest.finish().isEmpty());
     }
 
     void sha256MatchesOpensslCommandLine()

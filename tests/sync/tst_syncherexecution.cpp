@@ -226,6 +226,33 @@ private slots:
         QVERIFY(rig.settings->getSetting(rig.setting.id()).syncedLastEvent().isEmpty());
     }
 
+    // The file is rewritten, at the same size, after the server took the upload: what the server
+    // holds is no longer the file, so nothing may be recorded as synchronised.
+    void fileEditedWhileItWasSentFails()
+    {
+        SyncherExecutionRig rig;
+        const QByteArray content(300000, 'a');
+        rig.writeLocal(QStringLiteral("up.bin"), content);
+        const QString path = rig.local.filePath(QStringLiteral("up.bin"));
+        {
+            // Written an hour ago, so the edit shows in the file's times whatever their resolution.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        const QString upload = rig.uploadPath();
+        QObject::connect(&rig.service->service(), &FakeService::requestReceived, [&](const QString &received) {
+            if (received == upload)
+                rig.writeLocal(QStringLiteral("up.bin"), QByteArray(content.size(), 'b'));
+        });
+        const auto run = rig.execute({rig.fileAction(SyncAction::UploadFile, QStringLiteral("up.bin"))});
+        QCOMPARE(rig.fileRequestCount(), 1);
+        QCOMPARE(run.queue.value(0).status, SyncAction::ERR_FILE_UPLOAD);
+        QVERIFY(rig.objects->load(rig.setting).isEmpty());
+        QVERIFY(rig.settings->getSetting(rig.setting.id()).syncedLastEvent().isEmpty());
+    }
+
     void uploadReplyInAnotherAlgorithmIsCheckedInIt()
     {
         SyncherExecutionRig rig;
