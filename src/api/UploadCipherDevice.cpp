@@ -71,7 +71,9 @@ bool UploadCipherDevice::startWorker()
                     return;
             }
             // A block of its own each time: the digest thread reads it while it is encrypted here.
-            QByteArray plain(blockSize, Qt::Uninitialized);
+            // No larger than what is left, so a small file takes little; the last read finds the end.
+            const qint64 left = m_file.size() - m_file.pos();
+            QByteArray plain(qBound(cipherBlock, left, blockSize), Qt::Uninitialized);
             const qint64 read = m_file.read(plain.data(), plain.size());
             bool ok = read >= 0;
             const bool last = read == 0;

@@ -5,12 +5,15 @@
 namespace {
 // Blocks that may wait for the digest: enough to ride out a slow moment, few enough to stay small.
 constexpr std::size_t blocksWaiting = 2;
+static_assert(blocksWaiting >= 2, "the thread starts with the second waiting block, so add() never waits for none");
 } // namespace
 
-DigestThread::DigestThread() : m_digest(EVP_sha256()), m_thread([this]() { run(); }) {}
+DigestThread::DigestThread() : m_digest(EVP_sha256()) {}
 
 DigestThread::~DigestThread()
 {
+    if (!m_thread.joinable())
+        return;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_stopping = true;
@@ -27,6 +30,10 @@ void DigestThread::add(const QByteArray &block)
         return;
     m_waiting.push_back(block);
     m_changed.notify_all();
+    if (!m_thread.joinable() && m_waiting.size() > 1) {
+        lock.unlock();
+        m_thread = std::thread([this]() { run(); });
+    }
 }
 
 QByteArray DigestThread::finish()
@@ -35,9 +42,23 @@ QByteArray DigestThread::finish()
     if (m_noMoreBlocks)
         return {};
     m_noMoreBlocks = true;
+    if (!m_thread.joinable()) {
+        // No thread was needed: the block or none that waits is digested here.
+        digestWaitingHere();
+        return m_result;
+    }
     m_changed.notify_all();
     m_changed.wait(lock, [this]() { return m_finished; });
     return m_result;
+}
+
+void DigestThread::digestWaitingHere()
+{
+    for (const QByteArray &block : m_waiting)
+        m_digest.addBytes(block);
+    m_waiting.clear();
+    m_result = m_digest.result();
+    m_finished = true;
 }
 
 void DigestThread::run()

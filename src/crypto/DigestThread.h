@@ -11,7 +11,8 @@
 
 // Takes the SHA-256 of blocks, in the order given, on a thread of its own, so that whoever reads
 // and encrypts the same bytes keeps its pace. A few blocks may wait; add() waits for room beyond
-// that, which keeps memory flat when the digest falls behind.
+// that, which keeps memory flat when the digest falls behind. The thread starts with the second
+// block: most files are a single block, and their digest costs less than a thread.
 class DigestThread
 {
 public:
@@ -29,6 +30,7 @@ public:
 
 private:
     void run();
+    void digestWaitingHere();
 
     DigestCalculator m_digest;
     // Shared with the thread, under m_lock.
@@ -39,6 +41,6 @@ private:
     bool m_stopping = false;
     bool m_finished = false;
     QByteArray m_result;
-    // Last, so it starts once the members above exist.
+    // Started by the second add(); touched only by the caller's thread.
     std::thread m_thread;
 };
