@@ -44,7 +44,7 @@ QByteArray DigestThread::finish()
     m_noMoreBlocks = true;
     if (!m_thread.joinable()) {
         // No thread was needed: the block or none that waits is digested here.
-        digestWaitingHere();
+        finishDigest();
         return m_result;
     }
     m_changed.notify_all();
@@ -52,7 +52,7 @@ QByteArray DigestThread::finish()
     return m_result;
 }
 
-void DigestThread::digestWaitingHere()
+void DigestThread::finishDigest()
 {
     for (const QByteArray &block : m_waiting)
         m_digest.addBytes(block);
@@ -72,8 +72,7 @@ void DigestThread::run()
                 return;
             if (m_waiting.empty()) {
                 // Only now, with every block taken in: the digest is final.
-                m_result = m_digest.result();
-                m_finished = true;
+                finishDigest();
                 m_changed.notify_all();
                 return;
             }

@@ -30,7 +30,8 @@ public:
 
 private:
     void run();
-    void digestWaitingHere();
+    // Digests what still waits and makes the result final; under m_lock.
+    void finishDigest();
 
     DigestCalculator m_digest;
     // Shared with the thread, under m_lock.
