@@ -1,6 +1,7 @@
 // The client's side of the name index: the one-time migration of a storage folder with clear names, checked
 // by the drive daemon that serves it afterwards and by an independent reader, and the clean-up of an index
 // that a running daemon keeps appending to.
+#include "../daemon/NameIndexBytes.h"
 #include "Cesu8.h"
 #include "DatabaseTestSupport.h"
 #include "DravoDatabase.h"
@@ -54,10 +55,9 @@ bool toClearNames(const QString &storage, int kind, const QByteArray &key)
     QFile indexFile(storage + ".iv_list");
     if (!indexFile.open(QIODevice::ReadOnly))
         return false;
-    qsizetype end = 0;
     QMap<QString, QString> names;
     AESGCMCalculator cipher(nameKey(kind, key));
-    for (const NameRecord &record : NameIndexFile::parse(indexFile.readAll(), 0, &end)) {
+    for (const NameRecord &record : NameIndexFile::parse(indexFile.readAll(), 0, nameKey(kind, key)).records) {
         QByteArray clear;
         bool ok = false;
         cipher.decrypt(record.ciphertext, clear, record.iv);
@@ -452,6 +452,58 @@ private slots:
         QCOMPARE(treeOf(storageDir()).value(".iv_list"), larger);
         PathEncryptor(setting).tryToCleanup({"kept.txt"});
         QCOMPARE(treeOf(storageDir()).value(".iv_list").size(), 0);
+    }
+
+    // The same damaged bytes as the daemon's own test reads them: the client takes the same records.
+    void theClientReadsTheRecordsTheDaemonReads_data()
+    {
+        using NameIndexBytes::Damage;
+        QTest::addColumn<int>("damage");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("length far past the end")
+            << int(Damage::LengthFarTooLarge) << QStringList{"first", "second", "third"};
+        QTest::newRow("length one short") << int(Damage::LengthOneShort) << QStringList{"first", "second", "third"};
+        QTest::newRow("a name byte") << int(Damage::NameByte) << QStringList{"first", "Recond", "third"};
+        QTest::newRow("a checksum byte") << int(Damage::ChecksumByte) << QStringList{"first", "second", "third"};
+        QTest::newRow("bytes missing") << int(Damage::BytesMissing) << QStringList{"first", "third"};
+    }
+    void theClientReadsTheRecordsTheDaemonReads()
+    {
+        QFETCH(int, damage);
+        QFETCH(QStringList, names);
+        QByteArray index;
+        quint32 number = 0;
+        for (const char *name : {"first", "second", "third"})
+            index += NameIndexBytes::record(++number, name, key256.toHex());
+        index =
+            NameIndexBytes::damaged(index, NameIndexBytes::recordOffsets(index).at(1), NameIndexBytes::Damage(damage));
+        QVERIFY(writeFile(storageDir() + ".iv_list", index));
+        QStringList read;
+        AESGCMCalculator cipher(key256);
+        for (const NameRecord &record : PathEncryptor(settingAt(localDir(), 2, key256)).loadNameEncryptionData()) {
+            QByteArray clear;
+            QVERIFY(cipher.decrypt(record.ciphertext, clear, record.iv));
+            read.append(QString::fromUtf8(clear));
+        }
+        QCOMPARE(read, names);
+    }
+
+    // Unreadable bytes are no unused name: the clean-up would lose them, and the records after them with
+    // a reader that stops there.
+    void aCleanupLeavesAnIndexWithUnreadableBytesAsItIs()
+    {
+        QVERIFY(QDir().mkpath(storageDir()));
+        writeIndex({"kept.txt"}, 10500000, 10);
+        const QString index = storageDir() + ".iv_list";
+        const QByteArray intact = treeOf(storageDir()).value(".iv_list");
+        const QList<qsizetype> offsets = NameIndexBytes::recordOffsets(intact);
+        const QByteArray broken =
+            NameIndexBytes::damaged(intact, offsets.at(offsets.size() / 2), NameIndexBytes::Damage::BytesMissing);
+        QVERIFY(writeFile(index, broken));
+        PathEncryptor(settingAt(localDir(), 2, key256)).tryToCleanup({"kept.txt"});
+        QCOMPARE(treeOf(storageDir()).value(".iv_list"), broken);
+        QCOMPARE(QDir(storageDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({".iv_list"}));
     }
 
     void anUnreadableIndexStaysAsItWas()
