@@ -7,7 +7,6 @@
 #include "platform/WindowsSysCall.h"
 
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -294,7 +293,7 @@ std::string PathEncryptor::decodeName(const std::string &storedName)
 std::string PathEncryptor::encodeOne(const std::string &name)
 {
     Checksum checksum;
-    if (!SHA256(reinterpret_cast<const unsigned char *>(name.data()), name.size(), checksum.data()))
+    if (!m_nameDigest.compute(reinterpret_cast<const unsigned char *>(name.data()), name.size(), checksum.data()))
         failEncoding("PathEncryptor::encode SHA256 failed for " + name);
     if (const auto known = m_checksums.find(checksum); known != m_checksums.end()) {
         LOG_VERBOSE("for name: {} found number: {}", name, known->second);
@@ -465,13 +464,14 @@ bool PathEncryptor::loadNameEncryptionData()
     return true;
 }
 
-bool PathEncryptor::isIntact(const unsigned char *record, std::size_t length) const
+bool PathEncryptor::isIntact(const unsigned char *record, std::size_t length)
 {
-    const Bytes iv(record + NameIndexScan::ivOffset, record + NameIndexScan::ivOffset + ivSize);
-    Bytes clear(length);
+    if (m_clearBuffer.size() < length)
+        m_clearBuffer.resize(length);
     Checksum checksum;
-    return m_nameCipher->apply(iv, record + recordHeaderSize, length, clear.data()) &&
-           SHA256(clear.data(), clear.size(), checksum.data()) &&
+    return m_nameCipher->apply(record + NameIndexScan::ivOffset, record + recordHeaderSize, length,
+                               m_clearBuffer.data()) &&
+           m_nameDigest.compute(m_clearBuffer.data(), length, checksum.data()) &&
            std::memcmp(checksum.data(), record + NameIndexScan::checksumOffset, checksum.size()) == 0;
 }
 

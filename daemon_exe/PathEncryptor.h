@@ -58,13 +58,15 @@ private:
     bool loadNameEncryptionData();
     // Whether the length ciphertext bytes after the record's header decrypt to the name its
     // checksum names.
-    bool isIntact(const unsigned char *record, std::size_t length) const;
+    bool isIntact(const unsigned char *record, std::size_t length);
     void cutDamagedTail();
     Bytes applyNameCipher(const Bytes &iv, const std::string &input) const;
 
     std::string m_storage; // the storage folder, ending with "/"
     Bytes m_nameKey;
     std::unique_ptr<NameCipher> m_nameCipher;
+    NameDigest m_nameDigest;
+    Bytes m_clearBuffer; // the names isIntact decrypts, one after another
     // The highest number of the index and of the storage folder's entries: a new name never takes a
     // number that names a stored entry, even one the index lost.
     std::uint32_t m_counter = 0;

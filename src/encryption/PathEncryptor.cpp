@@ -4,6 +4,7 @@
 #include "CounterDialog.h"
 #include "DravoDatabase.h"
 #include "FileUtil.h"
+#include "platform/FolderEntries.h"
 #include "platform/StorageFolderLock.h"
 
 #include <QCryptographicHash>
@@ -419,21 +420,21 @@ void PathEncryptor::cleanUp(const QSet<QString> &names, const QString &temporary
     QFile::remove(backup);
 }
 
-// Every number that names an entry anywhere in the storage folder.
+// Every number that names an entry anywhere in the storage folder. A folder that cannot be read ends the
+// clean-up: the records of the numbers in it would be dropped.
 QSet<quint32> PathEncryptor::storedNumbers() const
 {
     QSet<quint32> numbers;
-    QStringList folders{storageFolder()};
+    QStringList folders{withoutTrailingSeparator(storageFolder())};
     while (!folders.isEmpty()) {
         const QString folder = folders.takeLast();
-        for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                                 QDir::NoDotAndDotDot)) {
+        for (const FolderEntries::Entry &entry : FolderEntries::list(folder)) {
             bool isNumber = false;
-            const uint number = entry.fileName().toUInt(&isNumber, 10);
+            const uint number = entry.name.toUInt(&isNumber, 10);
             if (isNumber)
                 numbers.insert(number);
-            if (entry.isDir() && !entry.isSymLink())
-                folders.append(entry.absoluteFilePath());
+            if (entry.kind == FolderEntries::Entry::Folder)
+                folders.append(folder + QLatin1Char('/') + entry.name);
         }
     }
     return numbers;

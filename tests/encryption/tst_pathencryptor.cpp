@@ -135,6 +135,21 @@ class TestPathEncryptor : public QObject
         return records;
     }
 
+    // The clean-up of kept.txt's setting in a child process of the unprivileged user nobody; its exit code.
+    int runCleanupAsAnotherUser()
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KELVARA_CLEANUP_CHILD", localDir());
+        environment.insert("HOME", m_root.path());
+        environment.remove("XDG_RUNTIME_DIR");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start("setpriv",
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath()});
+        return child.waitForFinished(120000) && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -506,6 +521,22 @@ private slots:
                  QStringList({".iv_list"}));
     }
 
+    // The clean-up keeps every record whose number names a stored entry: a folder it cannot list keeps
+    // those numbers from it, so the index stays as it is.
+    void aStorageFolderThatCannotBeListedStopsTheCleanup()
+    {
+        QVERIFY(QDir().mkpath(storageDir()));
+        writeIndex({"kept.txt"}, 10100000, 10);
+        const QString closed = storageDir() + "500";
+        QVERIFY(writeFile(closed + "/11", "stored under a name no path uses"));
+        QCOMPARE(::chmod(QFile::encodeName(closed).constData(), 0700), 0);
+        for (const QString &folder : {m_root.path(), storageDir()})
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        const QByteArray before = treeOf(storageDir()).value(".iv_list");
+        QCOMPARE(runCleanupAsAnotherUser(), 0);
+        QCOMPARE(treeOf(storageDir()).value(".iv_list"), before);
+    }
+
     void anUnreadableIndexStaysAsItWas()
     {
         // The clean-up runs as an unprivileged user who may replace the index but cannot read it.
@@ -517,16 +548,7 @@ private slots:
         for (const QString &folder : {m_root.path(), storageDir()})
             QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
 
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("KELVARA_CLEANUP_CHILD", localDir());
-        environment.insert("HOME", m_root.path());
-        environment.remove("XDG_RUNTIME_DIR");
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath()});
-        QVERIFY(child.waitForFinished(120000));
-        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(runCleanupAsAnotherUser(), 0);
 
         QVERIFY(QFile::setPermissions(index, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QCOMPARE(treeOf(storageDir()).value(".iv_list"), before);

@@ -312,20 +312,32 @@ private slots:
 
     // A name of the drive that can no longer be shown: the decryption must not report success over
     // a short copy and then remove the storage folder, the only copy of what it left out.
+    void aDecryptionOverADamagedNameFailsAndKeepsTheStorageFolder_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("damagedName");
+        // The drive cannot open what it lists under the stored name.
+        QTest::newRow("a folder named with a path") << "deep" << QByteArray("de/ep");
+        // The drive lists no such name at its top: the listing is short without an error.
+        QTest::newRow("a file named like the index") << "a.txt" << QByteArray(".iv_list");
+    }
+
     void aDecryptionOverADamagedNameFailsAndKeepsTheStorageFolder()
     {
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, damagedName);
         encryptForTheTest();
         const QByteArray key = stored().aesKey();
         const QString index = storage() + "/.iv_list";
         QByteArray bytes = NameIndexBytes::contentOf(index);
-        quint32 folderNumber = 0;
+        quint32 number = 0;
         for (const NameIndexTestSupport::IndexEntry &record : NameIndexTestSupport::readWithPython(index, key)) {
-            if (record.name == "deep")
-                folderNumber = record.number;
+            if (record.name == entry)
+                number = record.number;
         }
-        QVERIFY(folderNumber != 0);
-        // A later record names the folder with a path; the daemon takes a replaced index over.
-        bytes += NameIndexBytes::record(folderNumber, "de/ep", key.toHex());
+        QVERIFY(number != 0);
+        // A later record for the number wins; the daemon takes a replaced index over.
+        bytes += NameIndexBytes::record(number, damagedName, key.toHex());
         QVERIFY(writeFile(index + ".new", bytes, QDateTime::currentDateTimeUtc()));
         QVERIFY(QFile::remove(index) && QFile::rename(index + ".new", index));
         const auto storedFiles = [this] {
@@ -350,7 +362,6 @@ private slots:
         QVERIFY(!QFileInfo::exists(temporary()));
         QCOMPARE(storedFiles(), before);
         QVERIFY(isMounted(local()));
-        QCOMPARE(NameIndexBytes::contentOf(local() + "/a.txt"), QByteArray("alpha"));
         QCOMPARE(NameIndexBytes::contentOf(local() + "/Grüße/Übung.txt"), QByteArray("umlauts"));
     }
 
