@@ -440,6 +440,7 @@ bool PathEncryptor::loadNameEncryptionData()
         NameIndexScan::scan(bytes, content.size(), [this](const unsigned char *record, std::size_t length) {
             return isIntact(record, length);
         });
+    m_clearBuffer = Bytes(); // it took the longest stretch the scan tried as one name
     for (const NameIndexScan::Record &found : scan.records) {
         const unsigned char *header = bytes + found.offset;
         const std::uint32_t number = readLittleEndian(header);
