@@ -38,6 +38,12 @@ const EVP_CIPHER *aes256Gcm()
     return cipher;
 }
 
+const EVP_MD *sha256()
+{
+    static const EVP_MD *const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched ? fetched : EVP_sha256();
+}
+
 const char *updateName(AESEncryptor::Direction direction)
 {
     return direction == AESEncryptor::Direction::Encrypt ? "EVP_EncryptUpdate" : "EVP_DecryptUpdate";
@@ -213,15 +219,38 @@ NameCipher::~NameCipher()
 
 bool NameCipher::apply(const Bytes &iv, const unsigned char *input, std::size_t length, unsigned char *output)
 {
-    if (iv.size() != ivLength(EncryptionMode::AesGcm256) || length > std::size_t(INT_MAX))
+    return iv.size() == ivLength(EncryptionMode::AesGcm256) && apply(iv.data(), input, length, output);
+}
+
+bool NameCipher::apply(const unsigned char *iv, const unsigned char *input, std::size_t length, unsigned char *output)
+{
+    if (length > std::size_t(INT_MAX))
         return false;
     // A new IV starts a new operation on the key already set up.
-    if (EVP_EncryptInit_ex(m_context, nullptr, nullptr, nullptr, iv.data()) != 1)
+    if (EVP_EncryptInit_ex(m_context, nullptr, nullptr, nullptr, iv) != 1)
         return false;
     int produced = 0;
     return length == 0 ||
            (EVP_EncryptUpdate(m_context, output, &produced, input, static_cast<int>(length)) == 1 &&
             static_cast<std::size_t>(produced) == length);
+}
+
+NameDigest::NameDigest() : m_context(EVP_MD_CTX_new())
+{
+    if (!m_context)
+        throw std::runtime_error("EVP_MD_CTX_new failed");
+}
+
+NameDigest::~NameDigest()
+{
+    EVP_MD_CTX_free(m_context);
+}
+
+bool NameDigest::compute(const unsigned char *input, std::size_t length, unsigned char *digest)
+{
+    unsigned int written = 0;
+    return EVP_DigestInit_ex(m_context, sha256(), nullptr) == 1 && EVP_DigestUpdate(m_context, input, length) == 1 &&
+           EVP_DigestFinal_ex(m_context, digest, &written) == 1 && written == 32;
 }
 
 } // namespace halvorn::daemon

@@ -9,6 +9,7 @@
 
 typedef struct evp_cipher_st EVP_CIPHER;
 typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
+typedef struct evp_md_ctx_st EVP_MD_CTX;
 
 namespace halvorn::daemon {
 
@@ -105,9 +106,28 @@ public:
     // Runs the keystream of iv (12 bytes) over length bytes of input: encrypts a clear name and
     // decrypts a stored one. False when the cipher fails.
     bool apply(const Bytes &iv, const unsigned char *input, std::size_t length, unsigned char *output);
+    // The same with the 12 iv bytes at iv.
+    bool apply(const unsigned char *iv, const unsigned char *input, std::size_t length, unsigned char *output);
 
 private:
     EVP_CIPHER_CTX *m_context;
+};
+
+// SHA-256 of names, with one digest context and the digest fetched once: the one-shot call looks the
+// digest up again each time, which costs more than hashing a name.
+class NameDigest
+{
+public:
+    NameDigest();
+    ~NameDigest();
+    NameDigest(const NameDigest &) = delete;
+    NameDigest &operator=(const NameDigest &) = delete;
+
+    // Writes the 32-byte digest of length bytes; false when the digest fails.
+    bool compute(const unsigned char *input, std::size_t length, unsigned char *digest);
+
+private:
+    EVP_MD_CTX *m_context;
 };
 
 } // namespace halvorn::daemon

@@ -7,8 +7,15 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 namespace halvorn::daemon::Logging {
@@ -49,6 +56,26 @@ public:
     }
     std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<FunctionFlag>(); }
 };
+
+// At the debug and verbose levels the log names the safe's files in clear: every file it opens, the
+// first and each one after a roll-over, is the user's alone, whatever the umask or an older file says.
+spdlog::file_event_handlers ownerOnlyFiles()
+{
+    spdlog::file_event_handlers handlers;
+    handlers.before_open = [](const spdlog::filename_t &path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd >= 0)
+            ::close(fd);
+    };
+    handlers.after_open = [](const spdlog::filename_t &path, std::FILE *file) {
+        struct stat status;
+        const int fd = ::fileno(file);
+        if (::fstat(fd, &status) == 0 && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0 &&
+            ::fchmod(fd, status.st_mode & S_IRWXU) != 0)
+            std::cerr << "Could not make the log file " << path << " private: " << std::strerror(errno) << std::endl;
+    };
+    return handlers;
+}
 
 std::unique_ptr<spdlog::formatter> makeFormatter(const std::string &pattern)
 {
@@ -114,7 +141,8 @@ void setUp()
         logFile = path;
         std::cerr << "Logging to file " << logFile << std::endl;
         try {
-            auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(logFile, maximumFileSize, maximumFiles);
+            auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(logFile, maximumFileSize, maximumFiles,
+                                                                               false, ownerOnlyFiles());
             file->set_formatter(makeFormatter("%Y-%m-%d %H:%M:%S.%e %* [%t] [%&@%#] %v"));
             logger->sinks().push_back(file);
         } catch (const spdlog::spdlog_ex &error) {

@@ -3,11 +3,12 @@
 #include "DaemonConfig.h"
 #include "Log.h"
 #include "NameBytes.h"
+#include "NameIndexScan.h"
 #include "platform/WindowsSysCall.h"
 
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,9 +24,11 @@
 #include <vector>
 
 namespace halvorn::daemon {
+namespace NameIndexScan = api::NameIndexScan;
 namespace {
-constexpr std::size_t ivSize = 12;
-constexpr std::size_t recordHeaderSize = 4 + 32 + ivSize + 4;
+using NameIndexScan::readLittleEndian;
+constexpr std::size_t ivSize = NameIndexScan::ivSize;
+constexpr std::size_t recordHeaderSize = NameIndexScan::headerSize;
 const char *const indexFileName = ".iv_list";
 
 // Strings that mark a component the system keeps in clear, wherever it stands.
@@ -77,12 +80,6 @@ void appendLittleEndian(std::string &out, std::uint32_t value)
         out.push_back(static_cast<char>((value >> shift) & 0xff));
 }
 
-std::uint32_t readLittleEndian(const unsigned char *bytes)
-{
-    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-           std::uint32_t(bytes[3]) << 24;
-}
-
 // Leading white space, an optional sign (minus counts modulo 2^32), then the digits up to the first
 // other character.
 std::uint32_t parseNumber(const std::string &component)
@@ -121,6 +118,55 @@ std::optional<std::uint32_t> plainNumber(const std::string &name)
     if (value > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
     return static_cast<std::uint32_t>(value);
+}
+
+// The highest number that names an entry anywhere below the storage folder, links not followed.
+std::uint32_t highestStoredNumber(const std::string &storage)
+{
+    std::uint32_t highest = 0;
+    std::vector<std::string> folders{storage};
+    while (!folders.empty()) {
+        std::string folder = std::move(folders.back());
+        folders.pop_back();
+        if (folder.back() != '/')
+            folder.push_back('/');
+        DIR *listing = ::opendir(folder.c_str());
+        if (!listing) {
+            if (errno != ENOENT)
+                LOG_WARNING("Could not list {} for the numbers in use: {}", folder, std::strerror(errno));
+            continue;
+        }
+        for (;;) {
+            errno = 0;
+            const dirent *entry = ::readdir(listing);
+            if (!entry) {
+                if (errno != 0)
+                    LOG_WARNING("Could not list {} for the numbers in use: {}", folder, std::strerror(errno));
+                break;
+            }
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            if (const std::optional<std::uint32_t> number = plainNumber(name))
+                highest = std::max(highest, *number);
+            bool isFolder = entry->d_type == DT_DIR;
+            struct stat status;
+            if (entry->d_type == DT_UNKNOWN &&
+                ::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+                isFolder = S_ISDIR(status.st_mode);
+            if (isFolder)
+                folders.push_back(folder + name);
+        }
+        ::closedir(listing);
+    }
+    return highest;
+}
+
+// A decoded name the system can list: one component, UTF-8, neither empty nor a dot entry.
+bool isOneComponent(const std::string &name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos && NameBytes::isValidUtf8(name);
 }
 
 bool readWholeFile(const std::string &path, std::string &content)
@@ -247,7 +293,7 @@ std::string PathEncryptor::decodeName(const std::string &storedName)
 std::string PathEncryptor::encodeOne(const std::string &name)
 {
     Checksum checksum;
-    if (!SHA256(reinterpret_cast<const unsigned char *>(name.data()), name.size(), checksum.data()))
+    if (!m_nameDigest.compute(reinterpret_cast<const unsigned char *>(name.data()), name.size(), checksum.data()))
         failEncoding("PathEncryptor::encode SHA256 failed for " + name);
     if (const auto known = m_checksums.find(checksum); known != m_checksums.end()) {
         LOG_VERBOSE("for name: {} found number: {}", name, known->second);
@@ -283,8 +329,11 @@ std::string PathEncryptor::decodeOne(const std::string &component)
     const Bytes clear = applyNameCipher(record->second.iv, encrypted);
     LOG_VERBOSE("for number: {} found iv: {} encrypted: {} decrypted: {}", component, hex(record->second.iv),
                 hex(encrypted), hex(clear));
-    return m_clearNames.remember(number, NameBytes::utf8FromCesu8(std::string(clear.begin(), clear.end())),
-                                 m_records.size());
+    std::string name = NameBytes::utf8FromCesu8(std::string(clear.begin(), clear.end()));
+    // A damaged record can decode to a path or a dot entry, which no listing may hand on.
+    if (!isOneComponent(name))
+        throw std::runtime_error("PathEncryptor::decode not one name for: " + component);
+    return m_clearNames.remember(number, std::move(name), m_records.size());
 }
 
 const std::string *PathEncryptor::ClearNames::find(std::uint32_t number) const
@@ -379,37 +428,52 @@ void PathEncryptor::cutDamagedTail()
 bool PathEncryptor::loadNameEncryptionData()
 {
     LOG_INFO("PathEncryptor::loadNameEncryptionData started");
+    // Every number in the storage folder is taken, whether or not the index still names it.
+    m_counter = highestStoredNumber(m_storage);
     std::string content;
     if (!readWholeFile(indexFilePath(), content)) {
         LOG_INFO("Could not open the IVs file in {} possibly no files in the encrypted safe", m_storage);
         return false;
     }
     const auto *bytes = reinterpret_cast<const unsigned char *>(content.data());
-    std::size_t position = 0;
-    // Every length is checked against the end of the file: a record cut short ends the load.
-    while (content.size() - position >= recordHeaderSize) {
-        const unsigned char *header = bytes + position;
+    const NameIndexScan::Result scan =
+        NameIndexScan::scan(bytes, content.size(), [this](const unsigned char *record, std::size_t length) {
+            return isIntact(record, length);
+        });
+    m_clearBuffer = Bytes(); // it took the longest stretch the scan tried as one name
+    for (const NameIndexScan::Record &found : scan.records) {
+        const unsigned char *header = bytes + found.offset;
         const std::uint32_t number = readLittleEndian(header);
         Checksum checksum;
-        std::memcpy(checksum.data(), header + 4, checksum.size());
-        Bytes iv(header + 36, header + 36 + ivSize);
-        const std::uint32_t length = readLittleEndian(header + 48);
-        if (content.size() - position - recordHeaderSize < length)
-            break;
-        Bytes ciphertext(header + recordHeaderSize, header + recordHeaderSize + length);
+        std::memcpy(checksum.data(), header + NameIndexScan::checksumOffset, checksum.size());
+        Bytes iv(header + NameIndexScan::ivOffset, header + NameIndexScan::ivOffset + ivSize);
+        Bytes ciphertext(header + recordHeaderSize, header + recordHeaderSize + found.ciphertextLength);
         LOG_VERBOSE("Loaded number: {} checksum: {} iv: {} encrypted: {}", number, hex(checksum), hex(iv),
                     hex(ciphertext));
         m_checksums[checksum] = number;
         m_records[number] = Record{std::move(iv), std::move(ciphertext)};
         m_counter = std::max(m_counter, number);
-        position += recordHeaderSize + length;
     }
-    m_completeLength = position;
+    for (const NameIndexScan::Stretch &skipped : scan.skipped)
+        LOG_WARNING("Skipped {} unreadable bytes of the IVs file at offset {}; the records after them are kept",
+                    skipped.size, skipped.offset);
+    m_completeLength = scan.completeEnd;
     m_loadedLength = content.size();
-    if (position < content.size())
-        LOG_WARNING("The IVs file ends with a damaged record of {} bytes", content.size() - position);
+    if (scan.completeEnd < content.size())
+        LOG_WARNING("The IVs file ends with a damaged record of {} bytes", content.size() - scan.completeEnd);
     LOG_INFO("PathEncryptor::loadNameEncryptionData finished");
     return true;
+}
+
+bool PathEncryptor::isIntact(const unsigned char *record, std::size_t length)
+{
+    if (m_clearBuffer.size() < length)
+        m_clearBuffer.resize(length);
+    Checksum checksum;
+    return m_nameCipher->apply(record + NameIndexScan::ivOffset, record + recordHeaderSize, length,
+                               m_clearBuffer.data()) &&
+           m_nameDigest.compute(m_clearBuffer.data(), length, checksum.data()) &&
+           std::memcmp(checksum.data(), record + NameIndexScan::checksumOffset, checksum.size()) == 0;
 }
 
 } // namespace halvorn::daemon

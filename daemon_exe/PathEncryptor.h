@@ -56,12 +56,19 @@ private:
     void storeNameEncryptionData(std::uint32_t number, const Checksum &checksum, const Bytes &iv,
                                  const Bytes &ciphertext);
     bool loadNameEncryptionData();
+    // Whether the length ciphertext bytes after the record's header decrypt to the name its
+    // checksum names.
+    bool isIntact(const unsigned char *record, std::size_t length);
     void cutDamagedTail();
     Bytes applyNameCipher(const Bytes &iv, const std::string &input) const;
 
     std::string m_storage; // the storage folder, ending with "/"
     Bytes m_nameKey;
     std::unique_ptr<NameCipher> m_nameCipher;
+    NameDigest m_nameDigest;
+    Bytes m_clearBuffer; // the names isIntact decrypts, one after another
+    // The highest number of the index and of the storage folder's entries: a new name never takes a
+    // number that names a stored entry, even one the index lost.
     std::uint32_t m_counter = 0;
     std::map<Checksum, std::uint32_t> m_checksums;
     std::map<std::uint32_t, Record> m_records;
@@ -83,7 +90,8 @@ private:
     // The index file, open for appending from the first record on. Whoever replaces the file makes
     // the owner load a new encryptor (see Driver), so the descriptor always names the current file.
     int m_appendFd = -1;
-    // A record cut short at the end of the loaded file, to be cut off before the next append.
+    // A record cut short at the end of the loaded file, to be cut off before the next append; the
+    // only bytes of the index the daemon ever removes.
     std::uint64_t m_completeLength = 0;
     std::uint64_t m_loadedLength = 0;
 };

@@ -1,30 +1,42 @@
 #include "NameIndexFile.h"
 
+#include "AESGCMCalculator.h"
+
+#include <QCryptographicHash>
 #include <QIODevice>
 #include <QtEndian>
 
 namespace NameIndexFile {
 
-QList<NameRecord> parse(const QByteArray &data, qsizetype offset, qsizetype *end)
+NameIndexReading parse(const QByteArray &data, qsizetype offset, const QByteArray &nameKey)
 {
-    QList<NameRecord> records;
-    qsizetype position = offset;
-    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
-    while (data.size() - position >= headerSize) {
-        const quint32 length = qFromLittleEndian<quint32>(bytes + position + headerSize - 4);
-        // A length running past the end is a record cut short, never something to trust.
-        if (quint64(data.size() - position - headerSize) < length)
-            break;
+    namespace Scan = halvorn::daemon::api::NameIndexScan;
+    AESGCMCalculator cipher(nameKey);
+    const auto isIntact = [&cipher](const unsigned char *record, std::size_t length) {
+        const auto *at = reinterpret_cast<const char *>(record);
+        QByteArray clear;
+        return cipher.decrypt(QByteArray::fromRawData(at + headerSize, qsizetype(length)), clear,
+                              QByteArray(at + Scan::ivOffset, ivSize)) &&
+               QCryptographicHash::hash(clear, QCryptographicHash::Sha256) ==
+                   QByteArray::fromRawData(at + Scan::checksumOffset, checksumSize);
+    };
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData()) + offset;
+    const Scan::Result scan = Scan::scan(bytes, std::size_t(data.size() - offset), isIntact);
+
+    NameIndexReading reading;
+    for (const Scan::Record &found : scan.records) {
+        const qsizetype position = offset + qsizetype(found.offset);
         NameRecord record;
-        record.number = qFromLittleEndian<quint32>(bytes + position);
-        record.checksum = data.mid(position + 4, checksumSize);
-        record.iv = data.mid(position + 4 + checksumSize, ivSize);
-        record.ciphertext = data.mid(position + headerSize, qsizetype(length));
-        records.append(record);
-        position += headerSize + qsizetype(length);
+        record.number = qFromLittleEndian<quint32>(bytes + found.offset);
+        record.checksum = data.mid(position + Scan::checksumOffset, checksumSize);
+        record.iv = data.mid(position + Scan::ivOffset, ivSize);
+        record.ciphertext = data.mid(position + headerSize, qsizetype(found.ciphertextLength));
+        reading.records.append(record);
     }
-    *end = position;
-    return records;
+    for (const Scan::Stretch &skipped : scan.skipped)
+        reading.skippedBytes += qsizetype(skipped.size);
+    reading.end = offset + qsizetype(scan.completeEnd);
+    return reading;
 }
 
 QByteArray serialise(const NameRecord &record)

@@ -4,6 +4,7 @@
 #include "CounterDialog.h"
 #include "DravoDatabase.h"
 #include "FileUtil.h"
+#include "platform/FolderEntries.h"
 #include "platform/StorageFolderLock.h"
 
 #include <QCryptographicHash>
@@ -276,13 +277,15 @@ QList<NameRecord> PathEncryptor::loadNameEncryptionData()
     QByteArray data;
     if (!readIndex(&data))
         return {};
-    qsizetype end = 0;
-    const QList<NameRecord> records = NameIndexFile::parse(data, 0, &end);
-    for (const NameRecord &record : records)
+    const NameIndexReading reading = NameIndexFile::parse(data, 0, nameKey());
+    if (reading.skippedBytes > 0)
+        qWarning() << "PathEncryptor::loadNameEncryptionData skipped" << reading.skippedBytes
+                   << "unreadable bytes of the IVs file";
+    for (const NameRecord &record : reading.records)
         qInfo().nospace() << "Loaded number: " << record.number << " checksum: " << NameIndexFile::hex(record.checksum)
                           << " iv: " << NameIndexFile::hex(record.iv)
                           << " encrypted: " << NameIndexFile::hex(record.ciphertext);
-    return records;
+    return reading.records;
 }
 
 void PathEncryptor::tryToCleanup(const QStringList &allPaths)
@@ -345,9 +348,14 @@ void PathEncryptor::cleanUp(const QSet<QString> &names, const QString &temporary
     QByteArray data;
     if (!readIndex(&data))
         throw error(QStringLiteral("Could not read: ") + index);
-    qsizetype readEnd = 0;
-    const QList<NameRecord> records = NameIndexFile::parse(data, 0, &readEnd);
+    const NameIndexReading reading = NameIndexFile::parse(data, 0, nameKey());
     data.clear();
+    // Damaged bytes are no name to drop: the rewrite would lose them for good, and with them any
+    // chance to read them again.
+    if (reading.skippedBytes > 0)
+        throw error(QStringLiteral("The IVs file holds unreadable records: ") + index);
+    const QList<NameRecord> &records = reading.records;
+    const qsizetype readEnd = reading.end;
     qInfo() << "PathEncryptor::tryToCleanup iv_list entries before:" << records.size();
 
     // The names are decrypted outside the daemon's lock, with the progress box repainting.
@@ -376,8 +384,10 @@ void PathEncryptor::cleanUp(const QSet<QString> &names, const QString &temporary
             throw error(QStringLiteral("Could not read: ") + index);
         appended = file.readAll();
     }
-    qsizetype appendedEnd = 0;
-    const QList<NameRecord> newRecords = NameIndexFile::parse(appended, 0, &appendedEnd);
+    const NameIndexReading appendedReading = NameIndexFile::parse(appended, 0, nameKey());
+    if (appendedReading.skippedBytes > 0)
+        throw error(QStringLiteral("The IVs file holds unreadable records: ") + index);
+    const QList<NameRecord> &newRecords = appendedReading.records;
     const QSet<quint32> numbers = storedNumbers();
 
     QList<NameRecord> kept;
@@ -410,21 +420,21 @@ void PathEncryptor::cleanUp(const QSet<QString> &names, const QString &temporary
     QFile::remove(backup);
 }
 
-// Every number that names an entry anywhere in the storage folder.
+// Every number that names an entry anywhere in the storage folder. A folder that cannot be read ends the
+// clean-up: the records of the numbers in it would be dropped.
 QSet<quint32> PathEncryptor::storedNumbers() const
 {
     QSet<quint32> numbers;
-    QStringList folders{storageFolder()};
+    QStringList folders{withoutTrailingSeparator(storageFolder())};
     while (!folders.isEmpty()) {
         const QString folder = folders.takeLast();
-        for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                                 QDir::NoDotAndDotDot)) {
+        for (const FolderEntries::Entry &entry : FolderEntries::list(folder)) {
             bool isNumber = false;
-            const uint number = entry.fileName().toUInt(&isNumber, 10);
+            const uint number = entry.name.toUInt(&isNumber, 10);
             if (isNumber)
                 numbers.insert(number);
-            if (entry.isDir() && !entry.isSymLink())
-                folders.append(entry.absoluteFilePath());
+            if (entry.kind == FolderEntries::Entry::Folder)
+                folders.append(folder + QLatin1Char('/') + entry.name);
         }
     }
     return numbers;

@@ -4,6 +4,7 @@
 #include "DarkModeHandler.h"
 #include "DriverUtil.h"
 #include "FileCopy.h"
+#include "FileUtil.h"
 #include "IFileSystemDriverManager.h"
 #include "IFolderIconOverlay.h"
 #include "ISyncSettingsDao.h"
@@ -13,7 +14,7 @@
 #include "SafeEncrypter.h"
 #include "StorageUtil.h"
 #include "StringUtil.h"
-#include "FileUtil.h"
+#include "platform/FolderEntries.h"
 #include "platform/FolderIconFile.h"
 
 #include <QDebug>
@@ -153,10 +154,9 @@ int SafeConverter::convertImplementation(const SyncSetting &setting)
     try {
         prepareFolderAndDriver(setting, newSetting, localFolder, temporaryFolder);
         checkDiskSpace(setting, temporaryFolder);
-        if (isEncryption)
-            copyData(temporaryFolder, localFolder);
-        else
-            copyData(localFolder, temporaryFolder);
+        const int copiedEntries =
+            isEncryption ? copyData(temporaryFolder, localFolder) : copyData(localFolder, temporaryFolder);
+        checkCopyComplete(setting, temporaryFolder, copiedEntries);
         setState(UPDATE_DB);
         newSetting.setLocalDir(temporaryFolder);
         if (!syncSettingsDao->updateLocalEncryption(newSetting))
@@ -203,7 +203,7 @@ void SafeConverter::checkDiskSpace(const SyncSetting &setting, const QString &te
                                   std::to_string(requiredBytes) + " bytes");
 }
 
-void SafeConverter::copyData(const QString &source, const QString &target)
+int SafeConverter::copyData(const QString &source, const QString &target)
 {
     setState(COPY_DATA);
     copyElements(source, target);
@@ -212,7 +212,11 @@ void SafeConverter::copyData(const QString &source, const QString &target)
     qInfo() << "SafeConverter::copyData oldCount:" << oldCount << "newCount:" << newCount;
     if (oldCount != newCount)
         throw std::runtime_error("wrong count of copied elements");
+    // The count includes the folder itself.
+    return newCount - 1;
 }
+
+void SafeConverter::checkCopyComplete(const SyncSetting &, const QString &, int) {}
 
 void SafeConverter::copyElements(const QString &source, const QString &target)
 {
@@ -233,12 +237,13 @@ int SafeConverter::countElements(const QString &folder)
 int SafeConverter::copyElements_r(const QString &source, const QString &target, Kinds kinds, int level,
                                   bool countOnly)
 {
-    QDir::Filters filters = QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot;
-    if (kinds & Folders)
-        filters |= QDir::Dirs;
-    if (kinds & Files)
-        filters |= QDir::Files;
-    const QFileInfoList entries = QDir(source).entryInfoList(filters, QDir::NoSort);
+    // Links and special files are left out, as a folder of the drive holds none.
+    QFileInfoList entries;
+    for (const FolderEntries::Entry &found : FolderEntries::list(source)) {
+        if (((kinds & Folders) && found.kind == FolderEntries::Entry::Folder) ||
+            ((kinds & Files) && found.kind == FolderEntries::Entry::File))
+            entries.append(QFileInfo(QDir(source).filePath(found.name)));
+    }
     int count = 1;
     for (const QFileInfo &entry : entries) {
         if (level == 0 && FolderIconFile::writtenByTheProgram && isDesktopIni(entry.fileName()))

@@ -79,6 +79,8 @@ protected:
     virtual void recoverFailedCopy(const SyncSetting &oldSetting, const QString &localFolder,
                                    const QString &temporaryFolder) = 0;
     virtual void recoverRemoveDriver(const SyncSetting &oldSetting, const QString &temporaryFolder) = 0;
+    // Throws when the copy of copiedEntries entries cannot be trusted as complete; nothing by default.
+    virtual void checkCopyComplete(const SyncSetting &oldSetting, const QString &temporaryFolder, int copiedEntries);
 
     void setState(State newState);
     // All top-level folders with their contents first, then the top-level files.
@@ -121,7 +123,8 @@ private:
     int convertImplementation(const SyncSetting &setting);
     QString getTemporaryPath(const QString &localFolder);
     void checkDiskSpace(const SyncSetting &setting, const QString &temporaryFolder);
-    void copyData(const QString &source, const QString &target);
+    // Copies and compares the counts; the number of entries copied, the folder itself not counted.
+    int copyData(const QString &source, const QString &target);
     int countElements(const QString &folder);
     int copyElements_r(const QString &source, const QString &target, Kinds kinds, int level, bool countOnly);
     void copyFolder(const QString &source, const QString &target, int level);

@@ -3,7 +3,10 @@
 #include "FileUtil.h"
 #include "IFileSystemDriverManager.h"
 #include "ISyncSettingsDao.h"
+#include "NameIndexFile.h"
+#include "platform/FolderEntries.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
@@ -38,6 +41,22 @@ void SafeDecrypter::prepareFolderAndDriver(const SyncSetting &, const SyncSettin
     setState(ADD_NEW_DIR);
     if (!QDir().mkpath(temporaryFolder))
         throw std::runtime_error("failed to create new temp folder");
+}
+
+void SafeDecrypter::checkCopyComplete(const SyncSetting &oldSetting, const QString &temporaryFolder, int copiedEntries)
+{
+    // The drive lists every stored entry but the name index: one it could not name or open would
+    // otherwise stay behind in the storage folder and go with it.
+    const QString storage = withoutTrailingSlash(QDir::fromNativeSeparators(oldSetting.encryptedLocalDir()));
+    qint64 stored = FolderEntries::countBelow(storage);
+    const QFileInfo index(storage + QLatin1Char('/') + QLatin1String(NameIndexFile::fileName));
+    if (index.exists() || index.isSymLink())
+        --stored;
+    qInfo() << "SafeDecrypter::checkCopyComplete stored:" << stored << "copied:" << copiedEntries;
+    if (stored != copiedEntries)
+        throw std::runtime_error("the drive showed fewer entries than its storage folder holds");
+    if (!FolderEntries::flushFileSystem(withoutTrailingSlash(temporaryFolder)))
+        throw std::runtime_error("the decrypted files could not be written to the disk");
 }
 
 void SafeDecrypter::removeOldSafe(const SyncSetting &oldSetting, const QString &localFolder,

@@ -20,4 +20,7 @@ protected:
     void recoverFailedCopy(const SyncSetting &oldSetting, const QString &localFolder,
                            const QString &temporaryFolder) override;
     void recoverRemoveDriver(const SyncSetting &oldSetting, const QString &temporaryFolder) override;
+    // The storage folder goes with the daemon: before that, the plain copy must hold an entry for each
+    // stored one and be on the disk.
+    void checkCopyComplete(const SyncSetting &oldSetting, const QString &temporaryFolder, int copiedEntries) override;
 };

@@ -24,15 +24,23 @@ QString firstTwo(const QString &value)
     return value.left(2);
 }
 
+// Far above the counts in use, far below a derivation that would hold the program for long; 0 would
+// give the same key for every password.
+constexpr unsigned largestIterationCount = 10000000;
+// The service lists one or two counts; a long list would make as many derivations.
+constexpr qsizetype mostIterationCounts = 4;
+
+enum class CountReading { Read, NotDecimal, OutOfRange };
+
 // The server's iteration counts are decimal texts; anything else never reaches the key derivation.
-bool readIterationCount(const QJsonValue &element, unsigned &count)
+CountReading readIterationCount(const QJsonValue &element, unsigned &count)
 {
     static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,10}$"));
     if (!element.isString() || !decimal.match(element.toString()).hasMatch())
-        return false;
+        return CountReading::NotDecimal;
     bool ok = false;
     count = element.toString().toUInt(&ok);
-    return ok;
+    return ok && count >= 1 && count <= largestIterationCount ? CountReading::Read : CountReading::OutOfRange;
 }
 } // namespace
 
@@ -366,17 +374,30 @@ void LoginRI::sendConcludeWithKey()
         return;
     }
     // Every count is checked before the first derivation starts.
+    const auto refuseCounts = [this](const char *problem, const char *because) {
+        qCritical().noquote() << "LoginRI::sendConcludeWithKey: Internal Error:" << problem;
+        emit progress(USER_KEY_FAILED);
+        loginError(ERR_LOGIN_FAILED,
+                   QStringLiteral("Internal Error: Unable to get userkey because of %1.").arg(QLatin1String(because)));
+    };
+    if (iterations.size() > mostIterationCounts) {
+        refuseCounts("Too many iterations numbers.", "too many iterations numbers");
+        return;
+    }
     QList<unsigned> counts;
     for (const QJsonValue &element : iterations) {
         unsigned count = 0;
-        if (!readIterationCount(element, count)) {
-            qCritical() << "LoginRI::sendConcludeWithKey: Internal Error: Iterations number is not decimal.";
-            emit progress(USER_KEY_FAILED);
-            loginError(ERR_LOGIN_FAILED, QStringLiteral("Internal Error: Unable to get userkey because of an "
-                                                        "iterations number that is not decimal."));
+        switch (readIterationCount(element, count)) {
+        case CountReading::NotDecimal:
+            refuseCounts("Iterations number is not decimal.", "an iterations number that is not decimal");
             return;
+        case CountReading::OutOfRange:
+            refuseCounts("Iterations number out of range.", "an iterations number out of range");
+            return;
+        case CountReading::Read:
+            counts.append(count);
+            break;
         }
-        counts.append(count);
     }
     QJsonObject userKeys;
     unsigned largest = 0;

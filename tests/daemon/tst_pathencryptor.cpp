@@ -4,12 +4,14 @@
 #include "DaemonConfig.h"
 #include "Driver.h"
 #include "NameBytes.h"
+#include "NameIndexBytes.h"
 #include "PathEncryptor.h"
 #include "platform/WindowsSysCall.h"
 
 #include <QtTest>
 
 using namespace halvorn::daemon;
+using NameIndexBytes::Damage;
 
 namespace {
 const char *const key128 = "00112233445566778899aabbccddeeff";
@@ -288,6 +290,105 @@ private slots:
         QCOMPARE(reading.records[1].number, quint32(2));
         PathEncryptor again(storage.config);
         QCOMPARE(again.decodePath(storage.path("1/2")), storage.path("kept/fresh"));
+    }
+
+    // One damaged record of three: the records after it still decode, a new name takes a number none of
+    // them has, and the index only grows.
+    void aDamagedRecordCostsNoOtherRecord_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::addColumn<QString>("middle");
+        QTest::newRow("length far past the end") << int(Damage::LengthFarTooLarge) << "second";
+        QTest::newRow("length one short") << int(Damage::LengthOneShort) << "second";
+        QTest::newRow("a name byte") << int(Damage::NameByte) << "Recond";
+        QTest::newRow("a checksum byte") << int(Damage::ChecksumByte) << "second";
+        QTest::newRow("bytes missing") << int(Damage::BytesMissing) << "2";
+    }
+
+    void aDamagedRecordCostsNoOtherRecord()
+    {
+        QFETCH(int, damage);
+        QFETCH(QString, middle);
+        Storage storage;
+        {
+            PathEncryptor encryptor(storage.config);
+            QCOMPARE(storage.stored(encryptor, "first/second/third"), std::string("1/2/3"));
+        }
+        QFile file(storage.indexPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray intact = file.readAll();
+        file.close();
+        const QByteArray broken =
+            NameIndexBytes::damaged(intact, NameIndexBytes::recordOffsets(intact).at(1), Damage(damage));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(broken) == broken.size());
+        file.close();
+
+        const std::string clear = "first/" + middle.toStdString() + "/third";
+        {
+            PathEncryptor reloaded(storage.config);
+            QCOMPARE(reloaded.decodePath(storage.path("1/2/3")), storage.path(clear));
+            QCOMPARE(storage.stored(reloaded, "fourth"), std::string("4"));
+        }
+        const QByteArray grown = NameIndexBytes::contentOf(storage.indexPath());
+        QVERIFY(grown.startsWith(broken));
+        PathEncryptor again(storage.config);
+        QCOMPARE(again.decodePath(storage.path("1/2/3/4")), storage.path(clear + "/fourth"));
+    }
+
+    // The numbers of the storage folder are taken, whether the index still names them or not.
+    void storedNumbersAreNeverGivenOut_data()
+    {
+        QTest::addColumn<bool>("indexKept");
+        QTest::newRow("index missing") << false;
+        QTest::newRow("index without those numbers") << true;
+    }
+
+    void storedNumbersAreNeverGivenOut()
+    {
+        QFETCH(bool, indexKept);
+        Storage storage;
+        {
+            PathEncryptor encryptor(storage.config);
+            QCOMPARE(storage.stored(encryptor, "kept"), std::string("1"));
+        }
+        if (!indexKept)
+            QVERIFY(QFile::remove(storage.indexPath()));
+        const QDir folder(storage.folder.path());
+        QVERIFY(folder.mkpath("1/9/41") && folder.mkpath("2") && folder.mkpath("7.tmp"));
+        QVERIFY(NameIndexBytes::append(storage.folder.filePath("1/9/12"), "content"));
+        PathEncryptor reloaded(storage.config);
+        QCOMPARE(storage.stored(reloaded, "new"), std::string("42"));
+        QCOMPARE(storage.stored(reloaded, "newer"), std::string("43"));
+    }
+
+    // A record whose name is no single component: the entry keeps its stored name, as an entry without
+    // a record does, and the other names still decode.
+    void decodedNamesThatAreNoComponentStayStored_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("a separator") << QByteArray("a/b");
+        QTest::newRow("only a separator") << QByteArray("/");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("dot") << QByteArray(".");
+        QTest::newRow("dot dot") << QByteArray("..");
+        QTest::newRow("NUL") << QByteArray("a\0b", 3);
+        QTest::newRow("not UTF-8") << QByteArray("a\xff");
+        QTest::newRow("a lone surrogate") << QByteArray("a\xed\xa0\x80");
+    }
+
+    void decodedNamesThatAreNoComponentStayStored()
+    {
+        QFETCH(QByteArray, name);
+        Storage storage;
+        {
+            PathEncryptor encryptor(storage.config);
+            QCOMPARE(storage.stored(encryptor, "good/bad"), std::string("1/2"));
+        }
+        QVERIFY(NameIndexBytes::append(storage.indexPath(), NameIndexBytes::record(2, name, key128)));
+        PathEncryptor reloaded(storage.config);
+        QCOMPARE(reloaded.decodeName("2"), std::string("2"));
+        QCOMPARE(reloaded.decodePath(storage.path("1/2")), storage.path("good/2"));
+        QCOMPARE(reloaded.decodeName("1"), std::string("good"));
     }
 
     void failedAppendGivesNoNumber()

@@ -1,6 +1,7 @@
 // The client's side of the name index: the one-time migration of a storage folder with clear names, checked
 // by the drive daemon that serves it afterwards and by an independent reader, and the clean-up of an index
 // that a running daemon keeps appending to.
+#include "../daemon/NameIndexBytes.h"
 #include "Cesu8.h"
 #include "DatabaseTestSupport.h"
 #include "DravoDatabase.h"
@@ -54,10 +55,9 @@ bool toClearNames(const QString &storage, int kind, const QByteArray &key)
     QFile indexFile(storage + ".iv_list");
     if (!indexFile.open(QIODevice::ReadOnly))
         return false;
-    qsizetype end = 0;
     QMap<QString, QString> names;
     AESGCMCalculator cipher(nameKey(kind, key));
-    for (const NameRecord &record : NameIndexFile::parse(indexFile.readAll(), 0, &end)) {
+    for (const NameRecord &record : NameIndexFile::parse(indexFile.readAll(), 0, nameKey(kind, key)).records) {
         QByteArray clear;
         bool ok = false;
         cipher.decrypt(record.ciphertext, clear, record.iv);
@@ -133,6 +133,21 @@ class TestPathEncryptor : public QObject
             NameIndexFile::write(file, makeRecord(unused, QStringLiteral("unused name %1 of a while ago").arg(unused),
                                                   key256));
         return records;
+    }
+
+    // The clean-up of kept.txt's setting in a child process of the unprivileged user nobody; its exit code.
+    int runCleanupAsAnotherUser()
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KELVARA_CLEANUP_CHILD", localDir());
+        environment.insert("HOME", m_root.path());
+        environment.remove("XDG_RUNTIME_DIR");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start("setpriv",
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath()});
+        return child.waitForFinished(120000) && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     }
 
 private slots:
@@ -454,6 +469,74 @@ private slots:
         QCOMPARE(treeOf(storageDir()).value(".iv_list").size(), 0);
     }
 
+    // The same damaged bytes as the daemon's own test reads them: the client takes the same records.
+    void theClientReadsTheRecordsTheDaemonReads_data()
+    {
+        using NameIndexBytes::Damage;
+        QTest::addColumn<int>("damage");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("length far past the end")
+            << int(Damage::LengthFarTooLarge) << QStringList{"first", "second", "third"};
+        QTest::newRow("length one short") << int(Damage::LengthOneShort) << QStringList{"first", "second", "third"};
+        QTest::newRow("a name byte") << int(Damage::NameByte) << QStringList{"first", "Recond", "third"};
+        QTest::newRow("a checksum byte") << int(Damage::ChecksumByte) << QStringList{"first", "second", "third"};
+        QTest::newRow("bytes missing") << int(Damage::BytesMissing) << QStringList{"first", "third"};
+    }
+    void theClientReadsTheRecordsTheDaemonReads()
+    {
+        QFETCH(int, damage);
+        QFETCH(QStringList, names);
+        QByteArray index;
+        quint32 number = 0;
+        for (const char *name : {"first", "second", "third"})
+            index += NameIndexBytes::record(++number, name, key256.toHex());
+        index =
+            NameIndexBytes::damaged(index, NameIndexBytes::recordOffsets(index).at(1), NameIndexBytes::Damage(damage));
+        QVERIFY(writeFile(storageDir() + ".iv_list", index));
+        QStringList read;
+        AESGCMCalculator cipher(key256);
+        for (const NameRecord &record : PathEncryptor(settingAt(localDir(), 2, key256)).loadNameEncryptionData()) {
+            QByteArray clear;
+            QVERIFY(cipher.decrypt(record.ciphertext, clear, record.iv));
+            read.append(QString::fromUtf8(clear));
+        }
+        QCOMPARE(read, names);
+    }
+
+    // Unreadable bytes are no unused name: the clean-up would lose them, and the records after them with
+    // a reader that stops there.
+    void aCleanupLeavesAnIndexWithUnreadableBytesAsItIs()
+    {
+        QVERIFY(QDir().mkpath(storageDir()));
+        writeIndex({"kept.txt"}, 10500000, 10);
+        const QString index = storageDir() + ".iv_list";
+        const QByteArray intact = treeOf(storageDir()).value(".iv_list");
+        const QList<qsizetype> offsets = NameIndexBytes::recordOffsets(intact);
+        const QByteArray broken =
+            NameIndexBytes::damaged(intact, offsets.at(offsets.size() / 2), NameIndexBytes::Damage::BytesMissing);
+        QVERIFY(writeFile(index, broken));
+        PathEncryptor(settingAt(localDir(), 2, key256)).tryToCleanup({"kept.txt"});
+        QCOMPARE(treeOf(storageDir()).value(".iv_list"), broken);
+        QCOMPARE(QDir(storageDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({".iv_list"}));
+    }
+
+    // The clean-up keeps every record whose number names a stored entry: a folder it cannot list keeps
+    // those numbers from it, so the index stays as it is.
+    void aStorageFolderThatCannotBeListedStopsTheCleanup()
+    {
+        QVERIFY(QDir().mkpath(storageDir()));
+        writeIndex({"kept.txt"}, 10100000, 10);
+        const QString closed = storageDir() + "500";
+        QVERIFY(writeFile(closed + "/11", "stored under a name no path uses"));
+        QCOMPARE(::chmod(QFile::encodeName(closed).constData(), 0700), 0);
+        for (const QString &folder : {m_root.path(), storageDir()})
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        const QByteArray before = treeOf(storageDir()).value(".iv_list");
+        QCOMPARE(runCleanupAsAnotherUser(), 0);
+        QCOMPARE(treeOf(storageDir()).value(".iv_list"), before);
+    }
+
     void anUnreadableIndexStaysAsItWas()
     {
         // The clean-up runs as an unprivileged user who may replace the index but cannot read it.
@@ -465,16 +548,7 @@ private slots:
         for (const QString &folder : {m_root.path(), storageDir()})
             QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
 
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("KELVARA_CLEANUP_CHILD", localDir());
-        environment.insert("HOME", m_root.path());
-        environment.remove("XDG_RUNTIME_DIR");
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath()});
-        QVERIFY(child.waitForFinished(120000));
-        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(runCleanupAsAnotherUser(), 0);
 
         QVERIFY(QFile::setPermissions(index, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QCOMPARE(treeOf(storageDir()).value(".iv_list"), before);

@@ -1,6 +1,8 @@
 // Switching a safe's local encryption on and off in place, through the real drive manager, daemon,
 // database and keyring; failures forced in the steps of both directions leave the files where the
 // database points.
+#include "../daemon/NameIndexBytes.h"
+#include "ClientConnection.h"
 #include "ConversionFixture.h"
 #include "ConversionTestSupport.h"
 #include "DaemonCleanup.h"
@@ -11,13 +13,13 @@
 #include "FileSystemDriverManager.h"
 #include "FilesafeTO.h"
 #include "LocalServer.h"
+#include "NameIndexTestSupport.h"
 #include "NoDaemonDriverManager.h"
 #include "SafeConversionFlag.h"
 #include "SafeConverter.h"
 #include "StorageUtil.h"
-#include "StringUtil.h"
-#include "ClientConnection.h"
 #include "StoreTestSupport.h"
+#include "StringUtil.h"
 #include "SyncSettingsDao.h"
 #include "TestDrive.h"
 #include "UserCredUtil.h"
@@ -306,6 +308,61 @@ private slots:
         verifyWarning(presser, "Local encryption activation failed",
                       {"Local encryption of the safe Projects could not be activated."});
         verifyPlainAtHome();
+    }
+
+    // A name of the drive that can no longer be shown: the decryption must not report success over
+    // a short copy and then remove the storage folder, the only copy of what it left out.
+    void aDecryptionOverADamagedNameFailsAndKeepsTheStorageFolder_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("damagedName");
+        // The drive cannot open what it lists under the stored name.
+        QTest::newRow("a folder named with a path") << "deep" << QByteArray("de/ep");
+        // The drive lists no such name at its top: the listing is short without an error.
+        QTest::newRow("a file named like the index") << "a.txt" << QByteArray(".iv_list");
+    }
+
+    void aDecryptionOverADamagedNameFailsAndKeepsTheStorageFolder()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, damagedName);
+        encryptForTheTest();
+        const QByteArray key = stored().aesKey();
+        const QString index = storage() + "/.iv_list";
+        QByteArray bytes = NameIndexBytes::contentOf(index);
+        quint32 number = 0;
+        for (const NameIndexTestSupport::IndexEntry &record : NameIndexTestSupport::readWithPython(index, key)) {
+            if (record.name == entry)
+                number = record.number;
+        }
+        QVERIFY(number != 0);
+        // A later record for the number wins; the daemon takes a replaced index over.
+        bytes += NameIndexBytes::record(number, damagedName, key.toHex());
+        QVERIFY(writeFile(index + ".new", bytes, QDateTime::currentDateTimeUtc()));
+        QVERIFY(QFile::remove(index) && QFile::rename(index + ".new", index));
+        const auto storedFiles = [this] {
+            QMap<QString, QByteArray> files;
+            QDirIterator it(storage(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (path != storage() + "/.iv_list")
+                    files.insert(path, QFileInfo(path).isDir() ? QByteArray("<dir>") : NameIndexBytes::contentOf(path));
+            }
+            return files;
+        };
+        const QMap<QString, QByteArray> before = storedFiles();
+
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(), 0);
+        verifyWarning(presser, "Local encryption deactivation failed",
+                      {"Local encryption of the safe Projects could not be deactivated."});
+        QCOMPARE(stored().encryption(), 2);
+        QCOMPARE(stored().localDir(), local() + "/");
+        QVERIFY(!QFileInfo::exists(temporary()));
+        QCOMPARE(storedFiles(), before);
+        QVERIFY(isMounted(local()));
+        QCOMPARE(NameIndexBytes::contentOf(local() + "/Grüße/Übung.txt"), QByteArray("umlauts"));
     }
 
     void aFullDiskWhileDecryptingLeavesTheDriveAsItWas()

@@ -517,6 +517,21 @@ private slots:
         QTest::newRow("a number")
             << QJsonArray{1000}
             << "Internal Error: Unable to get userkey because of an iterations number that is not decimal.";
+        // A count the derivation would take hours for, or none at all: the key would be the same for
+        // every password.
+        const QString outOfRange =
+            "Internal Error: Unable to get userkey because of an iterations number out of range.";
+        QTest::newRow("zero") << QJsonArray{"1000", "0"} << outOfRange;
+        QTest::newRow("the largest 32-bit count") << QJsonArray{"4294967295"} << outOfRange;
+        QTest::newRow("just above the bound") << QJsonArray{"10000001"} << outOfRange;
+        QTest::newRow("beyond 32 bits") << QJsonArray{"9999999999"} << outOfRange;
+        QJsonArray thousand;
+        for (int i = 0; i < 1000; ++i)
+            thousand.append(QString::number(1000 + i));
+        QTest::newRow("a thousand counts")
+            << thousand << "Internal Error: Unable to get userkey because of too many iterations numbers.";
+        QTest::newRow("five counts") << QJsonArray{"1000", "1001", "1002", "1003", "1004"}
+                                     << "Internal Error: Unable to get userkey because of too many iterations numbers.";
     }
 
     void iterationCounts()

@@ -1,0 +1,76 @@
+#include "FolderEntries.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FolderEntries {
+namespace {
+struct FolderCloser
+{
+    void operator()(DIR *folder) const { ::closedir(folder); }
+};
+
+[[noreturn]] void fail(const char *what, const QString &path, int error)
+{
+    throw std::runtime_error(std::string(what) + " " + QFile::encodeName(path).toStdString() + ": " +
+                             std::strerror(error));
+}
+} // namespace
+
+QList<Entry> list(const QString &folder)
+{
+    const std::unique_ptr<DIR, FolderCloser> listing(::opendir(QFile::encodeName(folder).constData()));
+    if (!listing)
+        fail("cannot open the folder", folder, errno);
+    QList<Entry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent *found = ::readdir(listing.get());
+        if (!found) {
+            if (errno != 0)
+                fail("cannot read the folder", folder, errno);
+            return entries;
+        }
+        if (std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0)
+            continue;
+        // Looked up one by one: a name the folder lists but cannot find is a damaged entry.
+        struct stat status;
+        if (::fstatat(::dirfd(listing.get()), found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            fail("cannot look up an entry of", folder, errno);
+        Entry entry;
+        entry.name = QFile::decodeName(found->d_name);
+        entry.kind = S_ISREG(status.st_mode) ? Entry::File : S_ISDIR(status.st_mode) ? Entry::Folder : Entry::Other;
+        entries.append(entry);
+    }
+}
+
+qint64 countBelow(const QString &folder)
+{
+    qint64 count = 0;
+    for (const Entry &entry : list(folder)) {
+        ++count;
+        if (entry.kind == Entry::Folder)
+            count += countBelow(folder + QLatin1Char('/') + entry.name);
+    }
+    return count;
+}
+
+bool flushFileSystem(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = ::syncfs(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
+
+} // namespace FolderEntries

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Folders read entry by entry with every failure reported: a listing that drops a read error, or an
+// entry that is listed but cannot be looked up, would make a short copy look complete.
+namespace FolderEntries {
+
+struct Entry
+{
+    enum Kind { File, Folder, Other }; // Other: a link or a special file
+    QString name;
+    Kind kind = Other;
+};
+
+// The entries of the folder but for "." and "..", in the order the folder gives them. Throws
+// std::runtime_error when the folder cannot be opened or read, or an entry's status cannot be read.
+QList<Entry> list(const QString &folder);
+
+// The number of entries at every depth below the folder, links not followed; throws as list does.
+qint64 countBelow(const QString &folder);
+
+// Writes everything on the folder's file system to the disk; false when that failed.
+bool flushFileSystem(const QString &folder);
+
+} // namespace FolderEntries
