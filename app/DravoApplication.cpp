@@ -1,13 +1,11 @@
 #include "DravoApplication.h"
 
+#include "AboutDialog.h"
 #include "ApiTarvekRI.h"
-#include "BiometricConfig.h"
-#include "BriselLoginController.h"
-#include "LoginProcess.h"
-#include "ProductionApplicationController.h"
-#include "ProductionLoginDialogs.h"
 #include "ApplicationLog.h"
+#include "BiometricConfig.h"
 #include "BriselLockPolicy.h"
+#include "BriselLoginController.h"
 #include "ClientConfig.h"
 #include "ClientConnection.h"
 #include "ClientVersionCheck.h"
@@ -28,15 +26,26 @@
 #include "FileSafeDao.h"
 #include "FileSystemDriverManager.h"
 #include "FilesafeRI.h"
+#include "FolderIconOverlay.h"
+#include "GlobalActions.h"
+#include "IconOverlay.h"
 #include "InstanceMessageKeys.h"
 #include "LocalServer.h"
 #include "LockPolicy.h"
+#include "LoginProcess.h"
+#include "MainSettingsView.h"
+#include "MainView.h"
+#include "MainWindow.h"
 #include "MessageBoxDialog.h"
 #include "MultiSyncher.h"
 #include "NetProxy.h"
+#include "PasswordController.h"
+#include "ProductionApplicationController.h"
+#include "ProductionLoginDialogs.h"
 #include "ProxyAuthDialog.h"
 #include "SensitiveValueFilter.h"
 #include "ServerList.h"
+#include "SessionTerminatedDialog.h"
 #include "SettingsStorage.h"
 #include "StartOnStartup.h"
 #include "StatisticsRI.h"
@@ -47,8 +56,8 @@
 #include "SyncNoticeBox.h"
 #include "SyncSettingsDao.h"
 #include "SyncherFactory.h"
-#include "PasswordController.h"
 #include "TarvekPasswordRI.h"
+#include "Uninstaller.h"
 #include "UpgradeClientDialog.h"
 #include "UserCredUtil.h"
 #include "UserDao.h"
@@ -97,7 +106,7 @@ DravoApplication::~DravoApplication()
     if (ISyncNotices::presenter() == m_syncNotices.get())
         ISyncNotices::setPresenter(nullptr);
     // Widgets go before the Qt application does.
-    m_upgradeDialog.reset();
+    releaseMainWindow();
     m_loginController.reset();
     delete m_storage;
     // Daemon processes report to the clean-up until their manager is gone.
@@ -169,6 +178,8 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     else
         qInfo("DravoApplication::initApp: Loaded font to display passwords");
 
+    // A repeated start builds every object anew: the window over the old ones goes first.
+    releaseMainWindow();
     m_database = new DravoDatabase(this);
     connect(m_database, &DravoDatabase::unableToOpenDatabase, this, &DravoApplication::on_unableToOpenDatabase);
     connect(m_database, &DravoDatabase::incompatibleDatabase, this, &DravoApplication::on_incompatibleDatabase);
@@ -236,17 +247,19 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     normaliseDecryptWhenOffline();
     m_driveManager = new FileSystemDriverManager(
         m_syncSettingsDao,
-        [](const SyncSetting &setting, QObject *parent) -> IDaemonProcess * { return new DaemonProcess(setting, parent); },
+        [](const SyncSetting &setting, QObject *parent) -> IDaemonProcess * {
+            return new DaemonProcess(setting, parent);
+        },
         m_daemonCleanup.get(), m_config->decryptWhenOffline(), this);
     m_driveManager->setUpgradeCheck([this]() { return isUpgradeRequired(); });
     connect(m_log, &ApplicationLog::logLevelChanged, m_driveManager, &FileSystemDriverManager::setLogLevel);
     m_driveManager->setLogLevel(m_log->logLevel());
-    // [later: folder icons] IconOverlay with its connections and one addOverlay per sync setting.
+    createIconOverlay();
     // A repeated start builds new data-access objects: the scheduler over the old ones goes first.
     delete m_multiSyncher;
     m_syncherFactory = std::make_unique<SyncherFactory>(m_driveManager, settings);
-    m_multiSyncher = new MultiSyncher(m_syncherFactory.get(), fileObjectDao, historyDao, m_driveManager,
-                                      m_fileSafeDao, m_filesafeRI, m_syncSettingsDao, this);
+    m_multiSyncher = new MultiSyncher(m_syncherFactory.get(), fileObjectDao, historyDao, m_driveManager, m_fileSafeDao,
+                                      m_filesafeRI, m_syncSettingsDao, this);
     m_multiSyncher->setDeletionPrompt(this);
     m_dirUtil = std::make_unique<DirUtil>();
     connect(m_driveManager, &IFileSystemDriverManager::daemonStatusChanged, m_multiSyncher,
@@ -277,8 +290,7 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
             m_applicationController.get(), m_biometricConfig.get(), m_sensitiveValueFilter, loginServices);
     connect(this, &DravoApplication::connectionStarted, m_loginController.get(),
             &LoginController::on_connectionStarted);
-    connect(this, &DravoApplication::connectionFailed, m_loginController.get(),
-            &LoginController::on_connectionFailed);
+    connect(this, &DravoApplication::connectionFailed, m_loginController.get(), &LoginController::on_connectionFailed);
     // A version check retries only while nobody is logged in, logging in or logging out.
     m_versionCheck->setIdleCheck([this]() { return m_loginController->isLoggedOut(); });
     connect(m_loginController.get(), &LoginController::loggedIn, m_driveManager,
@@ -294,23 +306,16 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     m_passwordController = new PasswordController(session, m_dravoPasswordRI, m_tarvekPasswordRI, quotaRI,
                                                   LockPolicy::current(), m_fileSafeDao, this);
     // The features answer of each login reaches the password controller through setPrivateSafeUsesTarvekFlag.
-    // [later: local data cleaner] DravoDBcleaner(database, login controller, drive manager, MultiSyncher).
-    // [later: uninstaller] Uninstaller.
-    // [later: main window] MainWindow with its seventeen arguments, setMainWindow on the drive manager (as its
-    // IEncryptionProgressView) and the cleaner, loggedIn -> MainWindow::loggedIn (BriselLockPolicy::lockStateChanged in the bank edition).
-    // [later: main window] the upgrade dialog's parent becomes the main window, and newClientAvailable also
-    // reaches MainWindow::on_newClientAvailable; until then the dialog stands on its own.
-    m_upgradeDialog = std::make_unique<UpgradeClientDialog>(nullptr, Qt::Sheet);
-    connect(this, &DravoApplication::newClientAvailable, m_upgradeDialog.get(), &UpgradeClientDialog::showForUpgrade,
-            Qt::UniqueConnection);
-    // [later: login, main window] SessionTerminatedDialog over the main window (Qt::Sheet), with the login
-    // controller's sessionTimeout -> onSessionTimeout and loggedIn -> onLoggedIn.
-    // [later: main window] receivedMessage -> MainWindow::onMessageReceived as a unique connection.
+    // [later: local data cleaner] DravoDBcleaner(database, login controller, drive manager, MultiSyncher), then
+    // DravoDBcleaner::setMainWindow.
+    // [later: uninstaller] Uninstaller, handed to the main window.
+    createMainWindow(historyDao, fileObjectDao, session);
 
     if (settings->value(QStringLiteral("app/start_minimized"), true).toBool()) {
         m_startedMinimized = true;
     } else {
-        // [later: main window] show the main window and MainWindow::raiseApplication.
+        m_mainWindow->show();
+        m_mainWindow->raiseApplication();
     }
 
     if (!startLocalServerAndDriverManager())
@@ -326,6 +331,65 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     connect(this, &QGuiApplication::applicationStateChanged, this, &DravoApplication::on_applicationStateChanged);
     qInfo("DravoApplication::initApp: finished");
     return true;
+}
+
+void DravoApplication::createIconOverlay()
+{
+    m_iconOverlay = std::make_unique<IconOverlay>(m_driveManager);
+    m_folderIconOverlay = std::make_unique<FolderIconOverlay>(m_iconOverlay.get());
+    m_syncSettingsDao->setIconOverlay(m_folderIconOverlay.get());
+    connect(m_driveManager, &IFileSystemDriverManager::daemonStatusChanged, m_iconOverlay.get(),
+            &IconOverlay::addOverlay);
+    connect(m_syncSettingsDao, &SyncSettingsDao::settingAdded, m_iconOverlay.get(), &IconOverlay::addOverlay);
+    connect(m_syncSettingsDao, &SyncSettingsDao::settingChanged, m_iconOverlay.get(), &IconOverlay::addOverlay);
+    for (const SyncSetting &setting : m_syncSettingsDao->getAllSettings())
+        m_iconOverlay->addOverlay(setting);
+}
+
+void DravoApplication::createMainWindow(SyncHistoryDao *historyDao, FileObjectDao *fileObjectDao, DravoSession *session)
+{
+    // The share-link client, the cleaner and the uninstaller are not built yet: the window does without them.
+    m_mainWindow = new MainWindow(m_log, QPointer<LoginController>(m_loginController.get()), historyDao, m_driveManager,
+                                  m_dirUtil.get(), m_fileSafeDao, fileObjectDao, m_passwordController, m_multiSyncher,
+                                  m_storage, session, m_serverList, m_syncSettingsDao, m_dbCleaner, nullptr,
+                                  m_biometricConfig.get(), QPointer<Uninstaller>());
+    m_driveManager->setMainWindow(m_mainWindow);
+    m_passwordController->setSafeRefreshGate(m_mainWindow);
+    // The bank edition's window follows the private space's lock, which is known only after the login.
+    if (m_lockPolicy)
+        connect(m_lockPolicy, &BriselLockPolicy::lockStateChanged, m_mainWindow, &MainWindow::loggedIn);
+    else
+        connect(m_loginController.get(), &LoginController::loggedIn, m_mainWindow, &MainWindow::loggedIn);
+
+    m_upgradeDialog = std::make_unique<UpgradeClientDialog>(m_mainWindow, Qt::Sheet);
+    connect(this, &DravoApplication::newClientAvailable, m_mainWindow, &MainWindow::on_newClientAvailable);
+    connect(this, &DravoApplication::newClientAvailable, m_upgradeDialog.get(), &UpgradeClientDialog::showForUpgrade,
+            Qt::UniqueConnection);
+    m_sessionTerminatedDialog = new SessionTerminatedDialog(m_mainWindow, Qt::Sheet);
+    connect(m_loginController.get(), &LoginController::sessionTimeout, m_sessionTerminatedDialog,
+            &SessionTerminatedDialog::onSessionTimeout);
+    connect(m_loginController.get(), &LoginController::loggedIn, m_sessionTerminatedDialog,
+            &SessionTerminatedDialog::onLoggedIn);
+    connect(this, &SingleApplication::receivedMessage, m_mainWindow, &MainWindow::onMessageReceived,
+            Qt::UniqueConnection);
+}
+
+void DravoApplication::releaseMainWindow()
+{
+    // The upgrade dialog is a child of the window, held here as well.
+    m_upgradeDialog.reset();
+    if (m_driveManager)
+        m_driveManager->setMainWindow(nullptr);
+    if (m_passwordController)
+        m_passwordController->setSafeRefreshGate(nullptr);
+    delete m_mainWindow;
+    m_mainWindow = nullptr;
+    m_sessionTerminatedDialog = nullptr;
+}
+
+QPointer<GlobalActions> DravoApplication::getGlobalActions() const
+{
+    return m_mainWindow ? m_mainWindow->getGlobalActions() : QPointer<GlobalActions>();
 }
 
 void DravoApplication::normaliseDecryptWhenOffline()
@@ -362,9 +426,10 @@ bool DravoApplication::startLocalServerAndDriverManager()
 
 bool DravoApplication::refuseSecondInstance(const multipleInstanceRunningException &exception)
 {
-    qWarning("DravoApplication::startLocalServerAndDriverManager: multipleInstanceRunningException exception caught: %s",
-             exception.what());
-    MessageBoxDialog::information(nullptr, tr("${APP_NAME} already running"), QString(),
+    qWarning(
+        "DravoApplication::startLocalServerAndDriverManager: multipleInstanceRunningException exception caught: %s",
+        exception.what());
+    MessageBoxDialog::information(m_mainWindow, tr("${APP_NAME} already running"), QString(),
                                   {tr("Another instance of ${APP_NAME} is run by another user.<br />Only one instance "
                                       "is allowed to run at the same time.<br />Please quit the other instance.")},
                                   IMessageBoxDialog::StandardButton::Ok);
@@ -374,37 +439,31 @@ bool DravoApplication::refuseSecondInstance(const multipleInstanceRunningExcepti
 // Each of these reaches the main window only once it exists.
 void DravoApplication::enableDebugAccess()
 {
-    if (m_mainWindow) {
-        // [later: main window] m_mainWindow->enableDebugAccess();
-    }
+    if (m_mainWindow)
+        m_mainWindow->enableDebugAccess();
 }
 
 void DravoApplication::disableDebugAccess()
 {
-    if (m_mainWindow) {
-        // [later: main window] m_mainWindow->disableDebugAccess();
-    }
+    if (m_mainWindow)
+        m_mainWindow->disableDebugAccess();
 }
 
-void DravoApplication::setStatusMessage(const QString &)
+void DravoApplication::setStatusMessage(const QString &message)
 {
-    if (m_mainWindow) {
-        // [later: main window] m_mainWindow->setStatusMessage(message);
-    }
+    if (m_mainWindow)
+        m_mainWindow->setStatusMessage(message);
 }
 
 void DravoApplication::raiseMainWindow()
 {
-    if (m_mainWindow) {
-        // [later: main window] m_mainWindow->raiseApplication();
-    }
+    if (m_mainWindow)
+        m_mainWindow->raiseApplication();
 }
 
 void DravoApplication::closeAddSettingView()
 {
-    if (m_mainWindow) {
-        // [later: main window] m_mainWindow->closeAddSettingView();
-    }
+    // [later: add sync setting] the application's add-setting view is closed here.
 }
 
 bool DravoApplication::setPrivateSafeUsesTarvekFlag(bool flag)
@@ -426,6 +485,23 @@ void DravoApplication::setAppState(AppState state)
     }
     m_appState = state;
     emit appStateChanged(state);
+}
+
+void DravoApplication::sendStatistics(bool consent)
+{
+    // Without the user's consent nothing of the record leaves the device.
+    if (!consent) {
+        qInfo("DravoApplication::sendStatistics: no consent to usage statistics, nothing sent");
+        return;
+    }
+    MainView *mainView = m_mainWindow ? m_mainWindow->getMainView() : nullptr;
+    auto *settingsView = mainView ? qobject_cast<MainSettingsView *>(mainView->getMainSettingsView()) : nullptr;
+    if (settingsView) {
+        // [later: settings page] the page builds the record from its switches and the numbers of all and of
+        // encrypted settings of SyncSettingsDao::getSettings; it is logged ("DravoApplication::sendStatistics:")
+        // and sent through StatisticsRI::sendStatistics, and this function returns here.
+    }
+    qWarning("DravoApplication::sendStatistics() failed as MainSettingsView does not exist");
 }
 
 // The version check exists once initApp has reached the session.
@@ -459,7 +535,7 @@ void DravoApplication::doGetClientVersionRetry()
 
 void DravoApplication::on_foundBlockingFile(QString path)
 {
-    MessageBoxDialog::information(nullptr, tr("Error"), QString(),
+    MessageBoxDialog::information(m_mainWindow, tr("Error"), QString(),
                                   {tr("The following file is used by another application:<br /><br />%1<br /><br />In "
                                       "order to complete the encryption, please<br />close the file or the "
                                       "application using it")
@@ -469,7 +545,7 @@ void DravoApplication::on_foundBlockingFile(QString path)
 
 void DravoApplication::on_incompatibleDatabase(QString current, QString expected)
 {
-    MessageBoxDialog::information(nullptr, tr("Error"), tr("Incompatible database version"),
+    MessageBoxDialog::information(m_mainWindow, tr("Error"), tr("Incompatible database version"),
                                   {tr("(current:'%1', expected:'%2')")
                                        .arg(StringUtil::escapeMarkdown(current), StringUtil::escapeMarkdown(expected))},
                                   IMessageBoxDialog::StandardButton::Ok);
@@ -477,20 +553,20 @@ void DravoApplication::on_incompatibleDatabase(QString current, QString expected
 
 void DravoApplication::on_unableToOpenDatabase(QString text)
 {
-    MessageBoxDialog::information(nullptr, tr("Error"), tr("Unable to open database"), {text},
+    MessageBoxDialog::information(m_mainWindow, tr("Error"), tr("Unable to open database"), {text},
                                   IMessageBoxDialog::StandardButton::Ok, true, 40);
 }
 
 void DravoApplication::on_sqlQueryFailure(QString)
 {
-    MessageBoxDialog::information(nullptr, tr("Error"), QString(), {tr("An unexpected error has occurred.")},
+    MessageBoxDialog::information(m_mainWindow, tr("Error"), QString(), {tr("An unexpected error has occurred.")},
                                   IMessageBoxDialog::StandardButton::Ok);
 }
 
 void DravoApplication::on_serverAuthenticationRequired(QNetworkReply *, QAuthenticator *)
 {
     qInfo("DravoApplication::on_serverAuthenticationRequired: Authentication required for http call");
-    MessageBoxDialog::critical(nullptr, tr("Network Problem"), tr("Network Problem"),
+    MessageBoxDialog::critical(m_mainWindow, tr("Network Problem"), tr("Network Problem"),
                                {tr("Failed to connect to server."), tr("(HTTP Authentication required)")},
                                IMessageBoxDialog::StandardButton::Ok);
 }
@@ -521,7 +597,7 @@ void DravoApplication::on_quotaExceeded(QString safeName)
         IMessageBoxDialog::Type::Warning, QString(), tr("Synchronization failed:"),
         {tr("There is not enough free space in your ${SERVICE_NAME} '%1'.").arg(StringUtil::escapeMarkdown(safeName)),
          tr("Please delete some documents or upgrade your ${SERVICE_NAME}.")},
-        IMessageBoxDialog::StandardButton::Close, nullptr);
+        IMessageBoxDialog::StandardButton::Close, m_mainWindow);
     box->addButton(tr("Upgrade..."), IMessageBoxDialog::AcceptRole);
     box->setDeleteOnClose(true);
     connect(box, &MessageBoxDialog::accepted, this,
@@ -534,7 +610,8 @@ bool DravoApplication::promptForTooManyFilesDeleted(const QString &safeName, uns
     IAppConfig *settings = settingsOf(m_config);
     if (!settings->value(QStringLiteral("ui/show_delete_files_warning"), true).toBool())
         return true;
-    // [later: main window] MainWindow::raiseApplication, and the window as the box's parent.
+    if (m_mainWindow)
+        m_mainWindow->raiseApplication();
     QMessageBox box(QMessageBox::Warning, tr("About to delete a large amount of files"),
                     tr("<p><b>If you proceed with this synchronisation, you will delete %1 of the files in your online "
                        "safe '%2'. This may happen because you unintentionally deleted these files from your computer "
@@ -542,7 +619,7 @@ bool DravoApplication::promptForTooManyFilesDeleted(const QString &safeName, uns
                        "the synchronisation for your online safe \u2018%2\u2019?</p>")
                         .arg(count)
                         .arg(safeName.toHtmlEscaped()),
-                    QMessageBox::Yes | QMessageBox::No, nullptr);
+                    QMessageBox::Yes | QMessageBox::No, m_mainWindow);
     box.setTextFormat(Qt::RichText);
     auto *doNotShow = new QCheckBox(tr("Do not show this dialog in the future"), &box);
     box.setCheckBox(doNotShow);
@@ -576,21 +653,26 @@ void DravoApplication::checkCrashWithMessage()
 {
     if (!collectCrashDumps())
         return;
-    // [later: main window] the dialog's parent becomes the main window, which then also owns it.
-    auto *dialog = new CrashReportDialog(nullptr, Qt::Sheet);
+    auto *dialog = new CrashReportDialog(m_mainWindow, Qt::Sheet);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setDumpPath(halvorn::crash::dumpFolder());
     dialog->show();
 }
 
-void DravoApplication::on_applicationStateChanged(Qt::ApplicationState)
+void DravoApplication::on_applicationStateChanged(Qt::ApplicationState state)
 {
-    // [later: main window] on activation raise the window (unless started minimised and not hidden to the
-    // tray, or while the log window is open), then AboutDialog::raiseIfVisible.
+    if (!m_mainWindow || state != Qt::ApplicationActive)
+        return;
+    if (m_startedMinimized && !m_mainWindow->isHiddenToTray())
+        return;
+    // [later: global actions] nor while the log window of the tray menu is open (GlobalActions::isLogOpen).
+    m_mainWindow->raiseApplication();
+    AboutDialog::raiseIfVisible();
 }
 
 void DravoApplication::on_aboutToQuit()
 {
-    // [later: main window] MainWindow::persistGeometry("QUIT:").
+    if (m_mainWindow)
+        m_mainWindow->persistGeometry(QStringLiteral("QUIT:"));
     setAppState(1);
 }

@@ -46,11 +46,19 @@ class MultiSyncher;
 class SyncherFactory;
 class FilesafeRI;
 class FileSystemDriverManager;
+class GlobalActions;
+class IconOverlay;
+class FolderIconOverlay;
+class MainWindow;
+class SessionTerminatedDialog;
 class LocalServer;
 class multipleInstanceRunningException;
 class StatisticsRI;
 class StrengthWordList;
 class SyncSettingsDao;
+class SyncHistoryDao;
+class FileObjectDao;
+class DravoSession;
 class VersionStageCheck;
 
 // The Qt application object of the desktop client and the owner of its long-lived services: builds
@@ -76,10 +84,16 @@ public:
     ClientConfig *getConfig() const override { return m_config; }
     QPointer<ApplicationLog> getApplicationLog() const override;
     void changeColorMode(bool dark) override;
+    AppState getAppState() const override { return m_appState; }
+    void setAppState(AppState state) override;
+    // Only with the user's consent is a record sent.
+    void sendStatistics(bool consent) override;
 
     ServerList *getServerList() const { return m_serverList; }
     // Null until the main window and the cleaner are built by initApp.
-    QWidget *getMainWindow() const { return m_mainWindow; }
+    MainWindow *getMainWindow() const { return m_mainWindow; }
+    // Null while there is no main window.
+    QPointer<GlobalActions> getGlobalActions() const;
     DravoDBcleaner *getDBcleaner() const { return m_dbCleaner; }
     void enableDebugAccess();
     void disableDebugAccess();
@@ -91,8 +105,6 @@ public:
     LoginController *loginController() const { return m_loginController.get(); }
     PasswordController *passwordController() const { return m_passwordController; }
     bool isDeepLinksEnabled() const;
-    AppState getAppState() const { return m_appState; }
-    void setAppState(AppState state);
     bool isUpgradeRequired() const;
     bool isVersionCheckRunning() const;
     void getClientVersion();
@@ -108,6 +120,8 @@ public:
     // Null before initApp; the local server also while encryption is off.
     FileSystemDriverManager *driveManager() const { return m_driveManager; }
     LocalServer *localServer() const { return m_localServer; }
+    SessionTerminatedDialog *sessionTerminatedDialog() const { return m_sessionTerminatedDialog; }
+    IconOverlay *iconOverlay() const { return m_iconOverlay.get(); }
     MultiSyncher *multiSyncher() const { return m_multiSyncher; }
 
 signals:
@@ -143,6 +157,10 @@ private:
     bool refuseSecondInstance(const multipleInstanceRunningException &exception);
     void normaliseDecryptWhenOffline();
     void logLocations();
+    void createIconOverlay();
+    void createMainWindow(SyncHistoryDao *historyDao, FileObjectDao *fileObjectDao, DravoSession *session);
+    // A repeated start builds a new window over the new objects: the old one and its dialogs go first.
+    void releaseMainWindow();
 
     ClientConfig *m_config;
     ApplicationLog *m_log;
@@ -171,7 +189,10 @@ private:
     std::unique_ptr<DaemonCleanup> m_daemonCleanup;
     FileSystemDriverManager *m_driveManager = nullptr;
     LocalServer *m_localServer = nullptr;
-    QWidget *m_mainWindow = nullptr;
+    std::unique_ptr<IconOverlay> m_iconOverlay;
+    std::unique_ptr<FolderIconOverlay> m_folderIconOverlay;
+    MainWindow *m_mainWindow = nullptr;
+    SessionTerminatedDialog *m_sessionTerminatedDialog = nullptr;
     DatabaseEncryptionNoticeBox *m_databaseEncryptionNotice = nullptr;
     std::unique_ptr<SyncNoticeBox> m_syncNotices;
     std::unique_ptr<UpgradeClientDialog> m_upgradeDialog;

@@ -2,6 +2,7 @@
 
 #include "DravoApplication.h"
 #include "DravoDBcleaner.h"
+#include "MainWindow.h"
 
 void ProductionApplicationController::enableDebugAccess()
 {

@@ -365,6 +365,68 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
 </context>
 <context>
+    <name>MainView</name>
+    <message>
+        <source>Password Safe</source>
+        <translation>Passwort-Safe</translation>
+    </message>
+    <message>
+        <source>File Safe</source>
+        <translation>Datei-Safe</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>There is an error in your configuration, please review.</source>
+        <translation>Ihre Konfiguration enthält einen Fehler, bitte prüfen Sie sie.</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>${APP_NAME}</source>
+        <translation>${APP_NAME}</translation>
+    </message>
+    <message>
+        <source>Your ${APP_NAME} ${APP_VERSION} is not supported anymore.</source>
+        <translation>Ihr ${APP_NAME} ${APP_VERSION} wird nicht mehr unterstützt.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>The sync interval is too low for the amount of data&lt;br /&gt;that should be synchronised periodically.&lt;br /&gt;The synchronisation cannot be finished.&lt;br /&gt;Please increase the sync interval on the settings page.</source>
+        <translation>Das Sync-Intervall ist für die Datenmenge, die regelmäßig&lt;br /&gt;synchronisiert werden soll, zu kurz.&lt;br /&gt;Die Synchronisation kann nicht abgeschlossen werden.&lt;br /&gt;Bitte erhöhen Sie das Sync-Intervall auf der Einstellungsseite.</translation>
+    </message>
+    <message>
+        <source>This file synchronisation cannot be completed.&lt;br /&gt;Please try again later.</source>
+        <translation>Diese Dateisynchronisation kann nicht abgeschlossen werden.&lt;br /&gt;Bitte versuchen Sie es später noch einmal.</translation>
+    </message>
+    <message>
+        <source>Analytics Consent</source>
+        <translation>Einwilligung zur Nutzungsanalyse</translation>
+    </message>
+    <message>
+        <source>We collect information about how you use our app &lt;br /&gt; (like clicks and page views) to make it better. &lt;br /&gt;</source>
+        <translation>Wir erfassen, wie Sie unsere App nutzen &lt;br /&gt; (etwa Klicks und Seitenaufrufe), um sie zu verbessern. &lt;br /&gt;</translation>
+    </message>
+    <message>
+        <source>We do not gather any of your personal data.</source>
+        <translation>Wir erfassen keine Ihrer persönlichen Daten.</translation>
+    </message>
+    <message>
+        <source>Agree</source>
+        <translation>Zustimmen</translation>
+    </message>
+    <message>
+        <source>Disagree</source>
+        <translation>Ablehnen</translation>
+    </message>
+</context>
+<context>
     <name>MessageBoxDialog</name>
     <message>
         <source>OK</source>
@@ -405,6 +467,17 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     <message>
         <source>Show FAQs</source>
         <translation>FAQs anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>NewFileSafeAvailableDialog</name>
+    <message>
+        <source>New file safe</source>
+        <translation>Neuer Datei-Safe</translation>
+    </message>
+    <message>
+        <source>New team safe available</source>
+        <translation>Neuer Team-Safe verfügbar</translation>
     </message>
 </context>
 <context>
@@ -950,6 +1023,81 @@ manuell.</translation>
     <message>
         <source>&lt;html&gt;&lt;b&gt;&lt;p style=&quot;font-size:14px;&quot;&gt;Your session has been terminated&lt;/p&gt;&lt;/b&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Due to inactivity or because your internet connection is down.&lt;br&gt;Please log in again.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;b&gt;&lt;p style=&quot;font-size:14px;&quot;&gt;Ihre Sitzung wurde beendet&lt;/p&gt;&lt;/b&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Wegen Inaktivität oder weil Ihre Internetverbindung unterbrochen ist.&lt;br&gt;Bitte melden Sie sich erneut an.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>StatusBarView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>Give us your Feedback</source>
+        <translation>Geben Sie uns Feedback</translation>
+    </message>
+    <message>
+        <source>${APP_NAME} ${APP_VERSION}</source>
+        <translation>${APP_NAME} ${APP_VERSION}</translation>
+    </message>
+    <message>
+        <source>${URL_FEEDBACK}</source>
+        <translation>${URL_FEEDBACK}</translation>
+    </message>
+    <message>
+        <source>(2/5)</source>
+        <translation>(2/5)</translation>
+    </message>
+    <message>
+        <source>(3/5)</source>
+        <translation>(3/5)</translation>
+    </message>
+    <message>
+        <source>(4/5)</source>
+        <translation>(4/5)</translation>
+    </message>
+    <message>
+        <source>(5/5)</source>
+        <translation>(5/5)</translation>
+    </message>
+    <message>
+        <source>(5/5; %1%)</source>
+        <translation>(5/5; %1 %)</translation>
+    </message>
+    <message>
+        <source> (%1 of %2 KB)</source>
+        <translation> (%1 von %2 KB)</translation>
+    </message>
+    <message>
+        <source> (%1 of %2 MB)</source>
+        <translation> (%1 von %2 MB)</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Syncing</source>
+        <translation>Synchronisiere</translation>
+    </message>
+    <message>
+        <source>Last sync: </source>
+        <translation>Zuletzt synchronisiert: </translation>
+    </message>
+    <message>
+        <source>Sync canceled</source>
+        <translation>Synchronisation abgebrochen</translation>
+    </message>
+    <message>
+        <source>Sync failed</source>
+        <translation>Synchronisation fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Last synchronisation: </source>
+        <translation>Letzte Synchronisation: </translation>
+    </message>
+    <message>
+        <source>Username:</source>
+        <translation>Benutzername:</translation>
     </message>
 </context>
 <context>

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <QFrame>
 #include <QIcon>
 #include <QString>
 
 #include "PasswordViewModel.h"
 
-// What the password controller asks of the passwords page.
-class IPasswordsView
+// The passwords page: what the password controller asks of it, and what the main view calls and hears.
+class IPasswordsView : public QFrame
 {
+    Q_OBJECT
+
 public:
+    explicit IPasswordsView(QWidget *parent = nullptr) : QFrame(parent) {}
+
     virtual void applyLockState() = 0;
     virtual bool isPasswordEditInProgress() = 0;
     virtual void on_getSinglePassword(PasswordViewModel viewModel, bool success) = 0;
@@ -20,11 +25,18 @@ public:
     virtual void selectRow(int row) = 0;
     virtual void setTableUpdatesEnabled(bool enabled) = 0;
     virtual void showAddPasswordDialog(int safeKey) = 0;
-    // Shows the busy state and starts a complete reload through the controller.
-    virtual void requestPasswords() = 0;
     // Refreshes the page from the loaded passwords and ends its busy state.
     virtual void on_getPasswords() = 0;
 
-protected:
-    ~IPasswordsView() = default;
+signals:
+    // The user was locked out of the passwords; the settings page shows its values again.
+    void lockout();
+
+public slots:
+    // Shows the busy state and starts a complete reload through the controller.
+    virtual void requestPasswords() = 0;
+    // Locks the page at once.
+    virtual void lockImmediate() = 0;
+    // Reached once from the controller's passwordsReady() after a login; the page ends that connection itself.
+    virtual void preload() = 0;
 };

@@ -1,7 +1,7 @@
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -26,16 +26,20 @@
 #include "DravoSession.h"
 #include "FakeService.h"
 #include "FileSystemDriverManager.h"
+#include "GlobalActions.h"
+#include "IFileSystemDriverManager.h"
 #include "LocalServer.h"
+#include "LogCapture.h"
 #include "LoginController.h"
 #include "LoopbackSession.h"
-#include "IFileSystemDriverManager.h"
+#include "MainWindow.h"
 #include "MessageBoxAnswers.h"
 #include "MultiSyncher.h"
 #include "NetProxy.h"
 #include "ProductionApplicationController.h"
 #include "ProxyAuthDialog.h"
 #include "ServerList.h"
+#include "SessionTerminatedDialog.h"
 #include "SyncSettingsDao.h"
 #include "UpgradeClientDialog.h"
 
@@ -216,8 +220,70 @@ private slots:
         QVERIFY(controller.isVersionCheckRunning());
         QTest::ignoreMessage(QtInfoMsg, "DravoApplication::getClientVersion - already ongoing");
         controller.getClientVersion();
-        QVERIFY(!controller.getMainWindow());
+        QVERIFY(controller.getMainWindow());
+        QCOMPARE(controller.getMainWindow(), static_cast<QWidget *>(m_application->getMainWindow()));
         QVERIFY(!controller.getDBcleaner());
+    }
+
+    void startShowsTheMainWindowUnlessMinimised_data()
+    {
+        QTest::addColumn<bool>("startMinimized");
+        QTest::newRow("shown") << false;
+        QTest::newRow("minimised") << true;
+    }
+    void startShowsTheMainWindowUnlessMinimised()
+    {
+        QFETCH(bool, startMinimized);
+        settings()->setValue(QStringLiteral("app/start_minimized"), startMinimized, true);
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        settings()->setValue(QStringLiteral("app/start_minimized"), false, true);
+        MainWindow *window = m_application->getMainWindow();
+        QVERIFY(window);
+        QCOMPARE(window->isVisible(), !startMinimized);
+        QCOMPARE(window->windowTitle(), ClientConfig::instance()->appName);
+        QVERIFY(m_application->getGlobalActions());
+        // The dialogs of the start stand over the window.
+        QCOMPARE(m_application->upgradeDialog()->parentWidget(), window);
+        QCOMPARE(m_application->sessionTerminatedDialog()->parentWidget(), window);
+        // The drive control and the sync-setting store reach the folder icons and the window.
+        QVERIFY(m_application->syncSettingsDao()->iconOverlay());
+        QCOMPARE(m_application->getAppState(), 1);
+    }
+
+    // A second instance's message reaches the one window once, also after a repeated start.
+    void instanceMessageReachesTheWindowOnce()
+    {
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        LogCapture log;
+        emit m_application->receivedMessage(7, QByteArrayLiteral("{\"op\":\"wakeUp\",\"fullPathName\":\"\"}"));
+        QCOMPARE(log.messages.count(QStringLiteral("MainWindow::onMessageReceived: wake-up message received")), 1);
+        QVERIFY(m_application->getMainWindow()->isVisible());
+    }
+
+    // Without the user's consent not even the device id leaves the device.
+    void statisticsAreSentOnlyWithConsent_data()
+    {
+        QTest::addColumn<bool>("consent");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("no consent") << false
+                                    << "DravoApplication::sendStatistics: no consent to usage statistics, "
+                                       "nothing sent";
+        QTest::newRow("consent, no settings page")
+            << true << "DravoApplication::sendStatistics() failed as MainSettingsView does not exist";
+    }
+    void statisticsAreSentOnlyWithConsent()
+    {
+        QFETCH(bool, consent);
+        QFETCH(QString, logLine);
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        m_service->clearReceivedRequests();
+        LogCapture log;
+        m_application->sendStatistics(consent);
+        QTest::qWait(100);
+        QVERIFY2(log.messages.contains(logLine), qPrintable(log.messages.join('\n')));
+        for (const ReceivedRequest &request : m_service->receivedRequests())
+            QVERIFY2(!request.path.contains(QStringLiteral("/statistics/")), qPrintable(request.path));
     }
 
     void upgradeReportedByTheServiceReachesTheApplication()

@@ -39,6 +39,8 @@ public:
     void showAddPasswordDialog(int safeKey) override { addDialogs.append(safeKey); }
     void requestPasswords() override { ++reloadRequests; }
     void on_getPasswords() override { ++pagesRefreshed; }
+    void lockImmediate() override {}
+    void preload() override {}
 
     int lockStateApplied = 0;
     bool editInProgress = false;

@@ -21,6 +21,11 @@ public:
     virtual QPointer<ApplicationLog> getApplicationLog() const = 0;
     // Installs the style sheet of the mode, then emits styleUpdate(dark).
     virtual void changeColorMode(bool dark) = 0;
+    // 1 started or logged out, 2 logged in; a change emits appStateChanged.
+    virtual qint32 getAppState() const = 0;
+    virtual void setAppState(qint32 state) = 0;
+    // Sends the usage record of the logged-in user, only with the user's consent.
+    virtual void sendStatistics(bool consent) = 0;
 
     // The running application object, or null when the Qt application is not one of ours.
     static IDravoApplication *instance();

@@ -15,12 +15,14 @@ TestApplication::TestApplication(int &argc, char **argv) : QApplication(argc, ar
     setApplicationName(QStringLiteral("kelvara"));
 }
 
-ConfigManager *TestApplication::loadBuiltInConfiguration()
+ConfigManager *TestApplication::loadBuiltInConfiguration(const QString &brand)
 {
     static ConfigManager tree;
     static bool loaded = false;
     if (!loaded) {
         tree.load(QStringLiteral(":/config.json"));
+        if (!brand.isEmpty())
+            tree.writeString(QStringLiteral("brand/brand"), brand);
         ClientConfig::create(&tree);
         loaded = true;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "ApplicationLog.h"
+#include "ErrorCode.h"
 #include "IDravoApplication.h"
 
 #include <QApplication>
+#include <QList>
 #include <QPointer>
 
 class ConfigManager;
@@ -22,8 +24,9 @@ public:
 
     // Replaces the installed translators by those of the language, as a start in that language installs them.
     static void useLanguage(const QString &language);
-    // Loads the built-in configuration into the process-wide ClientConfig, as the program entry does.
-    static ConfigManager *loadBuiltInConfiguration();
+    // Loads the built-in configuration into the process-wide ClientConfig, as the program entry does; a brand
+    // given replaces the built-in one (read on the first call only).
+    static ConfigManager *loadBuiltInConfiguration(const QString &brand = QString());
 
     ClientConfig *getConfig() const override;
     QPointer<ApplicationLog> getApplicationLog() const override;
@@ -33,16 +36,25 @@ public:
     void switchColorMode(bool dark);
 
     void setApplicationLog(ApplicationLog *log);
+    AppState getAppState() const override { return m_appState; }
     // Emits appStateChanged when the state changes, as the program's application object does.
-    void setAppState(AppState state);
+    void setAppState(AppState state) override;
+    // Written down, nothing is sent.
+    void sendStatistics(bool consent) override { m_statisticsConsents.append(consent); }
+    QList<bool> statisticsConsents() const { return m_statisticsConsents; }
+    void clearStatisticsConsents() { m_statisticsConsents.clear(); }
 
 signals:
     void styleUpdate(bool isDark);
     void appStateChanged(AppState state);
+    // As the program's application object tells of its version check; the main window and the login listen.
+    void connectionStarted();
+    void connectionFailed(ErrorCode code);
 
 private:
     QPointer<ApplicationLog> m_log;
     AppState m_appState = 0;
+    QList<bool> m_statisticsConsents;
 };
 
 // A main() for tests that need the application object and the configuration.

@@ -1,0 +1,4 @@
+#include "Uninstaller.h"
+
+// PLACEHOLDER: the uninstaller replaces this file.
+void Uninstaller::showWizard(QWidget *) {}

@@ -1,0 +1,278 @@
+#include "MainWindowFixture.h"
+
+#include "ApiTarvekRI.h"
+#include "BiometricConfig.h"
+#include "ClientConfig.h"
+#include "DatabaseTestSupport.h"
+#include "DeviceInfo.h"
+#include "DirUtil.h"
+#include "DravoPasswordRI.h"
+#include "DravoSession.h"
+#include "ErrorCode.h"
+#include "FakeFileSafes.h"
+#include "FileObjectDao.h"
+#include "FileSafeDao.h"
+#include "FilesafeRI.h"
+#include "ISyncher.h"
+#include "LockPolicy.h"
+#include "LoginController.h"
+#include "LoginProcess.h"
+#include "LoopbackSession.h"
+#include "MainView.h"
+#include "MainWindow.h"
+#include "MultiSyncher.h"
+#include "PasswordController.h"
+#include "Request.h"
+#include "ServerEntry.h"
+#include "ServerList.h"
+#include "SettingsStorage.h"
+#include "SyncHistoryDao.h"
+#include "SyncSettingsDao.h"
+#include "SyncherFactory.h"
+#include "TarvekPasswordRI.h"
+#include "TestApplication.h"
+#include "UserCredUtil.h"
+#include "UserDao.h"
+#include "WizardView.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QtTest>
+
+namespace {
+const QString collectStatisticsKey = QStringLiteral("app/collect_statistics");
+
+DravoSession *session()
+{
+    return DravoSession::instance();
+}
+} // namespace
+
+void WindowApplicationController::enableDebugAccess()
+{
+    if (window)
+        window->enableDebugAccess();
+}
+
+void WindowApplicationController::disableDebugAccess()
+{
+    if (window)
+        window->disableDebugAccess();
+}
+
+QWidget *WindowApplicationController::getMainWindow()
+{
+    return window;
+}
+
+void WindowApplicationController::setStatusMessage(const QString &message)
+{
+    if (window)
+        window->setStatusMessage(message);
+}
+
+void WindowApplicationController::raiseMainWindow()
+{
+    if (window)
+        window->raiseApplication();
+}
+
+bool WindowApplicationController::setPrivateSafeUsesTarvekFlag(bool flag)
+{
+    if (!passwords)
+        return false;
+    passwords->on_features(true, flag);
+    return true;
+}
+
+void MainWindowFixture::prepareProcess(const QString &brand)
+{
+    TestApplication::loadBuiltInConfiguration(brand);
+    // The brand's texts, as the program's start installs them.
+    TestApplication::useLanguage(QStringLiteral("en"));
+    qRegisterMetaType<ErrorCode>("ErrorCode");
+    ISyncher::registerMetaTypes();
+    DeviceInfo::setCurrent(DeviceInfo("1", "device-0001", "Kelvara on desk", "2026-01-01", QByteArray()));
+}
+
+MainWindowFixture::MainWindowFixture(IDeepLinkRI *deepLinkRI)
+{
+    if (!m_certificates.isValid() || !m_service.start(m_certificates.filePath(QStringLiteral("certificates")))) {
+        m_error = QStringLiteral("fake service: ") + m_service.errorString();
+        return;
+    }
+    LoopbackSession::trustCaCertificate(m_service.certificates().caCertificate());
+    // A salt with a leading zero byte, as the service may hand out.
+    m_service.login().addAccount(QString::fromLatin1(accountName), QString::fromLatin1(password),
+                                 QByteArray::fromHex("00a1b2c3d4e5f60718293a4b"),
+                                 {QStringLiteral("1000"), QStringLiteral("2000")});
+    // A login that finds no safe on the service would count as the first one each time.
+    m_service.fileSafes().addSafe(QStringLiteral("PRIVATE"), QString::fromLatin1(privateSafeName));
+    build(deepLinkRI);
+}
+
+void MainWindowFixture::build(IDeepLinkRI *deepLinkRI)
+{
+    m_servers = std::make_unique<ServerList>();
+    m_servers->setCustomUrl(m_service.baseUrl());
+    session()->setServer(m_servers->selectedServer());
+    m_database = DatabaseTestSupport::openFreshDatabase();
+    if (!m_database) {
+        m_error = QStringLiteral("the database did not open");
+        return;
+    }
+    IAppConfig *settings = ClientConfig::instance()->appConfig();
+    m_filesafeRI = std::make_unique<FilesafeRI>(session(), nullptr);
+    m_fileSafes = std::make_unique<FileSafeDao>(m_database.get(), m_filesafeRI.get());
+    m_syncSettings = std::make_unique<SyncSettingsDao>(m_database.get());
+    m_users = std::make_unique<UserDao>(m_database.get());
+    m_history = std::make_unique<SyncHistoryDao>(m_database.get());
+    m_fileObjects = std::make_unique<FileObjectDao>(m_database.get());
+    m_syncherFactory = std::make_unique<SyncherFactory>(&m_drives, settings);
+    m_scheduler =
+        std::make_unique<MultiSyncher>(m_syncherFactory.get(), m_fileObjects.get(), m_history.get(), &m_drives,
+                                       m_fileSafes.get(), m_filesafeRI.get(), m_syncSettings.get());
+    m_dirUtil = std::make_unique<DirUtil>();
+    m_credentials = std::make_unique<UserCredUtil>();
+    m_biometric = std::make_unique<BiometricConfig>(m_credentials.get());
+
+    // The controller owns its process.
+    auto *process = new LoginProcess(m_fileSafes.get(), m_users.get(), m_credentials.get(), session());
+    LoginControllerServices services;
+    services.application = &m_application;
+    services.germanWordList = &m_wordList;
+    services.dialogs = &m_dialogs;
+    m_login = std::make_unique<LoginController>(process, m_servers.get(), m_users.get(), m_syncSettings.get(),
+                                                m_credentials.get(), session(), &m_application, m_biometric.get(),
+                                                &m_keyFilter, services);
+    QObject::connect(m_login.get(), &LoginController::loggedIn, &m_drives,
+                     [this]() { m_drives.changeOnlineStatus(true); });
+    QObject::connect(m_login.get(), &ILoginController::loggedOut, &m_drives,
+                     [this]() { m_drives.changeOnlineStatus(false); });
+
+    m_dravoPasswordRI = std::make_unique<DravoPasswordRI>(session(), nullptr);
+    m_tarvekPasswordRI = std::make_unique<TarvekPasswordRI>(session(), nullptr);
+    m_quotaRI = std::make_unique<ApiTarvekRI>(QStringLiteral("/quota"), session(), nullptr);
+    m_passwords =
+        std::make_unique<PasswordController>(session(), m_dravoPasswordRI.get(), m_tarvekPasswordRI.get(),
+                                             m_quotaRI.get(), LockPolicy::current(), m_fileSafes.get(), nullptr);
+    m_application.passwords = m_passwords.get();
+    m_storage = std::make_unique<SettingsStorage>(&m_stateSettings);
+
+    m_window = new MainWindow(nullptr, QPointer<LoginController>(m_login.get()), m_history.get(), &m_drives,
+                              m_dirUtil.get(), m_fileSafes.get(), m_fileObjects.get(), m_passwords.get(),
+                              m_scheduler.get(), m_storage.get(), session(), m_servers.get(), m_syncSettings.get(),
+                              nullptr, deepLinkRI, m_biometric.get(), QPointer<Uninstaller>());
+    m_application.window = m_window;
+    m_passwords->setSafeRefreshGate(m_window);
+    QObject::connect(m_login.get(), &LoginController::loggedIn, m_window, &MainWindow::loggedIn);
+    // As at start-up: the server has answered, the login can begin.
+    emit session()->serverConnectionConfirmed();
+    m_ready = true;
+}
+
+MainWindowFixture::~MainWindowFixture()
+{
+    // The window holds the controllers; it goes first, with the pages it deletes later.
+    if (m_passwords)
+        m_passwords->setSafeRefreshGate(nullptr);
+    delete m_window;
+    m_application.window = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_login.reset();
+    m_passwords.reset();
+    m_scheduler.reset();
+    Request::syncDelayTimer()->stop();
+    Request::loginDelayTimer()->stop();
+    // The process-wide session outlives the server list.
+    static ServerEntry noServer(QStringLiteral("none"), QStringLiteral("none"), QStringLiteral("None"),
+                                QStringLiteral("https://127.0.0.1:1"), QString(), false);
+    session()->setServer(&noServer);
+    m_fileSafes.reset();
+    m_syncSettings.reset();
+    m_users.reset();
+    m_history.reset();
+    m_fileObjects.reset();
+    m_database.reset();
+    DatabaseTestSupport::dropConnection();
+}
+
+MainView *MainWindowFixture::mainView() const
+{
+    return m_window ? m_window->getMainView() : nullptr;
+}
+
+int MainWindowFixture::currentPage() const
+{
+    auto *stack = m_window ? m_window->findChild<QStackedWidget *>(QStringLiteral("mainStack")) : nullptr;
+    return stack ? stack->currentIndex() : -1;
+}
+
+bool MainWindowFixture::waitForPage(int page, int timeoutMs) const
+{
+    return QTest::qWaitFor([&]() { return currentPage() == page; }, timeoutMs);
+}
+
+bool MainWindowFixture::logIn()
+{
+    QSignalSpy loggedIn(m_login.get(), &LoginController::loggedIn);
+    m_login->userNameChanged(QString::fromLatin1(accountName));
+    m_login->passwordChanged(QString::fromLatin1(password));
+    m_login->loginButtonClicked();
+    return loggedIn.wait(60000) || !loggedIn.isEmpty();
+}
+
+bool MainWindowFixture::logOut()
+{
+    QSignalSpy loggedOut(m_login.get(), &ILoginController::loggedOut);
+    m_login->on_logoutRequested();
+    const bool done = loggedOut.wait(20000) || !loggedOut.isEmpty();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return done;
+}
+
+bool MainWindowFixture::logInWithConsent(bool consent)
+{
+    storeConsent(consent);
+    return logIn();
+}
+
+bool MainWindowFixture::logInToMainPage()
+{
+    if (!logInWithConsent(false))
+        return false;
+    if (!QTest::qWaitFor([this]() { return currentPage() == 1 || currentPage() == 2; }, 20000))
+        return false;
+    if (currentPage() == 2) {
+        WizardView *wizard = m_window->wizardView();
+        if (!wizard)
+            return false;
+        emit wizard->wizardFinished();
+    }
+    return waitForPage(1);
+}
+
+void MainWindowFixture::storeConsent(bool consent)
+{
+    ClientConfig::instance()->appConfig()->setValue(collectStatisticsKey, consent, true);
+}
+
+void MainWindowFixture::clearConsent()
+{
+    ClientConfig::instance()->appConfig()->remove({collectStatisticsKey});
+}
+
+int MainWindowFixture::safeListRequests() const
+{
+    int count = 0;
+    for (const ReceivedRequest &request : m_service.receivedRequests())
+        count += FakeFileSafes::requestKind(request) == FakeRequestKind::SafeList ? 1 : 0;
+    return count;
+}
+
+void MainWindowFixture::forgetStoredSafes()
+{
+    for (const FilesafeTO &safe : m_fileSafes->getFileSafes())
+        m_fileSafes->deleteFileSafe(safe.safeId);
+}

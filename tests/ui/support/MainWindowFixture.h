@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "FakeService.h"
+#include "IApplicationController.h"
+#include "IApplicationServices.h"
+#include "IGermanWordList.h"
+#include "ILoginDialogs.h"
+#include "ScriptedDriveManager.h"
+#include "SensitiveValueFilter.h"
+
+class ApiTarvekRI;
+class BiometricConfig;
+class DirUtil;
+class DravoDatabase;
+class DravoPasswordRI;
+class FileObjectDao;
+class FileSafeDao;
+class FilesafeRI;
+class IDeepLinkRI;
+class LoginController;
+class MainView;
+class MainWindow;
+class MultiSyncher;
+class PasswordController;
+class ServerList;
+class SettingsStorage;
+class SyncHistoryDao;
+class SyncSettingsDao;
+class SyncherFactory;
+class TarvekPasswordRI;
+class UserCredUtil;
+class UserDao;
+
+// What the login asks of the application, answered by the main window as the program's application does.
+class WindowApplicationController : public IApplicationController, public IApplicationServices
+{
+public:
+    void enableDebugAccess() override;
+    void disableDebugAccess() override;
+    bool isVersionCheckRunning() override { return false; }
+    void getClientVersion() override {}
+    IDravoDBcleaner *getDBcleaner() override { return nullptr; }
+    QWidget *getMainWindow() override;
+    bool isUpgradeRequired() override { return false; }
+    void setStatusMessage(const QString &message) override;
+    void closeAddSettingView() override {}
+    void raiseMainWindow() override;
+    bool setPrivateSafeUsesTarvekFlag(bool flag) override;
+
+    MainWindow *window = nullptr;
+    PasswordController *passwords = nullptr;
+};
+
+// The word list counts as loaded, so that a login asks for none.
+class LoadedWordList : public IGermanWordList
+{
+public:
+    bool isGermanDictionaryLoaded() override { return true; }
+    int loadGermanDictionary(const QString &) override { return 0; }
+};
+
+// The login's dialogs, declined.
+class DecliningLoginDialogs : public ILoginDialogs
+{
+public:
+    std::unique_ptr<IResetDialog> createResetDialog(QWidget *) override { return nullptr; }
+    bool askUnlockPassword(QWidget *, QString &) override { return false; }
+};
+
+// The real main window of the client, offscreen, over the real parts as the program builds them: the fake
+// service over HTTPS with one account and its private safe, the process-wide session pointed at it, a fresh database
+// with its stores, the credential store (the private keyring of scripts/with-keyring.sh), the login and password
+// controllers, the sync scheduler over a drive control without daemons, and the window's connections to
+// them. The application object is the test's TestApplication. One fixture per test program.
+class MainWindowFixture
+{
+public:
+    static constexpr const char *accountName = "alice@example.org";
+    static constexpr const char *password = "correct horse";
+    static constexpr const char *privateSafeName = "Private";
+
+    // What each program of the window's tests sets up once its application object exists: the built-in
+    // configuration (with another brand when one is given), the signal types and the device of the run.
+    static void prepareProcess(const QString &brand = QString());
+
+    // The share-link client is not owned; null leaves a pending share link waiting.
+    explicit MainWindowFixture(IDeepLinkRI *deepLinkRI = nullptr);
+    ~MainWindowFixture();
+
+    bool isReady() const { return m_ready; }
+    QString errorString() const { return m_error; }
+
+    FakeService &service() { return m_service; }
+    MainWindow *window() const { return m_window; }
+    MainView *mainView() const;
+    LoginController *login() const { return m_login.get(); }
+    PasswordController *passwords() const { return m_passwords.get(); }
+    MultiSyncher *scheduler() const { return m_scheduler.get(); }
+    FileSafeDao *fileSafes() const { return m_fileSafes.get(); }
+    SyncSettingsDao *syncSettings() const { return m_syncSettings.get(); }
+    SyncHistoryDao *history() const { return m_history.get(); }
+    ScriptedDriveManager &drives() { return m_drives; }
+    SettingsStorage *storage() const { return m_storage.get(); }
+
+    // The page of the window's stack: 0 login, 1 main, 2 wizard.
+    int currentPage() const;
+    bool waitForPage(int page, int timeoutMs = 20000) const;
+
+    // A password login through the controller's view-side calls, up to the controller's loggedIn().
+    bool logIn();
+    // Through the controller, up to its loggedOut(), with the deferred deletions done.
+    bool logOut();
+    // Logs in with the statistics consent stored as the given value, so that no consent box opens.
+    bool logInWithConsent(bool consent = false);
+    // Logs in (consent stored as declined) up to the main page: the setup wizard that the first login of the
+    // account on this device opens is finished at once.
+    bool logInToMainPage();
+    // The stored answer to the consent box; cleared, the next login of the main brand asks again.
+    static void storeConsent(bool consent);
+    static void clearConsent();
+    // How many safe lists the fake has been asked for so far.
+    int safeListRequests() const;
+    // Forgets the current user's stored safes, so that the next login counts as the first on this device.
+    void forgetStoredSafes();
+
+private:
+    void build(IDeepLinkRI *deepLinkRI);
+
+    bool m_ready = false;
+    QString m_error;
+    QTemporaryDir m_certificates;
+    FakeService m_service;
+    std::unique_ptr<ServerList> m_servers;
+    std::unique_ptr<DravoDatabase> m_database;
+    std::unique_ptr<FilesafeRI> m_filesafeRI;
+    std::unique_ptr<FileSafeDao> m_fileSafes;
+    std::unique_ptr<SyncSettingsDao> m_syncSettings;
+    std::unique_ptr<UserDao> m_users;
+    std::unique_ptr<SyncHistoryDao> m_history;
+    std::unique_ptr<FileObjectDao> m_fileObjects;
+    ScriptedDriveManager m_drives;
+    std::unique_ptr<SyncherFactory> m_syncherFactory;
+    std::unique_ptr<MultiSyncher> m_scheduler;
+    std::unique_ptr<DirUtil> m_dirUtil;
+    std::unique_ptr<UserCredUtil> m_credentials;
+    std::unique_ptr<BiometricConfig> m_biometric;
+    SensitiveValueFilter m_keyFilter;
+    WindowApplicationController m_application;
+    LoadedWordList m_wordList;
+    DecliningLoginDialogs m_dialogs;
+    std::unique_ptr<LoginController> m_login;
+    std::unique_ptr<DravoPasswordRI> m_dravoPasswordRI;
+    std::unique_ptr<TarvekPasswordRI> m_tarvekPasswordRI;
+    std::unique_ptr<ApiTarvekRI> m_quotaRI;
+    std::unique_ptr<PasswordController> m_passwords;
+    QSettings m_stateSettings;
+    std::unique_ptr<SettingsStorage> m_storage;
+    MainWindow *m_window = nullptr;
+};
