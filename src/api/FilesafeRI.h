@@ -22,6 +22,10 @@ class FilesafeRI : public ApiDravoRI
     Q_OBJECT
 public:
     using Progress = std::function<void(qint64, qint64)>;
+    // Asked right before a download creates its temporary file beside the target and right before
+    // that file takes the target's place: an empty text lets it go on; any other text fails the
+    // download with that text, and the target stays as it is.
+    using TargetCheck = std::function<QString()>;
 
     FilesafeRI(ISession *session, QObject *parent);
 
@@ -46,7 +50,7 @@ public:
     bool uploadFile(const QString &objectId, const QString &localFilePath, const QString &destinationId,
                     Callback<FilesafeObjectsTO> callback, Progress progress);
     void downloadFile(const QString &objectId, const QString &localDestFilePath, qint64 bytesExpected,
-                      Callback<DownloadedFile> callback, Progress progress);
+                      Callback<DownloadedFile> callback, Progress progress, TargetCheck targetCheck = {});
     // The same, reporting only the size.
     void downloadFile(const QString &objectId, const QString &localDestFilePath, qint64 bytesExpected,
                       Callback<qint64> callback, Progress progress);
@@ -55,9 +59,9 @@ public:
     static constexpr int uploadTimeout = 60000;
 
 public slots:
-    void on_readyReadDownloadFile(Request *request, DownloadFile *file);
+    void on_readyReadDownloadFile(Request *request, DownloadFile *file, const TargetCheck &targetCheck);
     void on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *file, QString localDestFilePath,
-                                 Callback<DownloadedFile> callback);
+                                 Callback<DownloadedFile> callback, const TargetCheck &targetCheck);
 
 private:
     void moveRename(const QString &segment, const QByteArray &nameHeader, const QString &objectId,

@@ -159,7 +159,7 @@ void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestF
 }
 
 void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestFilePath, qint64 bytesExpected,
-                              Callback<DownloadedFile> callback, Progress progress)
+                              Callback<DownloadedFile> callback, Progress progress, TargetCheck targetCheck)
 {
     const QByteArray key = transportKey();
     if (key.isEmpty()) {
@@ -179,15 +179,15 @@ void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestF
     request->setDownloadProgressCallback(progressRelay(progress));
     request->setReadBufferSize(downloadBufferSize);
     request->setExpectedReplySize(file->maximumCipherSize());
-    request->setReadyReadCallback([self, guardedFile, request]() {
+    request->setReadyReadCallback([self, guardedFile, request, targetCheck]() {
         if (self && guardedFile)
-            self->on_readyReadDownloadFile(request, guardedFile);
+            self->on_readyReadDownloadFile(request, guardedFile, targetCheck);
     });
     connect(
         request, &Request::success, request,
-        [self, bytesExpected, guardedFile, localDestFilePath, callback]() {
+        [self, bytesExpected, guardedFile, localDestFilePath, callback, targetCheck]() {
             if (self)
-                self->on_finishedDownloadFile(bytesExpected, guardedFile, localDestFilePath, callback);
+                self->on_finishedDownloadFile(bytesExpected, guardedFile, localDestFilePath, callback, targetCheck);
             delete guardedFile.data();
         },
         Qt::DirectConnection);
@@ -202,9 +202,15 @@ void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestF
     request->executeInner(session);
 }
 
-void FilesafeRI::on_readyReadDownloadFile(Request *request, DownloadFile *file)
+void FilesafeRI::on_readyReadDownloadFile(Request *request, DownloadFile *file, const TargetCheck &targetCheck)
 {
     if (!file->isInitialized()) {
+        const QString refusal = targetCheck ? targetCheck() : QString();
+        if (!refusal.isEmpty()) {
+            qWarning("FilesafeRI::downloadFile: %s", qUtf8Printable(refusal));
+            request->abortWithError(ERR_LOCAL_DATA, refusal);
+            return;
+        }
         // A reply that announces more than the object can hold is refused before anything is written.
         bool announced = false;
         const qint64 length = request->rawHeader("Content-Length").toLongLong(&announced);
@@ -223,7 +229,7 @@ void FilesafeRI::on_readyReadDownloadFile(Request *request, DownloadFile *file)
 }
 
 void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *file, QString localDestFilePath,
-                                         Callback<DownloadedFile> callback)
+                                         Callback<DownloadedFile> callback, const TargetCheck &targetCheck)
 {
     if (!file || !file->finish()) {
         // A piece that failed only shows now that its thread is done; it reads as it would have
@@ -238,6 +244,13 @@ void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *
         callback.invokeError(
             ERR_LOCAL_DATA,
             QStringLiteral("Download size mismatch (expected: %1, received: %2)").arg(bytesExpected).arg(received));
+        return;
+    }
+    // Asked last, so that nothing the user does to the target before it goes unseen.
+    const QString refusal = targetCheck ? targetCheck() : QString();
+    if (!refusal.isEmpty()) {
+        qWarning("FilesafeRI::downloadFile: %s", qUtf8Printable(refusal));
+        callback.invokeError(ERR_LOCAL_DATA, refusal);
         return;
     }
     // The old file is replaced in one step, so it stays whole whenever the replacement fails.

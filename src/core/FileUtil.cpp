@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -216,6 +217,24 @@ bool FileUtil::moveFile(const QString &source, const QString &target)
     qDebug("FileUtil::moveFile: Failed to move file '%s' to '%s'", source.toUtf8().constData(),
            target.toUtf8().constData());
     return false;
+}
+
+bool FileUtil::renameNoReplace(const QString &source, const QString &target)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link cannot replace anything either.
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    if (::unlink(from.constData()) != 0) {
+        ::unlink(to.constData());
+        return false;
+    }
+    return true;
 }
 
 bool FileUtil::copyOverAndRemove(const QString &source, const QString &target)

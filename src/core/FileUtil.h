@@ -31,6 +31,9 @@ public:
     static bool removeFile(const QString &path);
     // Moves a file over an existing target in one step: a failed move leaves both files as they were.
     static bool moveFile(const QString &source, const QString &target);
+    // Renames a file only while nothing is at the target: an entry that appeared there meanwhile is never
+    // replaced.
+    static bool renameNoReplace(const QString &source, const QString &target);
     // Deletes everything in the folder and then the folder. Symbolic links are removed, never followed.
     static bool deleteDirContents(const QString &folder);
     static bool renameFolder(QDir folder, const QString &oldName, const QString &newName);

@@ -134,7 +134,7 @@ void SyncAction::updateLocalSizeFromFile(qint64 size)
         localSize = size;
         return;
     }
-    const QFileInfo file(localFilePath());
+    const QFileInfo file(localFileOnDisk());
     localSize = file.exists() ? file.size() : 0;
 }
 
@@ -144,14 +144,14 @@ void SyncAction::updateLocalMtimeFromFile(const QDateTime &time)
         localMtime = time;
         return;
     }
-    const QFileInfo file(localFilePath());
+    const QFileInfo file(localFileOnDisk());
     localMtime = file.exists() ? file.lastModified() : QDateTime();
 }
 
 void SyncAction::updateChecksum(const QString &checksum)
 {
-    localChecksum = checksum.isEmpty() ? FileUtil::calculateCheckSumLike(QStringLiteral("sha256"), localFilePath())
-                                       : checksum;
+    localChecksum =
+        checksum.isEmpty() ? FileUtil::calculateCheckSumLike(QStringLiteral("sha256"), localFileOnDisk()) : checksum;
 }
 
 QString SyncAction::relativePath() const
@@ -192,6 +192,27 @@ QString SyncAction::oldRelativePath() const
 QString SyncAction::oldLocalFilePath() const
 {
     return QDir::cleanPath(QStringLiteral("%1/%2/%3").arg(localDir, oldDirPath, oldName));
+}
+
+DiskPath::Location SyncAction::localLocation(DiskPath::Lookup lookup) const
+{
+    return DiskPath::locate(localDir, relativePath(), lookup);
+}
+
+DiskPath::Location SyncAction::oldLocalLocation() const
+{
+    return DiskPath::locate(localDir, oldRelativePath());
+}
+
+QString SyncAction::localFileOnDisk() const
+{
+    const DiskPath::Location location = localLocation();
+    return location.isUsable() ? location.path : QString();
+}
+
+QString SyncAction::throughLinkText()
+{
+    return QStringLiteral("The local path runs through a symbolic link");
 }
 
 QString SyncAction::displayPath() const

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include "DiskPath.h"
+
 class FsObject;
 class SyncSetting;
 class SynchronizedFile;
@@ -164,6 +166,15 @@ public:
     QString remoteChildPath(const QString &relativeFolder) const;
     QString oldRelativePath() const;
     QString oldLocalFilePath() const;
+    // Where the action's path, and the old path of a move, lie on the local disk now: names as found
+    // on the disk, and any symbolic link on the way. A target that is usually new is looked up with
+    // DiskPath::Lookup::Decomposed.
+    DiskPath::Location localLocation(DiskPath::Lookup lookup = DiskPath::Lookup::AnyForm) const;
+    DiskPath::Location oldLocalLocation() const;
+    // The local file to read, as found on the disk; empty when a symbolic link is on the way.
+    QString localFileOnDisk() const;
+    // The message of a local operation refused because a symbolic link lies on its path.
+    static QString throughLinkText();
     // "safe: path" as views and the history show the action.
     QString displayPath() const;
 
@@ -238,6 +249,9 @@ public:
     QString oldDirPath;
     QString oldObjectId;
     bool ambiguousMatch = false;
+    // An upload that failed its check after the server had stored it: the remote fields hold what
+    // the server kept.
+    bool uploadLeftOnServer = false;
     ActionStatus status = STATUS_UNDEFINED;
     bool executed = false;
     bool requested = false;

@@ -7,9 +7,9 @@
 #include <QHostInfo>
 #include <QSysInfo>
 
+#include "FileStamp.h"
 #include "FileUtil.h"
 #include "MoveToTrashUtil.h"
-#include "RelativePath.h"
 #include "StringUtil.h"
 
 namespace {
@@ -36,11 +36,6 @@ QDate currentDate()
 {
     const ConflictCopySource &source = conflictCopySource();
     return source.today ? source.today() : QDate::currentDate();
-}
-
-QString joinedRelative(const QString &dirPath, const QString &name)
-{
-    return dirPath.isEmpty() ? name : dirPath + QLatin1Char('/') + name;
 }
 
 QByteArray escaped(const QString &text)
@@ -98,12 +93,15 @@ QString SyncAction::conflictCopyName(const QString &fileName, const QString &hos
 
 bool SyncAction::execDeleteLocalFile()
 {
-    const QString path = RelativePath::underRoot(localDir, joinedRelative(dirPath, name));
+    const DiskPath::Location location = localLocation();
+    const QString &path = location.path;
     const QFileInfo info(path);
     bool ok = false;
-    if (path.isEmpty() || !info.exists()) {
+    if (location.passesLink()) {
+        setResult(ERR_LOCAL_FILE_DELETE, throughLinkText(), localFilePath());
+    } else if (path.isEmpty() || !(info.exists() || location.isLink)) {
         setResult(ERR_LOCAL_FILE_DELETE, QStringLiteral("Local file to delete not found"), localFilePath());
-    } else if (!info.isFile() || info.isSymLink()) {
+    } else if (!info.isFile() || location.isLink) {
         setResult(ERR_LOCAL_FILE_DELETE, QStringLiteral("File to delete is not a file"), localFilePath());
     } else if (MoveToTrashUtil::moveToTrash(path, localDir)) {
         ok = true;
@@ -124,9 +122,13 @@ bool SyncAction::execDeleteLocalFile()
 
 bool SyncAction::execBackupLocalFile(QString *copyPath)
 {
-    const QString path = RelativePath::underRoot(localDir, joinedRelative(dirPath, name));
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        setResult(ERR_FILE_MISSING, QStringLiteral("File to rename not found"), localFilePath());
+    const DiskPath::Location location = localLocation();
+    const QString &path = location.path;
+    if (!location.isUsable() || !QFileInfo::exists(path)) {
+        setResult(location.passesLink() || location.isLink ? ERR_FILE_BACKUP : ERR_FILE_MISSING,
+                  location.passesLink() || location.isLink ? throughLinkText()
+                                                           : QStringLiteral("File to rename not found"),
+                  localFilePath());
         logOutcome(false, "SyncAction::execBackupLocalFile: backup local file failed", localDirPath(), name);
         return false;
     }
@@ -138,7 +140,7 @@ bool SyncAction::execBackupLocalFile(QString *copyPath)
     for (int counter = 1; QFileInfo::exists(folder.filePath(candidate)) || QFileInfo(folder.filePath(candidate)).isSymLink();
          ++counter)
         candidate = conflictCopyName(info.fileName(), host, today, counter);
-    if (!QFile::rename(path, folder.filePath(candidate))) {
+    if (!FileUtil::renameNoReplace(path, folder.filePath(candidate))) {
         setResult(ERR_FILE_BACKUP, QStringLiteral("Failed to rename file"), localFilePath());
         qWarning("SyncAction::execBackupLocalFile: backup local file failed");
         qDebug("SyncAction::execBackupLocalFile: backup local file failed: '%s'/'%s' to '%s'",
@@ -155,14 +157,17 @@ bool SyncAction::execBackupLocalFile(QString *copyPath)
 
 bool SyncAction::execCreateLocalDir()
 {
-    const QString target = RelativePath::underRoot(localDir, joinedRelative(dirPath, name));
+    const DiskPath::Location location = localLocation(DiskPath::Lookup::Decomposed);
+    const QString &target = location.path;
     const QString parent = target.isEmpty() ? QString() : QFileInfo(target).absolutePath();
     bool ok = false;
-    if (parent.isEmpty() || !QFileInfo(parent).isDir()) {
+    if (location.passesLink() || location.isLink) {
+        setResult(ERR_DIR_CREATE, throughLinkText(), localFilePath());
+    } else if (parent.isEmpty() || !QFileInfo(parent).isDir()) {
         setResult(ERR_PARENT_DIR_MISSING, QStringLiteral("Missing parent folder"), localDirPath());
     } else if (QFileInfo(target).isDir()) {
         setResult(ERR_DIR_ALREADY_EXISTS, QStringLiteral("Folder already exists"), localFilePath());
-    } else if (QDir(parent).mkdir(name)) {
+    } else if (QDir().mkdir(target)) {
         ok = true;
     } else {
         setResult(ERR_DIR_CREATE, QStringLiteral("Unable to create folder"), localFilePath());
@@ -182,9 +187,15 @@ bool SyncAction::execDeleteLocalDir()
 {
     if (deletablePattern.pattern().isEmpty())
         deletablePattern = loadDeletablePatterns();
-    const QString folder = RelativePath::underRoot(localDir, joinedRelative(dirPath, name));
+    const DiskPath::Location location = localLocation();
+    const QString &folder = location.path;
     QString message;
-    if (folder.isEmpty() || !QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink()) {
+    if (location.passesLink()) {
+        setResult(ERR_DIR_DELETE, throughLinkText(), localFilePath());
+        qWarning("SyncAction::execDeleteLocalDir: delete local dir failed");
+        return false;
+    }
+    if (folder.isEmpty() || !QFileInfo(folder).isDir() || location.isLink) {
         setResult(ERR_DIR_MISSING, QStringLiteral("Missing folder"), localFilePath());
         qWarning("SyncAction::execDeleteLocalDir: delete local dir failed");
         return false;
@@ -233,24 +244,28 @@ bool SyncAction::execDeleteLocalDir()
 
 bool SyncAction::execMoveRenameLocalFile()
 {
-    const QString source = RelativePath::underRoot(localDir, joinedRelative(oldDirPath, oldName));
-    const QString target = RelativePath::underRoot(localDir, joinedRelative(dirPath, name));
+    const DiskPath::Location from = oldLocalLocation();
+    const DiskPath::Location to = localLocation(DiskPath::Lookup::Decomposed);
+    const QString &source = from.path;
+    const QString &target = to.path;
     const QFileInfo sourceInfo(source);
     QString failure;
-    if (source.isEmpty() || target.isEmpty() || !sourceInfo.exists()) {
+    if (from.passesLink() || to.passesLink() || to.isLink) {
+        failure = throughLinkText();
+    } else if (source.isEmpty() || target.isEmpty() || !(sourceInfo.exists() || from.isLink)) {
         failure = QStringLiteral("Local file to move not found");
-    } else if (!sourceInfo.isFile() || sourceInfo.isSymLink()) {
+    } else if (!sourceInfo.isFile() || from.isLink) {
         failure = QStringLiteral("File to move is not a file");
     } else {
-        const QFileInfo targetInfo(target);
         // A different file in the way is the user's: it becomes a conflict copy, never removed.
-        // Comparing the files (not the case of the names) lets a change of case alone go through.
-        const bool otherFileInTheWay =
-            (targetInfo.exists() || targetInfo.isSymLink()) && !QFileInfo(source).canonicalFilePath().isEmpty() &&
-            targetInfo.canonicalFilePath() != sourceInfo.canonicalFilePath();
+        // The files are compared, not their names: on a volume that ignores the case of names a
+        // change of case alone finds the file itself at the target, which is not in the way.
+        const FileStamp sourceFile = FileStamp::of(source);
+        const FileStamp targetFile = FileStamp::of(target);
+        const bool otherFileInTheWay = targetFile.exists && !targetFile.isSameFile(sourceFile);
         if (otherFileInTheWay) {
             SyncAction backup(*this);
-            if (!targetInfo.isFile() || !backup.execBackupLocalFile())
+            if (!QFileInfo(target).isFile() || !backup.execBackupLocalFile())
                 failure = QStringLiteral("Unable to move local file");
         }
         if (failure.isEmpty()) {
@@ -281,17 +296,22 @@ bool SyncAction::execMoveRenameLocalFile()
 
 bool SyncAction::execMoveRenameLocalDir()
 {
-    const QString source = RelativePath::underRoot(localDir, joinedRelative(oldDirPath, oldName));
-    const QString target = RelativePath::underRoot(localDir, joinedRelative(dirPath, name));
+    const DiskPath::Location from = oldLocalLocation();
+    const DiskPath::Location to = localLocation(DiskPath::Lookup::Decomposed);
+    const QString &source = from.path;
+    const QString &target = to.path;
     QString failure;
-    if (source.isEmpty() || target.isEmpty() || !QFileInfo(source).isDir() || QFileInfo(source).isSymLink()) {
+    if (from.passesLink() || to.passesLink() || to.isLink) {
+        failure = throughLinkText();
+    } else if (source.isEmpty() || target.isEmpty() || !QFileInfo(source).isDir() || from.isLink) {
         failure = QStringLiteral("Local folder to move not found");
     } else {
         const QString sourceParent = QFileInfo(source).absolutePath();
         const QString targetRelative = QDir(sourceParent).relativeFilePath(target);
         if (!FileUtil::renameFolder(QDir(sourceParent), QFileInfo(source).fileName(), targetRelative)) {
             qWarning("SyncAction::execMoveRenameLocalDir: Unable to move local folder");
-            qDebug("SyncAction::execMoveRenameLocalDir: Unable to move local folder: '%s'", escaped(source).constData());
+            qDebug("SyncAction::execMoveRenameLocalDir: Unable to move local folder: '%s'",
+                   escaped(source).constData());
             failure = QStringLiteral("Unable to move local folder");
         }
     }

@@ -13,6 +13,7 @@
 #include "FileObjectDao.h"
 #include "FileSafeDao.h"
 #include "FilesafeRI.h"
+#include "LinkedPaths.h"
 #include "LocalScanJob.h"
 #include "platform/LargePages.h"
 #include "MailInSyncUtil.h"
@@ -663,6 +664,7 @@ bool Syncher::planActions(const QStringList &paths, QList<SyncAction> &actions, 
     ViewCursor lastObjects(m_lastState.objects());
     ViewCursor remoteObjects(m_remoteState.objects());
     PathSplitter splitter;
+    LinkedPaths links(m_setting.localDir(), m_localState);
     // Most actions have one of a few reasons: they share one text each instead of a copy apiece.
     QSet<QString> reasons;
     QString folder;
@@ -684,6 +686,7 @@ bool Syncher::planActions(const QStringList &paths, QList<SyncAction> &actions, 
             actions.removeLast();
             continue;
         }
+        refuseBehindLink(action, file, links);
         action.checkActionSet(file);
         action.reason = *reasons.insert(action.reason);
         if (action.actionType == SyncAction::UpdateSyncState || action.actionType == SyncAction::RemoveSyncState) {
@@ -694,6 +697,28 @@ bool Syncher::planActions(const QStringList &paths, QList<SyncAction> &actions, 
         }
     }
     return true;
+}
+
+void Syncher::refuseBehindLink(SyncAction &action, const SynchronizedFile &file, LinkedPaths &links) const
+{
+    // Only what would write on either side is refused: stored rows of a path gone on both sides may go.
+    switch (action.actionType) {
+    case SyncAction::ActionUndefined:
+    case SyncAction::NoAction:
+    case SyncAction::RemoveSyncState:
+    case SyncAction::Resolve:
+        return;
+    default:
+        break;
+    }
+    if (file.local.hasPath() || !links.leadsThroughLink(file.path))
+        return;
+    // What lies behind the link is not the user's synchronised folder: nothing is written there, and
+    // its absence from the scan is no local deletion.
+    action.setAction(SyncAction::NoAction, SyncAction::WARN_SKIPPED, QStringLiteral("(X) skip (symbolic link)"));
+    qWarning("Syncher::buildSyncActions: the local path runs through a symbolic link");
+    qDebug("Syncher::buildSyncActions: the local path runs through a symbolic link: '%s'",
+           escaped(action.relativePath()).constData());
 }
 
 int Syncher::checkLocalDisk(qint64 needed) const

@@ -26,6 +26,7 @@
 #include "UploadedFile.h"
 
 class FileObjectDao;
+class LinkedPaths;
 class LocalScanJob;
 class FileSafeDao;
 class FilesafeRI;
@@ -131,6 +132,8 @@ private:
     void prepareAction(SyncAction &action, const SynchronizedFile &file, const QString &name,
                        const QString &folder) const;
     bool defineSyncAction(SyncAction &action, SynchronizedFile &file) const;
+    // Turns an action on a path behind a symbolic link in the local folder into a warning.
+    void refuseBehindLink(SyncAction &action, const SynchronizedFile &file, LinkedPaths &links) const;
     void detectMovesAndRenames(const QStringList &paths, QList<SyncAction> &actions);
     void logActionCounts(const QList<SyncAction> &actions) const;
     int checkLocalDisk(qint64 needed) const;
@@ -173,7 +176,8 @@ private:
 
     // The senders of the remote requests.
     void requestRemoteDeleteFile(SyncAction *action, bool trashMode);
-    void requestDownloadFile(SyncAction *action);
+    // False (with the action's result) when the local file may not be replaced.
+    bool requestDownloadFile(SyncAction *action);
     bool requestUploadFile(SyncAction *action);
     void requestCreateRemoteDir(SyncAction *action);
     void requestRemoteDeleteDir(SyncAction *action, bool trashMode);
@@ -182,7 +186,7 @@ private:
     bool requestMoveRename(SyncAction *action, bool folder);
     QString destinationFolderId(const SyncAction &action) const;
     // Where the server version of a conflicting file arrives before the local file gives way.
-    static QString conflictDownloadPath(const SyncAction &action);
+    static QString conflictDownloadPath(const QString &folderPath);
     // Puts a finished conflict download in place; false (with the action's result) when it cannot.
     bool placeConflictDownload(SyncAction *action);
     // Judges an upload reply against the local file; false (with the action's result) when it does not fit.
@@ -193,6 +197,8 @@ private:
     void storeRow(const SyncAction &action, const QString &parentId);
     void replaceRow(const SyncAction &action);
     void recordMove(SyncAction &action, bool remoteMove);
+    // The state an upload leaves that the server stored but that failed its check.
+    void recordUnfinishedUpload(const SyncAction &action);
     void recordHistory(SyncAction &action);
     // The stored state and history of one action, as updateSyncState records it.
     void recordAction(SyncAction *action);

@@ -1,5 +1,7 @@
 #include "Syncher.h"
 
+#include <QHash>
+
 #include "ISyncNotices.h"
 
 #include "StringUtil.h"
@@ -9,22 +11,48 @@ void Syncher::failUploadsToDeletedFolders(QList<SyncAction> &actions, const QStr
 {
     if (deletedFolders.isEmpty())
         return;
-    for (SyncAction &action : actions) {
+    // The planned deletion of each folder, by its local path.
+    QHash<QString, qsizetype> deletions;
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (actions.at(i).actionType == SyncAction::DeleteLocalDir)
+            deletions.insert(actions.at(i).localFilePath(), i);
+    }
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        SyncAction &action = actions[i];
         if (action.actionType != SyncAction::UploadFile && action.actionType != SyncAction::UpdateRemoteFile &&
             action.actionType != SyncAction::CreateRemoteDir)
             continue;
         // With the "/" on both sides a/bc does not count as lying in a/b.
         const QString folder = action.localDirPath() + QLatin1Char('/');
+        bool kept = true;
         for (const QString &deleted : deletedFolders) {
             if (!folder.startsWith(deleted + QLatin1Char('/'), Qt::CaseSensitive))
                 continue;
-            action.status = SyncAction::ERR_PARENT_DIR_MISSING;
-            qInfo("Syncher::failUploadsToDeletedFolders %s failed - destination folder does not exist",
-                  qUtf8Printable(action.actionTypeText(true)));
-            qDebug("Syncher::failUploadsToDeletedFolders %s failed for %s", qUtf8Printable(action.actionTypeText(true)),
-                   qUtf8Printable(StringUtil::escapeNonPrintable(action.relativePath())));
-            break;
+            // The folder went on the server while the user added to it: it stays, and the run
+            // creates it there again before the new entries go into it.
+            const auto found = deletions.constFind(deleted);
+            if (found == deletions.cend()) {
+                kept = false;
+                continue;
+            }
+            SyncAction &deletion = actions[*found];
+            if (deletion.actionType != SyncAction::DeleteLocalDir)
+                continue;
+            deletion.setAction(SyncAction::CreateRemoteDir, SyncAction::STATUS_TODO,
+                               QStringLiteral("(Kn) sync: dir no longer exists on remote side but holds new local "
+                                              "objects"));
+            deletion.objectId.clear();
+            qInfo("Syncher::failUploadsToDeletedFolders folder kept - it holds new local objects");
+            qDebug("Syncher::failUploadsToDeletedFolders folder kept for %s",
+                   qUtf8Printable(StringUtil::escapeNonPrintable(deletion.relativePath())));
         }
+        if (kept)
+            continue;
+        action.status = SyncAction::ERR_PARENT_DIR_MISSING;
+        qInfo("Syncher::failUploadsToDeletedFolders %s failed - destination folder does not exist",
+              qUtf8Printable(action.actionTypeText(true)));
+        qDebug("Syncher::failUploadsToDeletedFolders %s failed for %s", qUtf8Printable(action.actionTypeText(true)),
+               qUtf8Printable(StringUtil::escapeNonPrintable(action.relativePath())));
     }
 }
 

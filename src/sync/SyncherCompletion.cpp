@@ -112,16 +112,19 @@ bool Syncher::placeConflictDownload(SyncAction *action)
 {
     const QString download = m_conflictDownload;
     m_conflictDownload.clear();
+    // The file's name as it is on the disk, which the server's version then takes.
+    const QString target = action->localLocation().path;
     QString conflictCopy;
     if (!action->execBackupLocalFile(&conflictCopy)) {
         QFile::remove(download);
         return false;
     }
-    if (QFile::rename(download, action->localFilePath()))
+    // A file the user put under the name since the conflict copy was made stays as well.
+    if (FileUtil::renameNoReplace(download, target))
         return true;
     qWarning("Syncher::on_downloadFileFinished: the download could not take the file's place");
     // The user's file goes back under its name, so that the next run finds it where it was.
-    if (!QFile::rename(conflictCopy, action->localFilePath()))
+    if (!FileUtil::renameNoReplace(conflictCopy, target))
         qWarning("Syncher::on_downloadFileFinished: the conflict copy keeps the user's version");
     QFile::remove(download);
     action->setResult(SyncAction::ERR_FILE_DOWNLOAD, QStringLiteral("Failed to download file"),
@@ -194,11 +197,21 @@ bool Syncher::acceptUploadReply(SyncAction *action, const UploadedFile &uploaded
     }
     const RemoteObjectRecord &record = reply.objects.first();
     // What the server stored must be the file as it is now: a short or altered copy recorded as
-    // synchronised would later come back over the user's file.
-    const QFileInfo file(action->localFilePath());
+    // synchronised would later come back over the user's file. Recorded as this client's unfinished
+    // upload instead, it is what the next run puts the local file over.
+    const auto leftOnServer = [action, &record, &fail]() {
+        action->objectId = record.objectId;
+        action->setRemoteMtime(StringUtil::parseDateTime(record.mtime));
+        action->setRemoteSize(record.size);
+        action->setRemoteChecksum(record.checksum);
+        action->uploadLeftOnServer = true;
+        return fail();
+    };
+    const QString localFile = action->localFileOnDisk();
+    const QFileInfo file(localFile);
     if (!file.exists() || record.size != file.size()) {
         qWarning("Syncher::on_uploadFileFinished: returned size does not match local size");
-        return fail();
+        return leftOnServer();
     }
     // The local checksum the state keeps; worked out once when the reply's algorithm is the same.
     QString stateChecksum;
@@ -210,14 +223,14 @@ bool Syncher::acceptUploadReply(SyncAction *action, const UploadedFile &uploaded
         // read once more.
         const QString local = FileUtil::sameChecksumAlgorithm(uploaded.sentChecksum, record.checksum)
                                   ? uploaded.sentChecksum
-                                  : FileUtil::calculateCheckSumLike(algorithm, action->localFilePath());
+                                  : FileUtil::calculateCheckSumLike(algorithm, localFile);
         if (algorithm == QLatin1String("sha256"))
             stateChecksum = local;
         if (!local.isEmpty() && local != record.checksum) {
             qWarning("Syncher::on_uploadFileFinished: returned checksum does not match local checksum (local: '%s' "
                      "remote: '%s')",
                      qUtf8Printable(local), qUtf8Printable(record.checksum));
-            return fail();
+            return leftOnServer();
         }
     }
     action->setRemoteMtime(StringUtil::parseDateTime(record.mtime));

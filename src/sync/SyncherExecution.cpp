@@ -314,8 +314,7 @@ bool Syncher::executeByType(SyncAction *action)
             return false;
         // A conflict is downloaded first under a passing name: the user's file gives way only to a
         // complete server version.
-        requestDownloadFile(action);
-        return true;
+        return requestDownloadFile(action);
     case SyncAction::UploadFile:
     case SyncAction::UpdateRemoteFile: {
         const QString letter = action->actionType == SyncAction::UploadFile ? QStringLiteral("c") : QStringLiteral("u");
@@ -330,7 +329,7 @@ bool Syncher::executeByType(SyncAction *action)
     case SyncAction::DeleteLocalFile: {
         if (refuseSkipped(action, QStringLiteral("Delete file skipped"), SyncAction::WARN_FILE_NAME_TOO_LONG))
             return false;
-        const QFileInfo file(action->localFilePath());
+        const QFileInfo file(action->localFileOnDisk());
         const qint64 size = file.exists() ? file.size() : 0;
         if (!action->execDeleteLocalFile())
             return false;

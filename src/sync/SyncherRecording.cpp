@@ -1,6 +1,7 @@
 #include "Syncher.h"
 
 #include "FileObjectDao.h"
+#include "FileStamp.h"
 #include "StringUtil.h"
 #include "SyncHistoryDao.h"
 #include "SyncHistoryStep.h"
@@ -60,6 +61,25 @@ void Syncher::replaceRow(const SyncAction &action)
     // not see (a file deleted locally and then downloaded again), or the path would get two.
     m_fileObjectDao->remove(action.relativePath(), m_setting);
     storeRow(action, parentId);
+}
+
+void Syncher::recordUnfinishedUpload(const SyncAction &action)
+{
+    // The server's side as it kept the upload, and a local side that counts as changed since: a
+    // second before the file's own time, so that the next run uploads the file over the server's
+    // copy, whatever its size and content, instead of taking that copy for another device's.
+    SyncAction unfinished(action);
+    unfinished.localSize = action.remoteSize;
+    unfinished.localChecksum = action.remoteChecksum;
+    const FileStamp file = FileStamp::of(action.localFileOnDisk());
+    const qint64 fileTime = file.exists                   ? file.mtimeMsecs()
+                            : action.localMtime.isValid() ? action.localMtime.toMSecsSinceEpoch()
+                                                          : QDateTime::currentMSecsSinceEpoch();
+    unfinished.localMtime = QDateTime::fromMSecsSinceEpoch(fileTime - 1000, Qt::UTC);
+    qInfo("Syncher::updateSyncState: the server keeps an unfinished upload");
+    qDebug("Syncher::updateSyncState: the server keeps an unfinished upload: '%s'",
+           text(StringUtil::escapeNonPrintable(action.relativePath())).constData());
+    replaceRow(unfinished);
 }
 
 void Syncher::recordMove(SyncAction &action, bool remoteMove)
@@ -144,7 +164,9 @@ void Syncher::updateSyncState(SyncAction *action)
     if (!action)
         return;
     recordAction(action);
-    m_records.recorded(changesLocalSide(action->actionType));
+    // The record of an unfinished upload is what keeps the next run from taking the server's copy
+    // for another device's: it goes to the disk at once as well.
+    m_records.recorded(changesLocalSide(action->actionType) || action->uploadLeftOnServer);
 }
 
 void Syncher::recordAction(SyncAction *action)
@@ -191,6 +213,8 @@ void Syncher::recordAction(SyncAction *action)
     case SyncAction::UpdateRemoteFile:
         if (!ok) {
             logMismatch(*action, "expected STATUS_OK");
+            if (action->uploadLeftOnServer && action->isError())
+                recordUnfinishedUpload(*action);
             break;
         }
         replaceRow(*action);

@@ -7,7 +7,9 @@
 #include <QRandomGenerator>
 
 #include "ClientConfig.h"
+#include "DiskPath.h"
 #include "FileObjectDao.h"
+#include "FileStamp.h"
 #include "FilesafeRI.h"
 #include "StringUtil.h"
 
@@ -33,11 +35,11 @@ void Syncher::requestRemoteDeleteFile(SyncAction *action, bool trashMode)
     m_filesafeRI->deleteFile(action->objectId, trashMode, Callback<Nothing>(this, &Syncher::on_remoteDeleteFileFinished));
 }
 
-QString Syncher::conflictDownloadPath(const SyncAction &action)
+QString Syncher::conflictDownloadPath(const QString &folderPath)
 {
     // "~$" names are passed over silently by every run, so a download left behind by a crash is never synchronised.
     const QString internalName = ClientConfig::instance() ? ClientConfig::instance()->appNameInternal : QString();
-    const QDir folder(action.localDirPath());
+    const QDir folder(folderPath);
     QString path;
     do {
         const QString unique = QString::number(QRandomGenerator::global()->generate64(), 16);
@@ -46,15 +48,60 @@ QString Syncher::conflictDownloadPath(const SyncAction &action)
     return path;
 }
 
-void Syncher::requestDownloadFile(SyncAction *action)
+namespace {
+
+const QString changedText = QStringLiteral("The local file changed while it was downloaded");
+
+// Whether the local file is still the one the analysis saw: there with its size and modification
+// time, or not there at all.
+bool isAsAnalysed(const FileStamp &stamp, const SyncAction &action)
+{
+    if (action.localSize < 0)
+        return !stamp.exists;
+    return stamp.exists && stamp.size == action.localSize && action.localMtime.isValid() &&
+           stamp.mtimeMsecs() == action.localMtime.toMSecsSinceEpoch();
+}
+
+} // namespace
+
+bool Syncher::requestDownloadFile(SyncAction *action)
 {
     action->requested = true;
-    QString target = action->localFilePath();
+    const bool conflict = action->actionType == SyncAction::BackupDownloadFile;
+    // A conflict arrives in a passing file of the folder; the user's file gives way to it only
+    // once it is whole. Any other download takes the file's place itself, so the file must stay
+    // as the analysis saw it until then.
+    const QString root = action->localDir;
+    const QString relative = conflict ? action->dirPath : action->relativePath();
+    // A file the analysis did not find is usually new: its folder is not read for other forms of its name.
+    const DiskPath::Lookup lookup =
+        !conflict && action->localSize < 0 ? DiskPath::Lookup::Decomposed : DiskPath::Lookup::AnyForm;
+    const DiskPath::Location location = relative.isEmpty() ? DiskPath::Location{QDir::cleanPath(root), QString(), false}
+                                                           : DiskPath::locate(root, relative, lookup);
+    if (!location.isUsable()) {
+        action->setResult(SyncAction::ERR_FILE_DOWNLOAD, SyncAction::throughLinkText(), action->localFilePath());
+        return false;
+    }
+    const FileStamp stamp = conflict ? FileStamp() : FileStamp::of(location.path);
+    if (!conflict && !isAsAnalysed(stamp, *action)) {
+        action->setResult(SyncAction::ERR_FILE_DOWNLOAD, changedText, action->localFilePath());
+        return false;
+    }
     m_conflictDownload.clear();
-    if (action->actionType == SyncAction::BackupDownloadFile) {
-        m_conflictDownload = conflictDownloadPath(*action);
+    QString target = location.path;
+    if (conflict) {
+        m_conflictDownload = conflictDownloadPath(location.path);
         target = m_conflictDownload;
     }
+    // Asked again right before the download writes beside the target and before it replaces it.
+    const FilesafeRI::TargetCheck targetCheck = [root, relative, lookup, location, stamp, conflict]() {
+        const DiskPath::Location now = relative.isEmpty() ? location : DiskPath::locate(root, relative, lookup);
+        if (!now.isUsable())
+            return SyncAction::throughLinkText();
+        if (now.path != location.path || (!conflict && FileStamp::of(now.path) != stamp))
+            return changedText;
+        return QString();
+    };
     QPointer<Syncher> self(this);
     // The action lives as long as the owner of its queue.
     QPointer<ExecutionQueueOwner> guardedAction(m_queueOwner);
@@ -65,7 +112,8 @@ void Syncher::requestDownloadFile(SyncAction *action)
         self->on_downloadFileProgress(received, total == -1 ? remoteSize : total);
     };
     m_filesafeRI->downloadFile(action->objectId, target, action->remoteSize,
-                               Callback<DownloadedFile>(this, &Syncher::on_downloadFileFinished), relay);
+                               Callback<DownloadedFile>(this, &Syncher::on_downloadFileFinished), relay, targetCheck);
+    return true;
 }
 
 bool Syncher::requestUploadFile(SyncAction *action)
@@ -77,7 +125,10 @@ bool Syncher::requestUploadFile(SyncAction *action)
         if (self)
             self->on_uploadFileProgress(sent, total);
     };
-    return m_filesafeRI->uploadFile(replaced, action->localFilePath(), destinationFolderId(*action),
+    const QString file = action->localFileOnDisk();
+    if (file.isEmpty())
+        return false;
+    return m_filesafeRI->uploadFile(replaced, file, destinationFolderId(*action),
                                     Callback<UploadedFile>(this, &Syncher::on_uploadFileFinished), relay);
 }
 

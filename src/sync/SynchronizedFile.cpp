@@ -1,6 +1,7 @@
 #include "SynchronizedFile.h"
 
 #include "ClientConfig.h"
+#include "DiskPath.h"
 #include "FileUtil.h"
 #include "StringUtil.h"
 #include "SyncSetting.h"
@@ -262,9 +263,12 @@ void SynchronizedFile::planInitialFile(SyncAction &action, const SyncSetting &se
 
 QString SynchronizedFile::hashLocalLikeRemote(const SyncSetting &setting)
 {
-    const QString filePath = QDir::cleanPath(setting.localDir() + QLatin1Char('/') + local.path());
+    // The file under its name as found on the disk, which may be in another Unicode form than the key.
+    const DiskPath::Location location = DiskPath::locate(setting.localDir(), local.path());
     const QString checksum =
-        FileUtil::calculateCheckSumLike(FileUtil::checksumAlgorithm(remote.checksum()), filePath);
+        location.isUsable()
+            ? FileUtil::calculateCheckSumLike(FileUtil::checksumAlgorithm(remote.checksum()), location.path)
+            : QString();
     local.setChecksum(checksum);
     return checksum;
 }

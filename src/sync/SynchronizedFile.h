@@ -76,6 +76,8 @@ public:
     bool remoteMtimeBackdated() const { return seconds(remote.remoteMtime()) < seconds(last.remoteMtime()); }
     bool localChecksumSame() const { return local.checksum() == last.checksum(); }
     bool remoteChecksumSame() const { return remote.checksum() == last.checksum(); }
+    // The listed content differs from the stored one, both known and of one algorithm.
+    bool remoteChecksumChanged() const;
 
     // Tallies over action lists for the execution and the views.
     static int countDoneActions(const QList<SyncAction> &actions);

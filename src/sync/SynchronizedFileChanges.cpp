@@ -58,7 +58,17 @@ bool SynchronizedFile::classifyUnchanged(SyncAction &action) const
         decide(action, SyncAction::UpdateSyncState, "(Hf) file: object_id changed");
         return false;
     }
+    // Server times have whole seconds: another device's change within the second of the last run
+    // that keeps the size shows only in the checksum, and the content decides.
+    if (remoteChecksumChanged())
+        return false;
     return decide(action, SyncAction::NoAction, "(N1) file: size unchanged, mtime unchanged", SyncAction::STATUS_OK);
+}
+
+bool SynchronizedFile::remoteChecksumChanged() const
+{
+    return !FileUtil::isChecksumEmpty(last.checksum()) && !FileUtil::isChecksumEmpty(remote.checksum()) &&
+           FileUtil::sameChecksumAlgorithm(last.checksum(), remote.checksum()) && remote.checksum() != last.checksum();
 }
 
 bool SynchronizedFile::classifyOneSideChanged(SyncAction &action) const

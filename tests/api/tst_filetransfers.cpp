@@ -633,6 +633,55 @@ private slots:
         QVERIFY(download(id, fresh, 7).isSuccess());
         QVERIFY(QFileInfo(fresh).permissions() & QFile::ReadOther);
     }
+
+    // The caller's check is asked before anything is written beside the target and right before the
+    // target is replaced; a refusal at either point fails the download, keeps the target as it is
+    // and leaves no temporary file.
+    void refusedTargetCheckKeepsTheTarget_data()
+    {
+        QTest::addColumn<int>("refusedAt");
+        QTest::newRow("before the temporary file") << 1;
+        QTest::newRow("before the replacement") << 2;
+    }
+
+    void refusedTargetCheckKeepsTheTarget()
+    {
+        QFETCH(int, refusedAt);
+        const QByteArray content = patternBytes(3 * 1024 * 1024);
+        const QString id = store().addFile(safeId, "/checked", content);
+        QVERIFY(writeFile(target(), oldContent));
+        int asked = 0;
+        QStringList besideTheTarget;
+        const FilesafeRI::TargetCheck check = [&]() {
+            ++asked;
+            besideTheTarget << entries(folder->path()).join(QLatin1Char(','));
+            return asked == refusedAt ? QStringLiteral("the user saved the file") : QString();
+        };
+        const auto result = awaitOneResult<DownloadedFile>(
+            [&](Callback<DownloadedFile> callback) {
+                files->downloadFile(id, target(), content.size(), callback, nullptr, check);
+            },
+            60000);
+        QCOMPARE(result.errorCode(), ERR_LOCAL_DATA);
+        QVERIFY2(result.message().contains(QLatin1String("the user saved the file")), qPrintable(result.message()));
+        QCOMPARE(asked, refusedAt);
+        // Nothing was written beside the target before the first question; the whole download was,
+        // before the second.
+        QCOMPARE(besideTheTarget.first(), QStringLiteral("target.bin"));
+        if (refusedAt == 2)
+            QCOMPARE(besideTheTarget.last().split(QLatin1Char(',')).size(), 2);
+        QCOMPARE(readFile(target()), oldContent);
+        QCOMPARE(entries(folder->path()), QStringList({"target.bin"}));
+
+        asked = -10;
+        QVERIFY(awaitOneResult<DownloadedFile>(
+                    [&](Callback<DownloadedFile> callback) {
+                        files->downloadFile(id, target(), content.size(), callback, nullptr, check);
+                    },
+                    60000)
+                    .isSuccess());
+        QCOMPARE(readFile(target()), content);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFileTransfers)

@@ -226,7 +226,8 @@ public:
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
-            const QString relative = root.relativeFilePath(it.filePath());
+            // Keyed in composed form, as the stored state is: a name keeps its own form on the disk.
+            const QString relative = root.relativeFilePath(it.filePath()).normalized(QString::NormalizationForm_C);
             if (!isSynchronisedPath(relative))
                 continue;
             if (it.fileInfo().isDir())
@@ -246,7 +247,7 @@ public:
         for (const FakeObject &object : fake().objects(pair.safeId)) {
             if (!object.path.startsWith(prefix))
                 continue;
-            const QString relative = object.path.mid(prefix.size());
+            const QString relative = object.path.mid(prefix.size()).normalized(QString::NormalizationForm_C);
             if (object.type == QLatin1String("d")) {
                 tree.insert(relative, Entry{QStringLiteral("d"), 0, QString()});
                 continue;

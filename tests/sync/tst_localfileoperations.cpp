@@ -258,6 +258,113 @@ private slots:
         QVERIFY(QFileInfo::exists(outside));
         QFile::remove(outside);
     }
+
+    // A folder linked into the local folder is someone else's: no operation writes, renames or
+    // removes through it, whether the link is on the way or is the object itself.
+    void noOperationPassesASymbolicLink_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("delete a file behind it") << "delete file"
+                                                 << "link/theirs.txt"
+                                                 << "";
+        QTest::newRow("conflict copy behind it") << "backup"
+                                                 << "link/theirs.txt"
+                                                 << "";
+        QTest::newRow("create a folder behind it") << "create folder"
+                                                   << "link/new"
+                                                   << "";
+        QTest::newRow("create a folder over it") << "create folder"
+                                                 << "link"
+                                                 << "";
+        QTest::newRow("delete a folder behind it") << "delete folder"
+                                                   << "link/sub"
+                                                   << "";
+        QTest::newRow("move a file out from behind it") << "move file"
+                                                        << "link/theirs.txt"
+                                                        << "mine.txt";
+        QTest::newRow("move a file in behind it") << "move file"
+                                                  << "mine.txt"
+                                                  << "link/mine.txt";
+        QTest::newRow("move a file onto it") << "move file"
+                                             << "mine.txt"
+                                             << "link";
+        QTest::newRow("move a folder in behind it") << "move folder"
+                                                    << "own"
+                                                    << "link/own";
+        QTest::newRow("move a folder out from behind it") << "move folder"
+                                                          << "link/sub"
+                                                          << "sub";
+    }
+
+    void noOperationPassesASymbolicLink()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        QFETCH(QString, other);
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir().mkpath(elsewhere.filePath("sub")));
+        QFile theirs(elsewhere.filePath("theirs.txt"));
+        QVERIFY(theirs.open(QIODevice::WriteOnly));
+        theirs.write("the linked folder's own file");
+        theirs.close();
+        QVERIFY(QFile::link(elsewhere.path(), at("link")));
+        write("mine.txt", "mine");
+        QVERIFY(QDir().mkpath(at("own")));
+        const QStringList outsideBefore = QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList insideBefore = QDir(root->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        SyncAction refused = other.isEmpty() ? action(path) : move(path, other);
+        bool done = true;
+        if (operation == QLatin1String("delete file"))
+            done = refused.execDeleteLocalFile();
+        else if (operation == QLatin1String("backup"))
+            done = refused.execBackupLocalFile();
+        else if (operation == QLatin1String("create folder"))
+            done = refused.execCreateLocalDir();
+        else if (operation == QLatin1String("delete folder"))
+            done = refused.execDeleteLocalDir();
+        else if (operation == QLatin1String("move file"))
+            done = refused.execMoveRenameLocalFile();
+        else if (operation == QLatin1String("move folder"))
+            done = refused.execMoveRenameLocalDir();
+        QVERIFY(!done);
+        QVERIFY(refused.isError());
+        QCOMPARE(refused.execErrMsg, SyncAction::throughLinkText());
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outsideBefore);
+        QCOMPARE(read(elsewhere.filePath("theirs.txt")), QByteArray("the linked folder's own file"));
+        QCOMPARE(QDir(root->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), insideBefore);
+        QVERIFY(QFileInfo(at("link")).isSymLink());
+    }
+
+    // The stored state names objects in composed form; a file whose name is decomposed on the disk is
+    // still the one each operation acts on, under its own name.
+    void decomposedNamesAreFoundOnTheDisk()
+    {
+        const QString composed = QStringLiteral("Caf\u00e9/R\u00e9sum\u00e9.txt");
+        const QString decomposed = composed.normalized(QString::NormalizationForm_D);
+        QVERIFY(composed != decomposed);
+        write(decomposed, "the user's r\xc3\xa9sum\xc3\xa9");
+
+        SyncAction folder = action(composed.section('/', 0, 0), "d");
+        QVERIFY(!folder.execCreateLocalDir());
+        QCOMPARE(folder.status, SyncAction::ERR_DIR_ALREADY_EXISTS);
+        QCOMPARE(action(composed).localFileOnDisk(), at(decomposed));
+
+        SyncAction rename = move(composed, QStringLiteral("Caf\u00e9/cv.txt"));
+        QVERIFY2(rename.execMoveRenameLocalFile(), qPrintable(rename.execErrMsg));
+        QCOMPARE(read(at(decomposed.section('/', 0, 0) + QStringLiteral("/cv.txt"))),
+                 QByteArray("the user's r\xc3\xa9sum\xc3\xa9"));
+
+        SyncAction backup = action(QStringLiteral("Caf\u00e9/cv.txt"));
+        QVERIFY(backup.execBackupLocalFile());
+        SyncAction deletion = action(QStringLiteral("Caf\u00e9/cv(PC7's conflicted copy 2025-01-31).txt"));
+        QVERIFY2(deletion.execDeleteLocalFile(), qPrintable(deletion.execErrMsg));
+        SyncAction emptied = action(QStringLiteral("Caf\u00e9"), "d");
+        QVERIFY2(emptied.execDeleteLocalDir(), qPrintable(emptied.execErrMsg));
+        QCOMPARE(QDir(root->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
 };
 
 QTEST_MAIN(TestLocalFileOperations)

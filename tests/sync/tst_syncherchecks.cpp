@@ -63,6 +63,39 @@ private slots:
         QVERIFY(!actions.first().executed);
     }
 
+    // A folder the server no longer has, to which the user added something, is kept and created on
+    // the server again, with every gone folder above it; its other gone sub-folders still go.
+    void foldersGoneOnTheServerStayForNewLocalObjects()
+    {
+        SyncherRig rig;
+        const auto deletion = [](const QString &path) {
+            SyncAction action = upload(path, 0, -1, SyncAction::DeleteLocalDir);
+            action.type = QStringLiteral("d");
+            action.objectId = QStringLiteral("gone-") + path;
+            return action;
+        };
+        QList<SyncAction> actions{deletion("a"),
+                                  deletion("a/b"),
+                                  deletion("a/c"),
+                                  upload("a/b/new.txt", 1),
+                                  upload("a/old.txt", 1, 1, SyncAction::DeleteLocalFile),
+                                  deletion("z")};
+        rig.syncher->failUploadsToDeletedFolders(actions, {QStringLiteral("/data/a"), QStringLiteral("/data/a/b"),
+                                                           QStringLiteral("/data/a/c"), QStringLiteral("/data/z")});
+        QStringList planned;
+        for (const SyncAction &action : actions)
+            planned << QStringLiteral("%1 %2 %3 %4")
+                           .arg(action.relativePath(), action.actionTypeText(true), action.statusText(true),
+                                action.objectId);
+        QCOMPARE(planned,
+                 (QStringList{
+                     "a CreateRemoteDir[5] STATUS_TODO[10] ", "a/b CreateRemoteDir[5] STATUS_TODO[10] ",
+                     "a/c DeleteLocalDir[12] STATUS_TODO[10] gone-a/c", "a/b/new.txt UploadFile[8] STATUS_TODO[10] ",
+                     "a/old.txt DeleteLocalFile[10] STATUS_TODO[10] ", "z DeleteLocalDir[12] STATUS_TODO[10] gone-z"}));
+        QVERIFY(actions.first().reason.contains(QLatin1String("(Kn)")));
+        QVERIFY(!actions.first().executed);
+    }
+
     void quotaGoesToTheActionsThatRunFirst_data()
     {
         QTest::addColumn<qint64>("quota");

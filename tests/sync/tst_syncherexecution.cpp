@@ -197,23 +197,44 @@ private slots:
         QCOMPARE(rig.settings->getSetting(rig.setting.id()).syncedLastEvent(), QStringLiteral("ev-7"));
     }
 
-    // An upload reply must describe exactly the file as it is: anything else fails and stores nothing.
+    // What the server keeps of an upload that failed its check is recorded as this client's
+    // unfinished upload: the server's object as the last state, and a local side older than the
+    // file, so that the next run uploads the file over it. The file is never the synchronised one.
+    static void checkRecordedAsUnfinished(SyncherExecutionRig &rig, const QString &path, const QString &objectId,
+                                          qint64 serverSize, const QString &serverChecksum)
+    {
+        const FsObject row = rig.objects->loadObject(path, rig.setting);
+        QVERIFY(row.hasPath());
+        QCOMPARE(row.objectId(), objectId);
+        QCOMPARE(row.size(), serverSize);
+        QCOMPARE(row.checksum(), serverChecksum);
+        const QFileInfo file(rig.local.filePath(path));
+        QVERIFY(row.localMtime().toSecsSinceEpoch() < file.lastModified().toSecsSinceEpoch());
+        QCOMPARE(rig.objects->load(rig.setting).size(), 1);
+    }
+
+    // An upload reply must describe exactly the file as it is: anything else fails, and only what
+    // the server kept is recorded, as an unfinished upload.
     void uploadReplyThatDoesNotFitFails_data()
     {
         QTest::addColumn<QJsonArray>("records");
+        QTest::addColumn<bool>("keptOnServer");
         const QByteArray content("local content");
         const QString sum = SyncherExecutionRig::sha256(content);
-        QTest::newRow("short") << QJsonArray{record("obj-50", "/up.txt", content.size() - 1, sum)};
-        QTest::newRow("other checksum") << QJsonArray{
-            record("obj-50", "/up.txt", content.size(), SyncherExecutionRig::sha256("other content"))};
-        QTest::newRow("no record") << QJsonArray{};
+        QTest::newRow("short") << QJsonArray{record("obj-50", "/up.txt", content.size() - 1, sum)} << true;
+        QTest::newRow("other checksum") << QJsonArray{record("obj-50", "/up.txt", content.size(),
+                                                             SyncherExecutionRig::sha256("other content"))}
+                                        << true;
+        QTest::newRow("no record") << QJsonArray{} << false;
         QTest::newRow("two records") << QJsonArray{record("obj-50", "/up.txt", content.size(), sum),
-                                                   record("obj-51", "/up.txt", content.size(), sum)};
+                                                   record("obj-51", "/up.txt", content.size(), sum)}
+                                     << false;
     }
 
     void uploadReplyThatDoesNotFitFails()
     {
         QFETCH(QJsonArray, records);
+        QFETCH(bool, keptOnServer);
         SyncherExecutionRig rig;
         rig.writeLocal(QStringLiteral("up.txt"), "local content");
         rig.service->service().scriptOnce(rig.uploadPath(), objectsReply(records));
@@ -221,13 +242,19 @@ private slots:
         QCOMPARE(run.queue.value(0).status, SyncAction::ERR_FILE_UPLOAD);
         QCOMPARE(run.queue.value(0).execErrMsg, QStringLiteral("Failed to upload file"));
         QCOMPARE(run.queue.value(0).execErrDetails, QStringLiteral("up.txt"));
-        QVERIFY(rig.objects->load(rig.setting).isEmpty());
+        if (keptOnServer) {
+            const QJsonObject kept = records.first().toObject();
+            checkRecordedAsUnfinished(rig, QStringLiteral("up.txt"), kept.value("object_id").toString(),
+                                      qint64(kept.value("size").toDouble()), kept.value("checksum").toString());
+        } else {
+            QVERIFY(rig.objects->load(rig.setting).isEmpty());
+        }
         QCOMPARE(run.nFailed, 1);
         QVERIFY(rig.settings->getSetting(rig.setting.id()).syncedLastEvent().isEmpty());
     }
 
     // The file is rewritten, at the same size, after the server took the upload: what the server
-    // holds is no longer the file, so nothing may be recorded as synchronised.
+    // holds is no longer the file, so it is recorded as an unfinished upload, never as synchronised.
     void fileEditedWhileItWasSentFails()
     {
         SyncherExecutionRig rig;
@@ -249,7 +276,10 @@ private slots:
         const auto run = rig.execute({rig.fileAction(SyncAction::UploadFile, QStringLiteral("up.bin"))});
         QCOMPARE(rig.fileRequestCount(), 1);
         QCOMPARE(run.queue.value(0).status, SyncAction::ERR_FILE_UPLOAD);
-        QVERIFY(rig.objects->load(rig.setting).isEmpty());
+        const auto stored = rig.fake().objectAt(rig.safeId, QStringLiteral("/up.bin"));
+        QVERIFY(stored.has_value());
+        QCOMPARE(stored->checksum, SyncherExecutionRig::sha256(content));
+        checkRecordedAsUnfinished(rig, QStringLiteral("up.bin"), stored->id, content.size(), stored->checksum);
         QVERIFY(rig.settings->getSetting(rig.setting.id()).syncedLastEvent().isEmpty());
     }
 

@@ -267,6 +267,14 @@ void TestSynchronizedFile::plansEveryCombination_data()
     QTest::newRow("N1 unchanged, 10.2 s against 10.9 s")
         << kPath << localFile(3, at(10.2)) << usualLast() << remoteFile(3, at(20), kAbc) << noFile << int(A::NoAction)
         << int(A::STATUS_OK) << zRule("(N1) file: size unchanged, mtime unchanged") << keep << false;
+    QTest::newRow("D4 same second and size, listed checksum changed")
+        << kPath << localFile(3, at(10.2)) << usualLast() << remoteFile(3, at(20), kOther) << QByteArray("abc")
+        << int(A::DownloadFile) << int(A::STATUS_TODO)
+        << zRule("(D4) file: sizes same, local checksum same, remote checksum changed") << keep << true;
+    QTest::newRow("N1 listed checksum of another algorithm")
+        << kPath << localFile(3, at(10.2)) << usualLast(QStringLiteral("md5:900150983cd24fb0d6963f7d28e17f72"))
+        << remoteFile(3, at(20), kAbc) << noFile << int(A::NoAction) << int(A::STATUS_OK)
+        << zRule("(N1) file: size unchanged, mtime unchanged") << keep << false;
     QTest::newRow("N1 stored checksum missing") << kPath << localFile(3, at(10.2)) << usualLast(QString())
                                                 << remoteFile(3, at(20), kAbc) << noFile << int(A::UpdateSyncState)
                                                 << int(A::STATUS_TODO)

@@ -225,7 +225,7 @@ void MoveRenameImplementation::findFileMoves(QList<SyncAction> &moves, QList<Syn
             if (localSide.localChecksum.isEmpty() && FileUtil::hashAlgorithm(algorithm) != 0 &&
                 !checksumComputed.contains(localIndex)) {
                 checksumComputed.insert(localIndex);
-                localSide.localChecksum = FileUtil::calculateCheckSumLike(algorithm, localSide.localFilePath());
+                localSide.localChecksum = FileUtil::calculateCheckSumLike(algorithm, localSide.localFileOnDisk());
             }
             // Two unknown contents are no evidence: they would merge unrelated files of one size.
             if (!FileUtil::isChecksumEmpty(serverSide.remoteChecksum) &&
