@@ -10,30 +10,16 @@
 #include "CaBundle.h"
 #include "ClientConfig.h"
 #include "ConfigManager.h"
+#include "LocalServiceProcess.h"
 #include "LocalServiceState.h"
 #include "LoginFixture.h"
 #include "TestCertificates.h"
 
+using namespace ServiceFiles;
+
 namespace {
 const QString accountName = QStringLiteral("tester");
 
-int modeOf(const QString &path)
-{
-    struct stat status;
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
 } // namespace
 
 // The local service as scripts/run.sh starts it (scripts/local-service.sh over kelvara-local-service),
@@ -105,11 +91,7 @@ private:
 private slots:
     void initTestCase()
     {
-        static ConfigManager builtIn;
-        builtIn.load(QStringLiteral(":/config.json"));
-        ClientConfig::create(&builtIn);
-        registerTwoFactorMetaTypes();
-        qRegisterMetaType<ILoginRI::Step>("ILoginRI::Step");
+        LocalServiceProcess::prepareClientProcess();
         QVERIFY(home.isValid());
         port = unusedLoopbackPort();
         QVERIFY(port != 0);
