@@ -239,8 +239,10 @@ bool ServiceStore::exec(const QString &statement, const QVariantList &values)
 {
     QSqlQuery query(QSqlDatabase::database(m_connection));
     bool done = query.prepare(statement);
+    // Every column holds a value: text left unset is kept as empty text, not as NULL.
     for (const QVariant &value : values)
-        query.addBindValue(value);
+        query.addBindValue(
+            value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QStringLiteral("")) : value);
     done = done && query.exec();
     if (!done) {
         fail(QStringLiteral("cannot write to %1: %2").arg(m_path, query.lastError().text()));
@@ -254,8 +256,10 @@ bool ServiceStore::read(QSqlQuery &query, const QString &statement, const QVaria
 {
     query.setForwardOnly(true);
     bool done = query.prepare(statement);
+    // Every column holds a value: text left unset is kept as empty text, not as NULL.
     for (const QVariant &value : values)
-        query.addBindValue(value);
+        query.addBindValue(
+            value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QStringLiteral("")) : value);
     done = done && query.exec();
     if (!done) {
         fail(QStringLiteral("cannot read %1: %2").arg(m_path, query.lastError().text()));
