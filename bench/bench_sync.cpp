@@ -4,7 +4,8 @@
 //     core, with the client's and the fake's CPU seconds, the client's CPU seconds per GB and its peak
 //     memory after each size; each size in rounds against the fake holding everything in memory and
 //     against one that keeps it in a data folder as the local service does (its store and content
-//     files, written out to the disk), and the best figures of the two side by side;
+//     files, written out to the disk), and the best figures of the two side by side (both fakes keep
+//     every round's files until the end: about 2 x rounds x 160 MiB of disk);
 //   - the first upload of many small files: files per second, beside as many bare requests;
 //   - a sync without changes: its time beside `find <tree> -printf '%s %T@\n'`, and the peak memory
 //     per file, at the small count and again at the full count.

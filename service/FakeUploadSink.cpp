@@ -14,7 +14,7 @@ constexpr qsizetype handOverSize = 1024 * 1024;
 constexpr qint64 maxQueued = 8 * 1024 * 1024;
 // A durable sink asks the system to write the file out in steps of this size while it grows, so little
 // is left to wait for at the end.
-constexpr qint64 writeBackStep = 8 * 1024 * 1024;
+constexpr qint64 writeBackStep = 2 * 1024 * 1024;
 } // namespace
 
 FakeUploadSink::FakeUploadSink(const QString &partPath, const QByteArray &key, const QByteArray &ivText, bool durable)

@@ -37,6 +37,7 @@ enum class Spoilt {
     ForeignFiles,
     ForeignDatabase,
     NewerStore,
+    UnknownLayout,
     DamagedStore,
     TruncatedStore,
     MissingContent,
@@ -93,6 +94,8 @@ private:
                    sqlite(store, QStringLiteral("CREATE TABLE notes (text TEXT)")).isEmpty();
         case Spoilt::NewerStore:
             return sqlite(store, QStringLiteral("PRAGMA user_version=2")).isEmpty();
+        case Spoilt::UnknownLayout:
+            return sqlite(store, QStringLiteral("PRAGMA user_version=0")).isEmpty();
         case Spoilt::DamagedStore:
             return writeFile(store, QByteArray(16384, 'x'));
         case Spoilt::TruncatedStore: {
@@ -233,6 +236,8 @@ private slots:
         QTest::newRow("foreign database")
             << Spoilt::ForeignDatabase << false << "is not a database of the local service";
         QTest::newRow("newer store") << Spoilt::NewerStore << true << "written by a newer local service (layout 2";
+        QTest::newRow("unknown layout") << Spoilt::UnknownLayout << true
+                                        << "has a layout this local service does not know (0)";
         QTest::newRow("damaged store") << Spoilt::DamagedStore << true << "is damaged";
         QTest::newRow("truncated store") << Spoilt::TruncatedStore << true << "is damaged";
         QTest::newRow("content missing") << Spoilt::MissingContent << true << "stored content of /a.txt";
