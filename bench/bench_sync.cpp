@@ -2,13 +2,16 @@
 // program with --serve), and prints each figure beside a reference measured in the same run:
 //   - large-file upload and download in MB/s, as a ratio to `openssl speed -evp aes-256-cbc` on one
 //     core, with the client's and the fake's CPU seconds, the client's CPU seconds per GB and its peak
-//     memory after each size;
+//     memory after each size; each size in rounds against the fake holding everything in memory and
+//     against one that keeps it in a data folder as the local service does (its store and content
+//     files, written out to the disk), and the best figures of the two side by side (both fakes keep
+//     every round's files until the end: about 2 x rounds x 160 MiB of disk);
 //   - the first upload of many small files: files per second, beside as many bare requests;
 //   - a sync without changes: its time beside `find <tree> -printf '%s %T@\n'`, and the peak memory
 //     per file, at the small count and again at the full count.
 // The tree of the full count is not uploaded first: its stored state is written directly, as a complete
 // last run would have left it, so only the run without changes is timed on it.
-// Run: build-rel/bin/bench_sync [--small 10000] [--files 100000] [--large-mib 128]
+// Run: build-rel/bin/bench_sync [--small 10000] [--files 100000] [--large-mib 128] [--rounds 3]
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -25,8 +28,8 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -44,10 +47,11 @@
 #include "NoDaemonDriverManager.h"
 #include "Nothing.h"
 #include "Request.h"
+#include "ServiceStore.h"
 #include "StoreTestSupport.h"
 #include "SyncHistoryDao.h"
-#include "SyncState.h"
 #include "SyncSettingsDao.h"
+#include "SyncState.h"
 #include "Syncher.h"
 #include "SyncherFactory.h"
 #include "platform/FreedBuffers.h"
@@ -137,26 +141,37 @@ double opensslAesBytesPerSecond()
     return value.toDouble() * 1000.0;
 }
 
-int serve(const QString &folder, const QByteArray &key)
+// The fake service; with a data folder, it keeps its state there as the local service does. It logs
+// one session in with the key and prints its cookie and token, then the safes: the tree's, and
+// largeSafes for the large files.
+int serve(const QString &folder, const QByteArray &key, const QString &dataFolder, int largeSafeCount)
 {
     // glibc maps every large block afresh and gives freed memory back to the system at once, so the
     // fake's mebibyte pieces would each be faulted in and zeroed page by page, and each return would
     // stop its other threads for a TLB flush. Fixed thresholds keep the pieces in the heap.
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    ServiceStore store(dataFolder + QStringLiteral("/store.db"));
     FakeService service;
+    if (!dataFolder.isEmpty() && (!QDir().mkpath(dataFolder) || store.open(true) != ServiceStore::Status::Opened ||
+                                  !service.persistTo(&store, dataFolder + QStringLiteral("/contents")))) {
+        QTextStream(stderr) << "no store in " << dataFolder << ": " << store.errorString() << Qt::endl;
+        return 1;
+    }
     if (!service.start(folder + QStringLiteral("/certificates"))) {
         QTextStream(stderr) << service.errorString() << Qt::endl;
         return 1;
     }
-    service.fileSafes().setSessionKey(key);
+    const FakeService::DirectLogin login = service.logInDirectly(key);
     const QString treeSafe = service.fileSafes().addSafe(QStringLiteral("PRIVATE"), QStringLiteral("Tree"));
-    // One safe per large size, so each size's runs move that one file and nothing left by the size before.
+    // One safe per large size and round, so each run moves that one file and nothing left by a run before.
     QStringList largeSafes;
-    for (const QString &name : {QStringLiteral("Large"), QStringLiteral("Larger")})
-        largeSafes << service.fileSafes().addSafe(QStringLiteral("PRIVATE"), name, QJsonObject{{"storage_quota", 1e12}});
+    for (int i = 0; i < largeSafeCount; ++i)
+        largeSafes << service.fileSafes().addSafe(QStringLiteral("PRIVATE"), QStringLiteral("Large %1").arg(i),
+                                                  QJsonObject{{"storage_quota", 1e12}});
     QTextStream(stdout) << "READY " << service.port() << ' ' << service.certificates().caCertificatePath() << ' '
-                        << treeSafe << ' ' << largeSafes.join(QLatin1Char(' ')) << Qt::endl;
+                        << login.sessionId << ' ' << login.xsrfToken << ' ' << treeSafe << ' '
+                        << largeSafes.join(QLatin1Char(' ')) << Qt::endl;
     return QCoreApplication::exec();
 }
 
@@ -187,15 +202,26 @@ struct SeriesCost
 class Bench
 {
 public:
-    Bench(const QString &baseUrl, const QByteArray &key, qint64 fakePid)
-        : m_session(baseUrl), m_fakePid(fakePid)
+    // The fake of the child process, as it answered: its port, CA, session and safes.
+    struct Fake
+    {
+        QStringList ready;
+        qint64 pid = 0;
+        QString baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(ready.at(0)); }
+        QByteArray sessionId() const { return ready.at(2).toLatin1(); }
+        QByteArray xsrfToken() const { return ready.at(3).toLatin1(); }
+        QString treeSafe() const { return ready.at(4); }
+        QString largeSafe(int index) const { return ready.at(5 + index); }
+    };
+
+    Bench(const Fake &fake, const QByteArray &key) : m_session(fake.baseUrl()), m_fakePid(fake.pid)
     {
         using namespace StoreTestSupport;
         m_database = openFreshDatabase();
         if (!m_database)
             return;
         StoreTestSupport::useFreshKey(logIn(m_database.get(), QStringLiteral("bench")));
-        m_session.setSessionKey(key);
+        m_session.adoptServerSession(fake.sessionId(), fake.xsrfToken(), key);
         m_files = std::make_unique<FilesafeRI>(&m_session, nullptr);
         m_objects = std::make_unique<FileObjectDao>(m_database.get());
         m_histories = std::make_unique<SyncHistoryDao>(m_database.get());
@@ -248,8 +274,8 @@ public:
         int id = 0;
         for (const FsObject &object : scanned.state.objects()) {
             m_objects->store(FsObject(QStringLiteral("state-%1-%2").arg(settingId).arg(++id), object.path(),
-                                      object.size(), object.localMtime(), object.localMtime(), QString(),
-                                      object.type(), object.checksum(), QString()),
+                                      object.size(), object.localMtime(), object.localMtime(), QString(), object.type(),
+                                      object.checksum(), QString()),
                              QString(), setting);
         }
         m_database->commitWriteGroup();
@@ -260,13 +286,13 @@ public:
     {
         SeriesCost cost;
         QEventLoop loop;
-        const QMetaObject::Connection finished = QObject::connect(
-            m_scheduler.get(), &MultiSyncher::syncFinished, &loop, [&](int done, int failed, QList<SyncAction>) {
-                cost.done = done;
-                cost.failed = failed;
-                cost.finished = true;
-                loop.quit();
-            });
+        const QMetaObject::Connection finished = QObject::connect(m_scheduler.get(), &MultiSyncher::syncFinished, &loop,
+                                                                  [&](int done, int failed, QList<SyncAction>) {
+                                                                      cost.done = done;
+                                                                      cost.failed = failed;
+                                                                      cost.finished = true;
+                                                                      loop.quit();
+                                                                  });
         const QMetaObject::Connection failed =
             QObject::connect(m_scheduler.get(), &MultiSyncher::syncFailed, &loop, [&](ErrorCode code, bool, int) {
                 QTextStream(stderr) << "sync failed: " << int(code) << Qt::endl;
@@ -342,6 +368,37 @@ QString fixed(double value, int decimals)
     return QString::number(value, 'f', decimals);
 }
 
+// One large-file run of a size through one fake: up, then down into an empty folder.
+struct LargeRun
+{
+    SeriesCost up;
+    SeriesCost down;
+    bool identical = false;
+    long clientPeakMiB = 0;
+};
+
+LargeRun runLarge(Bench &bench, const QString &safeId, const QString &folder, qint64 mib)
+{
+    LargeRun run;
+    const QString upFolder = folder + QStringLiteral("/up");
+    const QString downFolder = folder + QStringLiteral("/down");
+    QDir().mkpath(upFolder);
+    QDir().mkpath(downFolder);
+    const QString source = upFolder + QStringLiteral("/large-%1.bin").arg(mib);
+    if (!writeLargeFile(source, mib * 1024 * 1024))
+        return run;
+    // The upload moves only this file, and the download side starts empty.
+    run.up = bench.sync(bench.addSetting(safeId, upFolder));
+    run.down = bench.sync(bench.addSetting(safeId, downFolder));
+    const QString target = downFolder + QStringLiteral("/large-%1.bin").arg(mib);
+    run.identical =
+        run.up.finished && run.down.finished && run.up.failed == 0 && run.down.failed == 0 &&
+        FileUtil::calculateCheckSum(FileUtil::Sha256, target) == FileUtil::calculateCheckSum(FileUtil::Sha256, source);
+    run.clientPeakMiB = BenchMeasures::statusKiB("VmHWM:") / 1024;
+    QDir(folder).removeRecursively();
+    return run;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -354,13 +411,21 @@ int main(int argc, char *argv[])
                                          QStringLiteral("folder"));
     const QCommandLineOption keyOption(QStringLiteral("key"), QStringLiteral("Session key in hex (internal)."),
                                        QStringLiteral("hex"));
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("The fake's data folder (internal)."),
+                                        QStringLiteral("folder"));
+    const QCommandLineOption safesOption(QStringLiteral("large-safes"),
+                                         QStringLiteral("Safes for the large files (internal)."), QStringLiteral("n"));
     const QCommandLineOption smallOption(QStringLiteral("small"), QStringLiteral("Files of the first upload."),
                                          QStringLiteral("n"), QStringLiteral("10000"));
     const QCommandLineOption filesOption(QStringLiteral("files"), QStringLiteral("Files of the full tree."),
                                          QStringLiteral("n"), QStringLiteral("100000"));
     const QCommandLineOption largeOption(QStringLiteral("large-mib"), QStringLiteral("Largest file in MiB."),
                                          QStringLiteral("n"), QStringLiteral("128"));
-    parser.addOptions({serveOption, keyOption, smallOption, filesOption, largeOption});
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"),
+                                          QStringLiteral("Rounds of the large files through each fake."),
+                                          QStringLiteral("n"), QStringLiteral("3"));
+    parser.addOptions(
+        {serveOption, keyOption, dataOption, safesOption, smallOption, filesOption, largeOption, roundsOption});
     parser.addHelpOption();
     parser.process(application);
 
@@ -376,7 +441,8 @@ int main(int argc, char *argv[])
             QTextStream(stderr) << message << Qt::endl;
     });
     if (parser.isSet(serveOption))
-        return serve(parser.value(serveOption), QByteArray::fromHex(parser.value(keyOption).toLatin1()));
+        return serve(parser.value(serveOption), QByteArray::fromHex(parser.value(keyOption).toLatin1()),
+                     parser.value(dataOption), parser.value(safesOption).toInt());
 
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
@@ -386,74 +452,98 @@ int main(int argc, char *argv[])
     ISyncher::registerMetaTypes();
     Syncher::ensureExcludePatternsLoaded();
 
-    QByteArray key(32, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), key.size() / 4);
-    QProcess server;
-    // The fake stores what it receives in temporary folders of its own and is killed at the end, so
-    // they are made inside this run's folder, which goes with the run.
-    const QString fakeTemp = home.filePath(QStringLiteral("fake-tmp"));
-    QDir().mkpath(fakeTemp);
-    QProcessEnvironment fakeEnvironment = QProcessEnvironment::systemEnvironment();
-    fakeEnvironment.insert(QStringLiteral("TMPDIR"), fakeTemp);
-    server.setProcessEnvironment(fakeEnvironment);
-    const QStringList ready = startFakeServiceChild(
-        server, {QStringLiteral("--serve"), home.path(), QStringLiteral("--key"), QString::fromLatin1(key.toHex())},
-        "bench_sync", 5);
-    if (ready.isEmpty())
-        return 1;
-    Bench bench(QStringLiteral("https://127.0.0.1:%1").arg(ready.at(0)), key, server.processId());
-    if (!bench.isReady()) {
-        QTextStream(stderr) << "bench_sync: no database or no safe list" << Qt::endl;
-        return 1;
-    }
-    QTextStream out(stdout);
-    int failures = 0;
-
-    // Large files, up and down, against one core of AES.
-    const double aes = opensslAesBytesPerSecond();
-    out << "openssl speed -evp aes-256-cbc, one core: " << fixed(aes / 1e6, 0) << " MB/s" << Qt::endl;
-    out << "size MiB | up MB/s | ratio | client CPU s | fake CPU s | client CPU s/GB | down MB/s | ratio | client CPU s "
-           "| fake CPU s | client CPU s/GB | identical | client peak MiB"
-        << Qt::endl;
     const qint64 largest = qMax(1, parser.value(largeOption).toInt());
     QList<qint64> sizes{qMin<qint64>(32, largest), largest};
     if (sizes.first() == sizes.last())
         sizes.removeLast();
-    for (qsizetype index = 0; index < sizes.size(); ++index) {
-        const qint64 mib = sizes.at(index);
-        const QString largeSafe = ready.at(3 + index);
-        const QString upFolder = home.filePath(QStringLiteral("up-%1").arg(mib));
-        const QString downFolder = home.filePath(QStringLiteral("down-%1").arg(mib));
-        QDir().mkpath(upFolder);
-        QDir().mkpath(downFolder);
-        const qint64 size = mib * 1024 * 1024;
-        const QString source = upFolder + QStringLiteral("/large-%1.bin").arg(mib);
-        if (!writeLargeFile(source, size))
+    const int rounds = qMax(1, parser.value(roundsOption).toInt());
+
+    QByteArray key(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), key.size() / 4);
+    // The fakes store what they receive in temporary folders of their own and are killed at the end,
+    // so they are made inside this run's folder, which goes with the run.
+    const QString fakeTemp = home.filePath(QStringLiteral("fake-tmp"));
+    QDir().mkpath(fakeTemp);
+    QProcessEnvironment fakeEnvironment = QProcessEnvironment::systemEnvironment();
+    fakeEnvironment.insert(QStringLiteral("TMPDIR"), fakeTemp);
+    // The fake in memory, and the one with a data folder.
+    const QStringList fakeNames{QStringLiteral("memory"), QStringLiteral("store")};
+    QProcess servers[2];
+    Bench::Fake fakes[2];
+    for (int which = 0; which < 2; ++which) {
+        QStringList arguments{QStringLiteral("--serve"),       home.filePath(fakeNames.at(which)),
+                              QStringLiteral("--key"),         QString::fromLatin1(key.toHex()),
+                              QStringLiteral("--large-safes"), QString::number(rounds * sizes.size())};
+        if (which == 1)
+            arguments << QStringLiteral("--data") << home.filePath(QStringLiteral("store-data"));
+        servers[which].setProcessEnvironment(fakeEnvironment);
+        fakes[which].ready = startFakeServiceChild(servers[which], arguments, "bench_sync", 5 + rounds * sizes.size());
+        if (fakes[which].ready.isEmpty())
             return 1;
-        // Each size its own safe and folder pair: the upload moves only this file, the download side starts empty.
-        const int upSetting = bench.addSetting(largeSafe, upFolder);
-        const SeriesCost up = bench.sync(upSetting);
-        const int downSetting = bench.addSetting(largeSafe, downFolder);
-        const SeriesCost down = bench.sync(downSetting);
-        const QString target = downFolder + QStringLiteral("/large-%1.bin").arg(mib);
-        const bool identical = up.finished && down.finished && up.failed == 0 && down.failed == 0 &&
-                               FileUtil::calculateCheckSum(FileUtil::Sha256, target) ==
-                                   FileUtil::calculateCheckSum(FileUtil::Sha256, source);
-        failures += identical ? 0 : 1;
-        const double gigabytes = size / 1e9;
-        const auto rate = [&](const SeriesCost &cost) { return cost.seconds > 0 ? size / cost.seconds : 0; };
-        out << QString::number(mib).rightJustified(8) << " | " << fixed(rate(up) / 1e6, 1).rightJustified(7) << " | "
-            << fixed(aes > 0 ? rate(up) / aes : 0, 2).rightJustified(5) << " | "
-            << fixed(up.clientCpu, 2).rightJustified(12) << " | " << fixed(up.fakeCpu, 2).rightJustified(10) << " | "
-            << fixed(up.clientCpu / gigabytes, 2).rightJustified(15) << " | "
-            << fixed(rate(down) / 1e6, 1).rightJustified(9) << " | "
-            << fixed(aes > 0 ? rate(down) / aes : 0, 2).rightJustified(5) << " | "
-            << fixed(down.clientCpu, 2).rightJustified(12) << " | " << fixed(down.fakeCpu, 2).rightJustified(10)
-            << " | " << fixed(down.clientCpu / gigabytes, 2).rightJustified(15) << " | "
-            << (identical ? "yes      " : "NO       ") << " | " << BenchMeasures::statusKiB("VmHWM:") / 1024 << Qt::endl;
-        QDir(upFolder).removeRecursively();
-        QDir(downFolder).removeRecursively();
+        fakes[which].pid = servers[which].processId();
     }
+    QTextStream out(stdout);
+    int failures = 0;
+
+    // Large files, up and down, against one core of AES; the rounds take turns between the two fakes.
+    const double aes = opensslAesBytesPerSecond();
+    out << "openssl speed -evp aes-256-cbc, one core: " << fixed(aes / 1e6, 0) << " MB/s" << Qt::endl;
+    out << "fake   | size MiB | up MB/s | ratio | client CPU s | fake CPU s | client CPU s/GB | down MB/s | ratio | "
+           "client CPU s | fake CPU s | client CPU s/GB | identical | client peak MiB"
+        << Qt::endl;
+    // The best rates of each fake and size, up and down.
+    QMap<QPair<int, qint64>, QPair<double, double>> best;
+    for (int round = 0; round < rounds; ++round) {
+        for (int which = 0; which < 2; ++which) {
+            Bench bench(fakes[which], key);
+            if (!bench.isReady()) {
+                QTextStream(stderr) << "bench_sync: no database or no safe list" << Qt::endl;
+                return 1;
+            }
+            for (qsizetype index = 0; index < sizes.size(); ++index) {
+                const qint64 mib = sizes.at(index);
+                const LargeRun run = runLarge(bench, fakes[which].largeSafe(int(round * sizes.size() + index)),
+                                              home.filePath(QStringLiteral("large")), mib);
+                failures += run.identical ? 0 : 1;
+                const qint64 size = mib * 1024 * 1024;
+                const double gigabytes = size / 1e9;
+                const auto rate = [&](const SeriesCost &cost) { return cost.seconds > 0 ? size / cost.seconds : 0; };
+                QPair<double, double> &top = best[{which, mib}];
+                top.first = qMax(top.first, rate(run.up));
+                top.second = qMax(top.second, rate(run.down));
+                out << fakeNames.at(which).leftJustified(6) << " | " << QString::number(mib).rightJustified(8) << " | "
+                    << fixed(rate(run.up) / 1e6, 1).rightJustified(7) << " | "
+                    << fixed(aes > 0 ? rate(run.up) / aes : 0, 2).rightJustified(5) << " | "
+                    << fixed(run.up.clientCpu, 2).rightJustified(12) << " | "
+                    << fixed(run.up.fakeCpu, 2).rightJustified(10) << " | "
+                    << fixed(run.up.clientCpu / gigabytes, 2).rightJustified(15) << " | "
+                    << fixed(rate(run.down) / 1e6, 1).rightJustified(9) << " | "
+                    << fixed(aes > 0 ? rate(run.down) / aes : 0, 2).rightJustified(5) << " | "
+                    << fixed(run.down.clientCpu, 2).rightJustified(12) << " | "
+                    << fixed(run.down.fakeCpu, 2).rightJustified(10) << " | "
+                    << fixed(run.down.clientCpu / gigabytes, 2).rightJustified(15) << " | "
+                    << (run.identical ? "yes      " : "NO       ") << " | " << run.clientPeakMiB << Qt::endl;
+            }
+        }
+    }
+    for (const qint64 mib : sizes) {
+        const QPair<double, double> memory = best.value({0, mib});
+        const QPair<double, double> stored = best.value({1, mib});
+        out << "best of " << rounds << ", " << mib << " MiB, store / memory: up " << fixed(stored.first / 1e6, 1)
+            << " / " << fixed(memory.first / 1e6, 1) << " MB/s = " << fixed(stored.first / memory.first, 2) << ", down "
+            << fixed(stored.second / 1e6, 1) << " / " << fixed(memory.second / 1e6, 1)
+            << " MB/s = " << fixed(stored.second / memory.second, 2) << Qt::endl;
+    }
+    out << "store peak " << BenchMeasures::statusKiB("VmHWM:", fakes[1].pid) / 1024 << " MiB" << Qt::endl;
+    servers[1].kill();
+    servers[1].waitForFinished();
+
+    Bench bench(fakes[0], key);
+    if (!bench.isReady()) {
+        QTextStream(stderr) << "bench_sync: no database or no safe list" << Qt::endl;
+        return 1;
+    }
+    QProcess &server = servers[0];
 
     // Many small files: the first upload, then runs without changes, at the small and the full count.
     const int small = qMax(1, parser.value(smallOption).toInt());
@@ -462,12 +552,12 @@ int main(int argc, char *argv[])
     QDir().mkpath(tree);
     if (!growTree(tree, 0, small))
         return 1;
-    int treeSetting = bench.addSetting(ready.at(2), tree);
+    int treeSetting = bench.addSetting(fakes[0].treeSafe(), tree);
     const double bare = bench.bareRequests(small);
     const SeriesCost firstUpload = bench.sync(treeSetting);
     failures += firstUpload.finished && firstUpload.failed == 0 ? 0 : 1;
-    out << "first upload of " << small << " small files: " << fixed(small / firstUpload.seconds, 0)
-        << " files/s; " << small << " bare requests: " << fixed(small / bare, 0) << " requests/s; ratio "
+    out << "first upload of " << small << " small files: " << fixed(small / firstUpload.seconds, 0) << " files/s; "
+        << small << " bare requests: " << fixed(small / bare, 0) << " requests/s; ratio "
         << fixed(firstUpload.seconds / bare, 2) << " (client CPU " << fixed(firstUpload.clientCpu, 1) << " s, fake CPU "
         << fixed(firstUpload.fakeCpu, 1) << " s, done " << firstUpload.done << ", failed " << firstUpload.failed << ")"
         << Qt::endl;
@@ -490,8 +580,7 @@ int main(int argc, char *argv[])
         const long peak = BenchMeasures::statusKiB("VmHWM:");
         out << "no-change sync of " << files << " files: " << fixed(bestSync, 0) << " ms, find " << fixed(bestFind, 0)
             << " ms, ratio " << fixed(bestSync / bestFind, 2) << "; client peak " << peak / 1024 << " MiB, "
-            << fixed(double(peak - before) / files, 2) << " KiB per file above the size before the runs"
-            << Qt::endl;
+            << fixed(double(peak - before) / files, 2) << " KiB per file above the size before the runs" << Qt::endl;
     };
     noChange(small);
     if (all > small) {
@@ -499,12 +588,12 @@ int main(int argc, char *argv[])
         const QString full = home.filePath(QStringLiteral("full"));
         if (!QDir().mkpath(full) || !growTree(full, 0, all))
             return 1;
-        treeSetting = bench.addSetting(ready.at(2), full);
+        treeSetting = bench.addSetting(fakes[0].treeSafe(), full);
         if (!bench.storeCompleteState(treeSetting))
             return 1;
         noChange(all);
     }
-    out << "fake peak " << BenchMeasures::statusKiB("VmHWM:", server.processId()) / 1024 << " MiB" << Qt::endl;
+    out << "memory fake peak " << BenchMeasures::statusKiB("VmHWM:", server.processId()) / 1024 << " MiB" << Qt::endl;
     server.kill();
     server.waitForFinished();
     if (failures)

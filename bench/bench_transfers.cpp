@@ -41,10 +41,11 @@ int serve(const QString &folder, const QByteArray &key)
         QTextStream(stderr) << service.errorString() << Qt::endl;
         return 1;
     }
-    service.fileSafes().setSessionKey(key);
+    const FakeService::DirectLogin login = service.logInDirectly(key);
     const QString safeId = service.fileSafes().addSafe(QStringLiteral("PRIVATE"), QStringLiteral("bench"));
     QTextStream(stdout) << "READY " << service.port() << ' ' << service.certificates().caCertificatePath() << ' '
-                        << service.fileSafes().rootFolderId(safeId) << Qt::endl;
+                        << service.fileSafes().rootFolderId(safeId) << ' ' << login.sessionId << ' ' << login.xsrfToken
+                        << Qt::endl;
     return QCoreApplication::exec();
 }
 
@@ -143,11 +144,11 @@ int main(int argc, char *argv[])
     QProcess server;
     const QStringList ready = startFakeServiceChild(
         server, {QStringLiteral("--serve"), folder.path(), QStringLiteral("--key"), QString::fromLatin1(key.toHex())},
-        "bench_transfers", 3);
+        "bench_transfers", 5);
     if (ready.isEmpty())
         return 1;
     LoopbackSession session(QStringLiteral("https://127.0.0.1:%1").arg(ready.at(0)));
-    session.setSessionKey(key);
+    session.adoptServerSession(ready.at(3).toLatin1(), ready.at(4).toLatin1(), key);
     FilesafeRI files(&session, nullptr);
     const QString rootId = ready.at(2);
 
@@ -200,7 +201,8 @@ int main(int argc, char *argv[])
             << QString::number(downSeconds > 0 ? megabytes / downSeconds : 0, 'f', 1).rightJustified(13) << " | "
             << (identical ? "yes" : "NO ") << "       | " << QString::number(peakAfterUpload / 1024).rightJustified(10)
             << " / " << QString::number(peakResidentKiB() / 1024).rightJustified(4) << " | "
-            << QString::number(BenchMeasures::statusKiB("VmHWM:", server.processId()) / 1024).rightJustified(13) << Qt::endl;
+            << QString::number(BenchMeasures::statusKiB("VmHWM:", server.processId()) / 1024).rightJustified(13)
+            << Qt::endl;
         QFile::remove(source);
         QFile::remove(target);
     }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The user's local service: the fake service run from a private folder that keeps its certificates and the
-# one local account across starts.
+# The user's local service: the program kelvara-local-service over its data folder, which keeps the
+# certificates and the accounts with their safes, files and passwords across starts.
 #
 #   local-service.sh start PROGRAM   prepares the folder (prints a new account's password once), writes the CA
-#                                    bundle for the client and starts PROGRAM (build/bin/fake_service) in the
-#                                    background; exits 3 when a local service of this folder is running already
+#                                    bundle for the client and starts PROGRAM (build/bin/kelvara-local-service)
+#                                    in the background; exits 3 when a local service of this folder runs already
 #   local-service.sh stop            stops the local service started from this folder
 #   local-service.sh select-server   makes the client use the built-in "CUSTOM" server, https://127.0.0.1:8443,
 #                                    unless the client's settings already name a server
@@ -38,21 +38,21 @@ local_service_start() {
         echo "The local service runs already (pid $pid, log $local_service_log)."
         return 3
     fi
-    # The folder, the bundle and the log are the user's alone (the service gets that mask too); the
-    # caller's own mask stays as it is.
+    # The folder, the bundle, the log and the pid file are the user's alone (the service keeps its own
+    # files so whatever the mask); the caller's own mask stays as it is.
     (
         umask 077
-        "$program" --local-service "$local_service_folder" --prepare-only || exit 1
+        "$program" --data "$local_service_folder" --prepare-only || exit 1
         local system_bundle=/etc/ssl/certs/ca-certificates.crt
         { [[ -r "$system_bundle" ]] && cat "$system_bundle"; cat "$local_service_folder/certificates/ca.pem"; } \
             >"$local_service_bundle.new" && mv "$local_service_bundle.new" "$local_service_bundle" &&
             : >"$local_service_log"
     ) || return 1
 
-    (umask 077 && exec "$program" --local-service "$local_service_folder" --port "$local_service_port") \
+    (umask 077 && exec "$program" --data "$local_service_folder" --port "$local_service_port") \
         >"$local_service_log" 2>&1 &
     pid=$!
-    echo "$pid" >"$local_service_pid_file"
+    (umask 077 && echo "$pid" >"$local_service_pid_file")
     for _ in $(seq 100); do
         if grep -q '^Listening on' "$local_service_log"; then
             echo "Local service: $(grep -m1 '^Listening on' "$local_service_log" | cut -d';' -f1 | cut -c14-)" \
@@ -108,7 +108,7 @@ if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
     # As strict as run.sh, which sources the functions.
     set -euo pipefail
     case "${1:-}" in
-    start) local_service_start "${2:?the fake service program}" ;;
+    start) local_service_start "${2:?the kelvara-local-service program}" ;;
     stop) local_service_stop ;;
     select-server) local_service_select_server ;;
     *)

@@ -7,7 +7,7 @@ bash scripts/install-deps.sh
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_BUILD_TESTS=OFF
 source scripts/local-service.sh
 status=0
-local_service_start build/bin/fake_service || status=$?
+local_service_start build/bin/kelvara-local-service || status=$?
 if ((status == 0)); then
     trap local_service_stop EXIT
 elif ((status != 3)); then

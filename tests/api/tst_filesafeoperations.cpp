@@ -50,6 +50,7 @@ private slots:
     {
         fixture = std::make_unique<ServiceFixture>();
         QVERIFY2(fixture->isReady(), qPrintable(fixture->errorString()));
+        fixture->logInWithKey();
         files = new FilesafeRI(&fixture->session(), this);
     }
 

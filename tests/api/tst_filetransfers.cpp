@@ -128,8 +128,7 @@ private slots:
         key = QByteArray(32, Qt::Uninitialized);
         for (char &byte : key)
             byte = char(QRandomGenerator::global()->bounded(256));
-        fixture->session().setSessionKey(key);
-        store().setSessionKey(key);
+        fixture->logInWithKey(key);
         fixture->service().clearScripts();
         fixture->service().clearReceivedRequests();
         folder = std::make_unique<QTemporaryDir>();

@@ -37,6 +37,7 @@ private slots:
         createClientConfig();
         m_fixture = std::make_unique<ServiceFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->errorString()));
+        m_fixture->logInWithKey();
     }
 
     void init()

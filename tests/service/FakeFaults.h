@@ -5,8 +5,7 @@
 
 #include <optional>
 
-// The kinds of request a fault can be aimed at; Any matches every request.
-enum class FakeRequestKind { Any, SafeList, ObjectList, CreateFolder, Upload, Download, Move, Delete, Other };
+#include "FakeRequestKind.h"
 
 // A failure the fake answers with in place of the service's own answer; the request then changes nothing.
 struct FakeFault

@@ -89,6 +89,7 @@ private:
     std::unique_ptr<QTemporaryDir> folder;
     QString safeId;
     QString rootId;
+    FakeService::DirectLogin login;
 
     FakeService &service() { return fixture->service(); }
     FakeFileSafes &store() { return service().fileSafes(); }
@@ -117,8 +118,7 @@ private:
         return awaitOneResult<FilesafeObjectsTO>(
             [&](Callback<FilesafeObjectsTO> callback) { files->createDir(destination, name, callback); });
     }
-    EmptyResult moveFile(const QString &id, const QString &name, const QString &newParent,
-                         const QString &destinationId)
+    EmptyResult moveFile(const QString &id, const QString &name, const QString &newParent, const QString &destinationId)
     {
         const FakeObject moved = *store().object(id);
         const QString oldName = moved.path.section('/', -1);
@@ -145,9 +145,11 @@ private:
             [&](Callback<FilesafeObjectsTO> callback) { files->getObjects(safeId, "/", 0, "any", callback); });
     }
 
+    // With the logged-in session's cookie and token, as the client sends them.
     QByteArray requestHead(const QByteArray &method, const QString &path)
     {
-        return method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        return method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: JSESSIONID=" + login.sessionId +
+               "\r\nX-XSRF-TOKEN: " + login.xsrfToken + "\r\n";
     }
 
 private slots:
@@ -156,9 +158,7 @@ private slots:
         fixture = std::make_unique<ServiceFixture>();
         QVERIFY2(fixture->isReady(), qPrintable(fixture->errorString()));
         files = new FilesafeRI(&fixture->session(), this);
-        const QByteArray key = randomBytes(32);
-        fixture->session().setSessionKey(key);
-        store().setSessionKey(key);
+        login = fixture->logInWithKey(randomBytes(32));
     }
 
     void init()
@@ -226,10 +226,10 @@ private slots:
         QTest::addColumn<QString>("access");
         QTest::addColumn<QString>("operation");
         QTest::addColumn<bool>("allowed");
-        const QStringList operations{"list", "download", "create folder", "upload new", "upload over", "move",
-                                     "delete"};
-        const QMap<QString, QString> needs{{"list", "r"},        {"download", "r"},    {"create folder", "c"},
-                                           {"upload new", "c"},  {"upload over", "u"}, {"move", "cd"},
+        const QStringList operations{"list",        "download", "create folder", "upload new",
+                                     "upload over", "move",     "delete"};
+        const QMap<QString, QString> needs{{"list", "r"},       {"download", "r"},    {"create folder", "c"},
+                                           {"upload new", "c"}, {"upload over", "u"}, {"move", "cd"},
                                            {"delete", "d"}};
         for (const QString access : {"rcud", "r", "rc", "ru", "rd", "rcd", "cud"}) {
             for (const QString &operation : operations) {

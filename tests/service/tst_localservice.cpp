@@ -10,32 +10,19 @@
 #include "CaBundle.h"
 #include "ClientConfig.h"
 #include "ConfigManager.h"
+#include "LocalServiceProcess.h"
 #include "LocalServiceState.h"
 #include "LoginFixture.h"
+#include "TestCertificates.h"
+
+using namespace ServiceFiles;
 
 namespace {
 const QString accountName = QStringLiteral("tester");
 
-int modeOf(const QString &path)
-{
-    struct stat status;
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
 } // namespace
 
-// The local service as scripts/run.sh starts it (scripts/local-service.sh over the fake_service program),
+// The local service as scripts/run.sh starts it (scripts/local-service.sh over kelvara-local-service),
 // for a user whose HOME is a fresh folder; the client side logs in over HTTPS trusting only the CA bundle
 // the script writes, the way the program does with SSL_CERT_FILE.
 class TestLocalService : public QObject
@@ -72,7 +59,7 @@ private:
         return script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
     }
 
-    int startService() { return runScript({QStringLiteral("start"), QStringLiteral(KELVARA_FAKE_SERVICE_PROGRAM)}); }
+    int startService() { return runScript({QStringLiteral("start"), QStringLiteral(KELVARA_LOCAL_SERVICE_PROGRAM)}); }
 
     QString storedPassword() const
     {
@@ -104,11 +91,7 @@ private:
 private slots:
     void initTestCase()
     {
-        static ConfigManager builtIn;
-        builtIn.load(QStringLiteral(":/config.json"));
-        ClientConfig::create(&builtIn);
-        registerTwoFactorMetaTypes();
-        qRegisterMetaType<ILoginRI::Step>("ILoginRI::Step");
+        LocalServiceProcess::prepareClientProcess();
         QVERIFY(home.isValid());
         port = unusedLoopbackPort();
         QVERIFY(port != 0);
@@ -126,9 +109,11 @@ private slots:
         QVERIFY2(output.contains(statePath(QStringLiteral("password"))), qPrintable(output));
         QVERIFY2(output.contains(password), qPrintable(output));
         QCOMPARE(modeOf(stateFolder()), 0700);
-        QCOMPARE(modeOf(statePath(QStringLiteral("password"))), 0600);
-        QCOMPARE(modeOf(statePath(QStringLiteral("account.json"))), 0600);
-        QCOMPARE(modeOf(statePath(QStringLiteral("certificates/server.key"))), 0600);
+        for (const char *folder : {"certificates", "contents"})
+            QCOMPARE(modeOf(statePath(QLatin1String(folder))), 0700);
+        for (const char *file : {"password", "store.db", "certificates/server.key", "certificates/ca.pem",
+                                 "service.log", "service.pid", "ca-bundle.pem"})
+            QVERIFY2(modeOf(statePath(QLatin1String(file))) == 0600, file);
         // The service writes its log without the password, which only the terminal saw.
         QVERIFY(!contentOf(statePath(QStringLiteral("service.log"))).contains(password.toUtf8()));
         QVERIFY(portAccepts());
@@ -184,7 +169,6 @@ private slots:
         QVERIFY(!portAccepts());
         QVERIFY(!QFile::exists(statePath(QStringLiteral("service.pid"))));
         const QString password = storedPassword();
-        const QByteArray account = contentOf(statePath(QStringLiteral("account.json")));
         const QByteArray ca = contentOf(statePath(QStringLiteral("certificates/ca.pem")));
         const QByteArray server = contentOf(statePath(QStringLiteral("certificates/server.pem")));
 
@@ -192,7 +176,6 @@ private slots:
         QVERIFY2(!output.contains(QStringLiteral("Created")), qPrintable(output));
         QVERIFY(!output.contains(password));
         QCOMPARE(storedPassword(), password);
-        QCOMPARE(contentOf(statePath(QStringLiteral("account.json"))), account);
         QCOMPARE(contentOf(statePath(QStringLiteral("certificates/ca.pem"))), ca);
         QCOMPARE(contentOf(statePath(QStringLiteral("certificates/server.pem"))), server);
         const EmptyResult result = logIn(password);
@@ -219,15 +202,29 @@ private slots:
         QVERIFY2(result.isSuccess(), qPrintable(result.message()));
     }
 
-    void incompleteAccountIsReported()
+    // The service keeps the account in its store: the password file is for the user alone.
+    void accountOutlivesItsPasswordFile()
     {
         QCOMPARE(runScript({QStringLiteral("stop")}), 0);
-        const QByteArray password = contentOf(statePath(QStringLiteral("password")));
-        QVERIFY(writeFile(statePath(QStringLiteral("password")), QByteArray()));
+        const QString password = storedPassword();
+        QVERIFY(QFile::remove(statePath(QStringLiteral("password"))));
+        QCOMPARE(startService(), 0);
+        QVERIFY2(!output.contains(QStringLiteral("Created")), qPrintable(output));
+        const EmptyResult result = logIn(password);
+        QVERIFY2(result.isSuccess(), qPrintable(result.message()));
+    }
+
+    // A store the service cannot use: the script reports the service's own message and starts nothing.
+    void unusableStoreIsReported()
+    {
+        QCOMPARE(runScript({QStringLiteral("stop")}), 0);
+        const QString store = statePath(QStringLiteral("store.db"));
+        const QByteArray kept = contentOf(store);
+        QVERIFY(writeFile(store, QByteArray(8192, 'x')));
         QCOMPARE(startService(), 1);
-        QVERIFY2(output.contains(QStringLiteral("incomplete")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("is damaged")), qPrintable(output));
         QVERIFY(!portAccepts());
-        QVERIFY(writeFile(statePath(QStringLiteral("password")), password));
+        QVERIFY(writeFile(store, kept));
     }
 
     void certificatesUsableWhileValidAndMatching()

@@ -28,10 +28,6 @@ public:
     explicit SyncherExecutionRig(const QString &remoteDir = QStringLiteral("/"), const QString &safeType = "TEAMSAFE")
         : SyncherRig(remoteDir, safeType)
     {
-        QByteArray key(32, Qt::Uninitialized);
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(key.data()), key.size() / 4);
-        service->session().setSessionKey(key);
-        fake().setSessionKey(key);
         safe.safeId = safeId;
         safe.safeType = safeType;
         safe.safeName = QStringLiteral("Team");

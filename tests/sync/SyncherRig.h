@@ -39,6 +39,8 @@ public:
         const qint64 user = logIn(database.get(), QStringLiteral("alice"));
         useFreshKey(user);
         service = std::make_unique<ServiceFixture>();
+        // The file safes answer a logged-in session only.
+        service->logInWithKey();
         files = std::make_unique<FilesafeRI>(&service->session(), nullptr);
         objects = std::make_unique<FileObjectDao>(database.get());
         histories = std::make_unique<SyncHistoryDao>(database.get());

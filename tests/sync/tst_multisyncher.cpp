@@ -247,6 +247,7 @@ private slots:
     {
         service = std::make_unique<ServiceFixture>();
         QVERIFY2(service->isReady(), qPrintable(service->errorString()));
+        service->logInWithKey();
         LockPolicy::install(&lockPolicy);
     }
 

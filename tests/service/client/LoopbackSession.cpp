@@ -1,5 +1,9 @@
 #include "LoopbackSession.h"
 
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QUrl>
+
 LoopbackSession::LoopbackSession(const QString &baseUrl, QObject *parent)
     : ISession(parent), m_baseUrl(baseUrl), m_manager(new QNetworkAccessManager),
       m_sslConfiguration(QSslConfiguration::defaultConfiguration())
@@ -28,6 +32,14 @@ void LoopbackSession::resetSession(bool)
     if (m_manager)
         m_manager->deleteLater();
     m_manager = new QNetworkAccessManager;
+}
+
+void LoopbackSession::adoptServerSession(const QByteArray &sessionId, const QByteArray &xsrfToken,
+                                         const QByteArray &key)
+{
+    m_manager->cookieJar()->setCookiesFromUrl({QNetworkCookie("JSESSIONID", sessionId)}, QUrl(m_baseUrl));
+    m_xsrfToken = xsrfToken;
+    m_sessionKey = key;
 }
 
 void LoopbackSession::trustCaCertificate(const QSslCertificate &certificate)

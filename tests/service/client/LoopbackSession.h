@@ -47,6 +47,10 @@ public:
     using ISession::resetSession;
     void resetSession(bool deleteCookies) override;
 
+    // Takes a server session over as a login would leave it: its cookie in the jar, its XSRF token
+    // and its transfer key.
+    void adoptServerSession(const QByteArray &sessionId, const QByteArray &xsrfToken, const QByteArray &key);
+
     // Adds a CA to the process default TLS configuration; create sessions afterwards.
     static void trustCaCertificate(const QSslCertificate &certificate);
 

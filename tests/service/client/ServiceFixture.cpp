@@ -3,6 +3,7 @@
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 
+#include <QRandomGenerator>
 #include <QTcpServer>
 
 ServiceFixture::ServiceFixture()
@@ -18,6 +19,20 @@ ServiceFixture::ServiceFixture()
     LoopbackSession::trustCaCertificate(m_service.certificates().caCertificate());
     m_session = std::make_unique<LoopbackSession>(m_service.baseUrl());
     m_ready = true;
+}
+
+FakeService::DirectLogin ServiceFixture::logInWithKey(const QByteArray &key)
+{
+    const FakeService::DirectLogin login = m_service.logInDirectly(key);
+    m_session->adoptServerSession(login.sessionId, login.xsrfToken, key);
+    return login;
+}
+
+QByteArray ServiceFixture::randomKey()
+{
+    QByteArray key(32, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(key.data()), key.size() / 4);
+    return key;
 }
 
 quint16 unusedLoopbackPort()

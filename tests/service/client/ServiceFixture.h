@@ -22,6 +22,11 @@ public:
     QString errorString() const { return m_service.errorString(); }
     FakeService &service() { return m_service; }
     LoopbackSession &session() { return *m_session; }
+    // Logs the session in without the login steps, with the key as its transfer key: the service keeps
+    // a logged-in session for it, and the session carries that session's cookie and XSRF token.
+    FakeService::DirectLogin logInWithKey(const QByteArray &key = randomKey());
+    // 32 random bytes, as a login's transfer key.
+    static QByteArray randomKey();
 
 private:
     QTemporaryDir m_folder;

@@ -4,15 +4,21 @@
 
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 // The connection brings a body in pieces of a few kilobytes; the worker is woken for a mebibyte at a
 // time, and at most this much may wait for it before the service's thread waits in turn.
 constexpr qsizetype handOverSize = 1024 * 1024;
 constexpr qint64 maxQueued = 8 * 1024 * 1024;
+// A durable sink asks the system to write the file out in steps of this size while it grows, so little
+// is left to wait for at the end.
+constexpr qint64 writeBackStep = 2 * 1024 * 1024;
 } // namespace
 
-FakeUploadSink::FakeUploadSink(const QString &partPath, const QByteArray &key, const QByteArray &ivText)
-    : m_partPath(partPath), m_part(partPath)
+FakeUploadSink::FakeUploadSink(const QString &partPath, const QByteArray &key, const QByteArray &ivText, bool durable)
+    : m_partPath(partPath), m_part(partPath), m_durable(durable)
 {
     static const QRegularExpression ivForm(QStringLiteral("^[0-9a-fA-F]{32}$"));
     m_failed = !ivForm.match(QString::fromLatin1(ivText)).hasMatch() ||
@@ -81,6 +87,17 @@ void FakeUploadSink::take(const QByteArray &cipherText)
     m_failed = !m_cipher.update(cipherText, m_plain) || m_part.write(m_plain) != m_plain.size();
     m_hash.addData(m_plain);
     m_size += m_plain.size();
+    if (m_durable && m_size - m_writeBackStart >= writeBackStep)
+        startWriteBack();
+}
+
+void FakeUploadSink::startWriteBack()
+{
+    // Only a request to start writing; what it has not done by the end, finish() waits for.
+    if (!m_part.flush())
+        m_failed = true;
+    ::sync_file_range(m_part.handle(), m_writeBackStart, m_size - m_writeBackStart, SYNC_FILE_RANGE_WRITE);
+    m_writeBackStart = m_size;
 }
 
 void FakeUploadSink::stopWorker(bool discard)
@@ -104,16 +121,17 @@ bool FakeUploadSink::finish()
     }
     take(std::exchange(m_gathered, QByteArray()));
     QByteArray last;
-    m_failed = m_failed || !m_cipher.finish(last) || m_part.write(last) != last.size();
+    m_failed = m_failed || !m_cipher.finish(last) || m_part.write(last) != last.size() || !m_part.flush();
     m_hash.addData(last);
     m_size += last.size();
+    // The file holds every byte the digest took, or the upload failed.
+    m_failed = m_failed || m_part.size() != m_size || (m_durable && ::fdatasync(m_part.handle()) != 0);
     m_part.close();
     return !m_failed;
 }
 
 bool FakeUploadSink::moveTo(const QString &path)
 {
-    QFile::remove(path);
-    m_taken = QFile::rename(m_partPath, path);
+    m_taken = ::rename(QFile::encodeName(m_partPath).constData(), QFile::encodeName(path).constData()) == 0;
     return m_taken;
 }

@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "FakeService.h"
+#include "LocalService.h"
 
 void FakeAccountEndpoints::setInheritance(const QString &activationStatus, const QString &executionTime)
 {
@@ -13,7 +13,7 @@ void FakeAccountEndpoints::setInheritance(const QString &activationStatus, const
 
 QString FakeAccountEndpoints::featuresPath()
 {
-    return QStringLiteral("/api/gateway/desktop/passwordsafe/v%1/features").arg(FakeService::apiVersion);
+    return QStringLiteral("/api/gateway/desktop/passwordsafe/v%1/features").arg(LocalService::apiVersion);
 }
 
 QString FakeAccountEndpoints::wordListPath()
@@ -25,13 +25,13 @@ std::optional<FakeReply> FakeAccountEndpoints::replyFor(const ReceivedRequest &r
 {
     const QString &path = request.path;
     const QByteArray &method = request.method;
-    if (path == FakeService::syncApiPath(QStringLiteral("/account/getPrivateSpaceLocked")) && method == "GET")
+    if (path == LocalService::syncApiPath(QStringLiteral("/account/getPrivateSpaceLocked")) && method == "GET")
         return FakeReply::success(QJsonObject{{"privatespaceLocked", m_privateSpaceLocked}});
-    if (path == FakeService::syncApiPath(QStringLiteral("/statistics/receive")) && method == "POST")
+    if (path == LocalService::syncApiPath(QStringLiteral("/statistics/receive")) && method == "POST")
         return receiveStatistics(request);
-    if (path == FakeService::syncApiPath(QStringLiteral("/inheritance/loadInheritanceInfo")) && method == "GET")
+    if (path == LocalService::syncApiPath(QStringLiteral("/inheritance/loadInheritanceInfo")) && method == "GET")
         return inheritanceInfo();
-    if (path == FakeService::syncApiPath(QStringLiteral("/inheritance/cancelInheritance")) && method == "DELETE") {
+    if (path == LocalService::syncApiPath(QStringLiteral("/inheritance/cancelInheritance")) && method == "DELETE") {
         if (m_inheritanceStatus == QLatin1String("TRIGGERED")) {
             m_inheritanceStatus = QStringLiteral("READY");
             m_executionTime.clear();

@@ -5,11 +5,13 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include "FakeService.h"
 #include "FakeTransportCipher.h"
+#include "LocalService.h"
+#include "ServiceStore.h"
 
 namespace {
 const QByteArray ivHeader = QByteArrayLiteral("X-Transport-IV");
+const QString nextIdCounter = QStringLiteral("next_password_id");
 
 FakeReply notFound()
 {
@@ -97,23 +99,82 @@ std::optional<FakePasswordEntry> readContent(const QByteArray &plain)
 
 FakePasswords::FakePasswords()
 {
-    m_safes.append(FakePasswordSafe{QStringLiteral("PRIVATE"), defaultPrivateSafeId, {}, {}});
+    m_safes.append(FakePasswordSafe{QStringLiteral("PRIVATE"), defaultPrivateSafeId, {}, {}, QString()});
 }
 
 QString FakePasswords::syncApiRoot()
 {
-    return FakeService::syncApiPath(QStringLiteral("/passwords"));
+    return LocalService::syncApiPath(QStringLiteral("/passwords"));
 }
 
 QString FakePasswords::gatewayRoot()
 {
-    return QStringLiteral("/api/gateway/desktop/passwordsafe/v%1").arg(FakeService::apiVersion);
+    return QStringLiteral("/api/gateway/desktop/passwordsafe/v%1").arg(LocalService::apiVersion);
+}
+
+void FakePasswords::persistTo(ServiceStore *store)
+{
+    m_safes = store->passwordSafes();
+    m_nextId = int(qMax<qint64>(m_nextId, store->counter(nextIdCounter).value_or(0)));
+    // An id is never handed out twice, whatever the counter says.
+    for (const FakePasswordSafe &safe : std::as_const(m_safes)) {
+        for (int id : safe.passwords.keys() + safe.categories.keys())
+            m_nextId = qMax(m_nextId, id + 1);
+    }
+    m_store = store;
+}
+
+int FakePasswords::nextId()
+{
+    const int id = m_nextId++;
+    if (m_store)
+        m_store->saveCounter(nextIdCounter, m_nextId);
+    return id;
+}
+
+void FakePasswords::keep(const FakePasswordSafe &safe, const FakePasswordEntry &entry)
+{
+    if (m_store)
+        m_store->savePassword(safe, entry);
+}
+
+void FakePasswords::keep(const FakePasswordSafe &safe, const FakePasswordCategory &category)
+{
+    if (m_store)
+        m_store->saveCategory(safe, category);
 }
 
 FakePasswordSafe &FakePasswords::addTeamSafe(int safeId)
 {
-    m_safes.append(FakePasswordSafe{QStringLiteral("TEAM"), safeId, {}, {}});
+    return addSafe(QStringLiteral("TEAM"), safeId, QString());
+}
+
+FakePasswordSafe &FakePasswords::addSafe(const QString &type, int safeId, const QString &owner)
+{
+    m_safes.append(FakePasswordSafe{type, safeId, {}, {}, owner});
+    if (m_store)
+        m_store->savePasswordSafe(m_safes.last());
     return m_safes.last();
+}
+
+FakePasswordSafe *FakePasswords::safeFor(const QString &type, int safeId, const FakeCaller &caller)
+{
+    FakePasswordSafe *found = safe(type, safeId);
+    return found && (found->owner.isEmpty() || found->owner == caller.account) ? found : nullptr;
+}
+
+FakePasswordSafe *FakePasswords::privateSafeOf(const FakeCaller &caller)
+{
+    FakePasswordSafe *shared = nullptr;
+    for (FakePasswordSafe &candidate : m_safes) {
+        if (candidate.type != QLatin1String("PRIVATE"))
+            continue;
+        if (!candidate.owner.isEmpty() && candidate.owner == caller.account)
+            return &candidate;
+        if (candidate.owner.isEmpty() && !shared)
+            shared = &candidate;
+    }
+    return shared;
 }
 
 FakePasswordSafe *FakePasswords::safe(const QString &type, int safeId)
@@ -130,6 +191,7 @@ int FakePasswords::addCategory(FakePasswordSafe &safe, const QString &name)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const int id = nextId();
     safe.categories.insert(id, FakePasswordCategory{id, 1, name, now, now});
+    keep(safe, safe.categories.value(id));
     return id;
 }
 
@@ -139,6 +201,7 @@ int FakePasswords::addPassword(FakePasswordSafe &safe, FakePasswordEntry entry)
         entry.id = nextId();
     entry.created = entry.modified = QDateTime::currentDateTimeUtc();
     safe.passwords.insert(entry.id, entry);
+    keep(safe, entry);
     return entry.id;
 }
 
@@ -151,8 +214,7 @@ bool FakePasswords::isGatewayPasswordPath(const QString &path)
             rest.startsWith(QLatin1String("/passwords")));
 }
 
-std::optional<FakeReply> FakePasswords::replyFor(const ReceivedRequest &request, bool loggedIn,
-                                                 const QByteArray &sessionKey)
+std::optional<FakeReply> FakePasswords::replyFor(const ReceivedRequest &request, const FakeCaller &caller)
 {
     QString rest;
     bool gateway = false;
@@ -164,37 +226,46 @@ std::optional<FakeReply> FakePasswords::replyFor(const ReceivedRequest &request,
     } else {
         return std::nullopt;
     }
-    if (!loggedIn || sessionKey.size() != FakeTransportCipher::keyLength)
+    if (!caller.loggedIn || caller.key.size() != FakeTransportCipher::keyLength)
         return FakeReply::errorEnvelope(QStringLiteral("NotLoggedIn"), 10401, 401);
-    return gateway ? gatewayReply(request, rest, sessionKey) : syncApiReply(request, rest, sessionKey);
+    return gateway ? gatewayReply(request, rest, caller) : syncApiReply(request, rest, caller);
 }
 
 // ---- sync API ----
 
 std::optional<FakeReply> FakePasswords::syncApiReply(const ReceivedRequest &request, const QString &rest,
-                                                     const QByteArray &key)
+                                                     const FakeCaller &caller)
 {
     const QStringList parts = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     const QByteArray &method = request.method;
+    const QByteArray &key = caller.key;
+    FakePasswordSafe *safe = privateSafeOf(caller);
+    if (!safe)
+        return notFound();
     if (parts.isEmpty()) {
         if (method == "GET")
-            return syncList();
+            return syncList(*safe);
         if (method == "POST")
-            return syncStore(body, key, std::nullopt, false);
+            return syncStore(*safe, body, key, std::nullopt, false);
     } else if (parts.size() == 1 && parts.first() == QLatin1String("withNewCategory") && method == "POST") {
-        return syncStore(body, key, std::nullopt, true);
+        return syncStore(*safe, body, key, std::nullopt, true);
     } else if (parts.size() == 1 && number(parts.first())) {
         const int id = *number(parts.first());
         if (method == "GET")
-            return syncOne(id, key);
+            return syncOne(*safe, id, key);
         if (method == "PUT")
-            return syncStore(body, key, id, false);
-        if (method == "DELETE")
-            return privateSafe().passwords.remove(id) ? FakeReply::success() : notFound();
+            return syncStore(*safe, body, key, id, false);
+        if (method == "DELETE") {
+            if (!safe->passwords.remove(id))
+                return notFound();
+            if (m_store)
+                m_store->deletePassword(*safe, id);
+            return FakeReply::success();
+        }
     } else if (parts.size() == 2 && number(parts.at(1)) && method == "PUT" &&
                (parts.first() == QLatin1String("withNewCategory") || parts.first() == QLatin1String("newCategory"))) {
-        return syncStore(body, key, *number(parts.at(1)), true);
+        return syncStore(*safe, body, key, *number(parts.at(1)), true);
     }
     return notFound();
 }
@@ -207,9 +278,8 @@ QJsonObject FakePasswords::syncEntry(const FakePasswordEntry &entry) const
                        {"comment", entry.comment},        {"folderId", QString::number(folder)}};
 }
 
-FakeReply FakePasswords::syncList() const
+FakeReply FakePasswords::syncList(const FakePasswordSafe &safe) const
 {
-    const FakePasswordSafe &safe = m_safes.first();
     QJsonArray folders;
     for (const FakePasswordCategory &category : safe.categories)
         folders.append(QJsonObject{{"id", category.id}, {"name", category.name}, {"path", "/" + category.name}});
@@ -220,10 +290,10 @@ FakeReply FakePasswords::syncList() const
         QJsonObject{{"passwordsMax", m_passwordsMax}, {"categories", folders}, {"passwords", passwords}});
 }
 
-FakeReply FakePasswords::syncOne(int id, const QByteArray &key) const
+FakeReply FakePasswords::syncOne(const FakePasswordSafe &safe, int id, const QByteArray &key) const
 {
-    const auto found = m_safes.first().passwords.constFind(id);
-    if (found == m_safes.first().passwords.cend())
+    const auto found = safe.passwords.constFind(id);
+    if (found == safe.passwords.cend())
         return notFound();
     const QByteArray iv = freshIv();
     bool ok = false;
@@ -233,10 +303,9 @@ FakeReply FakePasswords::syncOne(int id, const QByteArray &key) const
                                           {"transportIv", QString::fromLatin1(iv.toHex())}});
 }
 
-FakeReply FakePasswords::syncStore(const QJsonObject &body, const QByteArray &key, std::optional<int> existingId,
-                                   bool mayCreateCategory)
+FakeReply FakePasswords::syncStore(FakePasswordSafe &safe, const QJsonObject &body, const QByteArray &key,
+                                   std::optional<int> existingId, bool mayCreateCategory)
 {
-    FakePasswordSafe &safe = privateSafe();
     for (const char *text : {"title", "username", "password", "transportIv", "url", "comment"}) {
         if (!body.value(QLatin1String(text)).isString())
             return refused(QStringLiteral("ValidationException"));
@@ -274,30 +343,33 @@ FakeReply FakePasswords::syncStore(const QJsonObject &body, const QByteArray &ke
     entry.url = body.value("url").toString();
     entry.comment = body.value("comment").toString();
     entry.categoryIds = folder ? QList<int>{folder} : QList<int>{};
-    if (existingId)
+    if (existingId) {
         safe.passwords.insert(entry.id, entry);
-    else
+        keep(safe, entry);
+    } else {
         entry.id = addPassword(safe, entry);
+    }
     return FakeReply::success(syncEntry(safe.passwords.value(entry.id)));
 }
 
 // ---- password gateway ----
 
 std::optional<FakeReply> FakePasswords::gatewayReply(const ReceivedRequest &request, const QString &rest,
-                                                     const QByteArray &key)
+                                                     const FakeCaller &caller)
 {
     // Empty segments count: "/passwords//12/345" names a safe without type.
     QStringList parts = rest.split(QLatin1Char('/'));
     parts.removeFirst();
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     if (parts == QStringList{QStringLiteral("quota")} && request.method == "GET") {
+        const FakePasswordSafe *own = privateSafeOf(caller);
         return FakeReply::success(
-            QJsonObject{{"passwordsUsed", int(privateSafe().passwords.size())}, {"passwordQuota", m_passwordQuota}});
+            QJsonObject{{"passwordsUsed", own ? int(own->passwords.size()) : 0}, {"passwordQuota", m_passwordQuota}});
     }
     if (parts.value(0) == QLatin1String("categories"))
-        return categoriesReply(request.method, parts.mid(1), body);
+        return categoriesReply(request.method, parts.mid(1), body, caller);
     if (parts.value(0) == QLatin1String("passwords"))
-        return passwordsReply(request, parts.mid(1), body, key);
+        return passwordsReply(request, parts.mid(1), body, caller);
     return std::nullopt;
 }
 
@@ -311,18 +383,19 @@ QJsonObject FakePasswords::gatewayCategory(const FakePasswordSafe &safe, const F
                        {"modifiedTimestamp", timestamp(category.modified)}};
 }
 
-FakeReply FakePasswords::categoriesReply(const QByteArray &method, const QStringList &parts, const QJsonObject &body)
+FakeReply FakePasswords::categoriesReply(const QByteArray &method, const QStringList &parts, const QJsonObject &body,
+                                         const FakeCaller &caller)
 {
     if (parts.isEmpty() && method == "POST") {
         const QJsonObject safeId = body.value("safeId").toObject();
-        FakePasswordSafe *target = safe(safeId.value("type").toString(), safeId.value("id").toInt(-1));
+        FakePasswordSafe *target = safeFor(safeId.value("type").toString(), safeId.value("id").toInt(-1), caller);
         if (!target || !body.value("categoryName").isString())
             return notFound();
         const int id = addCategory(*target, body.value("categoryName").toString());
         return FakeReply::success(gatewayCategory(*target, target->categories.value(id)));
     }
     FakePasswordSafe *target =
-        parts.size() >= 2 && number(parts.at(1)) ? safe(parts.at(0), *number(parts.at(1))) : nullptr;
+        parts.size() >= 2 && number(parts.at(1)) ? safeFor(parts.at(0), *number(parts.at(1)), caller) : nullptr;
     if (!target)
         return notFound();
     if (parts.size() == 2 && method == "GET") {
@@ -341,10 +414,13 @@ FakeReply FakePasswords::categoriesReply(const QByteArray &method, const QString
         category.name = body.value("categoryName").toString();
         ++category.version;
         category.modified = QDateTime::currentDateTimeUtc();
+        keep(*target, category);
         return FakeReply::success(gatewayCategory(*target, category));
     }
     if (method == "DELETE") {
         target->categories.remove(*id);
+        if (m_store)
+            m_store->deleteCategory(*target, *id);
         return FakeReply::success();
     }
     return notFound();
@@ -380,9 +456,10 @@ FakeReply FakePasswords::gatewayAnswer(const QJsonObject &data, const QByteArray
 }
 
 FakeReply FakePasswords::passwordsReply(const ReceivedRequest &request, const QStringList &parts,
-                                        const QJsonObject &body, const QByteArray &key)
+                                        const QJsonObject &body, const FakeCaller &caller)
 {
     const QByteArray &method = request.method;
+    const QByteArray &key = caller.key;
     const bool carriesContent = (method == "POST" && parts.isEmpty()) || (method == "PUT" && parts.size() == 3);
     FakePasswordEntry received;
     if (carriesContent) {
@@ -403,14 +480,14 @@ FakeReply FakePasswords::passwordsReply(const ReceivedRequest &request, const QS
     FakePasswordSafe *target = nullptr;
     if (method == "POST" && parts.isEmpty()) {
         const QJsonObject safeId = body.value("safeId").toObject();
-        target = safe(safeId.value("type").toString(), safeId.value("id").toInt(-1));
+        target = safeFor(safeId.value("type").toString(), safeId.value("id").toInt(-1), caller);
         if (!target)
             return notFound();
         const int id = addPassword(*target, received);
         const QByteArray iv = freshIv();
         return gatewayAnswer(gatewayPassword(*target, target->passwords.value(id), key, iv), iv);
     }
-    target = parts.size() >= 2 && number(parts.at(1)) ? safe(parts.at(0), *number(parts.at(1))) : nullptr;
+    target = parts.size() >= 2 && number(parts.at(1)) ? safeFor(parts.at(0), *number(parts.at(1)), caller) : nullptr;
     if (!target)
         return notFound();
     if (parts.size() == 2 && method == "GET") {
@@ -437,11 +514,14 @@ FakeReply FakePasswords::passwordsReply(const ReceivedRequest &request, const QS
         received.created = stored.created;
         received.modified = QDateTime::currentDateTimeUtc();
         stored = received;
+        keep(*target, stored);
         const QByteArray iv = freshIv();
         return gatewayAnswer(gatewayPassword(*target, stored, key, iv), iv);
     }
     if (method == "DELETE") {
         target->passwords.remove(*id);
+        if (m_store)
+            m_store->deletePassword(*target, *id);
         return FakeReply::success();
     }
     return notFound();

@@ -11,10 +11,12 @@
 
 #include <optional>
 
+#include "FakeCaller.h"
 #include "FakeReply.h"
 #include "FakeSrpServer.h"
 
 struct ReceivedRequest;
+class ServiceStore;
 
 // One account of the fake, as the service keeps it: salt, verifier and the derived keys it checks
 // the user keys against, its second factors with their states, and its Tandrel chains by device.
@@ -47,6 +49,9 @@ public:
     FakeLoginAccount &addAccount(const QString &name, const QString &password, const QByteArray &salt,
                                  const QStringList &iterations = {QStringLiteral("1000")});
     FakeLoginAccount *account(const QString &name);
+    QStringList accountNames() const { return m_accounts.keys(); }
+    // Keeps the accounts in the store from now on, starting with those it holds.
+    void persistTo(ServiceStore *store);
 
     // The TAN that the next selection of a TAN method issues (upper-cased when checked); a random
     // six-digit one when none is set.
@@ -71,6 +76,12 @@ public:
     bool isLoggedIn(const QByteArray &sessionId) const;
     // The transfer key of that session while it is logged in (K zero-filled to 32 bytes); empty otherwise.
     QByteArray sessionKey(const QByteArray &sessionId) const;
+    // Who the session's requests come from.
+    FakeCaller caller(const QByteArray &sessionId) const;
+    void forgetSession(const QByteArray &sessionId) { m_sessions.remove(sessionId); }
+    // Logs the session in without the login steps, with the key as its transfer key, for tests whose
+    // client side only sets that key; its XSRF token.
+    QByteArray logInDirectly(const QByteArray &sessionId, const QByteArray &key, const QString &account = QString());
 
 private:
     enum class Stage { Created, Identified, PreAuthenticated, SelectMethod, AwaitingTan, LoggedIn };
@@ -109,4 +120,5 @@ private:
     bool m_upperCaseHex = false;
     FakeSrpServer::Exchange m_lastExchange;
     QByteArray m_loggedInKey;
+    ServiceStore *m_store = nullptr;
 };

@@ -6,7 +6,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "FakeService.h"
+#include "LocalService.h"
+#include "ServiceStore.h"
 
 namespace {
 const QString TandrelName = QStringLiteral("tandrel");
@@ -15,7 +16,7 @@ QByteArray randomBytes(int count)
 {
     QByteArray bytes(count, '\0');
     for (char &byte : bytes)
-        byte = char(QRandomGenerator::global()->bounded(256));
+        byte = char(QRandomGenerator::system()->bounded(256));
     return bytes;
 }
 
@@ -46,17 +47,24 @@ FakeReply data(const QJsonObject &object)
 
 QString FakeLogin::loginPath()
 {
-    return FakeService::syncApiPath(QStringLiteral("/auth/login"));
+    return LocalService::syncApiPath(QStringLiteral("/auth/login"));
 }
 
 QString FakeLogin::xsrfTokenPath()
 {
-    return FakeService::syncApiPath(QStringLiteral("/account/xsrfToken"));
+    return LocalService::syncApiPath(QStringLiteral("/account/xsrfToken"));
 }
 
 QString FakeLogin::logoutPath()
 {
-    return FakeService::syncApiPath(QStringLiteral("/account/logout"));
+    return LocalService::syncApiPath(QStringLiteral("/account/logout"));
+}
+
+void FakeLogin::persistTo(ServiceStore *store)
+{
+    m_store = store;
+    for (const FakeLoginAccount &stored : store->accounts())
+        m_accounts.insert(stored.name, stored);
 }
 
 FakeLoginAccount &FakeLogin::addAccount(const QString &name, const QString &password, const QByteArray &salt,
@@ -69,6 +77,8 @@ FakeLoginAccount &FakeLogin::addAccount(const QString &name, const QString &pass
     account.iterations = iterations;
     for (const QString &count : iterations)
         account.derivedKeys.insert(count, FakeSrpServer::pbkdf2(password, salt, count.toInt()));
+    if (m_store)
+        m_store->saveAccount(account);
     return m_accounts[account.name] = account;
 }
 
@@ -102,6 +112,24 @@ QByteArray FakeLogin::sessionKey(const QByteArray &sessionId) const
     QByteArray key = m_sessions.value(sessionId).exchange.K;
     key.append(QByteArray(32 - key.size(), '\0'));
     return key;
+}
+
+FakeCaller FakeLogin::caller(const QByteArray &sessionId) const
+{
+    if (!isLoggedIn(sessionId))
+        return FakeCaller();
+    return FakeCaller{true, m_sessions.value(sessionId).accountName, sessionKey(sessionId)};
+}
+
+QByteArray FakeLogin::logInDirectly(const QByteArray &sessionId, const QByteArray &key, const QString &account)
+{
+    Session &session = m_sessions[sessionId];
+    session = Session();
+    session.accountName = account.toLower();
+    session.exchange.K = key;
+    session.stage = Stage::LoggedIn;
+    session.xsrfToken = randomBytes(16).toHex();
+    return session.xsrfToken;
 }
 
 bool FakeLogin::refusesWithoutToken(const ReceivedRequest &request, const QByteArray &sessionId) const
@@ -324,8 +352,11 @@ FakeReply FakeLogin::conclude(const QJsonObject &body, Session &session, bool wi
         session.stage = Stage::Created;
         return data(QJsonObject{{"loginState", "EXPIRED"}});
     }
-    if (!newChain.isEmpty())
+    if (!newChain.isEmpty()) {
         known->tandrel.insert(session.deviceId, {newChain, deviceName});
+        if (m_store)
+            m_store->saveAccount(*known);
+    }
     session.stage = Stage::LoggedIn;
     m_loggedInKey = session.exchange.K;
     m_loggedInKey.append(QByteArray(32 - m_loggedInKey.size(), '\0'));

@@ -4,8 +4,9 @@
 #include <QSslKey>
 #include <QString>
 
-// A local test CA and a server certificate it signed, for 127.0.0.1 and "localhost", made fresh
-// with OpenSSL and written as PEM files ("ca.pem", "server.pem", "server.key") into a folder.
+// A local CA and a server certificate it signed, for 127.0.0.1 and "localhost", made fresh with
+// OpenSSL and written as PEM files ("ca.pem", "server.pem", "server.key") into a folder of the owner's
+// alone (0700, the files 0600).
 class TestCertificates
 {
 public:

@@ -95,14 +95,19 @@ QByteArray keyPem(EVP_PKEY *key)
     return QByteArray(data, static_cast<int>(length));
 }
 
-bool writeFile(const QString &path, const QByteArray &content, QFile::Permissions permissions)
+// The owner's alone from the moment it exists, whatever the process's mask; an older file of that
+// name is closed to others before it is written.
+bool writePrivateFile(const QString &path, const QByteArray &content)
 {
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (file.exists() && !file.setPermissions(ownerOnly))
+        return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly))
         return false;
     const bool written = file.write(content) == content.size();
     file.close();
-    return written && file.setPermissions(permissions);
+    return written;
 }
 
 } // namespace
@@ -110,7 +115,8 @@ bool writeFile(const QString &path, const QByteArray &content, QFile::Permission
 bool TestCertificates::generate(const QString &folder)
 {
     m_folder = folder;
-    if (!QDir().mkpath(folder)) {
+    if (!QDir().mkpath(folder) ||
+        !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         m_errorString = QStringLiteral("TestCertificates::generate: cannot create %1").arg(folder);
         return false;
     }
@@ -129,10 +135,8 @@ bool TestCertificates::generate(const QString &folder)
     const QByteArray caPem = certificatePem(ca.get());
     const QByteArray serverPem = certificatePem(server.get());
     const QByteArray serverKeyPem = keyPem(serverKey.get());
-    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-    const QFile::Permissions readable = ownerOnly | QFile::ReadGroup | QFile::ReadOther;
-    if (!writeFile(caCertificatePath(), caPem, readable) || !writeFile(folder + "/server.pem", serverPem, readable) ||
-        !writeFile(folder + "/server.key", serverKeyPem, ownerOnly)) {
+    if (!writePrivateFile(caCertificatePath(), caPem) || !writePrivateFile(folder + "/server.pem", serverPem) ||
+        !writePrivateFile(folder + "/server.key", serverKeyPem)) {
         m_errorString = QStringLiteral("TestCertificates::generate: cannot write into %1").arg(folder);
         return false;
     }

@@ -8,16 +8,18 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
 
-#include "FakeFaults.h"
+#include "ContentFiles.h"
+#include "FakeCaller.h"
 #include "FakeReply.h"
+#include "FakeRequestKind.h"
 
 struct ReceivedRequest;
 class FakeUploadSink;
+class ServiceStore;
 
 // One file or folder the fake keeps; a file's content lies in a file of the store's folder.
 struct FakeObject
@@ -32,16 +34,29 @@ struct FakeObject
     QString contentPath;
 };
 
-// The service's file safes, in memory: the safe list, object lists, folders, moves and renames,
-// deletes, and transport-encrypted uploads and downloads under the session key a test gives it.
+// The service's file safes: the safe list, object lists, folders, moves and renames, deletes, and
+// transport-encrypted uploads and downloads under the key of the caller's session. Each safe shows to
+// the sessions of its owner's account; a safe without owner shows to every logged-in session. The
+// safes and objects are held in memory; with a store, every change is also kept there, and the
+// contents lie in the data folder.
 class FakeFileSafes
 {
 public:
     FakeFileSafes();
 
+    // Keeps every change in the store and the contents in the folder from now on, starting from what
+    // they hold: the contents that no object names are removed. False, with the reason in errorString(),
+    // when the store cannot be read or an object's content is missing.
+    bool persistTo(ServiceStore *store, const QString &contentFolder);
+    const QString &errorString() const { return m_errorString; }
+
     // A safe with a root folder, all rights ("rcud"), a quota of 10 GiB and an expiry date a year ahead;
-    // members of extra replace the defaults.
-    QString addSafe(const QString &type, const QString &name, const QJsonObject &extra = QJsonObject());
+    // members of extra replace the defaults. The owner's sessions alone see a safe with an owner.
+    QString addSafe(const QString &type, const QString &name, const QJsonObject &extra = QJsonObject(),
+                    const QString &owner = QString());
+    QString owner(const QString &safeId) const { return m_owners.value(safeId); }
+    // The ids of the safes the account's sessions see, in order.
+    QStringList safesOf(const QString &account) const;
     QString rootFolderId(const QString &safeId) const;
     // The safe as the safe list shows it now; "storage_used" is the sum of its files' sizes.
     QJsonObject safeRecord(const QString &safeId) const;
@@ -51,6 +66,8 @@ public:
     // move), "u" upload over an existing file, "d" delete (also the source of a move).
     void setAccess(const QString &safeId, const QString &letters);
     void setStorageQuota(const QString &safeId, qint64 bytes);
+    // Sets members of the safe's record.
+    void updateSafe(const QString &safeId, const QJsonObject &members);
     qint64 storageUsed(const QString &safeId) const;
 
     // Changes as another client makes them: each advances the safe's last event id.
@@ -65,9 +82,6 @@ public:
     // Which kind of file-safe request this is (Other for the rest).
     static FakeRequestKind requestKind(const ReceivedRequest &request);
 
-    // The key that uploads are decrypted and downloads encrypted with; none until a test sets it.
-    void setSessionKey(const QByteArray &key) { m_sessionKey = key; }
-
     // Lists paths without their leading "/", as some servers do.
     void setListWithoutLeadingSlash(bool on) { m_listWithoutLeadingSlash = on; }
 
@@ -81,40 +95,50 @@ public:
     // Deleted objects with the mode each was deleted with, in order.
     const QList<QPair<QString, QString>> &deletions() const { return m_deletions; }
 
-    // The answer to a request under the file-safe paths; nothing for other paths.
-    std::optional<FakeReply> replyFor(const ReceivedRequest &request);
+    // The answer to a request under the file-safe paths; nothing for other paths. A caller that is not
+    // logged in gets HTTP 401.
+    std::optional<FakeReply> replyFor(const ReceivedRequest &request, const FakeCaller &caller);
     // For an upload, a sink that takes its body as it arrives (null for any other request); the answer
-    // then comes from finishUpload.
-    std::unique_ptr<FakeUploadSink> startUpload(const ReceivedRequest &head);
-    FakeReply finishUpload(const ReceivedRequest &request, FakeUploadSink &sink);
+    // then comes from finishUpload. A caller that is not logged in gets a sink that keeps nothing.
+    std::unique_ptr<FakeUploadSink> startUpload(const ReceivedRequest &head, const FakeCaller &caller);
+    FakeReply finishUpload(const ReceivedRequest &request, FakeUploadSink &sink, const FakeCaller &caller);
 
     static QJsonObject recordOf(const FakeObject &object);
 
 private:
-    FakeReply safeList() const;
-    FakeReply objectList(const ReceivedRequest &request, const QString &safeId) const;
-    FakeReply createFolder(const ReceivedRequest &request);
+    FakeReply safeList(const FakeCaller &caller) const;
+    FakeReply objectList(const ReceivedRequest &request, const QString &safeId, const FakeCaller &caller) const;
+    FakeReply createFolder(const ReceivedRequest &request, const FakeCaller &caller);
     FakeReply moveRename(const ReceivedRequest &request, const QString &id, const QString &type,
-                         const QByteArray &nameHeader);
-    FakeReply remove(const ReceivedRequest &request, const QString &id, const QString &type);
+                         const QByteArray &nameHeader, const FakeCaller &caller);
+    FakeReply remove(const ReceivedRequest &request, const QString &id, const QString &type, const FakeCaller &caller);
     // The upload's object id from its path; false when the request is no upload.
     static bool isUpload(const ReceivedRequest &request, QString *id);
-    FakeReply download(const QString &id) const;
+    FakeReply download(const QString &id, const FakeCaller &caller) const;
 
-    // The safe and path of a folder id (a root folder id or a folder object's id).
-    bool folderById(const QString &folderId, QString *safeId, QString *path) const;
+    // True when the caller's sessions see the safe.
+    bool shows(const QString &safeId, const FakeCaller &caller) const;
+    // The object of that id in a safe the caller sees.
+    std::optional<FakeObject> objectFor(const QString &id, const FakeCaller &caller) const;
+    // The safe and path of a folder id (a root folder id or a folder object's id) the caller sees.
+    bool folderById(const QString &folderId, const FakeCaller &caller, QString *safeId, QString *path) const;
     bool hasAccess(const QString &safeId, QChar letter) const;
     // True when size more bytes in the safe stay within its quota.
     bool fitsQuota(const QString &safeId, qint64 size) const;
     void touch(const QString &safeId);
     void relocate(const FakeObject &moved, const QString &newPath);
-    // Every object enters and leaves through these two, which keep the path index and the used storage.
+    // Every object enters and leaves through these two, which keep the path index, the used storage
+    // and the store; a content that an object no longer names is let go.
     void putObject(const FakeObject &object);
+    void dropObject(const QString &id);
     void forget(const FakeObject &object);
     static QString pathKey(const QString &safeId, const QString &path);
     void eraseTree(const FakeObject &removed);
     QString storeFile(FakeObject file, const QByteArray &content);
     QString nextId();
+    void keepSafe(const QString &safeId);
+    void keepCounters();
+    bool fail(const QString &message);
     static QString childPath(const QString &parent, const QString &name);
     static QString now();
     static FakeReply objectsReply(const QList<FakeObject> &objects);
@@ -123,15 +147,17 @@ private:
     static FakeReply serverCode(const QString &error, int code);
     static FakeReply denied();
 
-    QTemporaryDir m_contentFolder;
+    ContentFiles m_contents;
+    ServiceStore *m_store = nullptr;
+    QString m_errorString;
     QMap<QString, QJsonObject> m_safes;
+    QHash<QString, QString> m_owners;
     QMap<QString, FakeObject> m_objects;
     // The id at each path of a safe, and the bytes of each safe's files: looked up on every request.
     QHash<QString, QString> m_idByPath;
     QHash<QString, qint64> m_usedBySafe;
     QList<QPair<QString, QString>> m_deletions;
-    QByteArray m_sessionKey;
-    int m_lastId = 0;
+    qint64 m_lastId = 0;
     qint64 m_lastEvent = 0;
     bool m_listWithoutLeadingSlash = false;
 };

@@ -1,6 +1,7 @@
 #include "FakeFileSafes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -9,14 +10,17 @@
 #include <memory>
 
 #include "FakeEncryptingReader.h"
-#include "FakeService.h"
 #include "FakeSha256.h"
 #include "FakeTransportCipher.h"
 #include "FakeUploadSink.h"
+#include "LocalService.h"
+#include "ServiceStore.h"
 
 namespace {
 
-const QString filesPath = FakeService::syncApiPath(QStringLiteral("/files"));
+const QString filesPath = LocalService::syncApiPath(QStringLiteral("/files"));
+const QString lastObjectIdCounter = QStringLiteral("last_object_id");
+const QString lastEventCounter = QStringLiteral("last_event");
 
 QString decodedHeader(const ReceivedRequest &request, const QByteArray &name)
 {
@@ -57,9 +61,73 @@ int depthBelow(const QString &path, const QString &folder)
 
 FakeFileSafes::FakeFileSafes() = default;
 
+bool FakeFileSafes::fail(const QString &message)
+{
+    m_errorString = message;
+    return false;
+}
+
+bool FakeFileSafes::persistTo(ServiceStore *store, const QString &contentFolder)
+{
+    if (!m_contents.useFolder(contentFolder, store))
+        return fail(QStringLiteral("cannot use the content folder %1").arg(contentFolder));
+    // Nothing that is read is written back.
+    m_store = nullptr;
+    m_safes.clear();
+    m_owners.clear();
+    m_objects.clear();
+    m_idByPath.clear();
+    m_usedBySafe.clear();
+    m_lastId = store->counter(lastObjectIdCounter).value_or(0);
+    m_lastEvent = store->counter(lastEventCounter).value_or(0);
+    for (const ServiceStore::StoredSafe &safe : store->safes()) {
+        m_safes.insert(safe.safeId, safe.record);
+        if (!safe.owner.isEmpty())
+            m_owners.insert(safe.safeId, safe.owner);
+        // An id never goes back, whatever the counters say.
+        m_lastEvent = qMax(m_lastEvent, safe.record.value(QStringLiteral("last_mod")).toString().toLongLong());
+    }
+    QSet<QString> named;
+    for (FakeObject object : store->objects()) {
+        if (object.type == QLatin1String("f")) {
+            const QString name = object.contentPath;
+            object.contentPath = m_contents.pathOf(name);
+            const QFileInfo content(object.contentPath);
+            if (name.isEmpty() || !content.isFile() || content.size() != object.size)
+                return fail(QStringLiteral("the stored content of %1 (safe %2, object %3) is missing or damaged: %4")
+                                .arg(object.path, object.safeId, object.id, object.contentPath));
+            named.insert(name);
+        }
+        if (object.id.startsWith(QLatin1String("obj-")))
+            m_lastId = qMax(m_lastId, object.id.mid(4).toLongLong());
+        putObject(object);
+    }
+    if (store->readFailed())
+        return fail(store->errorString());
+    m_contents.removeUnnamed(named);
+    m_store = store;
+    return true;
+}
+
 QString FakeFileSafes::nextId()
 {
-    return QStringLiteral("obj-%1").arg(++m_lastId);
+    const QString id = QStringLiteral("obj-%1").arg(++m_lastId);
+    keepCounters();
+    return id;
+}
+
+void FakeFileSafes::keepCounters()
+{
+    if (m_store) {
+        m_store->saveCounter(lastObjectIdCounter, m_lastId);
+        m_store->saveCounter(lastEventCounter, m_lastEvent);
+    }
+}
+
+void FakeFileSafes::keepSafe(const QString &safeId)
+{
+    if (m_store)
+        m_store->saveSafe(safeId, m_owners.value(safeId), m_safes.value(safeId));
 }
 
 QString FakeFileSafes::now()
@@ -72,7 +140,7 @@ QString FakeFileSafes::childPath(const QString &parent, const QString &name)
     return parent == QLatin1String("/") ? QLatin1Char('/') + name : parent + QLatin1Char('/') + name;
 }
 
-QString FakeFileSafes::addSafe(const QString &type, const QString &name, const QJsonObject &extra)
+QString FakeFileSafes::addSafe(const QString &type, const QString &name, const QJsonObject &extra, const QString &owner)
 {
     const QString safeId = QString::number(1000 + m_safes.size());
     QJsonObject record{
@@ -96,7 +164,35 @@ QString FakeFileSafes::addSafe(const QString &type, const QString &name, const Q
             record.insert(it.key(), it.value());
     }
     m_safes.insert(safeId, record);
+    if (!owner.isEmpty())
+        m_owners.insert(safeId, owner);
+    keepSafe(safeId);
+    keepCounters();
     return safeId;
+}
+
+QStringList FakeFileSafes::safesOf(const QString &account) const
+{
+    QStringList ids;
+    for (auto it = m_safes.cbegin(); it != m_safes.cend(); ++it) {
+        if (shows(it.key(), FakeCaller{true, account, QByteArray()}))
+            ids.append(it.key());
+    }
+    return ids;
+}
+
+bool FakeFileSafes::shows(const QString &safeId, const FakeCaller &caller) const
+{
+    const auto owner = m_owners.constFind(safeId);
+    return caller.loggedIn && m_safes.contains(safeId) && (owner == m_owners.cend() || *owner == caller.account);
+}
+
+std::optional<FakeObject> FakeFileSafes::objectFor(const QString &id, const FakeCaller &caller) const
+{
+    auto found = object(id);
+    if (found && !shows(found->safeId, caller))
+        found.reset();
+    return found;
 }
 
 QString FakeFileSafes::rootFolderId(const QString &safeId) const
@@ -120,11 +216,21 @@ QString FakeFileSafes::lastMod(const QString &safeId) const
 void FakeFileSafes::setAccess(const QString &safeId, const QString &letters)
 {
     m_safes[safeId].insert(QStringLiteral("access"), letters);
+    keepSafe(safeId);
+}
+
+void FakeFileSafes::updateSafe(const QString &safeId, const QJsonObject &members)
+{
+    QJsonObject &record = m_safes[safeId];
+    for (auto it = members.begin(); it != members.end(); ++it)
+        record.insert(it.key(), it.value());
+    keepSafe(safeId);
 }
 
 void FakeFileSafes::setStorageQuota(const QString &safeId, qint64 bytes)
 {
     m_safes[safeId].insert(QStringLiteral("storage_quota"), double(bytes));
+    keepSafe(safeId);
 }
 
 qint64 FakeFileSafes::storageUsed(const QString &safeId) const
@@ -140,12 +246,31 @@ QString FakeFileSafes::pathKey(const QString &safeId, const QString &path)
 void FakeFileSafes::putObject(const FakeObject &object)
 {
     const auto old = m_objects.constFind(object.id);
-    if (old != m_objects.cend())
+    if (old != m_objects.cend()) {
+        if (!old->contentPath.isEmpty() && old->contentPath != object.contentPath)
+            m_contents.discard(old->contentPath);
         forget(*old);
+    }
     m_objects.insert(object.id, object);
     m_idByPath.insert(pathKey(object.safeId, object.path), object.id);
     if (object.type == QLatin1String("f"))
         m_usedBySafe[object.safeId] += object.size;
+    if (m_store)
+        m_store->saveObject(object,
+                            object.contentPath.isEmpty() ? QString() : ContentFiles::nameOf(object.contentPath));
+}
+
+void FakeFileSafes::dropObject(const QString &id)
+{
+    const auto found = m_objects.find(id);
+    if (found == m_objects.end())
+        return;
+    if (!found->contentPath.isEmpty())
+        m_contents.discard(found->contentPath);
+    forget(*found);
+    m_objects.erase(found);
+    if (m_store)
+        m_store->deleteObject(id);
 }
 
 void FakeFileSafes::forget(const FakeObject &object)
@@ -169,8 +294,11 @@ bool FakeFileSafes::fitsQuota(const QString &safeId, qint64 size) const
 void FakeFileSafes::touch(const QString &safeId)
 {
     // A counter, not a time: two changes within one second still give two ids.
-    if (m_safes.contains(safeId))
-        m_safes[safeId].insert(QStringLiteral("last_mod"), QString::number(++m_lastEvent));
+    if (!m_safes.contains(safeId))
+        return;
+    m_safes[safeId].insert(QStringLiteral("last_mod"), QString::number(++m_lastEvent));
+    keepSafe(safeId);
+    keepCounters();
 }
 
 QString FakeFileSafes::addFolder(const QString &safeId, const QString &path)
@@ -193,7 +321,6 @@ QString FakeFileSafes::addFile(const QString &safeId, const QString &path, const
     file.safeId = safeId;
     file.path = path;
     file.type = QStringLiteral("f");
-    file.contentPath = m_contentFolder.filePath(file.id);
     return storeFile(file, content);
 }
 
@@ -210,8 +337,9 @@ QString FakeFileSafes::storeFile(FakeObject file, const QByteArray &content)
     file.mtime = now();
     file.size = content.size();
     file.checksum = FakeSha256::checksumText(FakeSha256::hash(content));
-    QFile out(file.contentPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size())
+    // A new content under a new name: the old one stays until the change is kept.
+    file.contentPath = m_contents.newContentPath();
+    if (!m_contents.write(file.contentPath, content))
         qFatal("FakeFileSafes::storeFile: cannot store content");
     putObject(file);
     touch(file.safeId);
@@ -239,6 +367,8 @@ void FakeFileSafes::changeId(const QString &id, const QString &newId)
     FakeObject renamed = m_objects.value(id);
     forget(renamed);
     m_objects.remove(id);
+    if (m_store)
+        m_store->deleteObject(id);
     renamed.id = newId;
     putObject(renamed);
     touch(renamed.safeId);
@@ -336,16 +466,16 @@ FakeRequestKind FakeFileSafes::requestKind(const ReceivedRequest &request)
     return FakeRequestKind::Other;
 }
 
-bool FakeFileSafes::folderById(const QString &folderId, QString *safeId, QString *path) const
+bool FakeFileSafes::folderById(const QString &folderId, const FakeCaller &caller, QString *safeId, QString *path) const
 {
     for (auto it = m_safes.cbegin(); it != m_safes.cend(); ++it) {
-        if (rootFolderId(it.key()) == folderId) {
+        if (rootFolderId(it.key()) == folderId && shows(it.key(), caller)) {
             *safeId = it.key();
             *path = QStringLiteral("/");
             return true;
         }
     }
-    const auto folder = object(folderId);
+    const auto folder = objectFor(folderId, caller);
     if (!folder || folder->type != QLatin1String("d"))
         return false;
     *safeId = folder->safeId;
@@ -353,10 +483,12 @@ bool FakeFileSafes::folderById(const QString &folderId, QString *safeId, QString
     return true;
 }
 
-std::optional<FakeReply> FakeFileSafes::replyFor(const ReceivedRequest &request)
+std::optional<FakeReply> FakeFileSafes::replyFor(const ReceivedRequest &request, const FakeCaller &caller)
 {
     if (request.path != filesPath && !request.path.startsWith(filesPath + QLatin1Char('/')))
         return std::nullopt;
+    if (!caller.loggedIn)
+        return FakeReply::errorEnvelope(QStringLiteral("NotLoggedIn"), 10401, 401);
     const QString rest = request.path.mid(filesPath.size());
     const QByteArray &method = request.method;
     // An id is one segment of the path as sent: decoded on its own, it may hold "/" or "?".
@@ -367,40 +499,43 @@ std::optional<FakeReply> FakeFileSafes::replyFor(const ReceivedRequest &request)
     const QString id = withId ? segments.at(2) : QString();
 
     if (method == "GET" && rest == QLatin1String("/info"))
-        return safeList();
+        return safeList(caller);
     if (method == "GET" && kind == QLatin1String("info"))
-        return objectList(request, id);
+        return objectList(request, id, caller);
     if (method == "POST" && rest == QLatin1String("/folder"))
-        return createFolder(request);
+        return createFolder(request, caller);
     if (method == "PUT" && kind == QLatin1String("file"))
-        return moveRename(request, id, QStringLiteral("f"), "X-Filename");
+        return moveRename(request, id, QStringLiteral("f"), "X-Filename", caller);
     if (method == "PUT" && kind == QLatin1String("folder"))
-        return moveRename(request, id, QStringLiteral("d"), "X-Foldername");
+        return moveRename(request, id, QStringLiteral("d"), "X-Foldername", caller);
     if (method == "DELETE" && kind == QLatin1String("file"))
-        return remove(request, id, QStringLiteral("f"));
+        return remove(request, id, QStringLiteral("f"), caller);
     if (method == "DELETE" && kind == QLatin1String("folder"))
-        return remove(request, id, QStringLiteral("d"));
-    if (auto sink = startUpload(request)) {
+        return remove(request, id, QStringLiteral("d"), caller);
+    if (auto sink = startUpload(request, caller)) {
         // A body that arrived whole takes the same road as a streamed one.
         sink->write(request.body);
-        return finishUpload(request, *sink);
+        return finishUpload(request, *sink, caller);
     }
     if (method == "GET" && kind == QLatin1String("file"))
-        return download(id);
+        return download(id, caller);
     return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
 }
 
-FakeReply FakeFileSafes::safeList() const
+FakeReply FakeFileSafes::safeList(const FakeCaller &caller) const
 {
     QJsonArray array;
-    for (auto it = m_safes.cbegin(); it != m_safes.cend(); ++it)
-        array.append(safeRecord(it.key()));
+    for (auto it = m_safes.cbegin(); it != m_safes.cend(); ++it) {
+        if (shows(it.key(), caller))
+            array.append(safeRecord(it.key()));
+    }
     return FakeReply::success(QJsonObject{{"filesafes", array}});
 }
 
-FakeReply FakeFileSafes::objectList(const ReceivedRequest &request, const QString &safeId) const
+FakeReply FakeFileSafes::objectList(const ReceivedRequest &request, const QString &safeId,
+                                    const FakeCaller &caller) const
 {
-    if (!m_safes.contains(safeId))
+    if (!shows(safeId, caller))
         return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
     if (!hasAccess(safeId, QLatin1Char('r')))
         return denied();
@@ -434,11 +569,11 @@ FakeReply FakeFileSafes::objectList(const ReceivedRequest &request, const QStrin
     return objectsReply(listed);
 }
 
-FakeReply FakeFileSafes::createFolder(const ReceivedRequest &request)
+FakeReply FakeFileSafes::createFolder(const ReceivedRequest &request, const FakeCaller &caller)
 {
     QString safeId;
     QString parent;
-    if (!folderById(QString::fromUtf8(request.header("X-Destination")), &safeId, &parent))
+    if (!folderById(QString::fromUtf8(request.header("X-Destination")), caller, &safeId, &parent))
         return serverCode(QStringLiteral("DestinationNotFound"), 10911);
     if (!hasAccess(safeId, QLatin1Char('c')))
         return denied();
@@ -453,9 +588,9 @@ FakeReply FakeFileSafes::createFolder(const ReceivedRequest &request)
 }
 
 FakeReply FakeFileSafes::moveRename(const ReceivedRequest &request, const QString &id, const QString &type,
-                                    const QByteArray &nameHeader)
+                                    const QByteArray &nameHeader, const FakeCaller &caller)
 {
-    const auto found = object(id);
+    const auto found = objectFor(id, caller);
     if (!found || found->type != type)
         return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
     const FakeObject moved = *found;
@@ -471,7 +606,8 @@ FakeReply FakeFileSafes::moveRename(const ReceivedRequest &request, const QStrin
         QString destinationSafe;
         QString destinationPath;
         // The path may come with or without its leading "/".
-        if (!folderById(destination.value(QStringLiteral("id")).toString(), &destinationSafe, &destinationPath) ||
+        if (!folderById(destination.value(QStringLiteral("id")).toString(), caller, &destinationSafe,
+                        &destinationPath) ||
             destinationSafe != moved.safeId || destination.value(QStringLiteral("safeId")).toString() != moved.safeId ||
             destination.value(QStringLiteral("rootFolderId")).toString() != rootFolderId(moved.safeId) ||
             absoluteFolderPath(destination.value(QStringLiteral("path")).toString()) != destinationPath)
@@ -502,13 +638,17 @@ void FakeFileSafes::relocate(const FakeObject &moved, const QString &newPath)
         m_idByPath.remove(pathKey(candidate.safeId, candidate.path));
         candidate.path = candidate.id == moved.id ? newPath : newPath + candidate.path.mid(moved.path.size());
         m_idByPath.insert(pathKey(candidate.safeId, candidate.path), candidate.id);
+        if (m_store)
+            m_store->saveObject(
+                candidate, candidate.contentPath.isEmpty() ? QString() : ContentFiles::nameOf(candidate.contentPath));
     }
     touch(moved.safeId);
 }
 
-FakeReply FakeFileSafes::remove(const ReceivedRequest &request, const QString &id, const QString &type)
+FakeReply FakeFileSafes::remove(const ReceivedRequest &request, const QString &id, const QString &type,
+                                const FakeCaller &caller)
 {
-    const auto found = object(id);
+    const auto found = objectFor(id, caller);
     if (!found || found->type != type)
         return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
     if (!hasAccess(found->safeId, QLatin1Char('d')))
@@ -524,16 +664,13 @@ FakeReply FakeFileSafes::remove(const ReceivedRequest &request, const QString &i
 
 void FakeFileSafes::eraseTree(const FakeObject &removed)
 {
-    for (auto it = m_objects.begin(); it != m_objects.end();) {
-        if (it->safeId == removed.safeId && (it->id == removed.id || isBelow(it->path, removed.path))) {
-            if (!it->contentPath.isEmpty())
-                QFile::remove(it->contentPath);
-            forget(*it);
-            it = m_objects.erase(it);
-        } else {
-            ++it;
-        }
+    QStringList erased;
+    for (const FakeObject &candidate : std::as_const(m_objects)) {
+        if (candidate.safeId == removed.safeId && (candidate.id == removed.id || isBelow(candidate.path, removed.path)))
+            erased.append(candidate.id);
     }
+    for (const QString &id : std::as_const(erased))
+        dropObject(id);
     touch(removed.safeId);
 }
 
@@ -551,20 +688,23 @@ bool FakeFileSafes::isUpload(const ReceivedRequest &request, QString *id)
     return true;
 }
 
-std::unique_ptr<FakeUploadSink> FakeFileSafes::startUpload(const ReceivedRequest &head)
+std::unique_ptr<FakeUploadSink> FakeFileSafes::startUpload(const ReceivedRequest &head, const FakeCaller &caller)
 {
     QString id;
     if (!isUpload(head, &id))
         return nullptr;
-    return std::make_unique<FakeUploadSink>(m_contentFolder.filePath(QStringLiteral("upload-%1.part").arg(++m_lastId)),
-                                            m_sessionKey, head.header("X-Transport-Iv"));
+    // Without the session's key the sink decrypts nothing and keeps nothing: the answer refuses it.
+    return std::make_unique<FakeUploadSink>(m_contents.newPartPath(), caller.loggedIn ? caller.key : QByteArray(),
+                                            head.header("X-Transport-Iv"), m_contents.isDurable());
 }
 
-FakeReply FakeFileSafes::finishUpload(const ReceivedRequest &request, FakeUploadSink &sink)
+FakeReply FakeFileSafes::finishUpload(const ReceivedRequest &request, FakeUploadSink &sink, const FakeCaller &caller)
 {
     QString id;
     isUpload(request, &id);
-    if (m_sessionKey.size() != FakeTransportCipher::keyLength)
+    if (!caller.loggedIn)
+        return FakeReply::errorEnvelope(QStringLiteral("NotLoggedIn"), 10401, 401);
+    if (caller.key.size() != FakeTransportCipher::keyLength)
         return failure(QStringLiteral("NoSessionKey"), 403);
     static const QRegularExpression ivForm(QStringLiteral("^[0-9a-fA-F]{32}$"));
     if (!ivForm.match(QString::fromLatin1(request.header("X-Transport-Iv"))).hasMatch())
@@ -575,7 +715,7 @@ FakeReply FakeFileSafes::finishUpload(const ReceivedRequest &request, FakeUpload
     if (id.isEmpty()) {
         QString safeId;
         QString parent;
-        if (!folderById(decodedHeader(request, "X-Destination"), &safeId, &parent))
+        if (!folderById(decodedHeader(request, "X-Destination"), caller, &safeId, &parent))
             return serverCode(QStringLiteral("DestinationNotFound"), 10911);
         if (!hasAccess(safeId, QLatin1Char('c')))
             return denied();
@@ -588,9 +728,8 @@ FakeReply FakeFileSafes::finishUpload(const ReceivedRequest &request, FakeUpload
         stored.id = nextId();
         stored.safeId = safeId;
         stored.type = QStringLiteral("f");
-        stored.contentPath = m_contentFolder.filePath(stored.id);
     } else {
-        const auto found = object(id);
+        const auto found = objectFor(id, caller);
         if (!found || found->type != QLatin1String("f"))
             return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
         if (!hasAccess(found->safeId, QLatin1Char('u')))
@@ -598,12 +737,13 @@ FakeReply FakeFileSafes::finishUpload(const ReceivedRequest &request, FakeUpload
         stored = *found;
         replacedSize = found->size;
     }
-    // The old content stays until the new one is whole.
+    // The old content stays until the new one is whole and the change is kept.
     if (!sink.finish())
         return failure(QStringLiteral("TransportDecryptionFailed"), 400);
     if (!fitsQuota(stored.safeId, sink.size() - replacedSize))
         return serverCode(QStringLiteral("QuotaExceeded"), 10907);
-    if (!sink.moveTo(stored.contentPath))
+    stored.contentPath = m_contents.newContentPath();
+    if (!sink.moveTo(stored.contentPath) || !m_contents.syncEntries())
         return failure(QStringLiteral("StorageFailure"), 500);
     stored.size = sink.size();
     stored.checksum = FakeSha256::checksumText(sink.sha256());
@@ -613,18 +753,18 @@ FakeReply FakeFileSafes::finishUpload(const ReceivedRequest &request, FakeUpload
     return objectsReply({stored});
 }
 
-FakeReply FakeFileSafes::download(const QString &id) const
+FakeReply FakeFileSafes::download(const QString &id, const FakeCaller &caller) const
 {
-    const auto found = object(id);
+    const auto found = objectFor(id, caller);
     if (!found || found->type != QLatin1String("f"))
         return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
     if (!hasAccess(found->safeId, QLatin1Char('r')))
         return denied();
-    if (m_sessionKey.size() != FakeTransportCipher::keyLength)
+    if (caller.key.size() != FakeTransportCipher::keyLength)
         return failure(QStringLiteral("NoSessionKey"), 403);
     QByteArray iv(FakeTransportCipher::ivLength, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(iv.data()), iv.size() / 4);
-    auto reader = std::make_shared<FakeEncryptingReader>(found->contentPath, m_sessionKey, iv);
+    auto reader = std::make_shared<FakeEncryptingReader>(found->contentPath, caller.key, iv);
     if (!reader->open(QIODevice::ReadOnly))
         return failure(QStringLiteral("StorageFailure"), 500);
     // Upper-case digits: the client must take either case.

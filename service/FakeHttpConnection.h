@@ -9,9 +9,7 @@
 #include <optional>
 
 #include "FakeReply.h"
-#include "FakeService.h"
-
-class FakeUploadSink;
+#include "LocalService.h"
 
 // One HTTP/1.1 connection of the fake service: reads one request at a time (head, then a body of
 // Content-Length bytes), hands an upload's body to its sink as it arrives instead of collecting it,
@@ -19,7 +17,7 @@ class FakeUploadSink;
 class FakeHttpConnection : public QObject
 {
 public:
-    FakeHttpConnection(QSslSocket *socket, FakeService *service);
+    FakeHttpConnection(QSslSocket *socket, LocalService *service);
 
 private:
     enum class State { Head, Body, Replying, Stalled };
@@ -28,20 +26,18 @@ private:
     bool readHead();
     void readBody();
     void reply();
+    void refuseBody();
     void writeReply(const FakeReply &reply);
     void replyDone();
 
     static QByteArray reasonPhrase(int status);
 
     QPointer<QSslSocket> m_socket;
-    FakeService *m_service;
+    LocalService *m_service;
     State m_state = State::Head;
     QByteArray m_buffer;
     ReceivedRequest m_request;
     qint64 m_bodyRemaining = 0;
-    std::unique_ptr<FakeUploadSink> m_sink;
-    std::optional<FakeFault> m_fault;
-    // When not negative, the connection breaks off once this many body bytes have arrived.
-    qint64 m_breakOffAt = -1;
+    RequestRoute m_route;
     bool m_closeAfterReply = false;
 };

@@ -14,7 +14,7 @@ constexpr qint64 pieceSize = 1024 * 1024;
 constexpr qsizetype recordedBodySize = 1024 * 1024;
 } // namespace
 
-FakeHttpConnection::FakeHttpConnection(QSslSocket *socket, FakeService *service)
+FakeHttpConnection::FakeHttpConnection(QSslSocket *socket, LocalService *service)
     : QObject(socket), m_socket(socket), m_service(service)
 {
     connect(socket, &QSslSocket::readyRead, this, &FakeHttpConnection::readAvailable);
@@ -79,12 +79,11 @@ bool FakeHttpConnection::readHead()
             m_closeAfterReply = true;
     }
     m_bodyRemaining = qMax<qint64>(0, contentLength);
-    m_fault = m_service->faultFor(m_request);
-    m_breakOffAt = -1;
-    if (m_fault && m_fault->type == FakeFault::Type::DropMidBody && m_bodyRemaining > 0)
-        m_breakOffAt = m_bodyRemaining / 2;
-    // A request that meets a fault changes nothing, so its body goes to no sink.
-    m_sink = m_fault ? nullptr : m_service->uploadSinkFor(m_request);
+    m_route = m_service->routeFor(m_request);
+    if (m_route.wholeBodyLimit >= 0 && m_bodyRemaining > m_route.wholeBodyLimit) {
+        refuseBody();
+        return false;
+    }
     m_state = State::Body;
     return true;
 }
@@ -101,14 +100,14 @@ void FakeHttpConnection::readBody()
         m_buffer.remove(0, piece.size());
         m_bodyRemaining -= piece.size();
         m_request.bodySize += piece.size();
-        if (m_breakOffAt >= 0 && m_request.bodySize >= m_breakOffAt) {
-            m_service->recordBrokenOff(m_request);
+        if (m_route.breakOffAt >= 0 && m_request.bodySize >= m_route.breakOffAt) {
+            m_service->brokenOff(m_request);
             m_socket->abort();
             return;
         }
-        if (m_sink || m_fault) {
-            if (m_sink)
-                m_sink->write(piece);
+        if (m_route.sink || m_route.answerInstead) {
+            if (m_route.sink)
+                m_route.sink->write(piece);
             const qsizetype room = recordedBodySize - m_request.body.size();
             if (room > 0)
                 m_request.body += piece.left(room);
@@ -123,9 +122,8 @@ void FakeHttpConnection::reply()
 {
     m_state = State::Replying;
     const FakeReply answer =
-        m_fault ? m_service->faultAnswer(m_request, *m_fault) : m_service->answer(m_request, m_sink.get());
-    m_fault.reset();
-    m_sink.reset();
+        m_route.answerInstead ? m_route.answerInstead(m_request) : m_service->answer(m_request, m_route.sink.get());
+    m_route = RequestRoute();
     switch (answer.action) {
     case FakeReply::Action::Respond:
         writeReply(answer);
@@ -137,6 +135,16 @@ void FakeHttpConnection::reply()
         m_socket->abort();
         break;
     }
+}
+
+void FakeHttpConnection::refuseBody()
+{
+    // Answered before the body is read, so the connection cannot carry another request.
+    m_state = State::Replying;
+    m_closeAfterReply = true;
+    m_route = RequestRoute();
+    m_service->brokenOff(m_request);
+    writeReply(FakeReply::errorEnvelope(QStringLiteral("PayloadTooLarge"), 0, 413));
 }
 
 QByteArray FakeHttpConnection::reasonPhrase(int status)
@@ -168,6 +176,8 @@ QByteArray FakeHttpConnection::reasonPhrase(int status)
         return "Proxy Authentication Required";
     case 409:
         return "Conflict";
+    case 413:
+        return "Payload Too Large";
     case 429:
         return "Too Many Requests";
     case 500:

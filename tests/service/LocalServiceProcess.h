@@ -1,0 +1,183 @@
+#pragma once
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+
+#include "ClientConfig.h"
+#include "ConfigManager.h"
+#include "LoginFixture.h"
+#include "ServiceFixture.h"
+
+// Small file helpers of these tests.
+namespace ServiceFiles {
+inline int modeOf(const QString &path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+inline QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+} // namespace ServiceFiles
+
+// The program kelvara-local-service over one data folder, as a test runs it: started on a port of
+// its own and stopped with SIGTERM or SIGKILL, or run once for a command.
+class LocalServiceProcess
+{
+public:
+    struct Outcome
+    {
+        int exitCode = -1; // -1 when it did not end by itself
+        QString output;    // standard output and error, merged
+    };
+
+    LocalServiceProcess(const QString &program, const QString &dataFolder) : m_program(program), m_folder(dataFolder) {}
+
+    // What the client side of these tests needs first: the built-in configuration and the login's types.
+    static void prepareClientProcess()
+    {
+        static ConfigManager builtIn;
+        builtIn.load(QStringLiteral(":/config.json"));
+        ClientConfig::create(&builtIn);
+        registerTwoFactorMetaTypes();
+        qRegisterMetaType<ILoginRI::Step>("ILoginRI::Step");
+    }
+    ~LocalServiceProcess() { stop(SIGKILL); }
+
+    const QString &folder() const { return m_folder; }
+    quint16 port() const { return m_port; }
+    QString baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_port); }
+    QString password() const
+    {
+        QFile file(m_folder + QStringLiteral("/password"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    }
+    // What the running service printed so far.
+    QString output()
+    {
+        if (m_process)
+            m_output += QString::fromUtf8(m_process->readAll());
+        return m_output;
+    }
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
+
+    // Starts the service on a free port (or the one given) and waits for its "Listening on" line;
+    // false when it ended before, with its output in output().
+    bool start(quint16 port = 0)
+    {
+        stop(SIGKILL);
+        m_port = port ? port : unusedLoopbackPort();
+        m_output.clear();
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::MergedChannels);
+        m_process->start(m_program,
+                         {QStringLiteral("--data"), m_folder, QStringLiteral("--port"), QString::number(m_port)});
+        const bool listening = QTest::qWaitFor(
+            [this]() {
+                return output().contains(QStringLiteral("Listening on ")) || m_process->state() == QProcess::NotRunning;
+            },
+            60000);
+        return listening && m_process->state() == QProcess::Running;
+    }
+
+    // Ends the service with the signal and waits for it; its exit code (-1 when killed by the signal).
+    int stop(int signal)
+    {
+        if (!m_process)
+            return -1;
+        if (m_process->state() != QProcess::NotRunning) {
+            ::kill(pid_t(m_process->processId()), signal);
+            if (!m_process->waitForFinished(30000)) {
+                m_process->kill();
+                m_process->waitForFinished();
+            }
+        }
+        output();
+        const int code = m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+        m_process.reset();
+        return code;
+    }
+
+    // Runs the program once with the arguments (after "--data FOLDER") and standard input.
+    Outcome run(const QStringList &arguments, const QByteArray &input = QByteArray()) const
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(m_program, QStringList{QStringLiteral("--data"), m_folder} + arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        Outcome outcome;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return outcome;
+        }
+        outcome.output = QString::fromUtf8(process.readAll());
+        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return outcome;
+    }
+
+    // The account's objects as "--list" prints them: path -> "size digest" (folders: "folder").
+    QMap<QString, QString> listing(const QString &account, QString *failure = nullptr) const
+    {
+        static const QRegularExpression file(QStringLiteral("^  (\\d+)  ([0-9a-f]{64})  (/.*)$"));
+        static const QRegularExpression folder(QStringLiteral("^  folder  (/.*)$"));
+        const Outcome listed = run({QStringLiteral("--list"), account});
+        QMap<QString, QString> objects;
+        if (listed.exitCode != 0 && failure)
+            *failure = listed.output;
+        for (const QString &line : listed.output.split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch isFile = file.match(line);
+            const QRegularExpressionMatch isFolder = folder.match(line);
+            if (isFile.hasMatch())
+                objects.insert(isFile.captured(3), isFile.captured(1) + QLatin1Char(' ') + isFile.captured(2));
+            else if (isFolder.hasMatch())
+                objects.insert(isFolder.captured(1), QStringLiteral("folder"));
+        }
+        return objects;
+    }
+
+    // Logs the account in over the client's real login, trusting the service's CA; the session then
+    // holds the login's key and token.
+    EmptyResult logIn(LoopbackSession &session, const QString &account, const QString &password)
+    {
+        LoopbackSession::trustCaCertificate(caCertificate());
+        session.setSslConfiguration(QSslConfiguration::defaultConfiguration());
+        session.setBaseUrl(baseUrl());
+        UserCredUtil credentials{std::make_unique<MemoryKeychain>()};
+        LoginRI loginRI(&credentials, nullptr, &session, LoginFixture::device(), nullptr);
+        ResultRecorder<Nothing> recorder;
+        loginRI.doLogin(User(1, account, QStringLiteral("CUSTOM"), QDateTime()), password,
+                        Callback<Nothing>(&recorder, &ResultRecorder<Nothing>::onResult));
+        if (!recorder.waitForResult(60000))
+            return EmptyResult(ERR_INTERNAL_ERROR, QStringLiteral("no result delivered"));
+        return recorder.last();
+    }
+
+    QSslCertificate caCertificate() const
+    {
+        QFile file(m_folder + QStringLiteral("/certificates/ca.pem"));
+        return file.open(QIODevice::ReadOnly) ? QSslCertificate(file.readAll()) : QSslCertificate();
+    }
+
+private:
+    QString m_program;
+    QString m_folder;
+    quint16 m_port = 0;
+    std::unique_ptr<QProcess> m_process;
+    QString m_output;
+};
