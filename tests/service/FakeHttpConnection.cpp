@@ -83,8 +83,9 @@ bool FakeHttpConnection::readHead()
     m_breakOffAt = -1;
     if (m_fault && m_fault->type == FakeFault::Type::DropMidBody && m_bodyRemaining > 0)
         m_breakOffAt = m_bodyRemaining / 2;
-    // A request that meets a fault changes nothing, so its body goes to no sink.
-    m_sink = m_fault ? nullptr : m_service->uploadSinkFor(m_request);
+    // A request that meets a fault changes nothing, so its body goes to no sink; a held one takes effect.
+    const bool takesEffect = !m_fault || m_fault->type == FakeFault::Type::Hold;
+    m_sink = takesEffect ? m_service->uploadSinkFor(m_request) : nullptr;
     m_state = State::Body;
     return true;
 }
@@ -106,7 +107,7 @@ void FakeHttpConnection::readBody()
             m_socket->abort();
             return;
         }
-        if (m_sink || m_fault) {
+        if (m_sink || (m_fault && m_fault->type != FakeFault::Type::Hold)) {
             if (m_sink)
                 m_sink->write(piece);
             const qsizetype room = recordedBodySize - m_request.body.size();
@@ -122,10 +123,19 @@ void FakeHttpConnection::readBody()
 void FakeHttpConnection::reply()
 {
     m_state = State::Replying;
+    const bool held = m_fault && m_fault->type == FakeFault::Type::Hold;
     const FakeReply answer =
-        m_fault ? m_service->faultAnswer(m_request, *m_fault) : m_service->answer(m_request, m_sink.get());
+        m_fault && !held ? m_service->faultAnswer(m_request, *m_fault) : m_service->answer(m_request, m_sink.get());
     m_fault.reset();
     m_sink.reset();
+    if (held && answer.action == FakeReply::Action::Respond) {
+        m_state = State::Stalled;
+        m_service->holdReply([guard = QPointer<FakeHttpConnection>(this), answer]() {
+            if (guard && guard->m_socket)
+                guard->writeReply(answer);
+        });
+        return;
+    }
     switch (answer.action) {
     case FakeReply::Action::Respond:
         writeReply(answer);

@@ -137,7 +137,20 @@ std::optional<FakeFault> FakeService::faultFor(const ReceivedRequest &head)
 {
     if (m_faults.isEmpty())
         return std::nullopt;
-    return m_faults.take(FakeFileSafes::requestKind(head));
+    return m_faults.take(FakeFileSafes::requestKind(head), head.path);
+}
+
+void FakeService::holdReply(std::function<void()> writeAnswer)
+{
+    m_held.append(std::move(writeAnswer));
+    emit replyHeld();
+}
+
+void FakeService::releaseHeldReplies()
+{
+    const QList<std::function<void()>> held = std::exchange(m_held, {});
+    for (const auto &writeAnswer : held)
+        writeAnswer();
 }
 
 void FakeService::recordBrokenOff(const ReceivedRequest &request)
@@ -157,6 +170,9 @@ FakeReply FakeService::faultAnswer(const ReceivedRequest &request, const FakeFau
     case FakeFault::Type::Stall:
         record(request);
         return FakeReply::stall();
+    case FakeFault::Type::Hold:
+        // The connection holds the answer back itself.
+        return answer(request, nullptr);
     case FakeFault::Type::DropMidBody:
         break;
     }

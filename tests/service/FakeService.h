@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <functional>
 #include <memory>
 
 #include "FakeAccountEndpoints.h"
@@ -86,6 +87,11 @@ public:
 
     // Faults on demand: plan(kind, n, fault) makes the n-th request of that kind from now fail.
     FakeFaults &faults() { return m_faults; }
+    // Answers the requests held by a Hold fault, in the order they arrived.
+    void releaseHeldReplies();
+    int heldReplyCount() const { return int(m_held.size()); }
+    // For the connections: writes the answer once the test releases it.
+    void holdReply(std::function<void()> writeAnswer);
 
     const QList<ReceivedRequest> &receivedRequests() const { return m_received; }
     void clearReceivedRequests() { m_received.clear(); }
@@ -114,6 +120,7 @@ public:
 
 signals:
     void requestReceived(const QString &path);
+    void replyHeld();
 
 private:
     void record(const ReceivedRequest &request);
@@ -134,6 +141,7 @@ private:
     FakePasswords m_passwords;
     FakeLogin m_login;
     FakeFaults m_faults;
+    QList<std::function<void()>> m_held;
     bool m_sessionCookies = false;
     QByteArray m_sessionId;
     int m_sessionsOpened = 0;
