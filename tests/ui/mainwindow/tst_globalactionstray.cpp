@@ -126,7 +126,6 @@ private:
         return received;
     }
 
-
 private slots:
     void initTestCase()
     {
@@ -301,7 +300,8 @@ private slots:
                  list("statusAction:HD PasswordSafe:HD CancelSync:HD SyncAll:HD Activity:HD LoginTray:VE "
                       "LogoutTray:HD Settings:HD FAQ:VD ShowLog:VD Quit:VD"));
         // The menu bar's own Login stays; its Quit is the same entry as the tray's.
-        QCOMPARE(entries(actions()->applicationMenu()), list("Settings:HD CheckForUpdates:VE Login:VE Logout:HD Quit:VD"));
+        QCOMPARE(entries(actions()->applicationMenu()),
+                 list("Settings:HD CheckForUpdates:VE Login:VE Logout:HD Quit:VD"));
         QVERIFY(!enabledOnceShown("actionSyncAll"));
         emit m_fixture->biometric()->biometricAuthCompleted(static_cast<BiometricAuthResult>(outcome));
         QCOMPARE(entries(actions()->trayMenu()),
