@@ -665,7 +665,10 @@ void DravoApplication::on_applicationStateChanged(Qt::ApplicationState state)
         return;
     if (m_startedMinimized && !m_mainWindow->isHiddenToTray())
         return;
-    // [later: global actions] nor while the log window of the tray menu is open (GlobalActions::isLogOpen).
+    // The log window stays in front of the main window while it is open.
+    const QPointer<GlobalActions> globalActions = m_mainWindow->getGlobalActions();
+    if (globalActions && globalActions->isLogOpen())
+        return;
     m_mainWindow->raiseApplication();
     AboutDialog::raiseIfVisible();
 }

@@ -1,5 +1,7 @@
 #include "FakeHttpConnection.h"
 
+#include <QPointer>
+
 #include <QBuffer>
 #include <QTimer>
 #include <QUrl>
@@ -123,7 +125,16 @@ void FakeHttpConnection::reply()
     m_state = State::Replying;
     const FakeReply answer =
         m_route.answerInstead ? m_route.answerInstead(m_request) : m_service->answer(m_request, m_route.sink.get());
+    const auto holdAnswer = std::move(m_route.holdAnswer);
     m_route = RequestRoute();
+    if (holdAnswer && answer.action == FakeReply::Action::Respond) {
+        m_state = State::Stalled;
+        holdAnswer([guard = QPointer<FakeHttpConnection>(this), answer]() {
+            if (guard && guard->m_socket)
+                guard->writeReply(answer);
+        });
+        return;
+    }
     switch (answer.action) {
     case FakeReply::Action::Respond:
         writeReply(answer);

@@ -36,6 +36,9 @@ struct RequestRoute
     bool bodyWhole = false;
     // When not negative, a body to be collected whole that is larger than this is refused unread.
     qint64 wholeBodyLimit = -1;
+    // When set, the request takes effect and its answer is worked out at once, but the writing of that
+    // answer is handed to this function, to be run later (a test double holds replies back so).
+    std::function<void(std::function<void()> writeAnswer)> holdAnswer;
 };
 
 // The online service's JSON interface over HTTPS (TLS 1.2 and HTTP/1.1 only) on 127.0.0.1, with a

@@ -258,6 +258,160 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
 </context>
 <context>
+    <name>GlobalActions</name>
+    <message>
+        <source>Login</source>
+        <translation>Anmelden</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>Abmelden</translation>
+    </message>
+    <message>
+        <source>Sync All</source>
+        <translation>Alle synchronisieren</translation>
+    </message>
+    <message>
+        <source>Cancel Sync</source>
+        <translation>Synchronisation abbrechen</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>File Sync Activities</source>
+        <translation>Aktivitäten der Dateisynchronisation</translation>
+    </message>
+    <message>
+        <source>Show Log</source>
+        <translation>Protokoll anzeigen</translation>
+    </message>
+    <message>
+        <source>Reset ${SERVICE_NAME} settings</source>
+        <translation>${SERVICE_NAME}-Einstellungen zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Frequently Asked Questions (FAQ)</source>
+        <translation>Häufig gestellte Fragen (FAQ)</translation>
+    </message>
+    <message>
+        <source>Terms and Conditions</source>
+        <translation>Allgemeine Geschäftsbedingungen</translation>
+    </message>
+    <message>
+        <source>Data protection notes</source>
+        <translation>Datenschutzhinweise</translation>
+    </message>
+    <message>
+        <source>About ${APP_NAME}</source>
+        <translation>Über ${APP_NAME}</translation>
+    </message>
+    <message>
+        <source>${APP_NAME} ${APP_VERSION} ${APP_DEVSTAGE}</source>
+        <translation>${APP_NAME} ${APP_VERSION} ${APP_DEVSTAGE}</translation>
+    </message>
+    <message>
+        <source>Quit ${APP_NAME}</source>
+        <translation>${APP_NAME} beenden</translation>
+    </message>
+    <message>
+        <source>Password Safe</source>
+        <translation>Passwort-Safe</translation>
+    </message>
+    <message>
+        <source>Check for Updates</source>
+        <translation>Nach Updates suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Syncing ...</source>
+        <translation>Synchronisiere ...</translation>
+    </message>
+    <message>
+        <source>Do you really want to proceed?</source>
+        <translation>Möchten Sie wirklich fortfahren?</translation>
+    </message>
+    <message>
+        <source>Logout?</source>
+        <translation>Abmelden?</translation>
+    </message>
+    <message>
+        <source>Logout will interrupt the synchronization process.</source>
+        <translation>Die Abmeldung unterbricht die Synchronisation.</translation>
+    </message>
+    <message>
+        <source>Quit?</source>
+        <translation>Beenden?</translation>
+    </message>
+    <message>
+        <source>Quitting will interrupt the synchronization process.</source>
+        <translation>Das Beenden unterbricht die Synchronisation.</translation>
+    </message>
+    <message>
+        <source>Logout failed</source>
+        <translation>Abmelden fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Please close:&lt;br /&gt;&lt;br /&gt;**%1**&lt;br /&gt;&lt;br /&gt;first and then log off from the ${APP_NAME}.</source>
+        <translation>Bitte schließen Sie zuerst:&lt;br /&gt;&lt;br /&gt;**%1**&lt;br /&gt;&lt;br /&gt;und melden Sie sich dann von der ${APP_NAME} ab.</translation>
+    </message>
+    <message>
+        <source>Exiting failed</source>
+        <translation>Beenden fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Please close:&lt;br /&gt;&lt;br /&gt;**%1**&lt;br /&gt;&lt;br /&gt;first and then select &quot;Quit ${EXECUTABLE_NAME}&quot;.</source>
+        <translation>Bitte schließen Sie zuerst:&lt;br /&gt;&lt;br /&gt;**%1**&lt;br /&gt;&lt;br /&gt;und wählen Sie dann „${EXECUTABLE_NAME} beenden“.</translation>
+    </message>
+    <message>
+        <source>No update available</source>
+        <translation>Kein Update verfügbar</translation>
+    </message>
+    <message>
+        <source>You are already using the latest version of the desktop app.</source>
+        <translation>Sie verwenden bereits die neueste Version der Desktop-App.</translation>
+    </message>
+    <message>
+        <source>Synchronisation successful</source>
+        <translation>Synchronisation erfolgreich</translation>
+    </message>
+    <message>
+        <source>Synchronisation finished with </source>
+        <translation>Synchronisation beendet mit </translation>
+    </message>
+    <message>
+        <source>1 error</source>
+        <translation>1 Fehler</translation>
+    </message>
+    <message>
+        <source>%1 errors</source>
+        <translation>%1 Fehlern</translation>
+    </message>
+    <message>
+        <source> and </source>
+        <translation> und </translation>
+    </message>
+    <message>
+        <source>1 warning</source>
+        <translation>1 Warnung</translation>
+    </message>
+    <message>
+        <source>%1 warnings</source>
+        <translation>%1 Warnungen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s) in your ${SERVICE_NAME}</source>
+        <translation>
+            <numerusform>%n Änderung in Ihrem ${SERVICE_NAME}</numerusform>
+            <numerusform>%n Änderungen in Ihrem ${SERVICE_NAME}</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>LineEditWithCapslockIndicator</name>
     <message>
         <source>Form</source>
@@ -266,6 +420,17 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     <message>
         <source>Caps Lock is on</source>
         <translation>Feststelltaste/Caps Lock ist aktiviert</translation>
+    </message>
+</context>
+<context>
+    <name>LogDialog</name>
+    <message>
+        <source>Log</source>
+        <translation>Protokoll</translation>
+    </message>
+    <message>
+        <source>Failed to read log file:&lt;br /&gt;&lt;br /&gt;%1</source>
+        <translation>Die Protokolldatei konnte nicht gelesen werden:&lt;br /&gt;&lt;br /&gt;%1</translation>
     </message>
 </context>
 <context>
@@ -1023,6 +1188,13 @@ manuell.</translation>
     <message>
         <source>&lt;html&gt;&lt;b&gt;&lt;p style=&quot;font-size:14px;&quot;&gt;Your session has been terminated&lt;/p&gt;&lt;/b&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Due to inactivity or because your internet connection is down.&lt;br&gt;Please log in again.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;b&gt;&lt;p style=&quot;font-size:14px;&quot;&gt;Ihre Sitzung wurde beendet&lt;/p&gt;&lt;/b&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Wegen Inaktivität oder weil Ihre Internetverbindung unterbrochen ist.&lt;br&gt;Bitte melden Sie sich erneut an.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>StatusAction</name>
+    <message>
+        <source>%1%</source>
+        <translation>%1 %</translation>
     </message>
 </context>
 <context>

@@ -250,6 +250,26 @@ private slots:
         QCOMPARE(m_application->getAppState(), 1);
     }
 
+    // Activating the program brings its window up, except while the log window of the tray menu is open.
+    void activationRaisesTheWindowUnlessTheLogIsOpen()
+    {
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        MainWindow *window = m_application->getMainWindow();
+        const QPointer<GlobalActions> actions = m_application->getGlobalActions();
+        QVERIFY(actions);
+        window->hide();
+        m_application->on_applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(window->isVisible());
+        actions->showLog();
+        QVERIFY(actions->isLogOpen());
+        window->hide();
+        m_application->on_applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(!window->isVisible());
+        actions->closeLog();
+        m_application->on_applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(window->isVisible());
+    }
+
     // A second instance's message reaches the one window once, also after a repeated start.
     void instanceMessageReachesTheWindowOnce()
     {

@@ -31,16 +31,30 @@ FakeFault FakeFault::dropMidBody()
     return fault;
 }
 
-void FakeFaults::plan(FakeRequestKind kind, int n, const FakeFault &fault)
+FakeFault FakeFault::hold()
 {
-    m_planned.append({kind, qMax(1, n), fault});
+    FakeFault fault;
+    fault.type = Type::Hold;
+    return fault;
 }
 
-std::optional<FakeFault> FakeFaults::take(FakeRequestKind kind)
+void FakeFaults::plan(FakeRequestKind kind, int n, const FakeFault &fault)
+{
+    m_planned.append({kind, QString(), qMax(1, n), fault});
+}
+
+void FakeFaults::planOnPath(const QString &path, int n, const FakeFault &fault)
+{
+    m_planned.append({FakeRequestKind::Any, path, qMax(1, n), fault});
+}
+
+std::optional<FakeFault> FakeFaults::take(FakeRequestKind kind, const QString &path)
 {
     std::optional<FakeFault> met;
     for (auto it = m_planned.begin(); it != m_planned.end();) {
-        if (it->kind != FakeRequestKind::Any && it->kind != kind) {
+        const bool matches =
+            it->path.isEmpty() ? it->kind == FakeRequestKind::Any || it->kind == kind : it->path == path;
+        if (!matches) {
             ++it;
             continue;
         }

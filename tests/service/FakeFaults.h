@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -15,6 +16,7 @@ struct FakeFault
         TooManyRequests, // HTTP 429 with "X-SYNC-DELAY"
         Stall,           // the request is read whole and never answered
         DropMidBody,     // the connection breaks off half-way through the upload or the reply body
+        Hold,            // the request takes effect; its answer waits until FakeService::releaseHeldReplies()
     };
 
     Type type = Type::Status;
@@ -25,6 +27,7 @@ struct FakeFault
     static FakeFault tooManyRequests(const QByteArray &delaySeconds);
     static FakeFault stall();
     static FakeFault dropMidBody();
+    static FakeFault hold();
 };
 
 // Faults planned for coming requests: the n-th request of a kind from the time of planning meets one.
@@ -33,16 +36,20 @@ class FakeFaults
 public:
     // n = 1 is the next request of the kind.
     void plan(FakeRequestKind kind, int n, const FakeFault &fault);
+    // The same for the n-th request on the path (without query), whatever its kind.
+    void planOnPath(const QString &path, int n, const FakeFault &fault);
     void clear() { m_planned.clear(); }
     bool isEmpty() const { return m_planned.isEmpty(); }
 
     // Counts one request of the kind against every plan; the fault of the first plan it completes.
-    std::optional<FakeFault> take(FakeRequestKind kind);
+    std::optional<FakeFault> take(FakeRequestKind kind, const QString &path = QString());
 
 private:
     struct Planned
     {
         FakeRequestKind kind;
+        // When set, the plan counts the requests on this path instead of those of its kind.
+        QString path;
         int remaining;
         FakeFault fault;
     };

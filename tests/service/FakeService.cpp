@@ -1,5 +1,7 @@
 #include "FakeService.h"
 
+#include <utility>
+
 void FakeService::script(const QString &path, const FakeReply &reply)
 {
     m_scripts.insert(path, reply);
@@ -43,9 +45,17 @@ void FakeService::detour(const ReceivedRequest &head, RequestRoute &route)
     route.bodyWhole = hasScript(head.path);
     if (m_faults.isEmpty())
         return;
-    const std::optional<FakeFault> fault = m_faults.take(FakeFileSafes::requestKind(head));
+    const std::optional<FakeFault> fault = m_faults.take(FakeFileSafes::requestKind(head), head.path);
     if (!fault)
         return;
+    if (fault->type == FakeFault::Type::Hold) {
+        // The request takes effect as usual; only its answer waits for the test.
+        route.holdAnswer = [this](std::function<void()> writeAnswer) {
+            m_held.append(std::move(writeAnswer));
+            emit replyHeld();
+        };
+        return;
+    }
     // A request that meets a fault changes nothing, so its body goes to no sink.
     route.answerInstead = [this, fault = *fault](const ReceivedRequest &request) {
         return faultAnswer(request, fault);
@@ -53,6 +63,13 @@ void FakeService::detour(const ReceivedRequest &head, RequestRoute &route)
     const qint64 bodyLength = head.header("Content-Length").toLongLong();
     if (fault->type == FakeFault::Type::DropMidBody && bodyLength > 0)
         route.breakOffAt = bodyLength / 2;
+}
+
+void FakeService::releaseHeldReplies()
+{
+    const QList<std::function<void()>> held = std::exchange(m_held, {});
+    for (const auto &writeAnswer : held)
+        writeAnswer();
 }
 
 FakeReply FakeService::faultAnswer(const ReceivedRequest &request, const FakeFault &fault)
@@ -67,6 +84,7 @@ FakeReply FakeService::faultAnswer(const ReceivedRequest &request, const FakeFau
     case FakeFault::Type::Stall:
         noteRequest(request);
         return FakeReply::stall();
+    case FakeFault::Type::Hold: // held in detour(), never answered in place of the service
     case FakeFault::Type::DropMidBody:
         break;
     }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "FakeFaults.h"
@@ -27,6 +28,9 @@ public:
 
     // Faults on demand: plan(kind, n, fault) makes the n-th request of that kind from now fail.
     FakeFaults &faults() { return m_faults; }
+    // Answers the requests held by a Hold fault, in the order they arrived.
+    void releaseHeldReplies();
+    int heldReplyCount() const { return int(m_held.size()); }
 
     const QList<ReceivedRequest> &receivedRequests() const { return m_received; }
     void clearReceivedRequests() { m_received.clear(); }
@@ -39,6 +43,10 @@ public:
         QByteArray xsrfToken;
     };
     DirectLogin logInDirectly(const QByteArray &key, const QString &account = QString());
+
+signals:
+    // A Hold fault has held an answer back.
+    void replyHeld();
 
 protected:
     void detour(const ReceivedRequest &head, RequestRoute &route) override;
@@ -55,4 +63,5 @@ private:
     QHash<QString, QList<FakeReply>> m_onceScripts;
     QList<ReceivedRequest> m_received;
     FakeFaults m_faults;
+    QList<std::function<void()>> m_held;
 };

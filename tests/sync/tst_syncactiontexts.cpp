@@ -50,7 +50,8 @@ QHash<ContextText, QString> germanCatalogue()
             source = xml.readElementText();
         } else if (xml.name() == QLatin1String("translation")) {
             const bool unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
-            const QString translation = xml.readElementText();
+            // A plural message holds its forms in child elements.
+            const QString translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
             if (!unfinished && !translation.isEmpty())
                 catalogue.insert({context, source}, translation);
         }

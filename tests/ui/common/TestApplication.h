@@ -50,6 +50,8 @@ signals:
     // As the program's application object tells of its version check; the main window and the login listen.
     void connectionStarted();
     void connectionFailed(ErrorCode code);
+    // As the program's application object tells that the client is no longer supported or a newer one exists.
+    void newClientAvailable(bool upgradeRequired);
 
 private:
     QPointer<ApplicationLog> m_log;

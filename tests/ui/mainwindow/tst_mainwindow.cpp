@@ -571,15 +571,26 @@ private slots:
         QCOMPARE(m_fixture->currentPage(), required ? 0 : 1);
     }
 
+    // The window's shortcuts that open the debug dialog (the window has others besides).
+    int debugShortcuts() const
+    {
+        const QKeySequence chord(Qt::CTRL | Qt::Key_D, Qt::CTRL | Qt::Key_E, Qt::CTRL | Qt::Key_B,
+                                 Qt::CTRL | Qt::Key_U);
+        int count = 0;
+        for (const QShortcut *shortcut : window()->findChildren<QShortcut *>())
+            count += shortcut->key() == chord ? 1 : 0;
+        return count;
+    }
+
     void debugAccessMakesOneShortcut()
     {
         window()->disableDebugAccess();
-        QCOMPARE(window()->findChildren<QShortcut *>().size(), 0);
+        QCOMPARE(debugShortcuts(), 0);
         window()->enableDebugAccess();
         window()->enableDebugAccess();
-        QCOMPARE(window()->findChildren<QShortcut *>().size(), 1);
+        QCOMPARE(debugShortcuts(), 1);
         window()->disableDebugAccess();
-        QCOMPARE(window()->findChildren<QShortcut *>().size(), 0);
+        QCOMPARE(debugShortcuts(), 0);
     }
 
     // Throttled syncs show a box; one of a kind is shown at a time.

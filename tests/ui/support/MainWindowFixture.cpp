@@ -9,6 +9,7 @@
 #include "DravoPasswordRI.h"
 #include "DravoSession.h"
 #include "ErrorCode.h"
+#include "FakeFaults.h"
 #include "FakeFileSafes.h"
 #include "FileObjectDao.h"
 #include "FileSafeDao.h"
@@ -160,16 +161,75 @@ void MainWindowFixture::build(IDeepLinkRI *deepLinkRI)
     m_application.passwords = m_passwords.get();
     m_storage = std::make_unique<SettingsStorage>(&m_stateSettings);
 
-    m_window = new MainWindow(nullptr, QPointer<LoginController>(m_login.get()), m_history.get(), &m_drives,
-                              m_dirUtil.get(), m_fileSafes.get(), m_fileObjects.get(), m_passwords.get(),
-                              m_scheduler.get(), m_storage.get(), session(), m_servers.get(), m_syncSettings.get(),
-                              nullptr, deepLinkRI, m_biometric.get(), QPointer<Uninstaller>());
-    m_application.window = m_window;
-    m_passwords->setSafeRefreshGate(m_window);
-    QObject::connect(m_login.get(), &LoginController::loggedIn, m_window, &MainWindow::loggedIn);
+    m_deepLinkRI = deepLinkRI;
+    createWindow();
     // As at start-up: the server has answered, the login can begin.
     emit session()->serverConnectionConfirmed();
     m_ready = true;
+}
+
+void MainWindowFixture::createWindow()
+{
+    m_window = new MainWindow(nullptr, QPointer<LoginController>(m_login.get()), m_history.get(), &m_drives,
+                              m_dirUtil.get(), m_fileSafes.get(), m_fileObjects.get(), m_passwords.get(),
+                              m_scheduler.get(), m_storage.get(), session(), m_servers.get(), m_syncSettings.get(),
+                              nullptr, m_deepLinkRI, m_biometric.get(), QPointer<Uninstaller>());
+    m_application.window = m_window;
+    m_passwords->setSafeRefreshGate(m_window);
+    QObject::connect(m_login.get(), &LoginController::loggedIn, m_window, &MainWindow::loggedIn);
+}
+
+void MainWindowFixture::renewWindow()
+{
+    m_passwords->setSafeRefreshGate(nullptr);
+    delete m_window;
+    m_window = nullptr;
+    m_application.window = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    createWindow();
+}
+
+bool MainWindowFixture::startHeldRun()
+{
+    m_scheduler->setSyncTimer(3600);
+    if (!QTest::qWaitFor([this]() { return !m_scheduler->isSyncing(); }, 20000))
+        return false;
+    if (m_heldRunFolder.id() == 0)
+        m_heldRunFolder = addSyncedFolder();
+    if (m_heldRunFolder.id() == 0)
+        return false;
+    m_service.faults().plan(FakeRequestKind::Download, 1, FakeFault::hold());
+    m_service.fileSafes().addFile(privateSafe().safeId, QStringLiteral("/held-%1.txt").arg(++m_heldRunFiles),
+                                  "held back");
+    m_scheduler->startFullSync();
+    return QTest::qWaitFor([this]() { return m_service.heldReplyCount() == 1; }, 20000) && m_scheduler->isSyncing();
+}
+
+FilesafeTO MainWindowFixture::privateSafe() const
+{
+    for (const FilesafeTO &safe : m_fileSafes->getFileSafes()) {
+        if (safe.safeType == QLatin1String("PRIVATE"))
+            return safe;
+    }
+    return FilesafeTO();
+}
+
+SyncSetting MainWindowFixture::addSyncedFolder()
+{
+    const FilesafeTO safe = privateSafe();
+    if (safe.safeId.isEmpty())
+        return SyncSetting();
+    m_syncedFolders.push_back(std::make_unique<QTemporaryDir>());
+    SyncSetting setting;
+    setting.setSafeId(safe.safeId);
+    setting.setSafeName(safe.safeName);
+    setting.setSafeType(safe.safeType);
+    setting.setRemoteDir(QStringLiteral("/"));
+    setting.setRootFolderId(safe.rootFolderId);
+    setting.setLocalDir(m_syncedFolders.back()->path() + QLatin1Char('/'));
+    if (!m_syncSettings->add(setting))
+        return SyncSetting();
+    return setting;
 }
 
 MainWindowFixture::~MainWindowFixture()

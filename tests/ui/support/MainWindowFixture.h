@@ -8,12 +8,16 @@
 #include <memory>
 
 #include "FakeService.h"
+#include "FilesafeTO.h"
 #include "IApplicationController.h"
 #include "IApplicationServices.h"
 #include "IGermanWordList.h"
 #include "ILoginDialogs.h"
 #include "ScriptedDriveManager.h"
 #include "SensitiveValueFilter.h"
+#include "SyncSetting.h"
+
+#include <vector>
 
 class ApiTarvekRI;
 class BiometricConfig;
@@ -108,6 +112,7 @@ public:
     SyncHistoryDao *history() const { return m_history.get(); }
     ScriptedDriveManager &drives() { return m_drives; }
     SettingsStorage *storage() const { return m_storage.get(); }
+    BiometricConfig *biometric() const { return m_biometric.get(); }
 
     // The page of the window's stack: 0 login, 1 main, 2 wizard.
     int currentPage() const;
@@ -129,9 +134,21 @@ public:
     int safeListRequests() const;
     // Forgets the current user's stored safes, so that the next login counts as the first on this device.
     void forgetStoredSafes();
+    // A new main window over the same controllers and stores, for flows that leave a window spent (a quit).
+    void renewWindow();
+    // The logged-in user's stored private safe; an empty record before the first login.
+    FilesafeTO privateSafe() const;
+    // While logged in: the root of the private safe synchronised with a new empty folder, removed with the
+    // fixture. An empty setting when there is no private safe yet.
+    SyncSetting addSyncedFolder();
+    // While logged in: a run of a synchronised folder (made on the first call) that downloads a new file of the
+    // private safe and stays open at that download until service().releaseHeldReplies(). The scheduler's own
+    // timer is put off, so that no automatic run comes between.
+    bool startHeldRun();
 
 private:
     void build(IDeepLinkRI *deepLinkRI);
+    void createWindow();
 
     bool m_ready = false;
     QString m_error;
@@ -163,4 +180,8 @@ private:
     QSettings m_stateSettings;
     std::unique_ptr<SettingsStorage> m_storage;
     MainWindow *m_window = nullptr;
+    IDeepLinkRI *m_deepLinkRI = nullptr;
+    std::vector<std::unique_ptr<QTemporaryDir>> m_syncedFolders;
+    SyncSetting m_heldRunFolder;
+    int m_heldRunFiles = 0;
 };

@@ -14,8 +14,17 @@ public:
 
     QStringList getAllAppsWithOpenFiles() override { return appsWithOpenFiles; }
     QStringList getAppsWithOpenFiles(const SyncSetting &) override { return appsWithOpenFiles; }
-    bool allProcessesStable() override { return stable; }
+    bool allProcessesStable() override
+    {
+        ++stabilityChecks;
+        if (settledAfterChecks >= 0 && stabilityChecks > settledAfterChecks)
+            return true;
+        return stable;
+    }
 
     QStringList appsWithOpenFiles;
     bool stable = true;
+    // When not negative, the drives count as settled from the check after this many on.
+    int settledAfterChecks = -1;
+    int stabilityChecks = 0;
 };
