@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <system_error>
 
@@ -35,16 +36,22 @@ public:
     // Describes blocks of entries until none is left.
     void work()
     {
-        for (;;) {
-            const std::size_t first = m_next.fetch_add(blockSize, std::memory_order_relaxed);
-            if (first >= m_names.size())
-                return;
-            const std::size_t end = std::min(first + blockSize, m_names.size());
-            for (std::size_t index = first; index < end; ++index) {
-                EntryStatus &entry = m_statuses[index];
-                entry.found = ::fstatat(m_folderFd, m_names[index].c_str(), &entry.status, AT_SYMLINK_NOFOLLOW) == 0;
-            }
+        while (workOneBlock()) {
         }
+    }
+
+    // Describes the next block of entries; false when none was left.
+    bool workOneBlock()
+    {
+        const std::size_t first = m_next.fetch_add(blockSize, std::memory_order_relaxed);
+        if (first >= m_names.size())
+            return false;
+        const std::size_t end = std::min(first + blockSize, m_names.size());
+        for (std::size_t index = first; index < end; ++index) {
+            EntryStatus &entry = m_statuses[index];
+            entry.found = ::fstatat(m_folderFd, m_names[index].c_str(), &entry.status, AT_SYMLINK_NOFOLLOW) == 0;
+        }
+        return true;
     }
 
 private:
@@ -54,7 +61,7 @@ private:
     std::atomic<std::size_t> m_next{0};
 };
 
-EntryStatusReader::EntryStatusReader() = default;
+EntryStatusReader::EntryStatusReader(std::chrono::nanoseconds slowStatus) : m_slowStatus(slowStatus) {}
 
 EntryStatusReader::~EntryStatusReader()
 {
@@ -115,15 +122,25 @@ std::vector<EntryStatus> EntryStatusReader::read(int folderFd, const std::vector
     std::vector<EntryStatus> statuses(names.size());
     Job job(folderFd, names, statuses);
     std::unique_lock<std::mutex> call(m_callMutex, std::defer_lock);
-    const bool shared = names.size() >= parallelFrom && wantedHelpers() > 0 && call.try_lock();
+    bool shared = false;
+    if (names.size() >= parallelFrom && wantedHelpers() > 0 && call.try_lock()) {
+        // Entries whose inodes are in memory are described sooner than a helper wakes up: the
+        // first block tells whether this folder's are.
+        const auto start = std::chrono::steady_clock::now();
+        job.workOneBlock();
+        shared = std::chrono::steady_clock::now() - start >= m_slowStatus * blockSize;
+        if (!shared)
+            call.unlock(); // another folder may want them
+    }
     if (shared) {
         startHelpers();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_job = &job;
-        ++m_jobNumber;
-    }
-    if (shared)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_job = &job;
+            ++m_jobNumber;
+        }
         m_jobPosted.notify_all();
+    }
     std::exception_ptr failure;
     try {
         if (meanwhile)

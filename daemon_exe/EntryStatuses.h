@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -20,21 +21,25 @@ struct EntryStatus
 };
 
 // Reads the status of each named entry of an open folder, as fstatat gives it without following
-// links, in the order of the names. A folder of more than a few dozen entries is described by a few
-// threads side by side: after a restart or a dropped cache each call reads the entry's inode anew,
-// and the calls do not wait for one another. The threads are started at the first such folder and
-// kept, waiting, until the reader goes: a listing of many folders pays for them once.
+// links, in the order of the names. After a restart or a dropped cache each call reads the entry's
+// inode anew, and the calls do not wait for one another: such a folder of more than a few dozen
+// entries is described by a few threads side by side. The entries of a folder read lately are in
+// memory and described faster than a thread wakes up, so the first few tell which kind a folder
+// is. The threads are started at the first folder that wants them and kept, waiting, until the
+// reader goes: a walk through many folders pays for them once.
 class EntryStatusReader
 {
 public:
-    EntryStatusReader();
+    // A status call slower than slowStatus marks a folder whose inodes are read from the disk.
+    explicit EntryStatusReader(std::chrono::nanoseconds slowStatus = std::chrono::microseconds(4));
     ~EntryStatusReader();
     EntryStatusReader(const EntryStatusReader &) = delete;
     EntryStatusReader &operator=(const EntryStatusReader &) = delete;
 
-    // The statuses of names in folderFd. The calling thread runs meanwhile first, while the helpers
-    // start on the statuses, and then joins in; an exception of meanwhile comes out once every
-    // helper has let go of the names. While one call has the helpers, another reads alone.
+    // The statuses of names in folderFd. The calling thread describes the first few entries, runs
+    // meanwhile while the helpers (when the folder wants them) go on with the rest, and then joins
+    // in; an exception of meanwhile comes out once every helper has let go of the names. While one
+    // call has the helpers, another reads alone.
     std::vector<EntryStatus> read(int folderFd, const std::vector<std::string> &names,
                                   const std::function<void()> &meanwhile = {});
 
@@ -57,6 +62,7 @@ private:
     bool m_quit = false;
     bool m_helpersStarted = false;
     std::vector<std::thread> m_helpers;
+    const std::chrono::nanoseconds m_slowStatus;
 };
 
 } // namespace halvorn::daemon

@@ -1,4 +1,5 @@
-// The status of every entry of a folder, read by a few kept threads for all but a small one.
+// The status of every entry of a folder, read by a few kept threads for all but a small one whose
+// first entries are slow to describe.
 #include "EntryStatuses.h"
 
 #include <QtTest>
@@ -7,11 +8,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace halvorn::daemon;
+using namespace std::chrono_literals;
 
 namespace {
+// Every folder of enough entries counts as one read from the disk.
+constexpr std::chrono::nanoseconds everyFolderSlow = 0ns;
 // A folder of count files, each with as many bytes as its number modulo 97, a subfolder and a
 // link to a missing target.
 struct Folder
@@ -66,7 +71,7 @@ private slots:
             names.push_back("link");
         }
 
-        EntryStatusReader reader;
+        EntryStatusReader reader(everyFolderSlow);
         const std::vector<EntryStatus> statuses = reader.read(folder.fd, names);
 
         QCOMPARE(statuses.size(), names.size());
@@ -101,7 +106,7 @@ private slots:
         std::vector<std::string> names;
         for (int i = 0; i < files; ++i)
             names.push_back(std::to_string(i));
-        EntryStatusReader reader;
+        EntryStatusReader reader(everyFolderSlow);
         int runs = 0;
         const std::vector<EntryStatus> statuses = reader.read(folder.fd, names, [&runs] { ++runs; });
         QCOMPARE(runs, 1);
@@ -114,7 +119,7 @@ private slots:
     }
 
     // The helpers start at the first folder that wants them and serve every later one; a small
-    // folder starts none.
+    // folder starts none, nor does a large one whose first entries are described fast.
     void theHelpersAreStartedOnceAndKept()
     {
         if (std::thread::hardware_concurrency() < 2)
@@ -127,7 +132,12 @@ private slots:
         std::vector<std::string> largeNames;
         for (int i = 0; i < 300; ++i)
             largeNames.push_back(std::to_string(i));
-        EntryStatusReader reader;
+
+        EntryStatusReader fast(24h);
+        QVERIFY(fast.read(large.fd, largeNames)[299].found);
+        QCOMPARE(fast.helperCount(), std::size_t(0));
+
+        EntryStatusReader reader(everyFolderSlow);
         QCOMPARE(reader.read(small.fd, smallNames).size(), smallNames.size());
         QCOMPARE(reader.helperCount(), std::size_t(0));
         reader.read(large.fd, largeNames);
@@ -151,7 +161,7 @@ private slots:
                 names[std::size_t(caller)].push_back(std::to_string(i));
             names[std::size_t(caller)].push_back("missing"); // found in none
         }
-        EntryStatusReader reader;
+        EntryStatusReader reader(everyFolderSlow);
         std::atomic<int> wrong{0};
         std::vector<std::thread> threads;
         for (int caller = 0; caller < callers; ++caller) {
