@@ -4,11 +4,17 @@
 // creating 10,000 files of 1 KiB (at most 10 times the time), listing them with a status call per
 // entry (at most 2 times), the mean of 1,000 renames (at most 1.5 ms), and the daemon's peak memory
 // after copying in 100 MiB and then 1 GiB (to stay within 8 MiB). Listing a folder of 10 entries
-// 1,000 times shows what a large folder's way of listing costs a small one.
-// Run as root (or with /dev/fuse usable): build/bin/drive_bench [--files] [folder for the data, default /tmp]
+// 1,000 times shows what a large folder's way of listing costs a small one. A tree of 50 folders of
+// 100 files is walked with a status call per entry after the page cache, the entries and the inodes
+// were dropped (the median of 3 walks, at most 2 times), and a folder holding 1,000 files is renamed
+// (the mean of 20 renames, each to a new name: at most 1 time), by the system call and by the mv
+// command; beside them the time of one request that goes to the daemon and back.
+// Run as root (or with /dev/fuse usable): build/bin/drive_bench [--files] [--tree] [folder for the data, default /tmp]
 // KELVARA_BENCH_DAEMON names another daemon program to measure in place of the one built beside it.
-// --files runs only the figures of many small files (create, list, rename); --list-passes N lists
-// the folder N times more afterwards, for profiling the listing.
+// --files runs only the figures of many small files (create, list, rename), --tree only the cold walk
+// and the folder rename (both together run both). For profiling, --list-passes N lists the folder N
+// times more afterwards, --cold-passes N walks the tree cold N times more with the daemon's processor
+// time and disk reads, and --rename-passes N renames the drive's folder 20 N times more.
 #include "FakeClient.h"
 
 #include <QCoreApplication>
@@ -18,12 +24,21 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+extern char **environ;
 
 namespace {
 constexpr qint64 kMiB = 1 << 20;
@@ -32,6 +47,11 @@ constexpr int kSmallFiles = 10000;
 constexpr int kRenames = 1000;
 constexpr int kSmallFolderEntries = 10;
 constexpr int kSmallFolderPasses = 1000;
+constexpr int kTreeFolders = 50;
+constexpr int kTreeFilesPerFolder = 100;
+constexpr int kRenamedFolderFiles = 1000;
+constexpr int kFolderRenames = 20;
+constexpr int kColdRounds = 3;
 
 double seconds(const QElapsedTimer &timer)
 {
@@ -79,7 +99,8 @@ double createSmallFiles(const QString &folder)
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kSmallFiles; ++i) {
-        const int fd = ::open(QFile::encodeName(folder + QString("/file-%1.txt").arg(i)), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const int fd =
+            ::open(QFile::encodeName(folder + QString("/file-%1.txt").arg(i)), O_WRONLY | O_CREAT | O_EXCL, 0644);
         ::write(fd, content.data(), content.size());
         ::close(fd);
     }
@@ -136,6 +157,131 @@ double meanRenameMs(const QString &folder)
     return seconds(timer) * 1000.0 / kRenames;
 }
 
+// Writes the dirty pages out and drops the page cache, the entries and the inodes, as a first
+// listing after a restart meets them; false when the system refuses (not root).
+bool dropCaches()
+{
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY);
+    if (fd < 0)
+        return false;
+    const bool dropped = ::write(fd, "3", 1) == 1;
+    ::close(fd);
+    return dropped;
+}
+
+void createTree(const QString &tree)
+{
+    const std::vector<char> content(1024, 't');
+    for (int folder = 0; folder < kTreeFolders; ++folder) {
+        const QString path = tree + QString("/folder-%1").arg(folder);
+        QDir().mkpath(path);
+        for (int file = 0; file < kTreeFilesPerFolder; ++file) {
+            const int fd =
+                ::open(QFile::encodeName(path + QString("/file-%1.txt").arg(file)), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ::write(fd, content.data(), content.size());
+            ::close(fd);
+        }
+    }
+}
+
+// What `ls -lR` does: every folder's entries with a status call each, and down into each folder.
+int walkTree(int parentFd, const char *name)
+{
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!listing)
+        return 0;
+    int count = 0;
+    std::vector<std::string> folders;
+    while (const dirent *entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat status;
+        if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode))
+            folders.emplace_back(entry->d_name);
+        ++count;
+    }
+    for (const std::string &folder : folders)
+        count += walkTree(fd, folder.c_str());
+    ::closedir(listing);
+    return count;
+}
+
+// The seconds of one cold walk of the tree, or -1 when the caches cannot be dropped.
+double coldWalk(const QString &tree)
+{
+    if (!dropCaches())
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    const int count = walkTree(AT_FDCWD, QFile::encodeName(tree).constData());
+    const double taken = seconds(timer);
+    constexpr int expected = kTreeFolders * (kTreeFilesPerFolder + 1);
+    if (count != expected)
+        std::fprintf(stderr, "walked %d entries of %d\n", count, expected);
+    return taken;
+}
+
+// A folder holding many files, to be renamed: its first name.
+QString makeFolderToRename(const QString &parent)
+{
+    const QString first = parent + "/renamed-folder-0";
+    QDir().mkpath(first);
+    for (int i = 0; i < kRenamedFolderFiles; ++i)
+        QFile(first + QString("/file-%1").arg(i)).open(QIODevice::WriteOnly);
+    ::sync();
+    return first;
+}
+
+bool runMove(const QByteArray &from, const QByteArray &to)
+{
+    const char *arguments[] = {"mv", "--", from.constData(), to.constData(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, "mv", nullptr, nullptr, const_cast<char **>(arguments), environ) != 0)
+        return false;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The mean of a few renames of the folder, each to a name not used before: by the system call
+// alone, or by the mv command as a user runs it. The folder's name numbers go on from first.
+double meanFolderRenameMs(const QString &parent, int first, bool byCommand)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = first; i < first + kFolderRenames; ++i) {
+        const QByteArray from = QFile::encodeName(parent + QString("/renamed-folder-%1").arg(i));
+        const QByteArray to = QFile::encodeName(parent + QString("/renamed-folder-%1").arg(i + 1));
+        if (byCommand ? !runMove(from, to) : ::rename(from, to) != 0)
+            std::fprintf(stderr, "could not rename %s\n", from.constData());
+    }
+    return seconds(timer) * 1000.0 / kFolderRenames;
+}
+
+// The mean of status calls on a name that is not there: the kernel keeps no answer for it, so each
+// one is a request to the daemon and back.
+double meanMissingStatusMs(const QString &parent)
+{
+    constexpr int calls = 1000;
+    const QByteArray missing = QFile::encodeName(parent + "/not-there");
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < calls; ++i) {
+        struct stat status;
+        ::stat(missing.constData(), &status);
+    }
+    return seconds(timer) * 1000.0 / calls;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 qint64 peakMemoryKiB(qint64 pid)
 {
     QFile status(QString("/proc/%1/status").arg(pid));
@@ -145,6 +291,30 @@ qint64 peakMemoryKiB(qint64 pid)
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     }
     return -1;
+}
+
+// The bytes the process has had read from the disk so far.
+qint64 readBytes(qint64 pid)
+{
+    QFile io(QString("/proc/%1/io").arg(pid));
+    io.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("read_bytes:"))
+            return line.mid(11).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// The processor time all threads of the process have used so far, in seconds, to the nanosecond.
+double threadsProcessorSeconds(qint64 pid)
+{
+    double total = 0;
+    for (const QString &task : QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedule(QString("/proc/%1/task/%2/schedstat").arg(pid).arg(task));
+        if (schedule.open(QIODevice::ReadOnly))
+            total += double(schedule.readAll().split(' ').first().toLongLong()) / 1e9;
+    }
+    return total;
 }
 
 // The processor time the process has used so far, in seconds (user and system).
@@ -208,6 +378,68 @@ void smallFileFigures(const QString &mount, const QString &plain, int extraListP
                 driveRename, plainRename, driveRename / plainRename);
 }
 
+void printMsRatio(const char *what, double drive, double plain, const char *target)
+{
+    std::printf("%-44s drive %8.4f ms plain %8.4f ms ratio %6.2f  %s\n", what, drive, plain, drive / plain, target);
+}
+
+void treeFigures(const QString &mount, const QString &plain, int extraColdPasses, int extraRenamePasses,
+                 qint64 daemonPid)
+{
+    createTree(plain + "/tree");
+    createTree(mount + "/tree");
+    // Each round drops the caches before each walk; the order alternates, so that neither side
+    // always follows the other's reading of the disk.
+    std::vector<double> plainWalks;
+    std::vector<double> driveWalks;
+    for (int round = 0; round < kColdRounds; ++round) {
+        if (round % 2 == 0) {
+            plainWalks.push_back(coldWalk(plain + "/tree"));
+            driveWalks.push_back(coldWalk(mount + "/tree"));
+        } else {
+            driveWalks.push_back(coldWalk(mount + "/tree"));
+            plainWalks.push_back(coldWalk(plain + "/tree"));
+        }
+    }
+    if (plainWalks.front() < 0 || driveWalks.front() < 0)
+        std::printf("%-44s skipped: the caches cannot be dropped (run as root)\n", "cold walk of 50 x 100 files");
+    else
+        printRatio("cold walk of 50 x 100 files, median of 3", median(driveWalks), median(plainWalks), "at most 2");
+    for (int pass = 0; pass < extraColdPasses; ++pass) {
+        const qint64 ownBefore = readBytes(::getpid());
+        const double plainWalk = coldWalk(plain + "/tree");
+        const qint64 ownRead = readBytes(::getpid()) - ownBefore;
+        const double daemonBefore = threadsProcessorSeconds(daemonPid);
+        const qint64 daemonReadBefore = readBytes(daemonPid);
+        const double driveWalk = coldWalk(mount + "/tree");
+        std::printf(
+            "%-44s drive %8.3f s  plain %8.3f s  daemon processor %6.3f s, read %lld KiB, plain read %lld KiB\n",
+            "  walked cold again", driveWalk, plainWalk, threadsProcessorSeconds(daemonPid) - daemonBefore,
+            static_cast<long long>((readBytes(daemonPid) - daemonReadBefore) / 1024),
+            static_cast<long long>(ownRead / 1024));
+    }
+
+    makeFolderToRename(plain);
+    makeFolderToRename(mount);
+    const double plainRename = meanFolderRenameMs(plain, 0, false);
+    const double daemonBefore = threadsProcessorSeconds(daemonPid);
+    const double driveRename = meanFolderRenameMs(mount, 0, false);
+    const double daemonPerRename = (threadsProcessorSeconds(daemonPid) - daemonBefore) * 1000.0 / kFolderRenames;
+    printMsRatio("rename a folder of 1,000 files, mean of 20", driveRename, plainRename, "(at most 1)");
+    std::printf("%-44s %8.4f ms\n", "  the daemon's processor time in each", daemonPerRename);
+    // The command's program, dropped from the page cache with the rest, is read in before either runs.
+    QDir().mkpath(plain + "/warm-up");
+    runMove(QFile::encodeName(plain + "/warm-up"), QFile::encodeName(plain + "/warmed-up"));
+    const double plainMove = meanFolderRenameMs(plain, kFolderRenames, true);
+    const double driveMove = meanFolderRenameMs(mount, kFolderRenames, true);
+    printMsRatio("  the same by the mv command", driveMove, plainMove, "");
+    for (int pass = 0; pass < extraRenamePasses; ++pass)
+        std::printf("%-44s drive %8.4f ms\n", "  renamed again",
+                    meanFolderRenameMs(mount, (pass + 2) * kFolderRenames, false));
+    printMsRatio("  status of a missing name, mean of 1,000", meanMissingStatusMs(mount), meanMissingStatusMs(plain),
+                 "(one request to the daemon)");
+}
+
 void peakMemoryFigure(const QString &mount, qint64 daemonPid)
 {
     writeFile(mount + "/copy-100", 100 * kMiB, kMiB);
@@ -223,13 +455,21 @@ void peakMemoryFigure(const QString &mount, qint64 daemonPid)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured, also into a file
     QStringList arguments = application.arguments().mid(1);
     const bool onlySmallFiles = arguments.removeAll(QStringLiteral("--files")) > 0;
-    int extraListPasses = 0;
-    if (const int at = arguments.indexOf(QStringLiteral("--list-passes")); at >= 0 && at + 1 < arguments.size()) {
-        extraListPasses = arguments.at(at + 1).toInt();
-        arguments.remove(at, 2);
-    }
+    const bool onlyTree = arguments.removeAll(QStringLiteral("--tree")) > 0;
+    const auto countOption = [&arguments](const QString &name) {
+        int count = 0;
+        if (const int at = arguments.indexOf(name); at >= 0 && at + 1 < arguments.size()) {
+            count = arguments.at(at + 1).toInt();
+            arguments.remove(at, 2);
+        }
+        return count;
+    };
+    const int extraListPasses = countOption(QStringLiteral("--list-passes"));
+    const int extraColdPasses = countOption(QStringLiteral("--cold-passes"));
+    const int extraRenamePasses = countOption(QStringLiteral("--rename-passes"));
     const QString base = arguments.isEmpty() ? QDir::tempPath() : arguments.first();
     QTemporaryDir root(base + "/kelvara-drive-bench-XXXXXX");
     QTemporaryDir runtime(base + "/kelvara-drive-bench-run-XXXXXX");
@@ -252,19 +492,25 @@ int main(int argc, char **argv)
     daemon.setProcessEnvironment(environment);
     daemon.setProcessChannelMode(QProcess::ForwardedChannels);
     // Another build of the daemon can be measured against the same bench.
-    const QString program = qEnvironmentVariableIsSet("KELVARA_BENCH_DAEMON") ? qEnvironmentVariable("KELVARA_BENCH_DAEMON")
-                                                                               : QStringLiteral(KELVARA_DAEMON_PROGRAM);
+    const QString program = qEnvironmentVariableIsSet("KELVARA_BENCH_DAEMON")
+                                ? qEnvironmentVariable("KELVARA_BENCH_DAEMON")
+                                : QStringLiteral(KELVARA_DAEMON_PROGRAM);
     daemon.start(program, {});
     if (!client.waitForReady()) {
         std::fprintf(stderr, "the daemon did not mount\n");
         return 1;
     }
-    std::printf("drive bench: %s (plain folder beside it)\n", qPrintable(root.path()));
+    std::printf("drive bench: %s (plain folder beside it), daemon %lld\n", qPrintable(root.path()),
+                static_cast<long long>(daemon.processId()));
 
-    if (!onlySmallFiles)
+    const bool everything = !onlySmallFiles && !onlyTree;
+    if (everything)
         largeFileFigures(mount, plain);
-    smallFileFigures(mount, plain, extraListPasses);
-    if (!onlySmallFiles)
+    if (everything || onlySmallFiles)
+        smallFileFigures(mount, plain, extraListPasses);
+    if (everything || onlyTree)
+        treeFigures(mount, plain, extraColdPasses, extraRenamePasses, daemon.processId());
+    if (everything)
         peakMemoryFigure(mount, daemon.processId());
     std::printf("%-44s %8.2f s\n", "daemon processor time, all of the above", processorSeconds(daemon.processId()));
 

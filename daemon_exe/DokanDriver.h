@@ -2,6 +2,7 @@
 
 #include "Driver.h"
 #include "EncryptedFile.h"
+#include "EntryStatuses.h"
 #include "platform/Dokan.h"
 #include "platform/WindowsHandleFile.h"
 
@@ -117,6 +118,7 @@ private:
     DokanDriver &m_driver;
     std::mutex m_mutex;
     std::multimap<std::pair<dev_t, ino_t>, FileHandle *> m_openViews;
+    EntryStatusReader m_statusReader; // the listings' helpers
 };
 
 // The driver that mounts through the Dokan-style frame.

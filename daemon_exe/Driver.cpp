@@ -79,6 +79,13 @@ void Driver::reloadIndexIfReplaced()
 
 std::string Driver::getRealPath(const std::string &virtualPath)
 {
+    // A path translated before needs the lock only when the index was replaced since: a clean-up
+    // that replaces it after this look has the translation ordered before it, as it would have
+    // with the lock released at the end. While a clean-up swaps the files there is no index, and
+    // the lock waits for its end.
+    if (const auto known = m_pathCache.find(virtualPath);
+        known != m_pathCache.end() && !known->second.empty() && indexInode() == m_indexInode)
+        return known->second;
     StorageLock lock(m_storageFd);
     reloadIndexIfReplaced();
     std::string &value = m_pathCache[virtualPath];

@@ -1,7 +1,6 @@
 // Folder listing, folder deletion, moves and the volume's description.
 #include "DaemonConfig.h"
 #include "DokanDriver.h"
-#include "EntryStatuses.h"
 #include "Log.h"
 
 #include <dirent.h>
@@ -176,7 +175,7 @@ void DokanDriverImpl::fillRound(int folderFd, const std::vector<std::string> &st
             clearNames[index] = std::move(clearName);
         }
     };
-    const std::vector<EntryStatus> statuses = readEntryStatuses(folderFd, storedNames, decodeNames);
+    const std::vector<EntryStatus> statuses = m_statusReader.read(folderFd, storedNames, decodeNames);
     WIN32_FIND_DATAW found;
     for (std::size_t index = 0; index < statuses.size(); ++index) {
         if (!listed[index] || !statuses[index].found)

@@ -461,6 +461,64 @@ private slots:
         QCOMPARE(daemon.waitForExit(), 4);
     }
 
+    // A folder of a few hundred entries is described by several threads: after changes made through
+    // other paths of the mount, a new pass and a new listing show each entry as it is now.
+    void aListingAfterChangesShowsThemAll()
+    {
+        MountedDaemon daemon;
+        QVERIFY2(daemon.startMounted(), qPrintable(daemon.log()));
+        const QString folder = daemon.mountPath() + "/some";
+        QVERIFY(QDir().mkpath(folder + "/inner"));
+        constexpr int count = 300;
+        QMap<QString, qint64> expected;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QString("file-%1").arg(i);
+            QVERIFY(writeFile(folder + "/" + name, QByteArray(i % 11, 'f')));
+            expected[name] = i % 11;
+        }
+        expected["inner"] = -1;
+        const auto listing = [](DIR *open) {
+            QMap<QString, qint64> seen;
+            ::rewinddir(open);
+            while (const dirent *entry = ::readdir(open)) {
+                const QString name = QString::fromUtf8(entry->d_name);
+                if (name == "." || name == "..")
+                    continue;
+                struct stat status;
+                if (::fstatat(::dirfd(open), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                    seen[name] = -2;
+                else
+                    seen[name] = S_ISDIR(status.st_mode) ? -1 : qint64(status.st_size);
+            }
+            return seen;
+        };
+        DIR *kept = ::opendir(encoded(folder));
+        QVERIFY(kept);
+        QCOMPARE(listing(kept), expected);
+
+        QVERIFY(QFile::rename(folder + "/file-7", folder + "/moved-7"));
+        expected["moved-7"] = expected.take("file-7");
+        QVERIFY(QFile::remove(folder + "/file-8"));
+        expected.remove("file-8");
+        QVERIFY(writeFile(folder + "/new", QByteArray(4321, 'n')));
+        expected["new"] = 4321;
+        QVERIFY(writeFile(folder + "/file-9", QByteArray(70000, 'g')));
+        expected["file-9"] = 70000;
+        QVERIFY(QFile::rename(folder + "/inner", folder + "/inner-moved"));
+        expected["inner-moved"] = expected.take("inner");
+        QVERIFY(QFile::rename(folder + "/file-10", daemon.mountPath() + "/file-10"));
+        expected.remove("file-10");
+
+        QCOMPARE(listing(kept), expected);
+        ::closedir(kept);
+        DIR *fresh = ::opendir(encoded(folder));
+        QVERIFY(fresh);
+        QCOMPARE(listing(fresh), expected);
+        ::closedir(fresh);
+        QVERIFY(daemon.client.sendEvent({{"event", "exit"}}));
+        QCOMPARE(daemon.waitForExit(), 4);
+    }
+
     // A large folder is read on a thread of its own while its first entries go out: a handle closed
     // after a few entries, operations in the middle of a pass, and passes started one after another.
     void aLargeFolderPassCanBeLeftMidway()

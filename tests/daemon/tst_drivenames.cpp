@@ -1,6 +1,7 @@
 // Stored names under a mounted drive when the name index is damaged or gone: no stored file changes,
 // the intact records keep their names, a new file gets a number no stored entry has, and a name that
-// decodes to no single component is listed under its stored name beside the others.
+// decodes to no single component is listed under its stored name beside the others; an index
+// replaced while mounted is read anew.
 #include "DaemonConfig.h"
 #include "MountedDaemon.h"
 #include "NameIndexBytes.h"
@@ -202,6 +203,34 @@ private slots:
         QCOMPARE(NameIndexBytes::contentOf(m + "/new.txt"), QByteArray("fresh"));
         QCOMPARE(NameIndexBytes::contentOf(m + "/new folder/new.txt"), QByteArray("fresh below"));
         QVERIFY(unmount(*last));
+    }
+
+    // The client cleans the index up by renaming a new one into its place: a path the daemon
+    // translated before is translated anew from the new index.
+    void aReplacedIndexTranslatesAKnownPathAnew()
+    {
+        MountedDaemon daemon(QString("kelvara-names-%1-replaced").arg(getpid()));
+        QVERIFY2(daemon.startMounted(), qPrintable(daemon.log()));
+        const QString m = daemon.mountPath();
+        QVERIFY(writeFile(m + "/a.txt", "alpha"));
+        QCOMPARE(NameIndexBytes::contentOf(m + "/a.txt"), QByteArray("alpha"));
+        const QStringList stored = QDir(daemon.storagePath()).entryList(QDir::Files);
+        QCOMPARE(stored.size(), 1);
+        const quint32 number = stored.first().toUInt();
+        // In the new index the stored file is "b.txt", and "a.txt" names a number with no file.
+        const QString replacement = daemon.storagePath() + "/.iv_list.new";
+        QVERIFY(
+            NameIndexBytes::append(replacement, NameIndexBytes::record(number, "b.txt", MountedDaemon::key) +
+                                                    NameIndexBytes::record(number + 100, "a.txt", MountedDaemon::key)));
+        QVERIFY(::rename(QFile::encodeName(replacement), QFile::encodeName(daemon.storagePath() + "/.iv_list")) == 0);
+
+        QFile known(m + "/a.txt");
+        QVERIFY(!known.open(QIODevice::ReadOnly));
+        QCOMPARE(NameIndexBytes::contentOf(m + "/b.txt"), QByteArray("alpha"));
+        int error = -1;
+        QCOMPARE(listing(m, &error), QStringList({"b.txt"}));
+        QCOMPARE(error, 0);
+        QVERIFY(unmount(daemon));
     }
 
     void aNameDecodedWithASeparatorListsBesideTheGoodOnes()
