@@ -4,6 +4,7 @@
 #include "FileSafeDao.h"
 #include "FileUtil.h"
 #include "LocalDataRemover.h"
+#include "LocalFolderSupport.h"
 #include "NoDaemonDriverManager.h"
 #include "StoreTestSupport.h"
 #include "SyncSettingsDao.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 
 using namespace StoreTestSupport;
+using namespace LocalFolderSupport;
 
 namespace {
 
@@ -30,39 +32,6 @@ public:
     QStringList removed;
 };
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-// Every entry below the folder with what it holds: a file's digest, a link's target, or "folder".
-QMap<QString, QString> manifest(const QString &folder)
-{
-    QMap<QString, QString> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        QString content;
-        if (info.isSymLink()) {
-            content = QStringLiteral("link to ") + info.symLinkTarget();
-        } else if (info.isDir()) {
-            content = QStringLiteral("folder");
-        } else {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                content =
-                    QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
-        }
-        entries.insert(QDir(folder).relativeFilePath(path), content);
-    }
-    return entries;
-}
-
 } // namespace
 
 class TestLocalDataRemover : public QObject
@@ -76,20 +45,7 @@ private:
 
     void addSetting(const QString &safeId, const QString &localDir, bool encrypted)
     {
-        FilesafeTO safe;
-        safe.safeId = safeId;
-        safe.safeName = safeId;
-        safe.safeType = QStringLiteral("TEAMSAFE");
-        safe.expiryDate = QStringLiteral("2027-06-30 00:00:00");
-        FileSafeDao(m_database.get(), nullptr).addFileSafe(safe);
-        SyncSetting setting;
-        setting.setSafeId(safeId);
-        setting.setSafeName(safeId);
-        setting.setRemoteDir(QStringLiteral("/"));
-        setting.setRootFolderId(QStringLiteral("R-") + safeId);
-        setting.setLocalDir(localDir);
-        setting.setEncryption(encrypted ? 2 : 0);
-        QVERIFY(SyncSettingsDao(m_database.get()).add(setting));
+        QVERIFY(addSyncSetting(m_database.get(), safeId, localDir, encrypted));
     }
 
     QString under(const QString &relative) const { return m_base.filePath(relative); }
@@ -202,13 +158,13 @@ private slots:
         // setting folder that is itself a link, the home folder and a relative path in the list.
         const QString safes = m_home + QStringLiteral("/Safes");
         const QString outside = under(QStringLiteral("outside"));
-        writeFile(safes + QStringLiteral("/Team/report.txt"), "report");
-        writeFile(safes + QStringLiteral("/Team/deep/er/notes.txt"), "notes");
-        writeFile(safes + QStringLiteral("/.Vault-encrypted/1"), "cipher");
-        writeFile(safes + QStringLiteral("/Vault/plain.txt"), "plain");
-        writeFile(safes + QStringLiteral("/Team2/kept.txt"), "kept");
-        writeFile(outside + QStringLiteral("/precious/file.txt"), "precious");
-        writeFile(m_home + QStringLiteral("/.profile"), "profile");
+        QVERIFY(writeFile(safes + QStringLiteral("/Team/report.txt"), "report"));
+        QVERIFY(writeFile(safes + QStringLiteral("/Team/deep/er/notes.txt"), "notes"));
+        QVERIFY(writeFile(safes + QStringLiteral("/.Vault-encrypted/1"), "cipher"));
+        QVERIFY(writeFile(safes + QStringLiteral("/Vault/plain.txt"), "plain"));
+        QVERIFY(writeFile(safes + QStringLiteral("/Team2/kept.txt"), "kept"));
+        QVERIFY(writeFile(outside + QStringLiteral("/precious/file.txt"), "precious"));
+        QVERIFY(writeFile(m_home + QStringLiteral("/.profile"), "profile"));
         QVERIFY(QFile::link(outside + QStringLiteral("/precious"), safes + QStringLiteral("/Team/deep/link")));
         QVERIFY(QFile::link(outside + QStringLiteral("/precious/file.txt"), safes + QStringLiteral("/Team/filelink")));
         QVERIFY(QFile::link(outside, safes + QStringLiteral("/Linked")));
@@ -239,8 +195,8 @@ private slots:
     {
         const QString tree = under(QStringLiteral("tree"));
         const QString target = under(QStringLiteral("target"));
-        writeFile(tree + QStringLiteral("/a/b/c.txt"), "c");
-        writeFile(target + QStringLiteral("/t.txt"), "t");
+        QVERIFY(writeFile(tree + QStringLiteral("/a/b/c.txt"), "c"));
+        QVERIFY(writeFile(target + QStringLiteral("/t.txt"), "t"));
         QVERIFY(QFile::link(target, tree + QStringLiteral("/a/to-folder")));
         QVERIFY(QFile::link(under(QStringLiteral("nowhere")), tree + QStringLiteral("/dangling")));
         QVERIFY(FileUtil::removeTree(tree));
