@@ -233,7 +233,7 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     m_fileSafeDao = new FileSafeDao(m_database, m_filesafeRI, this);
     m_syncSettingsDao = new SyncSettingsDao(m_database, this);
     // Not members: they reach only the objects built from them below.
-    [[maybe_unused]] auto *userDao = new UserDao(m_database, this);
+    auto *userDao = new UserDao(m_database, this);
     auto *historyDao = new SyncHistoryDao(m_database, this);
     auto *fileObjectDao = new FileObjectDao(m_database, this);
     // [later: share links] DeepLinkRI(m_syncSettingsDao, fileObjectDao, m_fileSafeDao, session, this).
@@ -314,7 +314,10 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
                                                   LockPolicy::current(), m_fileSafeDao, this);
     // The features answer of each login reaches the password controller through setPrivateSafeUsesTarvekFlag.
     createDatabaseCleaner();
-    // [later: uninstaller] Uninstaller, handed to the main window.
+    // A repeated start builds the uninstaller anew over the new stores.
+    delete m_uninstaller;
+    m_uninstaller = new Uninstaller(m_loginController.get(), userDao, m_syncSettingsDao, fileObjectDao,
+                                    m_daemonCleanup.get(), m_driveManager, m_dbCleaner, this);
     createMainWindow(historyDao, fileObjectDao, session);
 
     if (settings->value(QStringLiteral("app/start_minimized"), true).toBool()) {
@@ -370,11 +373,11 @@ void DravoApplication::createDatabaseCleaner()
 
 void DravoApplication::createMainWindow(SyncHistoryDao *historyDao, FileObjectDao *fileObjectDao, DravoSession *session)
 {
-    // The share-link client and the uninstaller are not built yet: the window does without them.
+    // The share-link client is not built yet: the window does without it.
     m_mainWindow = new MainWindow(m_log, QPointer<LoginController>(m_loginController.get()), historyDao, m_driveManager,
                                   m_dirUtil.get(), m_fileSafeDao, fileObjectDao, m_passwordController, m_multiSyncher,
                                   m_storage, session, m_serverList, m_syncSettingsDao, m_dbCleaner, nullptr,
-                                  m_biometricConfig.get(), QPointer<Uninstaller>());
+                                  m_biometricConfig.get(), m_uninstaller);
     m_driveManager->setMainWindow(m_mainWindow);
     m_dbCleaner->setMainWindow(m_mainWindow);
     m_passwordController->setSafeRefreshGate(m_mainWindow);

@@ -25,6 +25,7 @@ class DatabaseEncryptionNoticeBox;
 class SyncNoticeBox;
 class DirUtil;
 class DravoDBcleaner;
+class Uninstaller;
 class LocalDataRemover;
 class LoginForcedLogout;
 class ResetConfirmationDialogFactory;
@@ -202,6 +203,7 @@ private:
     std::unique_ptr<SyncNoticeBox> m_syncNotices;
     std::unique_ptr<UpgradeClientDialog> m_upgradeDialog;
     DravoDBcleaner *m_dbCleaner = nullptr;
+    QPointer<Uninstaller> m_uninstaller;
     std::unique_ptr<LocalDataRemover> m_localDataRemover;
     std::unique_ptr<LoginForcedLogout> m_forcedLogout;
     std::unique_ptr<ResetConfirmationDialogFactory> m_resetConfirmations;

@@ -283,6 +283,10 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
 <context>
     <name>GlobalActions</name>
     <message>
+        <source>Remove profile data</source>
+        <translation>Profildaten entfernen</translation>
+    </message>
+    <message>
         <source>Login</source>
         <translation>Anmelden</translation>
     </message>
