@@ -422,6 +422,38 @@ private slots:
         QVERIFY(folders()->getCurrentSyncSetting().isEncrypted());
     }
 
+    void cancellingTheConversionInTheWindowKeepsTheStoredState()
+    {
+        const SyncSetting setting = addSetting(QStringLiteral("/plain"));
+        QTRY_COMPARE(m_tab->rows(), 1);
+        auto *slider = m_tab->part<QSlider>("conversionSlider");
+        QCOMPARE(slider->value(), 0);
+        bool flagWhileAsked = false;
+        struct Answers : IMessageBoxAnswerer
+        {
+            bool *flag = nullptr;
+            QStringList titles;
+            QString answer(const MessageBoxDialog &box) override
+            {
+                *flag = isSafeConversionActive();
+                titles << box.windowTitle() + box.findChild<QLabel *>(QStringLiteral("headerText"))->text();
+                return QStringLiteral("Cancel");
+            }
+        } answers;
+        answers.flag = &flagWhileAsked;
+        MessageBoxDialog::setAnswerer(&answers);
+        slider->setValue(1);
+        MessageBoxDialog::setAnswerer(nullptr);
+        // The window's converter asked, inside the handling that holds the conversion flag.
+        QCOMPARE(answers.titles.size(), 1);
+        QVERIFY(flagWhileAsked);
+        QVERIFY(!isSafeConversionActive());
+        QCOMPARE(slider->value(), 0);
+        QVERIFY(!folders()->getCurrentSyncSetting().isEncrypted());
+        QCOMPARE(folders()->getCurrentSyncSetting().id(), setting.id());
+        QVERIFY(!m_tab->tile(0)->findChild<QLabel *>(QStringLiteral("padlockIcon"))->isVisible());
+    }
+
     void theConversionFlagIsSetExactlyDuringTheConversion()
     {
         addSetting(QStringLiteral("/convert"));
