@@ -50,8 +50,8 @@ public:
 
 void renderIcon(QToolButton *button, const QString &path)
 {
-    button->setIcon(QIcon(FileUtil::svgToPixmap(path, QRect(QPoint(0, 0), button->size()),
-                                                button->devicePixelRatioF())));
+    button->setIcon(
+        QIcon(FileUtil::svgToPixmap(path, QRect(QPoint(0, 0), button->size()), button->devicePixelRatioF())));
 }
 } // namespace
 
@@ -65,8 +65,7 @@ FileSyncSettingsView::FileSyncSettingsView(ISafeConversionHost *conversionHost, 
 {
     m_ui->setupUi(this);
     createModel();
-    connect(m_selectionModel, &QItemSelectionModel::selectionChanged, this,
-            &FileSyncSettingsView::on_SelectionChanged);
+    connect(m_selectionModel, &QItemSelectionModel::selectionChanged, this, &FileSyncSettingsView::on_SelectionChanged);
     setFocusPolicy(Qt::StrongFocus);
     IDravoApplication::connectStyleUpdate(this, "on_styleUpdate()");
     if (m_syncSettingsDao)
@@ -177,8 +176,7 @@ void FileSyncSettingsView::createContextMenu()
             &FileSyncSettingsView::on_showLocalFolderButtonClicked);
     connect(m_ui->conversionInfoButton, &QToolButton::clicked, this,
             &FileSyncSettingsView::on_conversionInfoButtonClicked);
-    connect(m_ui->autoSyncInfoButton, &QToolButton::clicked, this,
-            &FileSyncSettingsView::on_autoSyncInfoButtonClicked);
+    connect(m_ui->autoSyncInfoButton, &QToolButton::clicked, this, &FileSyncSettingsView::on_autoSyncInfoButtonClicked);
     m_ui->showLocalFolderButton->setToolTip(showText);
 }
 
@@ -628,8 +626,7 @@ void FileSyncSettingsView::on_deleteSettingButtonClicked()
         if (box) {
             box->setObjectName(QStringLiteral("removeSettingBox"));
             box->setDeleteOnClose(true);
-            connect(box, &MessageBoxDialog::accepted, this,
-                    [this, setting]() { deleteSyncSettingAccepted(setting); });
+            connect(box, &MessageBoxDialog::accepted, this, [this, setting]() { deleteSyncSettingAccepted(setting); });
             box->showModal();
         }
     }
@@ -641,11 +638,11 @@ void FileSyncSettingsView::deleteSyncSettingAccepted(SyncSetting syncSetting)
     qInfo("FileSyncSettingsView::deleteSyncSettingAccepted: ssId: %d", syncSetting.id());
     const bool removed = m_syncSettingsDao && m_syncSettingsDao->remove(syncSetting, true);
     if (!removed) {
-        QPointer<MessageBoxDialog> box = MessageBoxDialog::createWarning(
-            this, tr("Unable to remove sync folder"), QString(),
-            {tr("The folder  \n%1  \ncouldn't be removed!<br /><br />Please try again")
-                 .arg(markdownPath(syncSetting.localDir()))},
-            MessageBoxDialog::StandardButton::Ok, false);
+        QPointer<MessageBoxDialog> box =
+            MessageBoxDialog::createWarning(this, tr("Unable to remove sync folder"), QString(),
+                                            {tr("The folder  \n%1  \ncouldn't be removed!<br /><br />Please try again")
+                                                 .arg(markdownPath(syncSetting.localDir()))},
+                                            MessageBoxDialog::StandardButton::Ok, false);
         if (box) {
             box->setObjectName(QStringLiteral("removeSettingFailedBox"));
             box->setDeleteOnClose(true);
@@ -673,10 +670,10 @@ void FileSyncSettingsView::on_autoSyncChanged(int value)
             const QSignalBlocker blocker(m_ui->autoSyncSlider);
             m_ui->autoSyncSlider->setValue(setting.mode() == 0 ? 1 : 0);
         }
-        QPointer<MessageBoxDialog> box = MessageBoxDialog::createWarning(
-            this, tr("Unable to change automatic synchronization"), QString(),
-            {tr("The change couldn't be saved!<br /><br />Please try again")}, MessageBoxDialog::StandardButton::Ok,
-            false);
+        QPointer<MessageBoxDialog> box =
+            MessageBoxDialog::createWarning(this, tr("Unable to change automatic synchronization"), QString(),
+                                            {tr("The change couldn't be saved!<br /><br />Please try again")},
+                                            MessageBoxDialog::StandardButton::Ok, false);
         if (box) {
             box->setObjectName(QStringLiteral("autoSyncFailedBox"));
             box->setDeleteOnClose(true);
@@ -756,7 +753,7 @@ void FileSyncSettingsView::on_conversionInfoButtonClicked()
                                             lines, MessageBoxDialog::StandardButton::Ok, false);
     if (box) {
         box->setObjectName(QStringLiteral("conversionInfoBox"));
-            box->setDeleteOnClose(true);
+        box->setDeleteOnClose(true);
         box->showModal();
     }
 }
@@ -772,7 +769,7 @@ void FileSyncSettingsView::on_autoSyncInfoButtonClicked()
         MessageBoxDialog::StandardButton::Ok, false);
     if (box) {
         box->setObjectName(QStringLiteral("autoSyncInfoBox"));
-            box->setDeleteOnClose(true);
+        box->setDeleteOnClose(true);
         box->showModal();
     }
 }

@@ -97,8 +97,8 @@ void SettingsSyncSettingView::startSync(SyncSetting setting)
             connect(m_multiSyncher, &MultiSyncher::syncFinished, this, &SettingsSyncSettingView::finished);
         // Kept for the tile's life: a later run of another setting of the same safe can exceed the quota too.
         if (!m_quotaConnection)
-            m_quotaConnection = connect(m_multiSyncher, &MultiSyncher::quotaExceeded, this,
-                                        &SettingsSyncSettingView::quotaExceeded);
+            m_quotaConnection =
+                connect(m_multiSyncher, &MultiSyncher::quotaExceeded, this, &SettingsSyncSettingView::quotaExceeded);
     }
     m_setting.setQuotaExceeded(false);
     m_syncing = true;
@@ -326,8 +326,9 @@ SettingsSyncSettingView::Status SettingsSyncSettingView::statusByActivity() cons
     case ProgressInfo::Activity_ProcessSyncActions_Progress:
     case ProgressInfo::Activity_ProcessSyncActions_Finished:
         if (m_maxProgressValue >= 1)
-            return {KIND_SYNCING, tr("Process sync actions ... (%1%)")
-                                      .arg(progressPercent(m_currentProgressValue, m_maxProgressValue))};
+            return {
+                KIND_SYNCING,
+                tr("Process sync actions ... (%1%)").arg(progressPercent(m_currentProgressValue, m_maxProgressValue))};
         return {KIND_SYNCING, tr("Process sync actions ...")};
     default:
         return {KIND_ERROR, tr("Sync error (%1)").arg(m_activity)};

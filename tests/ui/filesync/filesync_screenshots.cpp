@@ -26,7 +26,10 @@ namespace {
 class FolderLockPolicy : public ILockPolicy
 {
 public:
-    bool isSafeLocked(const SyncSetting &setting) const override { return setting.remoteDir() == QLatin1String("/Locked"); }
+    bool isSafeLocked(const SyncSetting &setting) const override
+    {
+        return setting.remoteDir() == QLatin1String("/Locked");
+    }
     bool isPrivateSpaceLocked() const override { return false; }
 };
 

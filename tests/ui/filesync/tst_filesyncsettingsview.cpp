@@ -316,9 +316,8 @@ private slots:
         const SyncSetting setting = m_fixture->addSyncedFolder();
         QTRY_COMPARE(m_tab->rows(), 1);
         const QString folderName = QDir(setting.localDir()).dirName();
-        QCOMPARE(menuAt(rowCentre(0)),
-                 QStringList({"Sync", QStringLiteral("Show '%1' in File Manager").arg(folderName), "Add sync folder",
-                              "Remove sync folder"}));
+        QCOMPARE(menuAt(rowCentre(0)), QStringList({"Sync", QStringLiteral("Show '%1' in File Manager").arg(folderName),
+                                                    "Add sync folder", "Remove sync folder"}));
         const QPoint below(10, m_tab->table()->viewport()->height() - 5);
         QCOMPARE(menuAt(below), QStringList({"Add sync folder"}));
 

@@ -79,16 +79,18 @@ private slots:
         QStringList phases;
         bool stopSyncSeenEnabled = false;
         const auto startWatch = connect(scheduler(), &MultiSyncher::syncStarted, this, [&]() {
-            stopSyncSeenEnabled = m_tab->syncAll()->text() == QLatin1String("Stop Sync") &&
-                                  m_tab->syncAll()->isEnabled();
+            stopSyncSeenEnabled =
+                m_tab->syncAll()->text() == QLatin1String("Stop Sync") && m_tab->syncAll()->isEnabled();
         });
         // Connected after the tile's own start connection, so the tile has updated when this runs.
-        const auto recorder = connect(scheduler(), &MultiSyncher::syncProgress, this,
-                                      [&](bool, const ProgressInfo &) {
-                                          const QString text = m_tab->tileText(0);
-                                          if (phases.isEmpty() || phases.last() != text)
-                                              phases << text;
-                                      }, Qt::DirectConnection);
+        const auto recorder = connect(
+            scheduler(), &MultiSyncher::syncProgress, this,
+            [&](bool, const ProgressInfo &) {
+                const QString text = m_tab->tileText(0);
+                if (phases.isEmpty() || phases.last() != text)
+                    phases << text;
+            },
+            Qt::DirectConnection);
         QTest::mouseClick(m_tab->syncAll(), Qt::LeftButton);
         QVERIFY(!m_tab->syncOne()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(stopSyncSeenEnabled, 20000);

@@ -24,7 +24,10 @@ namespace {
 class FolderLockPolicy : public ILockPolicy
 {
 public:
-    bool isSafeLocked(const SyncSetting &setting) const override { return setting.remoteDir() == QLatin1String("/locked"); }
+    bool isSafeLocked(const SyncSetting &setting) const override
+    {
+        return setting.remoteDir() == QLatin1String("/locked");
+    }
     bool isPrivateSpaceLocked() const override { return false; }
 };
 
@@ -131,12 +134,12 @@ private slots:
             << unsigned(NoReadRight | Expired) << 196 << "Insufficient permissions" << error;
         QTest::newRow("expiry over a gone safe")
             << unsigned(Expired | RemoteGone) << 196 << "Subscription expired." << error;
-        QTest::newRow("gone safe over the daemon") << unsigned(RemoteGone | Encrypted) << 193 << "No longer available."
-                                                   << error;
+        QTest::newRow("gone safe over the daemon")
+            << unsigned(RemoteGone | Encrypted) << 193 << "No longer available." << error;
         QTest::newRow("encrypted, storage missing, running")
             << unsigned(Encrypted | StorageMissing) << 1 << missing << error;
-        QTest::newRow("encrypted, storage missing, ended") << unsigned(Encrypted | StorageMissing) << 4 << missing
-                                                           << error;
+        QTest::newRow("encrypted, storage missing, ended")
+            << unsigned(Encrypted | StorageMissing) << 4 << missing << error;
         QTest::newRow("encrypted, folder missing, starting")
             << unsigned(Encrypted | LocalMissing | StorageMissing) << 2 << settingUp << encryption;
         QTest::newRow("encrypted, storage missing, not started")
@@ -257,9 +260,9 @@ private slots:
             int activity;
             int maximum;
             const char *text;
-        } phases[] = {{10, 0, "Get remote status ..."},         {12, 0, "Get remote status ..."},
-                      {20, 0, "Collect status info ..."},       {22, 0, "Collect status info ..."},
-                      {31, 0, "Build sync actions ..."},        {40, 0, "Process sync actions ..."},
+        } phases[] = {{10, 0, "Get remote status ..."},          {12, 0, "Get remote status ..."},
+                      {20, 0, "Collect status info ..."},        {22, 0, "Collect status info ..."},
+                      {31, 0, "Build sync actions ..."},         {40, 0, "Process sync actions ..."},
                       {42, 4, "Process sync actions ... (50%)"}, {90, 4, "Sync error (90)"}};
         for (const auto &phase : phases) {
             progress(tile, phase.activity, 2, phase.maximum);
