@@ -481,6 +481,12 @@ void DravoApplication::setStatusMessage(const QString &message)
         m_mainWindow->setStatusMessage(message);
 }
 
+void DravoApplication::showAddSettingView(QWidget *)
+{
+    // [later: add sync setting] the add-setting view is built and shown here.
+    qInfo("DravoApplication::showAddSettingView");
+}
+
 void DravoApplication::raiseMainWindow()
 {
     if (m_mainWindow)

@@ -101,7 +101,8 @@ public:
     DravoDBcleaner *getDBcleaner() const { return m_dbCleaner; }
     void enableDebugAccess();
     void disableDebugAccess();
-    void setStatusMessage(const QString &message);
+    void setStatusMessage(const QString &message) override;
+    void showAddSettingView(QWidget *parent) override;
     void raiseMainWindow();
     void closeAddSettingView();
     // False while there is no password controller.

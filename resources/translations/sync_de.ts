@@ -258,6 +258,183 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
 </context>
 <context>
+    <name>FileSyncSettingsView</name>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Ein</translation>
+    </message>
+    <message>
+        <source>File Safe:</source>
+        <translation>Datensafe:</translation>
+    </message>
+    <message>
+        <source>Role:</source>
+        <translation>Rolle:</translation>
+    </message>
+    <message>
+        <source>Folder in Safe:</source>
+        <translation>Ordner im Safe:</translation>
+    </message>
+    <message>
+        <source>Local Folder:</source>
+        <translation>Lokaler Ordner:</translation>
+    </message>
+    <message>
+        <source>Local encryption:</source>
+        <translation>Lokale Verschlüsselung:</translation>
+    </message>
+    <message>
+        <source>Autom. Synchronization:</source>
+        <translation>Autom. Synchronisation:</translation>
+    </message>
+    <message>
+        <source>Add a folder to the list of folders to be synchronized</source>
+        <translation>Einen Ordner zur Liste der zu synchronisierenden Ordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>Don&apos;t synchronize the selected folder anymore</source>
+        <translation>Den ausgewählten Ordner nicht mehr synchronisieren</translation>
+    </message>
+    <message>
+        <source>Synchronized Folders</source>
+        <translation>Synchronisierte Ordner</translation>
+    </message>
+    <message>
+        <source>Show &apos;%1&apos; in Explorer</source>
+        <translation>„%1“ im Explorer anzeigen</translation>
+    </message>
+    <message>
+        <source>Show in Explorer</source>
+        <translation>Im Explorer anzeigen</translation>
+    </message>
+    <message>
+        <source>Show &apos;%1&apos; in Finder</source>
+        <translation>„%1“ im Finder anzeigen</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>Im Finder anzeigen</translation>
+    </message>
+    <message>
+        <source>Show &apos;%1&apos; in File Manager</source>
+        <translation>„%1“ im Dateimanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Sync</source>
+        <translation>Synchronisieren</translation>
+    </message>
+    <message>
+        <source>Cancel Sync</source>
+        <translation>Synchronisation abbrechen</translation>
+    </message>
+    <message>
+        <source>Add sync folder</source>
+        <translation>Synchronisierten Ordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove sync folder</source>
+        <translation>Synchronisierten Ordner entfernen</translation>
+    </message>
+    <message>
+        <source>Activation and deactivation of local encryption</source>
+        <translation>Aktivierung und Deaktivierung der lokalen Verschlüsselung</translation>
+    </message>
+    <message>
+        <source>Activation and deactivation of automatic synchronization</source>
+        <translation>Aktivierung und Deaktivierung der automatischen Synchronisation</translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation>Gesperrt</translation>
+    </message>
+    <message>
+        <source>Synchronization started.</source>
+        <translation>Synchronisation gestartet.</translation>
+    </message>
+    <message>
+        <source>Do you want to remove:  
+%1  
+from the list of synchronized folders?&lt;br /&gt;The encrypted folder will be deleted from your computer.&lt;br /&gt;If you want to keep a copy, please click &quot;Cancel&quot; and copy&lt;br /&gt;it to a different folder first.  
+Do you want to continue?</source>
+        <translation>Möchten Sie:  
+%1  
+aus der Liste der synchronisierten Ordner entfernen?&lt;br /&gt;Der verschlüsselte Ordner wird von Ihrem Computer gelöscht.&lt;br /&gt;Wenn Sie eine Kopie behalten möchten, klicken Sie auf „Abbrechen“ und kopieren&lt;br /&gt;Sie ihn zuerst in einen anderen Ordner.  
+Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
+        <source>Do you want to remove:  
+%1  
+from the list of synchronized folders?&lt;br /&gt;The content of the folder will not be deleted.&lt;br/&gt;The folder will simply be removed from synchronization.</source>
+        <translation>Möchten Sie:  
+%1  
+aus der Liste der synchronisierten Ordner entfernen?&lt;br /&gt;Der Inhalt des Ordners wird nicht gelöscht.&lt;br/&gt;Der Ordner wird lediglich nicht mehr synchronisiert.</translation>
+    </message>
+    <message>
+        <source>Remove synchronized folder</source>
+        <translation>Synchronisierten Ordner entfernen</translation>
+    </message>
+    <message>
+        <source>Unable to remove sync folder</source>
+        <translation>Synchronisierter Ordner konnte nicht entfernt werden</translation>
+    </message>
+    <message>
+        <source>The folder  
+%1  
+couldn&apos;t be removed!&lt;br /&gt;&lt;br /&gt;Please try again</source>
+        <translation>Der Ordner  
+%1  
+konnte nicht entfernt werden!&lt;br /&gt;&lt;br /&gt;Bitte versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>Unable to change automatic synchronization</source>
+        <translation>Automatische Synchronisation konnte nicht geändert werden</translation>
+    </message>
+    <message>
+        <source>The change couldn&apos;t be saved!&lt;br /&gt;&lt;br /&gt;Please try again</source>
+        <translation>Die Änderung konnte nicht gespeichert werden!&lt;br /&gt;&lt;br /&gt;Bitte versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>Deactivation of local encryption</source>
+        <translation>Deaktivierung der lokalen Verschlüsselung</translation>
+    </message>
+    <message>
+        <source>The change could not be applied</source>
+        <translation>Die Änderung konnte nicht übernommen werden</translation>
+    </message>
+    <message>
+        <source>Please close:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;first and then deactivate local encryption.</source>
+        <translation>Bitte schließen Sie zuerst:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;und deaktivieren Sie dann die lokale Verschlüsselung.</translation>
+    </message>
+    <message>
+        <source>- Close all documents stored in the safe.</source>
+        <translation>- Schließen Sie alle im Safe gespeicherten Dokumente.</translation>
+    </message>
+    <message>
+        <source>- The duration of local encryption activation or deactivation&lt;br /&gt;depends on the number and size of the files.&lt;br /&gt;This can take some time.</source>
+        <translation>- Die Dauer der Aktivierung oder Deaktivierung der lokalen Verschlüsselung&lt;br /&gt;hängt von der Anzahl und Größe der Dateien ab.&lt;br /&gt;Dies kann einige Zeit dauern.</translation>
+    </message>
+    <message>
+        <source>- Local encryption must be activated or deactivated separately&lt;br /&gt;for each individual safe.</source>
+        <translation>- Die lokale Verschlüsselung muss für jeden einzelnen Safe&lt;br /&gt;separat aktiviert oder deaktiviert werden.</translation>
+    </message>
+    <message>
+        <source>- For more information, please see our &lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;FAQs&lt;/span&gt;&lt;/a&gt;.</source>
+        <translation>- Weitere Informationen finden Sie in unseren &lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;FAQs&lt;/span&gt;&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>If automatic synchronization is activated,&amp;nbsp;the files in the respective safe&lt;br/&gt;will be synchronized at regular intervals between your computer and&lt;br/&gt;the ${APP_NAME}.&amp;nbsp;You can set the interval&lt;br/&gt;for this in the settings of the desktop app.</source>
+        <translation>Wenn die automatische Synchronisation aktiviert ist,&amp;nbsp;werden die Dateien im jeweiligen Safe&lt;br/&gt;in regelmäßigen Abständen zwischen Ihrem Computer und&lt;br/&gt;dem ${APP_NAME} synchronisiert.&amp;nbsp;Das Intervall können Sie&lt;br/&gt;in den Einstellungen der Desktop-App festlegen.</translation>
+    </message>
+</context>
+<context>
     <name>ForgetCredentialsConfirmationDialog</name>
     <message>
         <source>Confirm action</source>
@@ -554,6 +731,33 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
     <message>
         <source>Please make any changes desired in “Mail-in” only via the Web or Mobile App.</source>
         <translation>Bitte nehmen Sie gewünschte Änderungen in „Mail-in“ nur über die Web- oder Mobile-App vor.</translation>
+    </message>
+</context>
+<context>
+    <name>MainFileSafeView</name>
+    <message>
+        <source>Sync</source>
+        <translation>Synchronisieren</translation>
+    </message>
+    <message>
+        <source>Sync All</source>
+        <translation>Alle synchronisieren</translation>
+    </message>
+    <message>
+        <source>Stop Sync</source>
+        <translation>Synchronisation stoppen</translation>
+    </message>
+    <message>
+        <source>Synchronized Folders</source>
+        <translation>Synchronisierte Ordner</translation>
+    </message>
+    <message>
+        <source>Activity</source>
+        <translation>Aktivität</translation>
+    </message>
+    <message>
+        <source>Synchronization started.</source>
+        <translation>Synchronisation gestartet.</translation>
     </message>
 </context>
 <context>
@@ -1250,6 +1454,81 @@ manuell.</translation>
     <message>
         <source>&lt;html&gt;&lt;b&gt;&lt;p style=&quot;font-size:14px;&quot;&gt;Your session has been terminated&lt;/p&gt;&lt;/b&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Due to inactivity or because your internet connection is down.&lt;br&gt;Please log in again.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;b&gt;&lt;p style=&quot;font-size:14px;&quot;&gt;Ihre Sitzung wurde beendet&lt;/p&gt;&lt;/b&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Wegen Inaktivität oder weil Ihre Internetverbindung unterbrochen ist.&lt;br&gt;Bitte melden Sie sich erneut an.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSyncSettingView</name>
+    <message>
+        <source>Quota exceeded</source>
+        <translation>Speicherplatz überschritten</translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation>Gesperrt</translation>
+    </message>
+    <message>
+        <source>Local folder does not exist anymore</source>
+        <translation>Lokaler Ordner existiert nicht mehr</translation>
+    </message>
+    <message>
+        <source>Insufficient permissions</source>
+        <translation>Unzureichende Berechtigungen</translation>
+    </message>
+    <message>
+        <source>Subscription expired.</source>
+        <translation>Abonnement abgelaufen.</translation>
+    </message>
+    <message>
+        <source>No longer available.</source>
+        <translation>Nicht mehr verfügbar.</translation>
+    </message>
+    <message>
+        <source>Setting up encryption ...</source>
+        <translation>Verschlüsselung wird eingerichtet ...</translation>
+    </message>
+    <message>
+        <source>Encryption stopped</source>
+        <translation>Verschlüsselung gestoppt</translation>
+    </message>
+    <message>
+        <source>Encryption component missing, please reinstall</source>
+        <translation>Verschlüsselungskomponente fehlt, bitte neu installieren</translation>
+    </message>
+    <message>
+        <source>Encryption library missing, please reinstall</source>
+        <translation>Verschlüsselungsbibliothek fehlt, bitte neu installieren</translation>
+    </message>
+    <message>
+        <source>Encryption library out-of-date, please reinstall</source>
+        <translation>Verschlüsselungsbibliothek veraltet, bitte neu installieren</translation>
+    </message>
+    <message>
+        <source>Cannot run - Update &quot;Security &amp; Privacy&quot; in &quot;System Preferences&quot;</source>
+        <translation>Start nicht möglich - „Sicherheit &amp; Datenschutz“ in den „Systemeinstellungen“ anpassen</translation>
+    </message>
+    <message>
+        <source>Get remote status ...</source>
+        <translation>Status des Servers wird abgerufen ...</translation>
+    </message>
+    <message>
+        <source>Collect status info ...</source>
+        <translation>Statusinformationen werden gesammelt ...</translation>
+    </message>
+    <message>
+        <source>Build sync actions ...</source>
+        <translation>Synchronisationsschritte werden erstellt ...</translation>
+    </message>
+    <message>
+        <source>Process sync actions ... (%1%)</source>
+        <translation>Synchronisationsschritte werden ausgeführt ... (%1%)</translation>
+    </message>
+    <message>
+        <source>Process sync actions ...</source>
+        <translation>Synchronisationsschritte werden ausgeführt ...</translation>
+    </message>
+    <message>
+        <source>Sync error (%1)</source>
+        <translation>Synchronisationsfehler (%1)</translation>
     </message>
 </context>
 <context>

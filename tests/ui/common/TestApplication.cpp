@@ -72,3 +72,8 @@ void TestApplication::setAppState(AppState state)
     m_appState = state;
     emit appStateChanged(state);
 }
+
+void TestApplication::setStatusMessage(const QString &text)
+{
+    m_statusMessages.append(text);
+}
