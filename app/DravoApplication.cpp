@@ -125,6 +125,11 @@ void DravoApplication::changeColorMode(bool dark)
     emit styleUpdate(dark);
 }
 
+QWidget *DravoApplication::mainWindowWidget() const
+{
+    return m_mainWindow;
+}
+
 bool DravoApplication::isDeepLinksEnabled() const
 {
     return m_config->isDeepLinksEnabled();

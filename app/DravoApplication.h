@@ -92,6 +92,7 @@ public:
     ServerList *getServerList() const { return m_serverList; }
     // Null until the main window and the cleaner are built by initApp.
     MainWindow *getMainWindow() const { return m_mainWindow; }
+    QWidget *mainWindowWidget() const override;
     // Null while there is no main window.
     QPointer<GlobalActions> getGlobalActions() const;
     DravoDBcleaner *getDBcleaner() const { return m_dbCleaner; }

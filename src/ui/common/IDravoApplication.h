@@ -5,6 +5,7 @@
 class ApplicationLog;
 class ClientConfig;
 class QObject;
+class QWidget;
 
 // What views, dialogs and helpers reach of the application object. The application class derives from
 // QApplication and from this interface, and declares the signals
@@ -26,6 +27,8 @@ public:
     virtual void setAppState(qint32 state) = 0;
     // Sends the usage record of the logged-in user, only with the user's consent.
     virtual void sendStatistics(bool consent) = 0;
+    // The main window, parent of the boxes that belong to no view; null before it is built.
+    virtual QWidget *mainWindowWidget() const = 0;
 
     // The running application object, or null when the Qt application is not one of ours.
     static IDravoApplication *instance();

@@ -43,6 +43,8 @@ public:
     void sendStatistics(bool consent) override { m_statisticsConsents.append(consent); }
     QList<bool> statisticsConsents() const { return m_statisticsConsents; }
     void clearStatisticsConsents() { m_statisticsConsents.clear(); }
+    // The first top-level main window that exists, as the program has exactly one.
+    QWidget *mainWindowWidget() const override;
 
 signals:
     void styleUpdate(bool isDark);
