@@ -16,6 +16,7 @@
 #include "DaemonCleanup.h"
 #include "DaemonProcess.h"
 #include "DatabaseEncryptionNoticeBox.h"
+#include "DeepLinkRI.h"
 #include "DeepLinks.h"
 #include "DirUtil.h"
 #include "DravoDatabase.h"
@@ -234,7 +235,9 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     [[maybe_unused]] auto *userDao = new UserDao(m_database, this);
     auto *historyDao = new SyncHistoryDao(m_database, this);
     auto *fileObjectDao = new FileObjectDao(m_database, this);
-    // [later: share links] DeepLinkRI(m_syncSettingsDao, fileObjectDao, m_fileSafeDao, session, this).
+    // A repeated start gives the share links the new data-access objects.
+    delete m_deepLinkRI;
+    m_deepLinkRI = new DeepLinkRI(m_syncSettingsDao, fileObjectDao, m_fileSafeDao, session, this);
 
     // Only a share-link request waits for the login; a file to send securely never asks for a share link.
     DeepLinks::setPendingDeepLinkPath(parameters.op() == InstanceMessageKeys::opDeepLink ? parameters.fullPathName()
@@ -353,10 +356,10 @@ void DravoApplication::createIconOverlay()
 
 void DravoApplication::createMainWindow(SyncHistoryDao *historyDao, FileObjectDao *fileObjectDao, DravoSession *session)
 {
-    // The share-link client, the cleaner and the uninstaller are not built yet: the window does without them.
+    // The cleaner and the uninstaller are not built yet: the window does without them.
     m_mainWindow = new MainWindow(m_log, QPointer<LoginController>(m_loginController.get()), historyDao, m_driveManager,
                                   m_dirUtil.get(), m_fileSafeDao, fileObjectDao, m_passwordController, m_multiSyncher,
-                                  m_storage, session, m_serverList, m_syncSettingsDao, m_dbCleaner, nullptr,
+                                  m_storage, session, m_serverList, m_syncSettingsDao, m_dbCleaner, m_deepLinkRI,
                                   m_biometricConfig.get(), QPointer<Uninstaller>());
     m_driveManager->setMainWindow(m_mainWindow);
     m_passwordController->setSafeRefreshGate(m_mainWindow);

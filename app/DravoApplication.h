@@ -54,6 +54,7 @@ class SessionTerminatedDialog;
 class LocalServer;
 class multipleInstanceRunningException;
 class StatisticsRI;
+class DeepLinkRI;
 class StrengthWordList;
 class SyncSettingsDao;
 class SyncHistoryDao;
@@ -182,6 +183,7 @@ private:
     PasswordController *m_passwordController = nullptr;
     BriselLockPolicy *m_lockPolicy = nullptr;
     StatisticsRI *m_statisticsRI = nullptr;
+    DeepLinkRI *m_deepLinkRI = nullptr;
     FileSafeDao *m_fileSafeDao = nullptr;
     SyncSettingsDao *m_syncSettingsDao = nullptr;
     std::unique_ptr<SyncherFactory> m_syncherFactory;
