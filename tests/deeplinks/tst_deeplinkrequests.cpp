@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "DeepLinkDialogCloser.h"
 #include "DeepLinkRI.h"
 #include "DeepLinks.h"
 #include "DravoSession.h"
@@ -122,9 +123,7 @@ private:
     QString m_planId;
     QString m_readmeId;
     SyncSetting m_teamSetting;
-    // Closes every share-link dialog as soon as it is open, as a user who cancels.
-    QTimer m_dialogCloser;
-    int m_dialogsClosed = 0;
+    DeepLinkDialogCloser m_dialogCloser;
 
     FakeService &service() { return m_fixture->service(); }
     QString teamPath(const QString &relative) const { return m_teamDir.path() + QLatin1Char('/') + relative; }
@@ -224,17 +223,6 @@ private slots:
         m_projectsId = safes.addFolder(m_teamSafeId, QStringLiteral("/Projects"));
         m_planId = safes.addFile(m_teamSafeId, QStringLiteral("/Projects/plan.txt"), "plan");
         m_readmeId = safes.addFile(m_teamSafeId, QStringLiteral("/readme.txt"), "read me");
-
-        connect(&m_dialogCloser, &QTimer::timeout, this, [this]() {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *dialog = qobject_cast<QDialog *>(widget);
-                if (dialog && dialog->objectName() == QLatin1String("DeepLinkDialog") && dialog->isVisible()) {
-                    dialog->reject();
-                    ++m_dialogsClosed;
-                }
-            }
-        });
-        m_dialogCloser.start(20);
 
         m_fixture->window()->show();
         QVERIFY(m_fixture->logInWithConsent(false));
@@ -586,13 +574,13 @@ private slots:
         QTest::qWait(100);
         QVERIFY(deepLinkRequests().isEmpty());
         QCOMPARE(DeepLinks::pendingDeepLinkPath(), first);
-        const int closedBefore = m_dialogsClosed;
+        const int closedBefore = m_dialogCloser.closedCount();
         QVERIFY(m_fixture->logInWithConsent(false));
         QTRY_COMPARE_WITH_TIMEOUT(deepLinkRequests().size(), 1, 20000);
         QCOMPARE(deepLinkRequests().constFirst().path, fileEndpoint);
         QCOMPARE(bodyOf(deepLinkRequests().constFirst()).value("safeObject").toObject().value("id").toInteger(),
                  m_planId.toLongLong());
-        QTRY_VERIFY_WITH_TIMEOUT(m_dialogsClosed > closedBefore, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dialogCloser.closedCount() > closedBefore, 20000);
         QCOMPARE(DeepLinks::pendingDeepLinkPath(), QString());
         m_fixture->window()->onMessageReceived(1, message(second));
         QTRY_COMPARE_WITH_TIMEOUT(deepLinkRequests().size(), 2, 20000);

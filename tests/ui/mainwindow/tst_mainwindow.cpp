@@ -11,6 +11,7 @@
 
 #include "ClientConfig.h"
 #include "ConfigManager.h"
+#include "DeepLinkDialogCloser.h"
 #include "DeepLinks.h"
 #include "FakeFaults.h"
 #include "FileSafeDao.h"
@@ -59,6 +60,8 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
     RecordingDeepLinkRI m_deepLinks;
+    // A link made opens the share-link dialog, which waits for a person.
+    DeepLinkDialogCloser m_deepLinkDialogs;
     std::unique_ptr<MainWindowFixture> m_fixture;
 
     MainWindow *window() const { return m_fixture->window(); }
