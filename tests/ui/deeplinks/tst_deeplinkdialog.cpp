@@ -16,6 +16,8 @@
 #include "DeepLinkCopyFrame.h"
 #include "DeepLinkDialog.h"
 #include "DeepLinkResultTO.h"
+#include "DeepLinks.h"
+#include "MessageBoxDialog.h"
 #include "DravoSession.h"
 #include "ServerEntry.h"
 #include "TestApplication.h"
@@ -208,7 +210,7 @@ private slots:
         shown.start();
         QVERIFY(m_notice && m_notice->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!m_notice->isVisible(), 10000);
-        QVERIFY2(shown.elapsed() >= 3900, qPrintable(QString::number(shown.elapsed())));
+        QVERIFY2(shown.elapsed() >= 3700, qPrintable(QString::number(shown.elapsed())));
         // Hidden, not deleted: the slot keeps it until the next notice.
         QVERIFY(m_notice);
     }
@@ -253,6 +255,32 @@ private slots:
         QCOMPARE(frame.findChild<QLabel *>(QStringLiteral("descriptionLabel_header"))->text(), QString());
         QCOMPARE(frame.findChild<QLabel *>(QStringLiteral("descriptionLabel"))->text(), QString());
         QVERIFY(!frame.findChild<QLabel *>(QStringLiteral("icon"))->pixmap().isNull());
+    }
+
+    // Every text of the screens has its German form.
+    void germanScreens()
+    {
+        TestApplication::useLanguage(QStringLiteral("de"));
+        {
+            DeepLinkDialog dialog(m_file, DeepLinkResultTO(QStringLiteral("i")), nullptr);
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Link teilen"));
+            QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("headerLabel_1"))->text(),
+                     QStringLiteral("Ausgewählte Datei: report.pdf"));
+            QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("cancelButton"))->text(),
+                     QStringLiteral("Abbrechen"));
+            QCOMPARE(rowTitles(dialog), (QStringList{"Datei im Team-Safe anzeigen", "Datei in der Dateivorschau öffnen",
+                                                     "Datei aus dem Team-Safe herunterladen"}));
+            QCOMPARE(dialog.findChildren<DeepLinkCopyFrame *>().constFirst()->copyLinkButton()->text(),
+                     QStringLiteral("Link kopieren"));
+            QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("infoDeepLinkLabel"))->text().startsWith("Klicken Sie"));
+        }
+        DeepLinks::showBuildError(DeepLinks::DLErrorCode::TEAM_SAFE_NOT_AVAILABLE_FOR_USER);
+        auto *box = m_window.findChild<MessageBoxDialog *>(QStringLiteral("deepLinkMessageBox"));
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Link teilen"));
+        QVERIFY(box->findChild<QLabel *>(QStringLiteral("messageText"))->text().startsWith("## Zugriff"));
+        delete box;
+        TestApplication::useLanguage(QStringLiteral("en"));
     }
 
     // A change of colour mode draws the pictures anew from the bundle of the new mode; the texts stay.

@@ -485,6 +485,11 @@ private slots:
         QCOMPARE(m_deepLinks.requestedPaths,
                  (QStringList{QStringLiteral("/home/u/Team/a"), QStringLiteral("/home/u/Team/b")}));
         QCOMPARE(DeepLinks::pendingDeepLinkPath(), QString());
+        // A refusal leaves its one box over the window; later tests count the window's boxes.
+        const QList<MessageBoxDialog *> shareBoxes =
+            window()->findChildren<MessageBoxDialog *>(QStringLiteral("deepLinkMessageBox"));
+        QCOMPARE(shareBoxes.size(), answer == int(ERR_NONE) ? 0 : 1);
+        qDeleteAll(shareBoxes);
     }
 
     void secondShareLinkWhileOneIsOpenIsDiscarded()
