@@ -195,7 +195,7 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
     <message>
         <source>Link copied to clipboard</source>
-        <translation>Link in die Zwischenablage kopiert</translation>
+        <translation>Link in Zwischenablage kopiert</translation>
     </message>
     <message>
         <source>Selected file: %1</source>
@@ -226,23 +226,23 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
     <message>
         <source>## Link cannot be shared via ${APP_NAME}&lt;br /&gt;&lt;br /&gt;The selected file is located in a folder that is not synchronized&lt;br /&gt;with team safe.&lt;br /&gt;&lt;br /&gt;Copy the file to a team safe folder and synchronize it.&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
-        <translation>## Link kann nicht über ${APP_NAME} geteilt werden&lt;br /&gt;&lt;br /&gt;Die ausgewählte Datei liegt in einem Ordner, der nicht&lt;br /&gt;mit einem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Kopieren Sie die Datei in einen Team-Safe-Ordner und synchronisieren Sie sie.&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME}-Link teilen&amp;quot;.</translation>
+        <translation>## Link kann nicht über ${APP_NAME} geteilt werden&lt;br /&gt;&lt;br /&gt;Die ausgewählte Datei liegt in einem Ordner, der nicht&lt;br /&gt;mit einem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Kopieren Sie die Datei in einen Team-Safe-Ordner und synchronisieren Sie sie.&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
     </message>
     <message>
         <source>## Link cannot be shared via ${APP_NAME}&lt;br /&gt;&lt;br /&gt;The selected folder is located in a folder that is not synchronized&lt;br /&gt;with team safe.&lt;br /&gt;&lt;br /&gt;Copy the folder to a team safe folder and synchronize it.&lt;br /&gt;Then share the folder by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
-        <translation>## Link kann nicht über ${APP_NAME} geteilt werden&lt;br /&gt;&lt;br /&gt;Der ausgewählte Ordner liegt in einem Ordner, der nicht&lt;br /&gt;mit einem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Kopieren Sie den Ordner in einen Team-Safe-Ordner und synchronisieren Sie ihn.&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME}-Link teilen&amp;quot;.</translation>
+        <translation>## Link kann nicht über ${APP_NAME} geteilt werden&lt;br /&gt;&lt;br /&gt;Der ausgewählte Ordner liegt in einem Ordner, der nicht&lt;br /&gt;mit einem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Kopieren Sie den Ordner in einen Team-Safe-Ordner und synchronisieren Sie ihn.&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
     </message>
     <message>
         <source>## Changes have not yet been synchronized&lt;br /&gt;&lt;br /&gt;To create a link for the selected file, this file must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
-        <translation>## Änderungen wurden noch nicht synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für die ausgewählte Datei zu erstellen, muss diese Datei mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME}-Link teilen&amp;quot;.</translation>
+        <translation>## Änderungen wurden noch nicht synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für die ausgewählte Datei zu erstellen, muss diese Datei mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
     </message>
     <message>
         <source>## File has not yet been synchronized with team safe&lt;br /&gt;&lt;br /&gt;To create a link for the selected file, this file must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
-        <translation>## Die Datei wurde noch nicht mit dem Team-Safe synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für die ausgewählte Datei zu erstellen, muss diese Datei mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME}-Link teilen&amp;quot;.</translation>
+        <translation>## Die Datei wurde noch nicht mit dem Team-Safe synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für die ausgewählte Datei zu erstellen, muss diese Datei mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
     </message>
     <message>
         <source>## Folder has not yet been synchronized with team safe&lt;br /&gt;&lt;br /&gt;To create a link for the selected folder, this folder must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the folder by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
-        <translation>## Der Ordner wurde noch nicht mit dem Team-Safe synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für den ausgewählten Ordner zu erstellen, muss dieser Ordner mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME}-Link teilen&amp;quot;.</translation>
+        <translation>## Der Ordner wurde noch nicht mit dem Team-Safe synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für den ausgewählten Ordner zu erstellen, muss dieser Ordner mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
     </message>
     <message>
         <source>## Access to team safe not possible&lt;br /&gt;&lt;br /&gt;Please contact the team safe administrator.</source>
@@ -254,11 +254,11 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
     <message>
         <source>## File was modified or deleted on the server&lt;br /&gt;&lt;br /&gt;The selected file is located in a folder that is not synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
-        <translation>## Die Datei wurde auf dem Server geändert oder gelöscht&lt;br /&gt;&lt;br /&gt;Die ausgewählte Datei liegt in einem Ordner, der nicht mit dem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME}-Link teilen&amp;quot;.</translation>
+        <translation>## Die Datei wurde auf dem Server geändert oder gelöscht&lt;br /&gt;&lt;br /&gt;Die ausgewählte Datei liegt in einem Ordner, der nicht mit dem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
     </message>
     <message>
         <source>## Folder was modified or deleted on the server&lt;br /&gt;&lt;br /&gt;To create a link for the selected folder, this folder must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the folder by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
-        <translation>## Der Ordner wurde auf dem Server geändert oder gelöscht&lt;br /&gt;&lt;br /&gt;Um einen Link für den ausgewählten Ordner zu erstellen, muss dieser Ordner mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME}-Link teilen&amp;quot;.</translation>
+        <translation>## Der Ordner wurde auf dem Server geändert oder gelöscht&lt;br /&gt;&lt;br /&gt;Um einen Link für den ausgewählten Ordner zu erstellen, muss dieser Ordner mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
     </message>
 </context>
 <context>
