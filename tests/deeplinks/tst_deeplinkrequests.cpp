@@ -1,5 +1,6 @@
 // Share-link requests end to end: a synchronised team safe of the fake service, the real database and the
 // real share-link client; what goes on the wire, what is refused before it, and what a failed answer shows.
+#include <QClipboard>
 #include <QDialog>
 #include <QFile>
 #include <QJsonArray>
@@ -504,6 +505,7 @@ private slots:
             service().scriptOnce(endpoint, reply);
 
         const QString path = folder ? teamPath(QStringLiteral("Projects")) : teamPath(QStringLiteral("Projects/plan.txt"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
         LogCapture log;
         // Through the window, as a second instance hands a path over while the user is logged in.
         m_fixture->window()->onMessageReceived(
@@ -516,6 +518,7 @@ private slots:
         else
             QCOMPARE(deepLinkRequests().size(), 1);
         QCOMPARE(DeepLinks::pendingDeepLinkPath(), QString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
         if (!logged.isEmpty()) {
             bool found = false;
             for (const QString &line : std::as_const(log.messages))
