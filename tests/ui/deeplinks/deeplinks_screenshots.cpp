@@ -10,6 +10,7 @@
 #include "MessageBoxDialog.h"
 #include "ScreenshotRun.h"
 #include "TestApplication.h"
+#include "WhenDeepLinkDialogOpens.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,24 +21,6 @@
 
 #include <cstdio>
 
-namespace {
-// Clicks the first "Copy link" of the share-link dialog once it is open.
-void copyWhenOpen()
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer]() {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == QLatin1String("DeepLinkDialog") && widget->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                QTest::mouseClick(widget->findChild<DeepLinkCopyFrame *>()->copyLinkButton(), Qt::LeftButton);
-                return;
-            }
-        }
-    });
-    timer->start(10);
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -76,7 +59,9 @@ int main(int argc, char **argv)
             run.shoot(&dialog, QStringLiteral("deeplink_dialog_folder"), dark);
         }
         window->show();
-        copyWhenOpen();
+        whenDeepLinkDialogOpens([](QDialog *dialog) {
+            QTest::mouseClick(dialog->findChild<DeepLinkCopyFrame *>()->copyLinkButton(), Qt::LeftButton);
+        });
         DeepLinkDialog::showDeepLinkDialog(window, notice, file, result);
         run.shoot(window, QStringLiteral("deeplink_notice"), dark);
 

@@ -18,6 +18,7 @@
 #include "DravoSession.h"
 #include "ServerEntry.h"
 #include "TestApplication.h"
+#include "WhenDeepLinkDialogOpens.h"
 
 namespace {
 
@@ -35,23 +36,6 @@ QString readByAnotherProgram()
     if (!QTest::qWaitFor([&xclip]() { return xclip.state() == QProcess::NotRunning; }, 20000))
         return QStringLiteral("<xclip did not end>");
     return QString::fromUtf8(xclip.readAllStandardOutput());
-}
-
-void whenDialogOpens(std::function<void(QDialog *)> action)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action]() {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QDialog *>(widget);
-            if (dialog && dialog->objectName() == QLatin1String("DeepLinkDialog") && dialog->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                action(dialog);
-                return;
-            }
-        }
-    });
-    timer->start(20);
 }
 
 } // namespace
@@ -92,7 +76,7 @@ private slots:
     {
         QFETCH(int, row);
         QFETCH(QString, expected);
-        whenDialogOpens([row](QDialog *dialog) {
+        whenDeepLinkDialogOpens([row](QDialog *dialog) {
             QTest::mouseClick(dialog->findChildren<DeepLinkCopyFrame *>().at(row)->copyLinkButton(), Qt::LeftButton);
         });
         DeepLinkDialog::showDeepLinkDialog(&m_window, m_notice, m_file, DeepLinkResultTO(QStringLiteral("Zk4")));
@@ -103,7 +87,7 @@ private slots:
     {
         QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
         QCOMPARE(readByAnotherProgram(), QStringLiteral("kept"));
-        whenDialogOpens([](QDialog *dialog) {
+        whenDeepLinkDialogOpens([](QDialog *dialog) {
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
         });
         DeepLinkDialog::showDeepLinkDialog(&m_window, m_notice, m_file, DeepLinkResultTO(QStringLiteral("Zk4")));

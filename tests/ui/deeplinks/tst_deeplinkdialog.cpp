@@ -21,6 +21,7 @@
 #include "DravoSession.h"
 #include "ServerEntry.h"
 #include "TestApplication.h"
+#include "WhenDeepLinkDialogOpens.h"
 
 namespace {
 
@@ -31,24 +32,6 @@ ServerEntry withHostname(QStringLiteral("p"), QStringLiteral("g"), QStringLitera
                          true);
 ServerEntry withoutHostname(QStringLiteral("p"), QStringLiteral("g"), QStringLiteral("Without web base"),
                             QStringLiteral("https://files.example.test:8443"), QString(), true);
-
-// Runs the action on the share-link dialog once it is open.
-void whenDialogOpens(std::function<void(QDialog *)> action)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action]() {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QDialog *>(widget);
-            if (dialog && dialog->objectName() == QLatin1String("DeepLinkDialog") && dialog->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                action(dialog);
-                return;
-            }
-        }
-    });
-    timer->start(10);
-}
 
 QStringList rowTitles(const DeepLinkDialog &dialog)
 {
@@ -72,7 +55,7 @@ private:
 
     void runDialog(const QString &path, const QString &id, std::function<void(QDialog *)> action)
     {
-        whenDialogOpens(action);
+        whenDeepLinkDialogOpens(action);
         DeepLinkDialog::showDeepLinkDialog(&m_window, m_notice, path, DeepLinkResultTO(id));
     }
     static void clickCopy(QDialog *dialog, int row)
