@@ -120,6 +120,7 @@ private:
     QTemporaryDir m_teamDir;
     QTemporaryDir m_projectsDir;
     QString m_teamSafeId;
+    QString m_alphaSafeId;
     QString m_projectsId;
     QString m_planId;
     QString m_readmeId;
@@ -191,9 +192,10 @@ private:
         return QTest::qWaitFor([this]() { return !m_fixture->scheduler()->isSyncing(); }, 30000);
     }
 
-    SyncSetting addTeamSetting(const QString &localDir, const QString &remoteDir, const QString &rootFolderId)
+    SyncSetting addTeamSetting(const QString &localDir, const QString &remoteDir, const QString &rootFolderId,
+                               const QString &safeId = QString())
     {
-        const FilesafeTO safe = m_fixture->fileSafes()->getFileSafe(m_teamSafeId);
+        const FilesafeTO safe = m_fixture->fileSafes()->getFileSafe(safeId.isEmpty() ? m_teamSafeId : safeId);
         SyncSetting setting;
         setting.setSafeId(safe.safeId);
         setting.setSafeName(safe.safeName);
@@ -224,6 +226,7 @@ private slots:
         m_projectsId = safes.addFolder(m_teamSafeId, QStringLiteral("/Projects"));
         m_planId = safes.addFile(m_teamSafeId, QStringLiteral("/Projects/plan.txt"), "plan");
         m_readmeId = safes.addFile(m_teamSafeId, QStringLiteral("/readme.txt"), "read me");
+        m_alphaSafeId = safes.addSafe(QStringLiteral("TEAMSAFE"), QStringLiteral("Alpha"));
 
         m_fixture->window()->show();
         QVERIFY(m_fixture->logInWithConsent(false));
@@ -427,6 +430,25 @@ private slots:
         QCOMPARE(deepLinkRequests().constFirst().path, folderEndpoint);
         QCOMPARE(bodyOf(deepLinkRequests().constFirst()).value("safeObject").toObject().value("path").toString(),
                  QStringLiteral("/"));
+    }
+
+    // Of two team-safe folders that hold the path, the one of the safe whose name sorts first is taken.
+    void safeNameSortingFirstWins()
+    {
+        const QString path = teamPath(QStringLiteral("Projects/plan.txt"));
+        const SyncSetting alpha = addTeamSetting(teamPath(QStringLiteral("Projects")), QStringLiteral("/"),
+                                                 service().fileSafes().rootFolderId(m_alphaSafeId), m_alphaSafeId);
+        QVERIFY(alpha.id() != 0);
+        // "Alpha" has never synchronised the file: refused, although "Team" could share it.
+        const auto refused = post(path, false);
+        m_fixture->syncSettings()->remove(alpha, false);
+        QVERIFY(refused.isEmpty());
+        QVERIFY(deepLinkRequests().isEmpty());
+        QTRY_VERIFY(shareBox());
+        QCOMPARE(boxText(shareBox()), withAppName(neverSyncedFile));
+        const auto sent = post(path, true);
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(sent.constFirst().isSuccess());
     }
 
     void twoRefusalsLeaveOneBox()
