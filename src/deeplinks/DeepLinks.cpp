@@ -1,9 +1,9 @@
 #include "DeepLinks.h"
 
-#include "FileObjectDao.h"
 #include "FileSafeDao.h"
 #include "FsObject.h"
 #include "IDravoApplication.h"
+#include "IFileObjectDao.h"
 #include "ISyncSettingsDao.h"
 #include "MessageBoxDialog.h"
 #include "SafeObjectRequestTO.h"
