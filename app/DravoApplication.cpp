@@ -19,6 +19,7 @@
 #include "DeepLinkRI.h"
 #include "DeepLinks.h"
 #include "DirUtil.h"
+#include "DravoDBcleaner.h"
 #include "DravoDatabase.h"
 #include "DravoPasswordRI.h"
 #include "DravoSession.h"
@@ -31,8 +32,10 @@
 #include "GlobalActions.h"
 #include "IconOverlay.h"
 #include "InstanceMessageKeys.h"
+#include "LocalDataRemover.h"
 #include "LocalServer.h"
 #include "LockPolicy.h"
+#include "LoginForcedLogout.h"
 #include "LoginProcess.h"
 #include "MainSettingsView.h"
 #include "MainView.h"
@@ -44,6 +47,7 @@
 #include "ProductionApplicationController.h"
 #include "ProductionLoginDialogs.h"
 #include "ProxyAuthDialog.h"
+#include "ResetConfirmationDialogs.h"
 #include "SensitiveValueFilter.h"
 #include "ServerList.h"
 #include "SessionTerminatedDialog.h"
@@ -108,6 +112,9 @@ DravoApplication::~DravoApplication()
         ISyncNotices::setPresenter(nullptr);
     // Widgets go before the Qt application does.
     releaseMainWindow();
+    // The cleaner works through the peers below; it goes before them.
+    delete m_dbCleaner;
+    m_dbCleaner = nullptr;
     m_loginController.reset();
     delete m_storage;
     // Daemon processes report to the clean-up until their manager is gone.
@@ -314,8 +321,7 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     m_passwordController = new PasswordController(session, m_dravoPasswordRI, m_tarvekPasswordRI, quotaRI,
                                                   LockPolicy::current(), m_fileSafeDao, this);
     // The features answer of each login reaches the password controller through setPrivateSafeUsesTarvekFlag.
-    // [later: local data cleaner] DravoDBcleaner(database, login controller, drive manager, MultiSyncher), then
-    // DravoDBcleaner::setMainWindow.
+    createDatabaseCleaner();
     // [later: uninstaller] Uninstaller, handed to the main window.
     createMainWindow(historyDao, fileObjectDao, session);
 
@@ -354,14 +360,31 @@ void DravoApplication::createIconOverlay()
         m_iconOverlay->addOverlay(setting);
 }
 
+void DravoApplication::createDatabaseCleaner()
+{
+    // A repeated start builds the cleaner anew over the new database and drive control.
+    delete m_dbCleaner;
+    m_localDataRemover = std::make_unique<LocalDataRemover>(m_driveManager);
+    m_forcedLogout = std::make_unique<LoginForcedLogout>(m_loginController.get());
+    m_resetConfirmations = std::make_unique<ResetConfirmationDialogFactory>();
+    CleanerPeers peers;
+    peers.logout = m_forcedLogout.get();
+    peers.syncScheduler = m_multiSyncher;
+    peers.localDataRemover = m_localDataRemover.get();
+    peers.iconOverlay = m_syncSettingsDao->iconOverlay();
+    peers.confirmationDialogs = m_resetConfirmations.get();
+    m_dbCleaner = new DravoDBcleaner(m_database, peers, this);
+}
+
 void DravoApplication::createMainWindow(SyncHistoryDao *historyDao, FileObjectDao *fileObjectDao, DravoSession *session)
 {
-    // The cleaner and the uninstaller are not built yet: the window does without them.
+    // The uninstaller is not built yet: the window does without it.
     m_mainWindow = new MainWindow(m_log, QPointer<LoginController>(m_loginController.get()), historyDao, m_driveManager,
                                   m_dirUtil.get(), m_fileSafeDao, fileObjectDao, m_passwordController, m_multiSyncher,
                                   m_storage, session, m_serverList, m_syncSettingsDao, m_dbCleaner, m_deepLinkRI,
                                   m_biometricConfig.get(), QPointer<Uninstaller>());
     m_driveManager->setMainWindow(m_mainWindow);
+    m_dbCleaner->setMainWindow(m_mainWindow);
     m_passwordController->setSafeRefreshGate(m_mainWindow);
     // The bank edition's window follows the private space's lock, which is known only after the login.
     if (m_lockPolicy)

@@ -25,6 +25,9 @@ class DatabaseEncryptionNoticeBox;
 class SyncNoticeBox;
 class DirUtil;
 class DravoDBcleaner;
+class LocalDataRemover;
+class LoginForcedLogout;
+class ResetConfirmationDialogFactory;
 class BiometricConfig;
 class LoginController;
 class ProductionApplicationController;
@@ -160,6 +163,8 @@ private:
     void normaliseDecryptWhenOffline();
     void logLocations();
     void createIconOverlay();
+    // The local data cleaner of the reset and the uninstaller, with the peers it works through.
+    void createDatabaseCleaner();
     void createMainWindow(SyncHistoryDao *historyDao, FileObjectDao *fileObjectDao, DravoSession *session);
     // A repeated start builds a new window over the new objects: the old one and its dialogs go first.
     void releaseMainWindow();
@@ -200,6 +205,9 @@ private:
     std::unique_ptr<SyncNoticeBox> m_syncNotices;
     std::unique_ptr<UpgradeClientDialog> m_upgradeDialog;
     DravoDBcleaner *m_dbCleaner = nullptr;
+    std::unique_ptr<LocalDataRemover> m_localDataRemover;
+    std::unique_ptr<LoginForcedLogout> m_forcedLogout;
+    std::unique_ptr<ResetConfirmationDialogFactory> m_resetConfirmations;
     // Declared in the order they are built; the controller goes before what it uses.
     std::unique_ptr<BiometricConfig> m_biometricConfig;
     std::unique_ptr<ProductionApplicationController> m_applicationController;

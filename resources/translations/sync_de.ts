@@ -387,6 +387,29 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
 </context>
 <context>
+    <name>ForgetCredentialsConfirmationDialog</name>
+    <message>
+        <source>Confirm action</source>
+        <translation>Aktion bestätigen</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Do you want to reset the ${SERVICE_NAME} settings?&lt;/b&gt;&lt;/p&gt;
+
+&lt;p&gt;Your files and passwords will no longer be synchronised.
+Additionally, all information regarding your ${SERVICE_NAME} account on this device will be deleted.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Möchten Sie die ${SERVICE_NAME}-Einstellungen zurücksetzen?&lt;/b&gt;&lt;/p&gt;
+
+&lt;p&gt;Die Synchronisation Ihrer Dateien und Passwörter wird beendet.
+Zudem werden sämtliche Informationen zu Ihrem ${SERVICE_NAME}-Konto auf diesem Gerät gelöscht.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Delete files and passwords on this device.
+Your data is still available in your ${SERVICE_NAME} online.</source>
+        <translation>Dateien und Passwörter auf diesem Gerät löschen. Ihre Daten
+bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
+    </message>
+</context>
+<context>
     <name>GlobalActions</name>
     <message>
         <source>Login</source>
@@ -848,6 +871,14 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
 <context>
     <name>QObject</name>
     <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+    <message>
         <source>Ok</source>
         <translation>Ok</translation>
     </message>
@@ -1196,6 +1227,33 @@ Bitte machen Sie die Änderungen rückgängig oder stellen Sie den ursprünglich
     <message>
         <source>Unexpected error [code: %1]</source>
         <translation>Unerwarteter Fehler [Code: %1]</translation>
+    </message>
+</context>
+<context>
+    <name>ResetDialog</name>
+    <message>
+        <source>Login not possible</source>
+        <translation>Login nicht möglich</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;b&gt;An error has occurred&lt;/b&gt;&lt;/p&gt;&lt;p&gt;The database key for your account is missing or damaged. You can solve the problem by resetting your account to the factory settings. This will delete the copies of your encrypted safes on your device.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;b&gt;Es ist ein Fehler aufgetreten&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Der Datenbankschlüssel für Ihr Konto fehlt oder ist beschädigt. Sie können das Problem lösen, indem Sie Ihr Konto auf die Werkseinstellungen zurücksetzen. Dabei werden die Kopien Ihrer verschlüsselten Safes auf Ihrem Gerät gelöscht.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>The local copies of the following safes are deleted:</source>
+        <translation>Die lokalen Kopien der folgenden Safes werden gelöscht:</translation>
+    </message>
+    <message>
+        <source>Click on &quot;Reset&quot; to reset your account to the factory settings and delete the copies of safes mentioned above. You can now log in again.</source>
+        <translation>Klicken Sie auf «Zurücksetzen», um Ihr Konto auf die Werkseinstellungen zurückzusetzen und die Kopien oben genannten Safes zu löschen. Danach können Sie sich erneut anmelden.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
     </message>
 </context>
 <context>
@@ -1571,6 +1629,21 @@ manuell.</translation>
     <message>
         <source>our support at &lt;a href=&quot;mailto:${CRASH_REPORT_EMAIL}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;${CRASH_REPORT_EMAIL}&lt;/span&gt;&lt;/a&gt;.</source>
         <translation>unseren Support unter &lt;a href=&quot;mailto:${CRASH_REPORT_EMAIL}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;${CRASH_REPORT_EMAIL}&lt;/span&gt;&lt;/a&gt;.</translation>
+    </message>
+</context>
+<context>
+    <name>UninstallerTableElement</name>
+    <message>
+        <source> (expired)</source>
+        <translation> (abgelaufen)</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
     </message>
 </context>
 <context>
