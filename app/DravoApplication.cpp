@@ -16,6 +16,7 @@
 #include "DaemonCleanup.h"
 #include "DaemonProcess.h"
 #include "DatabaseEncryptionNoticeBox.h"
+#include "DeepLinkRI.h"
 #include "DeepLinks.h"
 #include "DirUtil.h"
 #include "DravoDBcleaner.h"
@@ -132,6 +133,11 @@ void DravoApplication::changeColorMode(bool dark)
     emit styleUpdate(dark);
 }
 
+QWidget *DravoApplication::mainWindowWidget() const
+{
+    return m_mainWindow;
+}
+
 bool DravoApplication::isDeepLinksEnabled() const
 {
     return m_config->isDeepLinksEnabled();
@@ -236,7 +242,9 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     auto *userDao = new UserDao(m_database, this);
     auto *historyDao = new SyncHistoryDao(m_database, this);
     auto *fileObjectDao = new FileObjectDao(m_database, this);
-    // [later: share links] DeepLinkRI(m_syncSettingsDao, fileObjectDao, m_fileSafeDao, session, this).
+    // A repeated start gives the share links the new data-access objects.
+    delete m_deepLinkRI;
+    m_deepLinkRI = new DeepLinkRI(m_syncSettingsDao, fileObjectDao, m_fileSafeDao, session, this);
 
     // Only a share-link request waits for the login; a file to send securely never asks for a share link.
     DeepLinks::setPendingDeepLinkPath(parameters.op() == InstanceMessageKeys::opDeepLink ? parameters.fullPathName()
@@ -373,10 +381,9 @@ void DravoApplication::createDatabaseCleaner()
 
 void DravoApplication::createMainWindow(SyncHistoryDao *historyDao, FileObjectDao *fileObjectDao, DravoSession *session)
 {
-    // The share-link client is not built yet: the window does without it.
     m_mainWindow = new MainWindow(m_log, QPointer<LoginController>(m_loginController.get()), historyDao, m_driveManager,
                                   m_dirUtil.get(), m_fileSafeDao, fileObjectDao, m_passwordController, m_multiSyncher,
-                                  m_storage, session, m_serverList, m_syncSettingsDao, m_dbCleaner, nullptr,
+                                  m_storage, session, m_serverList, m_syncSettingsDao, m_dbCleaner, m_deepLinkRI,
                                   m_biometricConfig.get(), m_uninstaller);
     m_driveManager->setMainWindow(m_mainWindow);
     m_dbCleaner->setMainWindow(m_mainWindow);

@@ -58,6 +58,7 @@ class SessionTerminatedDialog;
 class LocalServer;
 class multipleInstanceRunningException;
 class StatisticsRI;
+class DeepLinkRI;
 class StrengthWordList;
 class SyncSettingsDao;
 class SyncHistoryDao;
@@ -96,6 +97,7 @@ public:
     ServerList *getServerList() const { return m_serverList; }
     // Null until the main window and the cleaner are built by initApp.
     MainWindow *getMainWindow() const { return m_mainWindow; }
+    QWidget *mainWindowWidget() const override;
     // Null while there is no main window.
     QPointer<GlobalActions> getGlobalActions() const;
     DravoDBcleaner *getDBcleaner() const { return m_dbCleaner; }
@@ -188,6 +190,7 @@ private:
     PasswordController *m_passwordController = nullptr;
     BriselLockPolicy *m_lockPolicy = nullptr;
     StatisticsRI *m_statisticsRI = nullptr;
+    DeepLinkRI *m_deepLinkRI = nullptr;
     FileSafeDao *m_fileSafeDao = nullptr;
     SyncSettingsDao *m_syncSettingsDao = nullptr;
     std::unique_ptr<SyncherFactory> m_syncherFactory;

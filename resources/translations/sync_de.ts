@@ -133,6 +133,135 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
 </context>
 <context>
+    <name>DeepLinkCopyFrame</name>
+    <message>
+        <source>Copy link</source>
+        <translation>Link kopieren</translation>
+    </message>
+    <message>
+        <source>Download file from the team safe</source>
+        <translation>Datei aus dem Team-Safe herunterladen</translation>
+    </message>
+    <message>
+        <source>The team safe opens and the file starts to download.</source>
+        <translation>Der Team-Safe öffnet sich und der Download der Datei beginnt.</translation>
+    </message>
+    <message>
+        <source>Display file in the team safe</source>
+        <translation>Datei im Team-Safe anzeigen</translation>
+    </message>
+    <message>
+        <source>The selected file is highlighted in the team safe.</source>
+        <translation>Die ausgewählte Datei wird im Team-Safe hervorgehoben.</translation>
+    </message>
+    <message>
+        <source>Open file in file viewer</source>
+        <translation>Datei in der Dateivorschau öffnen</translation>
+    </message>
+    <message>
+        <source>The selected file will be opened in the file viewer.</source>
+        <translation>Die ausgewählte Datei wird in der Dateivorschau geöffnet.</translation>
+    </message>
+    <message>
+        <source>Download folder from the team safe</source>
+        <translation>Ordner aus dem Team-Safe herunterladen</translation>
+    </message>
+    <message>
+        <source>The team safe opens and the folder starts to download.</source>
+        <translation>Der Team-Safe öffnet sich und der Download des Ordners beginnt.</translation>
+    </message>
+    <message>
+        <source>Display folder in the team safe</source>
+        <translation>Ordner im Team-Safe anzeigen</translation>
+    </message>
+    <message>
+        <source>The selected folder is highlighted in the team safe.</source>
+        <translation>Der ausgewählte Ordner wird im Team-Safe hervorgehoben.</translation>
+    </message>
+</context>
+<context>
+    <name>DeepLinkDialog</name>
+    <message>
+        <source>Share link</source>
+        <translation>Link teilen</translation>
+    </message>
+    <message>
+        <source>Click on the &quot;Copy link&quot; button to copy the link to the clipboard.</source>
+        <translation>Klicken Sie auf die Schaltfläche „Link kopieren“, um den Link in die Zwischenablage zu kopieren.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Link copied to clipboard</source>
+        <translation>Link in Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Selected file: %1</source>
+        <translation>Ausgewählte Datei: %1</translation>
+    </message>
+    <message>
+        <source>Selected folder: %1</source>
+        <translation>Ausgewählter Ordner: %1</translation>
+    </message>
+    <message>
+        <source>You can send a link to members of this team safe.</source>
+        <translation>Sie können einen Link an Mitglieder dieses Team-Safes senden.</translation>
+    </message>
+    <message>
+        <source>Clicking the created link will lead the team safe member directly to the desired file.</source>
+        <translation>Ein Klick auf den erstellten Link führt das Mitglied des Team-Safes direkt zur gewünschten Datei.</translation>
+    </message>
+    <message>
+        <source>Clicking the created link will lead the team safe member directly to the desired folder.</source>
+        <translation>Ein Klick auf den erstellten Link führt das Mitglied des Team-Safes direkt zum gewünschten Ordner.</translation>
+    </message>
+</context>
+<context>
+    <name>DeepLinks</name>
+    <message>
+        <source>Share link</source>
+        <translation>Link teilen</translation>
+    </message>
+    <message>
+        <source>## Link cannot be shared via ${APP_NAME}&lt;br /&gt;&lt;br /&gt;The selected file is located in a folder that is not synchronized&lt;br /&gt;with team safe.&lt;br /&gt;&lt;br /&gt;Copy the file to a team safe folder and synchronize it.&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Link kann nicht über ${APP_NAME} geteilt werden&lt;br /&gt;&lt;br /&gt;Die ausgewählte Datei liegt in einem Ordner, der nicht&lt;br /&gt;mit einem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Kopieren Sie die Datei in einen Team-Safe-Ordner und synchronisieren Sie sie.&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## Link cannot be shared via ${APP_NAME}&lt;br /&gt;&lt;br /&gt;The selected folder is located in a folder that is not synchronized&lt;br /&gt;with team safe.&lt;br /&gt;&lt;br /&gt;Copy the folder to a team safe folder and synchronize it.&lt;br /&gt;Then share the folder by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Link kann nicht über ${APP_NAME} geteilt werden&lt;br /&gt;&lt;br /&gt;Der ausgewählte Ordner liegt in einem Ordner, der nicht&lt;br /&gt;mit einem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Kopieren Sie den Ordner in einen Team-Safe-Ordner und synchronisieren Sie ihn.&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## Changes have not yet been synchronized&lt;br /&gt;&lt;br /&gt;To create a link for the selected file, this file must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Änderungen wurden noch nicht synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für die ausgewählte Datei zu erstellen, muss diese Datei mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## File has not yet been synchronized with team safe&lt;br /&gt;&lt;br /&gt;To create a link for the selected file, this file must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Die Datei wurde noch nicht mit dem Team-Safe synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für die ausgewählte Datei zu erstellen, muss diese Datei mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## Folder has not yet been synchronized with team safe&lt;br /&gt;&lt;br /&gt;To create a link for the selected folder, this folder must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the folder by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Der Ordner wurde noch nicht mit dem Team-Safe synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für den ausgewählten Ordner zu erstellen, muss dieser Ordner mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## Access to team safe not possible&lt;br /&gt;&lt;br /&gt;Please contact the team safe administrator.</source>
+        <translation>## Zugriff auf den Team-Safe nicht möglich&lt;br /&gt;&lt;br /&gt;Bitte wenden Sie sich an die Administration des Team-Safes.</translation>
+    </message>
+    <message>
+        <source>## Connection to the server cannot be established&lt;br /&gt;&lt;br /&gt;Please try again at a later date.</source>
+        <translation>## Die Verbindung zum Server kann nicht hergestellt werden&lt;br /&gt;&lt;br /&gt;Bitte versuchen Sie es später noch einmal.</translation>
+    </message>
+    <message>
+        <source>## File was modified or deleted on the server&lt;br /&gt;&lt;br /&gt;The selected file is located in a folder that is not synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Die Datei wurde auf dem Server geändert oder gelöscht&lt;br /&gt;&lt;br /&gt;Die ausgewählte Datei liegt in einem Ordner, der nicht mit dem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## Folder was modified or deleted on the server&lt;br /&gt;&lt;br /&gt;To create a link for the selected folder, this folder must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the folder by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Der Ordner wurde auf dem Server geändert oder gelöscht&lt;br /&gt;&lt;br /&gt;Um einen Link für den ausgewählten Ordner zu erstellen, muss dieser Ordner mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+</context>
+<context>
     <name>DirectoryPathView</name>
     <message>
         <source>Form</source>

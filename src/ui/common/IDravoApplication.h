@@ -32,6 +32,8 @@ public:
     virtual void setStatusMessage(const QString &text) = 0;
     // Replaces an add-setting view left from an earlier call by a new one over the parent, and shows it.
     virtual void showAddSettingView(QWidget *parent) = 0;
+    // The main window, parent of the boxes that belong to no view; null before it is built.
+    virtual QWidget *mainWindowWidget() const = 0;
 
     // The running application object, or null when the Qt application is not one of ours.
     static IDravoApplication *instance();

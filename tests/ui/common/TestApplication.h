@@ -51,6 +51,8 @@ public:
     void showAddSettingView(QWidget *parent) override { m_addSettingViewParents.append(parent); }
     QList<QPointer<QWidget>> addSettingViewParents() const { return m_addSettingViewParents; }
     void clearStatisticsConsents() { m_statisticsConsents.clear(); }
+    // The first top-level main window that exists, as the program has exactly one.
+    QWidget *mainWindowWidget() const override;
 
 signals:
     void styleUpdate(bool isDark);

@@ -117,6 +117,7 @@ public:
     FileSafeDao *fileSafes() const { return m_fileSafes.get(); }
     SyncSettingsDao *syncSettings() const { return m_syncSettings.get(); }
     SyncHistoryDao *history() const { return m_history.get(); }
+    FileObjectDao *fileObjects() const { return m_fileObjects.get(); }
     ScriptedDriveManager &drives() { return m_drives; }
     SettingsStorage *storage() const { return m_storage.get(); }
     BiometricConfig *biometric() const { return m_biometric.get(); }
