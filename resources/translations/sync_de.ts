@@ -1930,6 +1930,132 @@ manuell.</translation>
     </message>
 </context>
 <context>
+    <name>UninstallerWizardDialog</name>
+    <message>
+        <source>Prepare uninstallation</source>
+        <translation>Deinstallation vorbereiten</translation>
+    </message>
+    <message>
+        <source>Uninstallation problem</source>
+        <translation>Deinstallationsproblem</translation>
+    </message>
+    <message>
+        <source>Uninstallation process</source>
+        <translation>Deinstallationsvorgang</translation>
+    </message>
+    <message>
+        <source>Complete uninstallation</source>
+        <translation>Deinstallation abschliessen</translation>
+    </message>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>UninstallerWizardView</name>
+    <message>
+        <source>Remove profile data</source>
+        <translation>Profildaten entfernen</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Before uninstalling the app, your profile data will be deleted.&lt;br/&gt;All your locally saved folders and files will be retained.&lt;br/&gt;You can then delete the app manually.&lt;/p&gt;&lt;p&gt;The profile data of other users who have logged into the app on your&lt;br/&gt;device will also be removed.&lt;/p&gt;&lt;p&gt;Click Continue to start the process.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Vor dem Deinstallieren der App werden Ihre Profildaten gelöscht.&lt;br/&gt;Alle Ihre lokal gespeicherten Ordner und Dateien bleiben erhalten.&lt;br/&gt;Danach können Sie die App manuell löschen.&lt;/p&gt;&lt;p&gt;Die Profildaten anderer Benutzer, die sich auf Ihrem&lt;br/&gt;Gerät in die App eingeloggt haben, werden ebenfalls entfernt.&lt;/p&gt;&lt;p&gt;Klicken Sie auf Weiter, um mit dem Vorgang zu beginnen.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Action required</source>
+        <translation>Aktion erforderlich</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The process could not be completed because other users are&lt;br/&gt;using the app and have encrypted folders.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Der Vorgang konnte nicht abgeschlossen werden, da andere Benutzer&lt;br /&gt;die App verwenden und über verschlüsselte Ordner verfügen.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;In order to proceed, the displayed users must decrypt their encrypted folders.&lt;br/&gt;These folders will then be stored unencrypted on your device.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Damit Sie fortfahren können, müssen die angezeigten Benutzer ihre verschlüsselten Ordner entschlüsseln.&lt;br/&gt;Diese Ordner werden dann unverschlüsselt auf Ihrem Gerät gespeichert.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Your profile data cannot be removed because files are open&lt;br/&gt;in other programs.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ihre Profildaten können nicht entfernt werden, da Dateien&lt;br/&gt;in anderen Programmen geöffnet sind.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Close the displayed files and click on &quot;Repeat&quot;.</source>
+        <translation>Schliessen Sie die angezeigten Dateien und klicken Sie auf wiederholen.</translation>
+    </message>
+    <message>
+        <source>Repeat</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The profile data for the following users will be removed:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Die Profildaten zu folgenden Benutzern werden entfernt:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>The following folders will remain stored and unencrypted on your device.</source>
+        <translation>Die folgenden Ordner bleiben auf Ihrem Gerät gespeichert und entschlüsselt.</translation>
+    </message>
+    <message>
+        <source>Your folders are backed up.</source>
+        <translation>Ihre Ordner werden gesichert.</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Please wait&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Bitte warten&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Your profile data will be removed.</source>
+        <translation>Ihre Profildaten werden entfernt.</translation>
+    </message>
+    <message>
+        <source>Operation carried out successfully.</source>
+        <translation>Der Vorgang wurde erfolgreich durchgeführt.</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The profile data of the following users has been removed:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Die Profildaten der folgenden Benutzer wurden entfernt:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>The following folders have not been deleted and remain stored on your device:</source>
+        <translation>Die folgenden Ordner wurden nicht gelöscht und bleiben auf Ihrem Gerät gespeichert:</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Click on &amp;quot;Close&amp;quot; to end the process. You can then uninstall the&lt;br/&gt;app manually.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Klicken Sie auf «Schliessen», um den Vorgang zu beenden.&lt;br/&gt;Sie können die App danach manuell deinstallieren.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;To delete your user account,  log in to the web app and go to&lt;br/&gt;&amp;quot;Settings &amp;gt; Account &amp;gt; Delete account&amp;quot;.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Wenn Sie Ihr Benutzerkonto löschen möchten, loggen Sie sich in die Web App&lt;br /&gt;ein und gehen Sie zu «Einstellungen &gt; Konto &gt; Konto löschen».&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schliessen</translation>
+    </message>
+    <message>
+        <source>An error has occurred.</source>
+        <translation>Es ist ein Fehler aufgetreten.</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The process could not be completed.&lt;br/&gt;Please try again.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Der Vorgang konnte nicht abgeschlossen werden.&lt;br/&gt;Bitte versuchen Sie es erneut.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>encrypted safes: %1</source>
+        <translation>verschlüsselte Ordner: %1</translation>
+    </message>
+</context>
+<context>
     <name>UnlockWithPasswordDialog</name>
     <message>
         <source>	Login with password</source>
