@@ -17,6 +17,9 @@
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 #include "DarkModeHandler.h"
+#include "DravoSession.h"
+#include "ILockPolicy.h"
+#include "SyncSetting.h"
 #include "GlobalActions.h"
 #include "LogCapture.h"
 #include "LoginController.h"
@@ -41,6 +44,14 @@ void click(QAbstractButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
 }
+// A private space whose lock the test switches.
+class SwitchedLockPolicy : public ILockPolicy
+{
+public:
+    bool isSafeLocked(const SyncSetting &) const override { return false; }
+    bool isPrivateSpaceLocked() const override { return locked; }
+    bool locked = true;
+};
 } // namespace
 
 // The settings page in the real main window over the real controllers, the fake service over HTTPS, a real
@@ -489,6 +500,35 @@ private slots:
         QCOMPARE(stored(QStringLiteral("app/decrypt_when_offline")).toBool(), before);
         page()->encryptionInProgress(true);
         QVERIFY(box->isEnabled());
+    }
+
+    void lockedPrivateSpaceDisablesShowPasswordManager()
+    {
+        QVERIFY(ensureMainPage());
+        SwitchedLockPolicy policy;
+        PasswordController passwords(DravoSession::instance(), nullptr, nullptr, nullptr, &policy, nullptr, nullptr);
+        settings()->setValue(QStringLiteral("app/show_pwd_safe"), true, true);
+        MainSettingsView locked(m_fixture->scheduler(), &passwords, m_fixture->login(), &m_fixture->drives(), nullptr,
+                                m_fixture->biometric(), nullptr);
+        auto *box = locked.findChild<QCheckBox *>(QStringLiteral("showPwdSafeCheckbox"));
+        QVERIFY(!box->isChecked());
+        QVERIFY(!box->isEnabled());
+        QCOMPARE(box->text(), QStringLiteral(" Show password manager (SAFE LOCKED)"));
+        QCOMPARE(stored(QStringLiteral("app/show_pwd_safe")).toBool(), false);
+        // Another pass while locked adds no second mark; one after unlocking frees the box again.
+        locked.initFromQSettings();
+        QCOMPARE(box->text(), QStringLiteral(" Show password manager (SAFE LOCKED)"));
+        policy.locked = false;
+        settings()->setValue(QStringLiteral("app/show_pwd_safe"), true, true);
+        locked.initFromQSettings();
+        QVERIFY(box->isEnabled());
+        QVERIFY(box->isChecked());
+        QCOMPARE(box->text(), QStringLiteral("Show password manager"));
+        locked.show();
+        click(box);
+        QCOMPARE(stored(QStringLiteral("app/show_pwd_safe")).toBool(), false);
+        click(box);
+        QCOMPARE(stored(QStringLiteral("app/show_pwd_safe")).toBool(), true);
     }
 
     void statisticsRecordShowsThePage()
