@@ -41,6 +41,10 @@ LogDialog::LogDialog(ApplicationLog *log, QWidget *parent)
     m_ui->clearButton->setType(PushButton::ButtonType::Other);
     m_ui->closeButton->setType(PushButton::ButtonType::Other);
 
+    // The buttons keep their width of 120 unless their translated text needs more.
+    for (QPushButton *button : {static_cast<QPushButton *>(m_ui->clearButton), static_cast<QPushButton *>(m_ui->closeButton)})
+        button->setMinimumWidth(qMax(120, button->fontMetrics().horizontalAdvance(button->text()) + 32));
+
     auto *closeAction = new QAction(QStringLiteral("Close"), this);
     closeAction->setShortcut(QKeySequence::Close);
     connect(closeAction, &QAction::triggered, this, &QDialog::close);
