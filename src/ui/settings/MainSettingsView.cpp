@@ -26,6 +26,7 @@
 #include <QLocale>
 #include <QMetaEnum>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <cmath>
 
@@ -134,6 +135,11 @@ void MainSettingsView::renameForStyleSheet()
         section->setObjectName(QStringLiteral("section"));
     for (QWidget *title : {m_ui->syncIntervalTitle, m_ui->clipboardTitleLabel, m_ui->lockTitleLabel})
         title->setObjectName(QStringLiteral("elementTitle"));
+    // A page built inside a shown window was styled under the form's names already.
+    // Setting the page's own sheet again restyles the page and everything in it.
+    const QString ownSheet = styleSheet();
+    setStyleSheet(QStringLiteral("/**/"));
+    setStyleSheet(ownSheet);
 }
 
 void MainSettingsView::setUpAppearance()

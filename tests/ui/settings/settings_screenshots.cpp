@@ -98,11 +98,16 @@ int main(int argc, char **argv)
         run.shoot(window, QStringLiteral("settings_page"), dark);
         window->show();
 
-        MainSettingsView locked(fixture.scheduler(), &lockedPasswords, fixture.login(), &fixture.drives(), nullptr,
-                                fixture.biometric(), nullptr);
-        locked.setStyleSheet(window->styleSheet());
-        locked.resize(700, 1080);
-        run.shoot(&locked, QStringLiteral("settings_page_locked"), dark);
+        // The locked page in the place of the real one, so that it is drawn as the window draws it.
+        auto *locked = new MainSettingsView(fixture.scheduler(), &lockedPasswords, fixture.login(), &fixture.drives(),
+                                            nullptr, fixture.biometric(), page->parentWidget());
+        locked->setGeometry(page->geometry());
+        page->hide();
+        locked->show();
+        run.shoot(window, QStringLiteral("settings_page_locked"), dark);
+        delete locked;
+        page->show();
+        window->show();
 
         // The logout prompt, then the refusal while a program holds a file.
         auto *rememberPassword = page->findChild<QCheckBox *>(QStringLiteral("rememberUsernamePasswordCheckbox"));
