@@ -46,18 +46,7 @@ IAppConfig *pageSettings()
     return ClientConfig::instance()->appConfig();
 }
 
-// The programs' file names, each once, escaped for the Markdown of the boxes and joined one per line.
-QString programList(const QStringList &programs)
-{
-    QStringList names;
-    for (const QString &program : programs) {
-        const QString name = StringUtil::escapeMarkdown(QFileInfo(program).fileName());
-        if (!names.contains(name))
-            names.append(name);
-    }
-    return names.join(QStringLiteral("<br />"));
-}
-
+// The programs' file names, each once.
 QStringList programFileNames(const QStringList &programs)
 {
     QStringList names;
@@ -67,6 +56,15 @@ QStringList programFileNames(const QStringList &programs)
             names.append(name);
     }
     return names;
+}
+
+// The same names escaped for the Markdown of the boxes, so that each shows as written, one per line.
+QString programList(const QStringList &programs)
+{
+    QStringList escaped;
+    for (const QString &name : programFileNames(programs))
+        escaped.append(StringUtil::escapeMarkdown(name));
+    return escaped.join(QStringLiteral("<br />"));
 }
 
 QString preferenceName(int preference)

@@ -127,6 +127,8 @@ private slots:
         QCOMPARE(page()->findChildren<QFrame *>(QStringLiteral("section")).size(), 5);
         QCOMPARE(page()->findChildren<QLabel *>(QStringLiteral("elementTitle")).size(), 3);
         QCOMPARE(control<QComboBox>("langComboBox")->count(), 2);
+        // Outside the bank edition the General section keeps its rule.
+        QVERIFY(!control<QFrame>("line")->isHidden());
         // The key-credential layer is off here: the biometric row is hidden.
         QVERIFY(!control<QFrame>("frame_9")->isVisible());
     }
