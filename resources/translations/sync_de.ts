@@ -133,6 +133,65 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
 </context>
 <context>
+    <name>DebugDialog</name>
+    <message>
+        <source>Debug Settings</source>
+        <translation>Debug Settings</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>Log Level:</source>
+        <translation>Log Level:</translation>
+    </message>
+    <message>
+        <source>Log File:</source>
+        <translation>Log Datei:</translation>
+    </message>
+    <message>
+        <source>Show Location</source>
+        <translation>Zeigen</translation>
+    </message>
+    <message>
+        <source>Log Dialog</source>
+        <translation>Log Dialog</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Communication</source>
+        <translation>Kommunikation</translation>
+    </message>
+    <message>
+        <source>Log Traffic</source>
+        <translation>Details loggen</translation>
+    </message>
+    <message>
+        <source>Log the network traffic in detail.</source>
+        <translation>Die Kommunikation mit dem Server detailliert loggen.</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation>Verbindung</translation>
+    </message>
+    <message>
+        <source>Server:</source>
+        <translation>Server:</translation>
+    </message>
+    <message>
+        <source>URL:</source>
+        <translation>URL:</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schliessen</translation>
+    </message>
+</context>
+<context>
     <name>DeepLinkCopyFrame</name>
     <message>
         <source>Copy link</source>
@@ -765,6 +824,34 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
         <source>Failed to read log file:&lt;br /&gt;&lt;br /&gt;%1</source>
         <translation>Die Protokolldatei konnte nicht gelesen werden:&lt;br /&gt;&lt;br /&gt;%1</translation>
     </message>
+    <message>
+        <source>Show Log File</source>
+        <translation>Protokolldatei anzeigen</translation>
+    </message>
+    <message>
+        <source>Clear Log</source>
+        <translation>Log Datei löschen</translation>
+    </message>
+    <message>
+        <source>Log Level:</source>
+        <translation>Log Level:</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schliessen</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Detailed</source>
+        <translation>Detailiert</translation>
+    </message>
+    <message>
+        <source>Errors</source>
+        <translation>Fehler</translation>
+    </message>
 </context>
 <context>
     <name>LoginCommandView</name>
@@ -887,6 +974,221 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
     <message>
         <source>Synchronization started.</source>
         <translation>Synchronisation gestartet.</translation>
+    </message>
+</context>
+<context>
+    <name>MainSettingsView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source> Automatically open app at system startup</source>
+        <translation> App beim Systemstart automatisch öffnen</translation>
+    </message>
+    <message>
+        <source> Check for updates when starting the app</source>
+        <translation> Beim Starten der App nach Updates suchen</translation>
+    </message>
+    <message>
+        <source> Hide program window when opening the app</source>
+        <translation> Beim Öffnen der App Programmfenster ausblenden</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source> Remember username</source>
+        <translation> Benutzernamen merken</translation>
+    </message>
+    <message>
+        <source> Remember username and password</source>
+        <translation> Benutzernamen und Passwort merken</translation>
+    </message>
+    <message>
+        <source> Log in automatically when opening the app</source>
+        <translation> Beim Öffnen der App automatisch einloggen</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Erscheinungsbild</translation>
+    </message>
+    <message>
+        <source>Apply system setting</source>
+        <translation>Systemeinstellung übernehmen</translation>
+    </message>
+    <message>
+        <source>Bright</source>
+        <translation>Hell</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Dunkel</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Files and passwords</source>
+        <translation>Dateien und Passwörter</translation>
+    </message>
+    <message>
+        <source>Time between file synchronizations</source>
+        <translation>Zeitraum zwischen den Synchronisationen von Dateien</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>Allow access to encrypted files when the connection to the server is lost</source>
+        <translation>Zugriff auf verschlüsselte Dateien erlauben, wenn die Verbindung zum Server unterbrochen wird</translation>
+    </message>
+    <message>
+        <source> Show password manager</source>
+        <translation> Passwortmanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Automatically unlock password manager when opening the app</source>
+        <translation>Beim Öffnen der App Passwortmanager automatisch entsperren</translation>
+    </message>
+    <message>
+        <source>Timeout for password manager locking</source>
+        <translation>Zeitraum, bis der Passwortmanager gesperrt wird</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>Timeout for deletion of passwords from clipboard</source>
+        <translation>Zeitraum, bis die Passwörter aus der Zwischenablage gelöscht werden</translation>
+    </message>
+    <message>
+        <source>Encryption in progress</source>
+        <translation>Verschlüsselung wird durchgeführt</translation>
+    </message>
+    <message>
+        <source>Synchronisation in progress</source>
+        <translation>Synchronisation wird durchgeführt</translation>
+    </message>
+    <message>
+        <source>Show password manager</source>
+        <translation>Passwortmanager anzeigen</translation>
+    </message>
+    <message>
+        <source>SAFE LOCKED</source>
+        <translation>Safe Verschlossen</translation>
+    </message>
+    <message>
+        <source>Never lock automatically</source>
+        <translation>Nie automatisch sperren</translation>
+    </message>
+    <message>
+        <source>hour</source>
+        <translation>Stunde</translation>
+    </message>
+    <message>
+        <source>hours</source>
+        <translation>Stunden</translation>
+    </message>
+    <message>
+        <source>minute</source>
+        <translation>Minute</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>Minuten</translation>
+    </message>
+    <message>
+        <source>second</source>
+        <translation>Sekunde</translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <translation>Sekunden</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Englisch</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Deutsch</translation>
+    </message>
+    <message>
+        <source>Your changes will be reflected once the app is restarted.</source>
+        <translation>Ihre Änderungen werden nach dem Neustart der App übernommen</translation>
+    </message>
+    <message>
+        <source>Quit Now</source>
+        <translation>Jetzt beenden</translation>
+    </message>
+    <message>
+        <source>Use %1</source>
+        <translation>%1 verwenden</translation>
+    </message>
+    <message>
+        <source>Use %1 (only for user %2)</source>
+        <translation>%1 verwenden (Nur für Benutzer %2)</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>Abmelden</translation>
+    </message>
+    <message>
+        <source>Logout is required to change this setting.&lt;br /&gt;Do you want to log out now?</source>
+        <translation>Für die Änderung dieser Einstellung&lt;br /&gt;ist ein Logout erforderlich.&lt;br /&gt;Möchten Sie sich jetzt ausloggen?</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Später</translation>
+    </message>
+    <message>
+        <source>Log out now</source>
+        <translation>Jetzt ausloggen</translation>
+    </message>
+    <message>
+        <source>The change could not be applied</source>
+        <translation>Die Änderung konnte nicht übernommen werden</translation>
+    </message>
+    <message>
+        <source>Please close:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;first and then change the settings again.</source>
+        <translation>Bitte schliessen Sie zuerst:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;und nehmen Sie anschliessend die Anpassung in den&lt;br /&gt;Einstellungen erneut vor.</translation>
+    </message>
+    <message>
+        <source>%1 activated</source>
+        <translation>%1 aktiviert</translation>
+    </message>
+    <message>
+        <source>Login with %1 activated</source>
+        <translation>Login mit %1 aktiviert</translation>
+    </message>
+    <message>
+        <source>Please download the recovery code for your ${APP_NAME} account.&lt;br /&gt;</source>
+        <translation>Bitte laden Sie den Wiederherstellungscode für Ihren ${APP_NAME} Account herunter.&lt;br /&gt;</translation>
+    </message>
+    <message>
+        <source>The recovery code is a document with a 36-digit code&lt;br /&gt;allowing you to access your account if you forget your username&lt;br /&gt;or password.&lt;br /&gt;</source>
+        <translation>Der Wiederherstellungscode ist ein Dokument mit einem 36-stelligen Code,&amp;nbsp;der es Ihnen ermöglicht,&amp;nbsp;auf&lt;br /&gt;Ihr Konto zuzugreifen,&amp;nbsp;wenn Sie Ihren Benutzernamen oder Ihr Passwort vergessen haben.&lt;br /&gt;</translation>
+    </message>
+    <message>
+        <source>You can find your recovery code by following the steps below:</source>
+        <translation>Sie finden Ihren Wiederherstellungscode,&amp;nbsp;indem Sie die nachstehenden Schritte ausführen:</translation>
+    </message>
+    <message>
+        <source>&lt;ol&gt;&lt;li&gt;&amp;nbsp;&lt;a href=&quot;${URL_WEB_APP_LOGIN}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;Log in to your ${APP_NAME} account here.&lt;/span&gt;&lt;/a&gt;&lt;/li&gt;&lt;li&gt;Click your username in the upper right-hand corner and choose&lt;br/&gt; &quot;Settings&quot; from the drop-down menu.&lt;/li&gt;&lt;li&gt;Click &quot;Recovery&quot; and either note down the code manually or click&lt;br/&gt; &quot;Display PDF&quot; to download a PDF version.&lt;/li&gt;&lt;li&gt;Once done,&amp;nbsp;click &quot;Save and close&quot;.&lt;/li&gt;&lt;/ol&gt;&lt;br /&gt;</source>
+        <translation>&lt;ol&gt;&lt;li&gt;&amp;nbsp;&lt;a href=&quot;${URL_WEB_APP_LOGIN}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;Loggen Sie mit Ihrem bevorzugten Browser in Ihren ${APP_NAME} ein.&lt;/span&gt;&lt;/a&gt;&lt;/li&gt;&lt;li&gt;Klicken Sie auf Ihren Benutzernamen in der Ecke rechts oben und wählen Sie “Einstellungen”&lt;br/&gt; im Dropdown-Menü.&lt;/li&gt;&lt;li&gt;Klicken Sie auf Wiederherstellung und wählen Sie “PDF anzeigen”,&amp;nbsp;um Ihren Wiederherstellungscode&lt;br/&gt; herunterzuladen und auszudrucken.&lt;/li&gt;&lt;li&gt;Klicken Sie anschliessend auf &quot;Speichern und schliessen&quot;.&lt;/li&gt;&lt;/ol&gt;&lt;br /&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Please note:&lt;/b&gt; %1 can only be used after a successful login with&lt;br/&gt; username and password has been performed.</source>
+        <translation>&lt;b&gt;Bitte beachten Sie:&lt;/b&gt; %1 kann erst genutzt werden,&amp;nbsp;nachdem ein erfolgreiches Login mit&lt;br/&gt;Benutzernamen und Passwort durchgeführt wurde.</translation>
     </message>
 </context>
 <context>
