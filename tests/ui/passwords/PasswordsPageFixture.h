@@ -18,6 +18,7 @@
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
 #include "PasswordController.h"
+#include "PasswordViewRoles.h"
 #include "PasswordsView.h"
 #include "SafeAccessRights.h"
 #include "platform/SleepSignal.h"
@@ -27,15 +28,23 @@
 class ScriptedBiometricImpl : public IBiometricAuthImpl
 {
 public:
-    void authenticate(BiometricAuthType, const QString &) override { ++started; }
+    void authenticate(BiometricAuthType, const QString &) override
+    {
+        ++started;
+        if (!nextAnswers.isEmpty())
+            complete(nextAnswers.takeFirst(), 50);
+    }
     bool isAvailable(BiometricAuthType) override { return available; }
     void close() override { ++closed; }
-    // Answers the open prompt from the event loop, as the platform does.
-    void complete(BiometricAuthResult result)
+    // Answers the open prompt from the event loop, as the platform does (after the prompt's modal window
+    // has opened).
+    void complete(BiometricAuthResult result, int delayMs = 0)
     {
-        QTimer::singleShot(0, this, [this, result] { emit authenticationCompleted(result); });
+        QTimer::singleShot(delayMs, this, [this, result] { emit authenticationCompleted(result); });
     }
 
+    // Answers for the prompts still to come, in order; a prompt without one stays open.
+    QList<BiometricAuthResult> nextAnswers;
     bool available = true;
     int started = 0;
     int closed = 0;
