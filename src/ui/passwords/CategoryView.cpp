@@ -42,6 +42,8 @@ CategoryView::CategoryView(PasswordsView *passwordsView, QWidget *parent)
     _currentState = _states.value(0);
     texts();
     _ui->setupUi(this);
+    // A plain widget paints the style sheet's background only when asked to.
+    setAttribute(Qt::WA_StyledBackground);
     _ui->safesDescription->hide();
     _ui->categoriesDescription->hide();
     _ui->categoriesComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

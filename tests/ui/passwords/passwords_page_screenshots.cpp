@@ -116,6 +116,7 @@ int main(int argc, char **argv)
 
         // Unlocked again for the next mode.
         form->context()->usePassword();
+        edit->clear();
         QTest::keyClicks(edit, QString::fromLatin1(MainWindowFixture::password));
         QTest::keyClick(edit, Qt::Key_Return);
         settle(1200);
