@@ -247,6 +247,16 @@ void PasswordsView::requestPasswords()
 void PasswordsView::setTableUpdatesEnabled(bool enabled)
 {
     ui->passwordsTableView->setUpdatesEnabled(enabled);
+    // While a load appends its rows the proxy keeps them unsorted; one sort and filter follow at its end,
+    // in place of placing every new row into the sorted order.
+    if (enabled == _proxyModel->dynamicSortFilter())
+        return;
+    _proxyModel->setDynamicSortFilter(enabled);
+    if (enabled) {
+        _proxyModel->invalidate();
+        const QHeaderView *header = ui->passwordsTableView->horizontalHeader();
+        _proxyModel->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    }
 }
 
 void PasswordsView::on_getPasswords()
