@@ -77,6 +77,41 @@
     </message>
 </context>
 <context>
+    <name>CategoryView</name>
+    <message>
+        <source>All safes</source>
+        <translation>Alle Safes</translation>
+    </message>
+    <message>
+        <source>All categories</source>
+        <translation>Alle Kategorien</translation>
+    </message>
+    <message>
+        <source>New category...</source>
+        <translation>Neue Kategorie...</translation>
+    </message>
+    <message>
+        <source>No category</source>
+        <translation>Keine Kategorie</translation>
+    </message>
+    <message>
+        <source>Store in safe</source>
+        <translation>Speichern in Safe</translation>
+    </message>
+    <message>
+        <source>Safe</source>
+        <translation>Safe</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Kategorie</translation>
+    </message>
+    <message>
+        <source>Add category</source>
+        <translation>Kategorie hinzufügen</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>The file name to use for getting a deep link.</source>
@@ -815,6 +850,57 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
     </message>
 </context>
 <context>
+    <name>LockedOverlayForm</name>
+    <message>
+        <source>Enter your password to unlock</source>
+        <translation>Geben Sie zum Entsperren Ihr Passwort ein</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>Entsperren</translation>
+    </message>
+    <message>
+        <source>The password entered is incorrect.</source>
+        <translation>Das eingegebene Passwort ist falsch.</translation>
+    </message>
+    <message>
+        <source>Please try again.</source>
+        <translation>Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Sorry, this didn't work.</source>
+        <translation>Das hat leider nicht geklappt.</translation>
+    </message>
+    <message>
+        <source>Unlock with password</source>
+        <translation>Mit Passwort entsperren</translation>
+    </message>
+    <message>
+        <source>Sorry, this didn't work. Please try again.</source>
+        <translation>Das hat leider nicht geklappt. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Unlock with %1 is currently not possible.</source>
+        <translation>Entsperren mit %1 ist zurzeit nicht möglich.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Unlock with %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Please use %1&lt;br/&gt;to unlock the Password Safe.</source>
+        <translation>&lt;b&gt;Mit %1 entsperren&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Bitte nutzen Sie %1,&lt;br/&gt;um den Passwort-Safe zu entsperren.</translation>
+    </message>
+    <message>
+        <source>Unlock with %1</source>
+        <translation>Mit %1 entsperren</translation>
+    </message>
+    <message>
+        <source>Please try again in </source>
+        <translation>Bitte versuchen Sie es in </translation>
+    </message>
+    <message>
+        <source> or unlock the password safe with your password.</source>
+        <translation> erneut oder entsperren Sie den Passwort-Safe mit Ihrem Passwort.</translation>
+    </message>
+</context>
+<context>
     <name>LogDialog</name>
     <message>
         <source>Log</source>
@@ -1308,6 +1394,21 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
     </message>
 </context>
 <context>
+    <name>PasswordCellDelegate</name>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+</context>
+<context>
     <name>PasswordStrengthIndicator</name>
     <message>
         <source>Frame</source>
@@ -1336,6 +1437,133 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
     <message>
         <source>very good</source>
         <translation>sehr stark</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordsView</name>
+    <message>
+        <source>Last refresh: </source>
+        <translation>Letzte Aktualisierung: </translation>
+    </message>
+    <message>
+        <source>n.a.</source>
+        <translation>k. A.</translation>
+    </message>
+    <message>
+        <source>Lock</source>
+        <translation>Sperren</translation>
+    </message>
+    <message>
+        <source>[passwords usage]</source>
+        <translation>[Passwortnutzung]</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>Upgrade</translation>
+    </message>
+    <message>
+        <source>dummyCategoryViewLabel</source>
+        <translation>dummyCategoryViewLabel</translation>
+    </message>
+    <message>
+        <source>Copy username</source>
+        <translation>Benutzernamen kopieren</translation>
+    </message>
+    <message>
+        <source>Copy password</source>
+        <translation>Passwort kopieren</translation>
+    </message>
+    <message>
+        <source>Edit password</source>
+        <translation>Passwort bearbeiten</translation>
+    </message>
+    <message>
+        <source>Generate password</source>
+        <translation>Passwort generieren</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Passwort anzeigen</translation>
+    </message>
+    <message>
+        <source>Add password</source>
+        <translation>Passwort hinzufügen</translation>
+    </message>
+    <message>
+        <source>Delete password</source>
+        <translation>Passwort löschen</translation>
+    </message>
+    <message>
+        <source>Open URL</source>
+        <translation>URL öffnen</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Benutzername</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Web Address</source>
+        <translation>Webadresse</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Kategorie</translation>
+    </message>
+    <message>
+        <source>Safe</source>
+        <translation>Safe</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>Enter search text here</source>
+        <translation>Suchtext hier eingeben</translation>
+    </message>
+    <message>
+        <source>Refresh password list</source>
+        <translation>Passwortliste aktualisieren</translation>
+    </message>
+    <message>
+        <source> due to your role &lt;%1&gt;</source>
+        <translation> aufgrund Ihrer Rolle &lt;%1&gt;</translation>
+    </message>
+    <message>
+        <source>The &quot;%1&quot; function is not available to you</source>
+        <translation>Die Funktion „%1“ steht Ihnen</translation>
+    </message>
+    <message>
+        <source>for this entry</source>
+        <translation>für diesen Eintrag nicht zur Verfügung</translation>
+    </message>
+    <message>
+        <source>for this entry due to your role &lt;%1&gt;.</source>
+        <translation>für diesen Eintrag aufgrund Ihrer Rolle &lt;%1&gt; nicht zur Verfügung.</translation>
+    </message>
+    <message>
+        <source>Number of passwords: %1</source>
+        <translation>Anzahl der Passwörter: %1</translation>
+    </message>
+    <message>
+        <source>Used %1 password of %2 available</source>
+        <translation>%1 von %2 verfügbaren Passwörtern genutzt</translation>
+    </message>
+    <message>
+        <source>Used %1 passwords of %2 available</source>
+        <translation>%1 von %2 verfügbaren Passwörtern genutzt</translation>
+    </message>
+    <message>
+        <source>${URL_QUOTA_EXCEEDED}</source>
+        <translation>${URL_QUOTA_EXCEEDED}</translation>
     </message>
 </context>
 <context>
