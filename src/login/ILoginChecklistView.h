@@ -1,8 +1,12 @@
 #pragma once
 
-// The checklist of the login screen; the login names its steps and their states.
-class ILoginChecklistView
+#include <QFrame>
+
+// The checklist of the login screen: one light per stage of a login. The login names its steps and their
+// states.
+class ILoginChecklistView : public QFrame
 {
+    Q_OBJECT
 public:
     enum CHECK_STEP {
         INITIALISATION = 0,
@@ -11,10 +15,22 @@ public:
         TANDREL = 3,
         FINISH = 4,
     };
+    Q_ENUM(CHECK_STEP)
     enum CHECK_STATUS {
         NONE = 0,
         STARTED = 1,
         DONE = 2,
         FAILED = 3,
     };
+    Q_ENUM(CHECK_STATUS)
+
+    explicit ILoginChecklistView(QWidget *parent = nullptr) : QFrame(parent) {}
+
+    // Shows or removes the second-factor row.
+    virtual void set2FALightVisible(bool visible) = 0;
+
+public slots:
+    // Every earlier step done, this one at the status, every later one not started.
+    virtual void onSetCheckStatus(ILoginChecklistView::CHECK_STEP step, ILoginChecklistView::CHECK_STATUS checkStatus) = 0;
+    virtual void onInitAllCheckStates() = 0;
 };
