@@ -8,7 +8,8 @@ class ILoginChecklistView : public QFrame
 {
     Q_OBJECT
 public:
-    enum CHECK_STEP {
+    // Of type int: the states pass step - 1 and other values outside the list, which must stay defined.
+    enum CHECK_STEP : int {
         INITIALISATION = 0,
         CONNECTION = 1,
         CREDENTIALS = 2,
@@ -16,7 +17,7 @@ public:
         FINISH = 4,
     };
     Q_ENUM(CHECK_STEP)
-    enum CHECK_STATUS {
+    enum CHECK_STATUS : int {
         NONE = 0,
         STARTED = 1,
         DONE = 2,

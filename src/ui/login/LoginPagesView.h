@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "ILoginPagesView.h"
+#include "ITwoFAView.h"
 
 class BiometricAuthView;
 class ITwoFAView;
