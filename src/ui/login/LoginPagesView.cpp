@@ -147,6 +147,21 @@ UserCredentialsView *LoginPagesView::credentialsView() const
     return m_ui->userCredentialsView;
 }
 
+SmsCodeView *LoginPagesView::smsCodeView() const
+{
+    return m_smsCodeView;
+}
+
+PhotoTanView *LoginPagesView::photoTanView() const
+{
+    return m_photoTanView;
+}
+
+ITwoFAView *LoginPagesView::current2FAView() const
+{
+    return m_current2FAView;
+}
+
 BiometricAuthView *LoginPagesView::biometricView() const
 {
     return m_ui->biometricAuthView;
@@ -237,6 +252,15 @@ void LoginPagesView::onSwitchPage(ILoginPagesView::LOGIN_LOADER_PAGES page)
 void LoginPagesView::on2FASelected(TwoFactorMethod method)
 {
     qDebug() << "LoginPagesView::on2FASelected" << twoFactorMethodToString(method);
+    useCodePageFor(method);
+    emit twoFASelected(method);
+}
+
+void LoginPagesView::useCodePageFor(TwoFactorMethod method)
+{
+    // Tandrel is answered without a code page.
+    if (method == TWO_FACTOR_NONE || method == TWO_FACTOR_TANDREL)
+        return;
     if (m_current2FAView)
         m_current2FAView->hide();
     if (method == TWO_FACTOR_PHOTOTAN)
@@ -245,5 +269,4 @@ void LoginPagesView::on2FASelected(TwoFactorMethod method)
         m_current2FAView = m_smsCodeView.data();
     if (m_current2FAView)
         m_current2FAView->show();
-    emit twoFASelected(method);
 }

@@ -3,7 +3,6 @@
 #include <QPointer>
 
 #include "ILoginPagesView.h"
-#include "ITwoFAView.h"
 
 class BiometricAuthView;
 class ITwoFAView;
@@ -42,10 +41,13 @@ public:
     void setBiometricState(bool error, int countdownSeconds) override;
     void set2FAMethods(QMap<TwoFactorMethod, TwoFactorMethodState> methods) override;
 
+    // Makes the code page of the method the one in use, without announcing a choice.
+    void useCodePageFor(TwoFactorMethod method);
+
     UserCredentialsView *credentialsView() const;
-    SmsCodeView *smsCodeView() const { return m_smsCodeView; }
-    PhotoTanView *photoTanView() const { return m_photoTanView; }
-    ITwoFAView *current2FAView() const { return m_current2FAView; }
+    SmsCodeView *smsCodeView() const;
+    PhotoTanView *photoTanView() const;
+    ITwoFAView *current2FAView() const;
     BiometricAuthView *biometricView() const;
     Select2FAView *select2FAView() const;
     QLineEdit *userNameInput() const;

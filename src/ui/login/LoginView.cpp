@@ -55,6 +55,9 @@ LoginView::LoginView(LoginController *controller, QWidget *parent)
     if (m_controller) {
         connect(pages, &ILoginPagesView::twoFASelected, m_controller.data(), &LoginController::on2FASelected, unique);
         connect(m_controller.data(), &LoginController::loggedIn, biometric, &BiometricAuthView::cancel, unique);
+        // A method chosen without asking (the only active one) needs its own code page as well.
+        connect(m_controller.data(), &LoginController::twoFactorMethodInUse, pages, &LoginPagesView::useCodePageFor,
+                unique);
     }
 }
 

@@ -214,8 +214,12 @@ private slots:
         account().secondFactors = QStringList{"SMS", "PHOTOTAN"};
         account().thirdParty = QJsonObject{{"SMS_status", "active"}, {"PHOTOTAN_status", "temporarily.locked"}};
         m_fixture->service().login().setNextTan(QStringLiteral("CD34"));
+        // The photoTAN page was in use at an earlier login: the method chosen now brings its own page.
+        pages()->useCodePageFor(TWO_FACTOR_PHOTOTAN);
         typeCredentialsAndLogIn();
         QTRY_COMPARE_WITH_TIMEOUT(page(), int(ILoginPagesView::TWO_FA_PAGE), 30000);
+        QTRY_VERIFY(pages()->smsCodeView()->isVisible());
+        QVERIFY(!pages()->photoTanView()->isVisible());
         QList<Select2FAItem *> rows;
         QTRY_VERIFY((rows = pages()->select2FAView()->findChildren<Select2FAItem *>()).size() == 2);
         for (Select2FAItem *row : rows) {
