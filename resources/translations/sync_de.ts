@@ -59,7 +59,7 @@
     </message>
     <message>
         <source>&lt;b&gt;Log in with %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Username:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Please use your %1 device to log in to ${SERVICE_NAME}.</source>
-        <translation>&lt;b&gt;Anmelden mit %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Benutzername:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Bitte verwenden Sie Ihr %1-Gerät, um sich bei ${SERVICE_NAME} anzumelden.</translation>
+        <translation>&lt;b&gt;Anmelden mit %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Benutzername:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Bitte verwenden Sie Ihr %1-Gerät,&lt;br/&gt;um sich bei ${SERVICE_NAME} anzumelden.</translation>
     </message>
 </context>
 <context>

@@ -121,8 +121,12 @@ int main(int argc, char **argv)
         view->showSpinner(false);
         view->showUsernamePassswordScreen(model, true, ILoginDualView::INVISIBLE);
         view->setLoginButtonEnabled(true);
-        view->failCheckStep(ILoginChecklistView::CREDENTIALS,
-                            QCoreApplication::translate("LoginController", "Wrong username or password."));
+        // The message of a failed connection as the login controller words it, with its link.
+        view->failCheckStep(
+            ILoginChecklistView::CONNECTION,
+            QCoreApplication::translate("LoginController", "Connection failed.") +
+                QCoreApplication::translate(
+                    "LoginController", "&nbsp;<a href=\"${URL_STATUS}\" style=\"color: red;\">Check status</a>."));
         run.shoot(window, QStringLiteral("checklist_failed"), dark);
         window->show();
 
