@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QUrl>
 #include <QWidget>
 
 #include "ILoginChecklistView.h"
@@ -14,6 +15,16 @@
 // What the tests of the login screens share: reading a checklist light by its colour, finding widgets by
 // object name, and challenge graphics.
 namespace logintest {
+
+// Catches the links the views open instead of the desktop's browser (QDesktopServices::setUrlHandler).
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
 
 // The colour in the middle of a label's picture; invalid when it shows none.
 inline QColor centreColour(const QLabel *label)

@@ -41,15 +41,6 @@ QStringList listOrder(const QWidget *checklist)
     return names;
 }
 
-// Catches the links the views open instead of the desktop's browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 } // namespace
 
 // The checklist, the command bar, the error line and the spinner, through their real widgets.
