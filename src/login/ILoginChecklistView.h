@@ -32,6 +32,7 @@ public:
 
 public slots:
     // Every earlier step done, this one at the status, every later one not started.
-    virtual void onSetCheckStatus(ILoginChecklistView::CHECK_STEP step, ILoginChecklistView::CHECK_STATUS checkStatus) = 0;
+    virtual void onSetCheckStatus(ILoginChecklistView::CHECK_STEP step,
+                                  ILoginChecklistView::CHECK_STATUS checkStatus) = 0;
     virtual void onInitAllCheckStates() = 0;
 };

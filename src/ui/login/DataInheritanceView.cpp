@@ -29,8 +29,7 @@ void DataInheritanceView::setExecutionTime(quint32 executionTime)
 {
     quint32 days = 0, hours = 0, minutes = 0, seconds = 0;
     secondsUntil(qint64(executionTime), days, hours, minutes, seconds);
-    const QString timeLeft =
-        tr("%1 d, %2 h and %3 min").arg(days).arg(hours - 24 * days).arg(minutes - 60 * hours);
+    const QString timeLeft = tr("%1 d, %2 h and %3 min").arg(days).arg(hours - 24 * days).arg(minutes - 60 * hours);
     qInfo() << "DataInheritanceView::setExecutionTime execTime (secs since Epoch):" << executionTime
             << "timeLeftStr:" << timeLeft;
     m_ui->frameText_2->setText(timeLeft);

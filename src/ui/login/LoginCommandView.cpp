@@ -37,8 +37,7 @@ LoginCommandView::LoginCommandView(QWidget *parent) : ILoginCommandView(parent),
     connect(m_ui->loginHelpButton, &QPushButton::clicked, this, &LoginCommandView::onLoginHelpButtonClicked, unique);
     connect(m_ui->loginLoginButton, &QPushButton::clicked, this, &LoginCommandView::loginButtonClicked, unique);
     connect(m_ui->loginTouchIdButton, &QPushButton::clicked, this, &LoginCommandView::touchIdButtonClicked, unique);
-    connect(m_ui->loginHelpButton2FA, &QPushButton::clicked, this, &LoginCommandView::onLoginHelpButtonClicked,
-            unique);
+    connect(m_ui->loginHelpButton2FA, &QPushButton::clicked, this, &LoginCommandView::onLoginHelpButtonClicked, unique);
     connect(m_ui->loginCancelButton, &QPushButton::clicked, this, &LoginCommandView::cancelButtonClicked, unique);
     connect(m_ui->selectCancelButton, &QPushButton::clicked, this, &LoginCommandView::cancelButtonClicked, unique);
     connect(m_ui->loginDownloadButton, &QPushButton::clicked, this, &LoginCommandView::onDownloadButtonClicked);

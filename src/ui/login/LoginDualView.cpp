@@ -16,10 +16,11 @@
 
 namespace {
 // The height of the space above the pages, by page.
-const QMap<ILoginPagesView::LOGIN_LOADER_PAGES, int> pageTopSpacing = {
-    {ILoginPagesView::USER_CREDENTIALS_PAGE, 0}, {ILoginPagesView::SELECT_2FA_PAGE, 0},
-    {ILoginPagesView::TWO_FA_PAGE, 0},           {ILoginPagesView::UNSUPPORTED_2FA_PAGE, 60},
-    {ILoginPagesView::BIOMETRIC_PAGE, 100}};
+const QMap<ILoginPagesView::LOGIN_LOADER_PAGES, int> pageTopSpacing = {{ILoginPagesView::USER_CREDENTIALS_PAGE, 0},
+                                                                       {ILoginPagesView::SELECT_2FA_PAGE, 0},
+                                                                       {ILoginPagesView::TWO_FA_PAGE, 0},
+                                                                       {ILoginPagesView::UNSUPPORTED_2FA_PAGE, 60},
+                                                                       {ILoginPagesView::BIOMETRIC_PAGE, 100}};
 } // namespace
 
 LoginDualView::LoginDualView(QWidget *parent) : ILoginDualView(parent), m_ui(new Ui::LoginDualView)

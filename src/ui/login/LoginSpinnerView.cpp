@@ -5,8 +5,7 @@
 #include <QSvgWidget>
 
 LoginSpinnerView::LoginSpinnerView(QWidget *parent)
-    : ILoginSpinnerView(parent), m_ui(new Ui::LoginSpinnerView),
-      m_spinnerWidget(nullptr)
+    : ILoginSpinnerView(parent), m_ui(new Ui::LoginSpinnerView), m_spinnerWidget(nullptr)
 {
     m_ui->setupUi(this);
     m_spinnerWidget = new QSvgWidget(QStringLiteral(":/res/loginview/da2004.login_screen_spinner_animation.svg"), this);

@@ -17,8 +17,8 @@ SmsCodeView::SmsCodeView(QWidget *parent) : ITwoFAView(kCodeLength, parent), m_u
     m_ui->smsRefText->setTextFormat(Qt::PlainText);
     on_styleUpdate();
     IDravoApplication::connectStyleUpdate(this, "on_styleUpdate()");
-    setCodeValidator(QStringLiteral("[A-Za-z0-9]{%1,%2}").arg(getCodeLength()).arg(getCodeLength()),
-                     m_ui->smsCodeInput, this);
+    setCodeValidator(QStringLiteral("[A-Za-z0-9]{%1,%2}").arg(getCodeLength()).arg(getCodeLength()), m_ui->smsCodeInput,
+                     this);
 }
 
 SmsCodeView::~SmsCodeView()

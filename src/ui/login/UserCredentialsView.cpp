@@ -2,10 +2,10 @@
 
 #include "ui_UserCredentialsView.h"
 
+#include "AppConfig.h"
 #include "CapsLock.h"
 #include "ClientConfig.h"
 #include "FileUtil.h"
-#include "AppConfig.h"
 #include "IDravoApplication.h"
 #include "StyleUtil.h"
 
@@ -38,8 +38,7 @@ UserCredentialsView::UserCredentialsView(QWidget *parent)
     m_ui->loginPassword->setValidator(new QRegularExpressionValidator(QRegularExpression(passwordPattern), this));
     onUpdateCapsLockState();
     m_capsLockTimer->setInterval(kCapsLockPollMs);
-    connect(m_capsLockTimer, &QTimer::timeout, this, &UserCredentialsView::onUpdateCapsLockState,
-            Qt::UniqueConnection);
+    connect(m_capsLockTimer, &QTimer::timeout, this, &UserCredentialsView::onUpdateCapsLockState, Qt::UniqueConnection);
     connect(this, &UserCredentialsView::doSetFocus, this, &UserCredentialsView::setFocus, Qt::QueuedConnection);
     bool dark = false;
     if (ClientConfig *config = ClientConfig::instance())

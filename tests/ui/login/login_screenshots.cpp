@@ -125,14 +125,14 @@ int main(int argc, char **argv)
         view->failCheckStep(
             ILoginChecklistView::CONNECTION,
             QCoreApplication::translate("LoginController", "Connection failed.") +
-                QCoreApplication::translate(
-                    "LoginController", "&nbsp;<a href=\"${URL_STATUS}\" style=\"color: red;\">Check status</a>."));
+                QCoreApplication::translate("LoginController",
+                                            "&nbsp;<a href=\"${URL_STATUS}\" style=\"color: red;\">Check status</a>."));
         run.shoot(window, QStringLiteral("checklist_failed"), dark);
         window->show();
 
         // The second factor: the choice, the SMS code and the photoTAN.
-        view->set2FAMethods({{TWO_FACTOR_SMS, TWO_FACTOR_STATE_ACTIVE},
-                             {TWO_FACTOR_PHOTOTAN, TWO_FACTOR_STATE_TEMPORARILY_LOCKED}});
+        view->set2FAMethods(
+            {{TWO_FACTOR_SMS, TWO_FACTOR_STATE_ACTIVE}, {TWO_FACTOR_PHOTOTAN, TWO_FACTOR_STATE_TEMPORARILY_LOCKED}});
         view->startCheckStep(ILoginChecklistView::TANDREL);
         view->showSelect2FAPage();
         run.shoot(window, QStringLiteral("select_2fa"), dark);
@@ -180,9 +180,10 @@ int main(int argc, char **argv)
                 run.shoot(dialog, QStringLiteral("inheritance_question"), dark);
             dialog->show();
             QTest::mouseClick(child<QPushButton>(dialog, first), Qt::LeftButton);
-            run.shoot(dialog, QLatin1String(first) == QLatin1String("stopButton")
-                                  ? QStringLiteral("inheritance_confirm_stop")
-                                  : QStringLiteral("inheritance_confirm_continue"),
+            run.shoot(dialog,
+                      QLatin1String(first) == QLatin1String("stopButton")
+                          ? QStringLiteral("inheritance_confirm_stop")
+                          : QStringLiteral("inheritance_confirm_continue"),
                       dark);
             delete dialog;
         }

@@ -96,9 +96,11 @@ private slots:
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("rightButton");
         QTest::addColumn<bool>("stopped");
-        QTest::newRow("stop") << "stopButton" << "Do you really want to stop the inheritance process?"
+        QTest::newRow("stop") << "stopButton"
+                              << "Do you really want to stop the inheritance process?"
                               << "stopButton_2" << true;
-        QTest::newRow("continue") << "continueButton" << "Do you really want to continue the inheritance process?"
+        QTest::newRow("continue") << "continueButton"
+                                  << "Do you really want to continue the inheritance process?"
                                   << "continueButton_2" << false;
     }
 

@@ -63,10 +63,10 @@ private slots:
     {
         QFETCH(QString, language);
         TestApplication::useLanguage(language);
-        for (const char *key : {"LABEL_2FA_MTAN_LOCKED_TEXT", "LABEL_2FA_MTAN_UNSUPPORTED_TEXT",
-                                "LABEL_2FA_PHOTOTAN_LOCKED_TEXT", "LABEL_2FA_PHOTOTAN_UNSUPPORTED_TEXT",
-                                "LABEL_2FA_ITAN_LOCKED_TEMP_TEXT", "LABEL_2FA_ITAN_LOCKED_PERM_TEXT",
-                                "LABEL_2FA_ITAN_UNSUPPORTED_TEXT"}) {
+        for (const char *key :
+             {"LABEL_2FA_MTAN_LOCKED_TEXT", "LABEL_2FA_MTAN_UNSUPPORTED_TEXT", "LABEL_2FA_PHOTOTAN_LOCKED_TEXT",
+              "LABEL_2FA_PHOTOTAN_UNSUPPORTED_TEXT", "LABEL_2FA_ITAN_LOCKED_TEMP_TEXT",
+              "LABEL_2FA_ITAN_LOCKED_PERM_TEXT", "LABEL_2FA_ITAN_UNSUPPORTED_TEXT"}) {
             const QString text = QCoreApplication::translate("BriselLoginController", key);
             QVERIFY2(!text.isEmpty() && !text.contains(QStringLiteral("LABEL_")), key);
         }

@@ -99,8 +99,9 @@ private slots:
         QCOMPARE(initial, (QStringList{"line_2", "loginCkecklist_Item_1", "line_3", "loginCkecklist_Item_2", "line_4",
                                        "loginCkecklist_Item_3", "line_5", "loginCkecklist_Item_4", "line_6",
                                        "loginCkecklist_Item_5", "line"}));
-        const QStringList without = {"line_2", "loginCkecklist_Item_1", "line_3", "loginCkecklist_Item_2", "line_4",
-                                     "loginCkecklist_Item_3", "line_5", "loginCkecklist_Item_5", "line"};
+        const QStringList without = {"line_2", "loginCkecklist_Item_1", "line_3", "loginCkecklist_Item_2",
+                                     "line_4", "loginCkecklist_Item_3", "line_5", "loginCkecklist_Item_5",
+                                     "line"};
         for (int round = 0; round < 2; ++round) {
             checklist.set2FALightVisible(false);
             checklist.set2FALightVisible(false);
@@ -140,9 +141,12 @@ private slots:
         const QStringList withTouchId = standard + QStringList{"loginTouchIdButton"};
         for (int page : {int(ILoginPagesView::USER_CREDENTIALS_PAGE), int(ILoginPagesView::TWO_FA_PAGE),
                          int(ILoginPagesView::BIOMETRIC_PAGE)}) {
-            QTest::addRow("page %d visible", page) << page << int(ILoginDualView::VISIBLE) << withTouchId << true << 2 << 1;
-            QTest::addRow("page %d disabled", page) << page << int(ILoginDualView::DISABLED) << withTouchId << false << 1 << 2;
-            QTest::addRow("page %d invisible", page) << page << int(ILoginDualView::INVISIBLE) << standard << false << 1 << 2;
+            QTest::addRow("page %d visible", page)
+                << page << int(ILoginDualView::VISIBLE) << withTouchId << true << 2 << 1;
+            QTest::addRow("page %d disabled", page)
+                << page << int(ILoginDualView::DISABLED) << withTouchId << false << 1 << 2;
+            QTest::addRow("page %d invisible", page)
+                << page << int(ILoginDualView::INVISIBLE) << standard << false << 1 << 2;
         }
         QTest::newRow("selection") << int(ILoginPagesView::SELECT_2FA_PAGE) << int(ILoginDualView::VISIBLE)
                                    << QStringList{"selectCancelButton"} << true << 0 << 0;

@@ -5,7 +5,6 @@
 #include <QtTest>
 
 #include "CapsLock.h"
-#include "platform/ICapsLockState.h"
 #include "DarkModeHandler.h"
 #include "LoginChecklistView.h"
 #include "LoginCommandView.h"
@@ -17,6 +16,7 @@
 #include "SmsCodeView.h"
 #include "TestApplication.h"
 #include "UserCredentialsView.h"
+#include "platform/ICapsLockState.h"
 
 using namespace logintest;
 
@@ -58,11 +58,14 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("3 characters") << "abc" << "abc" << false;
-        QTest::newRow("4 characters") << "abcd" << "abcd" << true;
+        QTest::newRow("3 characters") << "abc"
+                                      << "abc" << false;
+        QTest::newRow("4 characters") << "abcd"
+                                      << "abcd" << true;
         QTest::newRow("50 characters") << repeated(50) << repeated(50) << true;
         QTest::newRow("51 characters: the last is refused") << repeated(51) << repeated(50) << true;
-        QTest::newRow("a blank is refused") << "ab cd" << "abcd" << true;
+        QTest::newRow("a blank is refused") << "ab cd"
+                                            << "abcd" << true;
     }
 
     void userNames()
@@ -105,15 +108,24 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("SMS a1B2") << false << "a1B2" << "A1B2" << true;
-        QTest::newRow("SMS three characters") << false << "a1B" << "A1B" << false;
-        QTest::newRow("SMS a fifth is refused") << false << "a1B2c" << "A1B2" << true;
-        QTest::newRow("SMS hyphen is refused") << false << "a1-B2" << "A1B2" << true;
-        QTest::newRow("SMS blank is refused") << false << "a1 B2" << "A1B2" << true;
-        QTest::newRow("TAN 6 digits") << true << "123456" << "123456" << false;
-        QTest::newRow("TAN 7 digits") << true << "1234567" << "1234567" << true;
-        QTest::newRow("TAN letters are refused") << true << "12ab345" << "12345" << false;
-        QTest::newRow("TAN an eighth is refused") << true << "12345678" << "1234567" << true;
+        QTest::newRow("SMS a1B2") << false << "a1B2"
+                                  << "A1B2" << true;
+        QTest::newRow("SMS three characters") << false << "a1B"
+                                              << "A1B" << false;
+        QTest::newRow("SMS a fifth is refused") << false << "a1B2c"
+                                                << "A1B2" << true;
+        QTest::newRow("SMS hyphen is refused") << false << "a1-B2"
+                                               << "A1B2" << true;
+        QTest::newRow("SMS blank is refused") << false << "a1 B2"
+                                              << "A1B2" << true;
+        QTest::newRow("TAN 6 digits") << true << "123456"
+                                      << "123456" << false;
+        QTest::newRow("TAN 7 digits") << true << "1234567"
+                                      << "1234567" << true;
+        QTest::newRow("TAN letters are refused") << true << "12ab345"
+                                                 << "12345" << false;
+        QTest::newRow("TAN an eighth is refused") << true << "12345678"
+                                                  << "1234567" << true;
     }
 
     void codes()
@@ -158,17 +170,41 @@ private slots:
         QTest::addColumn<QString>("message");
         const int credentials = ILoginPagesView::USER_CREDENTIALS_PAGE;
         const int code = ILoginPagesView::TWO_FA_PAGE;
-        QTest::newRow("empty user name, empty password")
-            << credentials << "" << "" << "" << "loginUserName" << "Please fill out this field";
-        QTest::newRow("3-character user name") << credentials << "abc" << "p" << "" << "loginUserName"
+        QTest::newRow("empty user name, empty password") << credentials << ""
+                                                         << ""
+                                                         << ""
+                                                         << "loginUserName"
+                                                         << "Please fill out this field";
+        QTest::newRow("3-character user name") << credentials << "abc"
+                                               << "p"
+                                               << ""
+                                               << "loginUserName"
                                                << "The username must be at least 4 characters in length";
-        QTest::newRow("empty password") << credentials << "abcd" << "" << "" << "loginPassword"
+        QTest::newRow("empty password") << credentials << "abcd"
+                                        << ""
+                                        << ""
+                                        << "loginPassword"
                                         << "Please fill out this field";
-        QTest::newRow("empty code") << code << "" << "" << "" << "smsCodeInput" << "Please fill out this field";
-        QTest::newRow("short code") << code << "" << "" << "12" << "smsCodeInput"
+        QTest::newRow("empty code") << code << ""
+                                    << ""
+                                    << ""
+                                    << "smsCodeInput"
+                                    << "Please fill out this field";
+        QTest::newRow("short code") << code << ""
+                                    << ""
+                                    << "12"
+                                    << "smsCodeInput"
                                     << "Your code must be at least 4 characters in length";
-        QTest::newRow("credentials pass") << credentials << "abcd" << "p" << "" << "" << "";
-        QTest::newRow("code passes") << code << "" << "" << "1234" << "" << "";
+        QTest::newRow("credentials pass") << credentials << "abcd"
+                                          << "p"
+                                          << ""
+                                          << ""
+                                          << "";
+        QTest::newRow("code passes") << code << ""
+                                     << ""
+                                     << "1234"
+                                     << ""
+                                     << "";
     }
 
     void loginButtonChecks()

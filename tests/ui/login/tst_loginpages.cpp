@@ -73,11 +73,11 @@ private slots:
                                 {TWO_FACTOR_SMS, TWO_FACTOR_STATE_PERMANENTLY_LOCKED},
                                 {TWO_FACTOR_PHOTOTAN, TWO_FACTOR_STATE_INITIAL}}
             << QStringList{"SMS authentication -", "photoTAN -", "SMS authentication -"};
-        QTest::newRow("none for Tandrel") << TwoFactorMethods{{TWO_FACTOR_TANDREL, TWO_FACTOR_STATE_ACTIVE}}
-                                          << QStringList();
-        QTest::newRow("ITAN without texts")
-            << TwoFactorMethods{{TWO_FACTOR_ITAN, TWO_FACTOR_STATE_ACTIVE}, {TWO_FACTOR_TANDREL, TWO_FACTOR_STATE_ACTIVE}}
-            << QStringList{" +"};
+        QTest::newRow("none for Tandrel")
+            << TwoFactorMethods{{TWO_FACTOR_TANDREL, TWO_FACTOR_STATE_ACTIVE}} << QStringList();
+        QTest::newRow("ITAN without texts") << TwoFactorMethods{{TWO_FACTOR_ITAN, TWO_FACTOR_STATE_ACTIVE},
+                                                                {TWO_FACTOR_TANDREL, TWO_FACTOR_STATE_ACTIVE}}
+                                            << QStringList{" +"};
         QTest::newRow("empty") << TwoFactorMethods() << QStringList();
     }
 
@@ -99,7 +99,8 @@ private slots:
     void selectingARowAnnouncesItsMethod()
     {
         LoginPagesView pages;
-        pages.set2FAMethods({{TWO_FACTOR_SMS, TWO_FACTOR_STATE_ACTIVE}, {TWO_FACTOR_PHOTOTAN, TWO_FACTOR_STATE_ACTIVE}});
+        pages.set2FAMethods(
+            {{TWO_FACTOR_SMS, TWO_FACTOR_STATE_ACTIVE}, {TWO_FACTOR_PHOTOTAN, TWO_FACTOR_STATE_ACTIVE}});
         pages.show();
         pages.onSwitchPage(ILoginPagesView::TWO_FA_PAGE);
         QCOMPARE(pages.current2FAView(), static_cast<ITwoFAView *>(pages.smsCodeView()));
