@@ -10,6 +10,7 @@
 #include "LoginChecklistView.h"
 #include "LoginCommandView.h"
 #include "LoginErrorView.h"
+#include "LoginLogoView.h"
 #include "LoginSpinnerView.h"
 #include "LoginTestSupport.h"
 #include "MainWindowFixture.h"
@@ -235,6 +236,24 @@ private slots:
         line.onSetMessage(QStringLiteral("x"));
         line.onClearMessage();
         QVERIFY(line.message().isEmpty());
+    }
+
+    // A change of colour mode draws the logo of the new mode at once; the lights keep theirs until drawn again.
+    void logoFollowsTheColourMode()
+    {
+        auto *application = static_cast<TestApplication *>(qApp);
+        LoginLogoView logo;
+        LoginChecklistView checklist;
+        auto *picture = child<QLabel>(&logo, "loginLogo");
+        QCOMPARE(picture->pixmap().size(), QSize(701, 104));
+        const QImage light = picture->pixmap().toImage();
+        const QImage lightLight = child<QLabel>(&checklist, "loginCheckList_Sem_1")->pixmap().toImage();
+        application->switchColorMode(true);
+        const QImage dark = picture->pixmap().toImage();
+        application->switchColorMode(false);
+        QVERIFY(light != dark);
+        QCOMPARE(picture->pixmap().toImage(), light);
+        QCOMPARE(child<QLabel>(&checklist, "loginCheckList_Sem_1")->pixmap().toImage(), lightLight);
     }
 
     void spinnerShowsAndHides()
