@@ -232,6 +232,135 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     </message>
 </context>
 <context>
+    <name>DeepLinkCopyFrame</name>
+    <message>
+        <source>Copy link</source>
+        <translation>Link kopieren</translation>
+    </message>
+    <message>
+        <source>Download file from the team safe</source>
+        <translation>Datei aus dem Team-Safe herunterladen</translation>
+    </message>
+    <message>
+        <source>The team safe opens and the file starts to download.</source>
+        <translation>Der Team-Safe öffnet sich und der Download der Datei beginnt.</translation>
+    </message>
+    <message>
+        <source>Display file in the team safe</source>
+        <translation>Datei im Team-Safe anzeigen</translation>
+    </message>
+    <message>
+        <source>The selected file is highlighted in the team safe.</source>
+        <translation>Die ausgewählte Datei wird im Team-Safe hervorgehoben.</translation>
+    </message>
+    <message>
+        <source>Open file in file viewer</source>
+        <translation>Datei in der Dateivorschau öffnen</translation>
+    </message>
+    <message>
+        <source>The selected file will be opened in the file viewer.</source>
+        <translation>Die ausgewählte Datei wird in der Dateivorschau geöffnet.</translation>
+    </message>
+    <message>
+        <source>Download folder from the team safe</source>
+        <translation>Ordner aus dem Team-Safe herunterladen</translation>
+    </message>
+    <message>
+        <source>The team safe opens and the folder starts to download.</source>
+        <translation>Der Team-Safe öffnet sich und der Download des Ordners beginnt.</translation>
+    </message>
+    <message>
+        <source>Display folder in the team safe</source>
+        <translation>Ordner im Team-Safe anzeigen</translation>
+    </message>
+    <message>
+        <source>The selected folder is highlighted in the team safe.</source>
+        <translation>Der ausgewählte Ordner wird im Team-Safe hervorgehoben.</translation>
+    </message>
+</context>
+<context>
+    <name>DeepLinkDialog</name>
+    <message>
+        <source>Share link</source>
+        <translation>Link teilen</translation>
+    </message>
+    <message>
+        <source>Click on the &quot;Copy link&quot; button to copy the link to the clipboard.</source>
+        <translation>Klicken Sie auf die Schaltfläche „Link kopieren“, um den Link in die Zwischenablage zu kopieren.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Link copied to clipboard</source>
+        <translation>Link in Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Selected file: %1</source>
+        <translation>Ausgewählte Datei: %1</translation>
+    </message>
+    <message>
+        <source>Selected folder: %1</source>
+        <translation>Ausgewählter Ordner: %1</translation>
+    </message>
+    <message>
+        <source>You can send a link to members of this team safe.</source>
+        <translation>Sie können einen Link an Mitglieder dieses Team-Safes senden.</translation>
+    </message>
+    <message>
+        <source>Clicking the created link will lead the team safe member directly to the desired file.</source>
+        <translation>Ein Klick auf den erstellten Link führt das Mitglied des Team-Safes direkt zur gewünschten Datei.</translation>
+    </message>
+    <message>
+        <source>Clicking the created link will lead the team safe member directly to the desired folder.</source>
+        <translation>Ein Klick auf den erstellten Link führt das Mitglied des Team-Safes direkt zum gewünschten Ordner.</translation>
+    </message>
+</context>
+<context>
+    <name>DeepLinks</name>
+    <message>
+        <source>Share link</source>
+        <translation>Link teilen</translation>
+    </message>
+    <message>
+        <source>## Link cannot be shared via ${APP_NAME}&lt;br /&gt;&lt;br /&gt;The selected file is located in a folder that is not synchronized&lt;br /&gt;with team safe.&lt;br /&gt;&lt;br /&gt;Copy the file to a team safe folder and synchronize it.&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Link kann nicht über ${APP_NAME} geteilt werden&lt;br /&gt;&lt;br /&gt;Die ausgewählte Datei liegt in einem Ordner, der nicht&lt;br /&gt;mit einem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Kopieren Sie die Datei in einen Team-Safe-Ordner und synchronisieren Sie sie.&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## Link cannot be shared via ${APP_NAME}&lt;br /&gt;&lt;br /&gt;The selected folder is located in a folder that is not synchronized&lt;br /&gt;with team safe.&lt;br /&gt;&lt;br /&gt;Copy the folder to a team safe folder and synchronize it.&lt;br /&gt;Then share the folder by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Link kann nicht über ${APP_NAME} geteilt werden&lt;br /&gt;&lt;br /&gt;Der ausgewählte Ordner liegt in einem Ordner, der nicht&lt;br /&gt;mit einem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Kopieren Sie den Ordner in einen Team-Safe-Ordner und synchronisieren Sie ihn.&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## Changes have not yet been synchronized&lt;br /&gt;&lt;br /&gt;To create a link for the selected file, this file must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Änderungen wurden noch nicht synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für die ausgewählte Datei zu erstellen, muss diese Datei mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## File has not yet been synchronized with team safe&lt;br /&gt;&lt;br /&gt;To create a link for the selected file, this file must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Die Datei wurde noch nicht mit dem Team-Safe synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für die ausgewählte Datei zu erstellen, muss diese Datei mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## Folder has not yet been synchronized with team safe&lt;br /&gt;&lt;br /&gt;To create a link for the selected folder, this folder must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the folder by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Der Ordner wurde noch nicht mit dem Team-Safe synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für den ausgewählten Ordner zu erstellen, muss dieser Ordner mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## Access to team safe not possible&lt;br /&gt;&lt;br /&gt;Please contact the team safe administrator.</source>
+        <translation>## Zugriff auf den Team-Safe nicht möglich&lt;br /&gt;&lt;br /&gt;Bitte wenden Sie sich an die Administration des Team-Safes.</translation>
+    </message>
+    <message>
+        <source>## Connection to the server cannot be established&lt;br /&gt;&lt;br /&gt;Please try again at a later date.</source>
+        <translation>## Die Verbindung zum Server kann nicht hergestellt werden&lt;br /&gt;&lt;br /&gt;Bitte versuchen Sie es später noch einmal.</translation>
+    </message>
+    <message>
+        <source>## File was modified or deleted on the server&lt;br /&gt;&lt;br /&gt;The selected file is located in a folder that is not synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Die Datei wurde auf dem Server geändert oder gelöscht&lt;br /&gt;&lt;br /&gt;Die ausgewählte Datei liegt in einem Ordner, der nicht mit dem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## Folder was modified or deleted on the server&lt;br /&gt;&lt;br /&gt;To create a link for the selected folder, this folder must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the folder by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Der Ordner wurde auf dem Server geändert oder gelöscht&lt;br /&gt;&lt;br /&gt;Um einen Link für den ausgewählten Ordner zu erstellen, muss dieser Ordner mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+</context>
+<context>
     <name>DirectoryPathView</name>
     <message>
         <source>Form</source>
@@ -357,7 +486,211 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     </message>
 </context>
 <context>
+    <name>FileSyncSettingsView</name>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Ein</translation>
+    </message>
+    <message>
+        <source>File Safe:</source>
+        <translation>Datensafe:</translation>
+    </message>
+    <message>
+        <source>Role:</source>
+        <translation>Rolle:</translation>
+    </message>
+    <message>
+        <source>Folder in Safe:</source>
+        <translation>Ordner im Safe:</translation>
+    </message>
+    <message>
+        <source>Local Folder:</source>
+        <translation>Lokaler Ordner:</translation>
+    </message>
+    <message>
+        <source>Local encryption:</source>
+        <translation>Lokale Verschlüsselung:</translation>
+    </message>
+    <message>
+        <source>Autom. Synchronization:</source>
+        <translation>Autom. Synchronisation:</translation>
+    </message>
+    <message>
+        <source>Add a folder to the list of folders to be synchronized</source>
+        <translation>Einen Ordner zur Liste der zu synchronisierenden Ordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>Don&apos;t synchronize the selected folder anymore</source>
+        <translation>Den ausgewählten Ordner nicht mehr synchronisieren</translation>
+    </message>
+    <message>
+        <source>Synchronized Folders</source>
+        <translation>Synchronisierte Ordner</translation>
+    </message>
+    <message>
+        <source>Show &apos;%1&apos; in Explorer</source>
+        <translation>„%1“ im Explorer anzeigen</translation>
+    </message>
+    <message>
+        <source>Show in Explorer</source>
+        <translation>Im Explorer anzeigen</translation>
+    </message>
+    <message>
+        <source>Show &apos;%1&apos; in Finder</source>
+        <translation>„%1“ im Finder anzeigen</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>Im Finder anzeigen</translation>
+    </message>
+    <message>
+        <source>Show &apos;%1&apos; in File Manager</source>
+        <translation>„%1“ im Dateimanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Sync</source>
+        <translation>Synchronisieren</translation>
+    </message>
+    <message>
+        <source>Cancel Sync</source>
+        <translation>Synchronisation abbrechen</translation>
+    </message>
+    <message>
+        <source>Add sync folder</source>
+        <translation>Synchronisierten Ordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove sync folder</source>
+        <translation>Synchronisierten Ordner entfernen</translation>
+    </message>
+    <message>
+        <source>Activation and deactivation of local encryption</source>
+        <translation>Aktivierung und Deaktivierung der lokalen Verschlüsselung</translation>
+    </message>
+    <message>
+        <source>Activation and deactivation of automatic synchronization</source>
+        <translation>Aktivierung und Deaktivierung der automatischen Synchronisation</translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation>Gesperrt</translation>
+    </message>
+    <message>
+        <source>Synchronization started.</source>
+        <translation>Synchronisation gestartet.</translation>
+    </message>
+    <message>
+        <source>Do you want to remove:  
+%1  
+from the list of synchronized folders?&lt;br /&gt;The encrypted folder will be deleted from your computer.&lt;br /&gt;If you want to keep a copy, please click &quot;Cancel&quot; and copy&lt;br /&gt;it to a different folder first.  
+Do you want to continue?</source>
+        <translation>Möchten Sie:  
+%1  
+aus der Liste der synchronisierten Ordner entfernen?&lt;br /&gt;Der verschlüsselte Ordner wird von Ihrem Computer gelöscht.&lt;br /&gt;Wenn Sie eine Kopie behalten möchten, klicken Sie auf „Abbrechen“ und kopieren&lt;br /&gt;Sie ihn zuerst in einen anderen Ordner.  
+Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
+        <source>Do you want to remove:  
+%1  
+from the list of synchronized folders?&lt;br /&gt;The content of the folder will not be deleted.&lt;br/&gt;The folder will simply be removed from synchronization.</source>
+        <translation>Möchten Sie:  
+%1  
+aus der Liste der synchronisierten Ordner entfernen?&lt;br /&gt;Der Inhalt des Ordners wird nicht gelöscht.&lt;br/&gt;Der Ordner wird lediglich nicht mehr synchronisiert.</translation>
+    </message>
+    <message>
+        <source>Remove synchronized folder</source>
+        <translation>Synchronisierten Ordner entfernen</translation>
+    </message>
+    <message>
+        <source>Unable to remove sync folder</source>
+        <translation>Synchronisierter Ordner konnte nicht entfernt werden</translation>
+    </message>
+    <message>
+        <source>The folder  
+%1  
+couldn&apos;t be removed!&lt;br /&gt;&lt;br /&gt;Please try again</source>
+        <translation>Der Ordner  
+%1  
+konnte nicht entfernt werden!&lt;br /&gt;&lt;br /&gt;Bitte versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>Unable to change automatic synchronization</source>
+        <translation>Automatische Synchronisation konnte nicht geändert werden</translation>
+    </message>
+    <message>
+        <source>The change couldn&apos;t be saved!&lt;br /&gt;&lt;br /&gt;Please try again</source>
+        <translation>Die Änderung konnte nicht gespeichert werden!&lt;br /&gt;&lt;br /&gt;Bitte versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>Deactivation of local encryption</source>
+        <translation>Deaktivierung der lokalen Verschlüsselung</translation>
+    </message>
+    <message>
+        <source>The change could not be applied</source>
+        <translation>Die Änderung konnte nicht übernommen werden</translation>
+    </message>
+    <message>
+        <source>Please close:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;first and then deactivate local encryption.</source>
+        <translation>Bitte schließen Sie zuerst:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;und deaktivieren Sie dann die lokale Verschlüsselung.</translation>
+    </message>
+    <message>
+        <source>- Close all documents stored in the safe.</source>
+        <translation>- Schließen Sie alle im Safe gespeicherten Dokumente.</translation>
+    </message>
+    <message>
+        <source>- The duration of local encryption activation or deactivation&lt;br /&gt;depends on the number and size of the files.&lt;br /&gt;This can take some time.</source>
+        <translation>- Die Dauer der Aktivierung oder Deaktivierung der lokalen Verschlüsselung&lt;br /&gt;hängt von der Anzahl und Größe der Dateien ab.&lt;br /&gt;Dies kann einige Zeit dauern.</translation>
+    </message>
+    <message>
+        <source>- Local encryption must be activated or deactivated separately&lt;br /&gt;for each individual safe.</source>
+        <translation>- Die lokale Verschlüsselung muss für jeden einzelnen Safe&lt;br /&gt;separat aktiviert oder deaktiviert werden.</translation>
+    </message>
+    <message>
+        <source>- For more information, please see our &lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;FAQs&lt;/span&gt;&lt;/a&gt;.</source>
+        <translation>- Weitere Informationen finden Sie in unseren &lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;FAQs&lt;/span&gt;&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>If automatic synchronization is activated,&amp;nbsp;the files in the respective safe&lt;br/&gt;will be synchronized at regular intervals between your computer and&lt;br/&gt;the ${APP_NAME}.&amp;nbsp;You can set the interval&lt;br/&gt;for this in the settings of the desktop app.</source>
+        <translation>Wenn die automatische Synchronisation aktiviert ist,&amp;nbsp;werden die Dateien im jeweiligen Safe&lt;br/&gt;in regelmäßigen Abständen zwischen Ihrem Computer und&lt;br/&gt;dem ${APP_NAME} synchronisiert.&amp;nbsp;Das Intervall können Sie&lt;br/&gt;in den Einstellungen der Desktop-App festlegen.</translation>
+    </message>
+</context>
+<context>
+    <name>ForgetCredentialsConfirmationDialog</name>
+    <message>
+        <source>Confirm action</source>
+        <translation>Aktion bestätigen</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Do you want to reset the ${SERVICE_NAME} settings?&lt;/b&gt;&lt;/p&gt;
+
+&lt;p&gt;Your files and passwords will no longer be synchronised.
+Additionally, all information regarding your ${SERVICE_NAME} account on this device will be deleted.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Möchten Sie die ${SERVICE_NAME}-Einstellungen zurücksetzen?&lt;/b&gt;&lt;/p&gt;
+
+&lt;p&gt;Die Synchronisation Ihrer Dateien und Passwörter wird beendet.
+Zudem werden sämtliche Informationen zu Ihrem ${SERVICE_NAME}-Konto auf diesem Gerät gelöscht.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Delete files and passwords on this device.
+Your data is still available in your ${SERVICE_NAME} online.</source>
+        <translation>Dateien und Passwörter auf diesem Gerät löschen. Ihre Daten
+bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
+    </message>
+</context>
+<context>
     <name>GlobalActions</name>
+    <message>
+        <source>Remove profile data</source>
+        <translation>Profildaten entfernen</translation>
+    </message>
     <message>
         <source>Login</source>
         <translation>Anmelden</translation>
@@ -746,6 +1079,33 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     </message>
 </context>
 <context>
+    <name>MainFileSafeView</name>
+    <message>
+        <source>Sync</source>
+        <translation>Synchronisieren</translation>
+    </message>
+    <message>
+        <source>Sync All</source>
+        <translation>Alle synchronisieren</translation>
+    </message>
+    <message>
+        <source>Stop Sync</source>
+        <translation>Synchronisation stoppen</translation>
+    </message>
+    <message>
+        <source>Synchronized Folders</source>
+        <translation>Synchronisierte Ordner</translation>
+    </message>
+    <message>
+        <source>Activity</source>
+        <translation>Aktivität</translation>
+    </message>
+    <message>
+        <source>Synchronization started.</source>
+        <translation>Synchronisation gestartet.</translation>
+    </message>
+</context>
+<context>
     <name>MainView</name>
     <message>
         <source>Password Safe</source>
@@ -946,6 +1306,14 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
 </context>
 <context>
     <name>QObject</name>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
     <message>
         <source>Ok</source>
         <translation>Ok</translation>
@@ -1298,6 +1666,33 @@ Bitte machen Sie die Änderungen rückgängig oder stellen Sie den ursprünglich
     </message>
 </context>
 <context>
+    <name>ResetDialog</name>
+    <message>
+        <source>Login not possible</source>
+        <translation>Login nicht möglich</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;b&gt;An error has occurred&lt;/b&gt;&lt;/p&gt;&lt;p&gt;The database key for your account is missing or damaged. You can solve the problem by resetting your account to the factory settings. This will delete the copies of your encrypted safes on your device.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;b&gt;Es ist ein Fehler aufgetreten&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Der Datenbankschlüssel für Ihr Konto fehlt oder ist beschädigt. Sie können das Problem lösen, indem Sie Ihr Konto auf die Werkseinstellungen zurücksetzen. Dabei werden die Kopien Ihrer verschlüsselten Safes auf Ihrem Gerät gelöscht.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>The local copies of the following safes are deleted:</source>
+        <translation>Die lokalen Kopien der folgenden Safes werden gelöscht:</translation>
+    </message>
+    <message>
+        <source>Click on &quot;Reset&quot; to reset your account to the factory settings and delete the copies of safes mentioned above. You can now log in again.</source>
+        <translation>Klicken Sie auf «Zurücksetzen», um Ihr Konto auf die Werkseinstellungen zurückzusetzen und die Kopien oben genannten Safes zu löschen. Danach können Sie sich erneut anmelden.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+</context>
+<context>
     <name>SafeConverter</name>
     <message>
         <source>Insufficient storage space</source>
@@ -1454,6 +1849,81 @@ Grafik mit der photoTAN-App scannen.</translation>
     <message>
         <source>&lt;html&gt;&lt;b&gt;&lt;p style=&quot;font-size:14px;&quot;&gt;Your session has been terminated&lt;/p&gt;&lt;/b&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Due to inactivity or because your internet connection is down.&lt;br&gt;Please log in again.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;b&gt;&lt;p style=&quot;font-size:14px;&quot;&gt;Ihre Sitzung wurde beendet&lt;/p&gt;&lt;/b&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Wegen Inaktivität oder weil Ihre Internetverbindung unterbrochen ist.&lt;br&gt;Bitte melden Sie sich erneut an.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSyncSettingView</name>
+    <message>
+        <source>Quota exceeded</source>
+        <translation>Speicherplatz überschritten</translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation>Gesperrt</translation>
+    </message>
+    <message>
+        <source>Local folder does not exist anymore</source>
+        <translation>Lokaler Ordner existiert nicht mehr</translation>
+    </message>
+    <message>
+        <source>Insufficient permissions</source>
+        <translation>Unzureichende Berechtigungen</translation>
+    </message>
+    <message>
+        <source>Subscription expired.</source>
+        <translation>Abonnement abgelaufen.</translation>
+    </message>
+    <message>
+        <source>No longer available.</source>
+        <translation>Nicht mehr verfügbar.</translation>
+    </message>
+    <message>
+        <source>Setting up encryption ...</source>
+        <translation>Verschlüsselung wird eingerichtet ...</translation>
+    </message>
+    <message>
+        <source>Encryption stopped</source>
+        <translation>Verschlüsselung gestoppt</translation>
+    </message>
+    <message>
+        <source>Encryption component missing, please reinstall</source>
+        <translation>Verschlüsselungskomponente fehlt, bitte neu installieren</translation>
+    </message>
+    <message>
+        <source>Encryption library missing, please reinstall</source>
+        <translation>Verschlüsselungsbibliothek fehlt, bitte neu installieren</translation>
+    </message>
+    <message>
+        <source>Encryption library out-of-date, please reinstall</source>
+        <translation>Verschlüsselungsbibliothek veraltet, bitte neu installieren</translation>
+    </message>
+    <message>
+        <source>Cannot run - Update &quot;Security &amp; Privacy&quot; in &quot;System Preferences&quot;</source>
+        <translation>Start nicht möglich - „Sicherheit &amp; Datenschutz“ in den „Systemeinstellungen“ anpassen</translation>
+    </message>
+    <message>
+        <source>Get remote status ...</source>
+        <translation>Status des Servers wird abgerufen ...</translation>
+    </message>
+    <message>
+        <source>Collect status info ...</source>
+        <translation>Statusinformationen werden gesammelt ...</translation>
+    </message>
+    <message>
+        <source>Build sync actions ...</source>
+        <translation>Synchronisationsschritte werden erstellt ...</translation>
+    </message>
+    <message>
+        <source>Process sync actions ... (%1%)</source>
+        <translation>Synchronisationsschritte werden ausgeführt ... (%1%)</translation>
+    </message>
+    <message>
+        <source>Process sync actions ...</source>
+        <translation>Synchronisationsschritte werden ausgeführt ...</translation>
+    </message>
+    <message>
+        <source>Sync error (%1)</source>
+        <translation>Synchronisationsfehler (%1)</translation>
     </message>
 </context>
 <context>
@@ -1723,6 +2193,21 @@ Grafik mit der photoTAN-App scannen.</translation>
     <message>
         <source>our support at &lt;a href=&quot;mailto:${CRASH_REPORT_EMAIL}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;${CRASH_REPORT_EMAIL}&lt;/span&gt;&lt;/a&gt;.</source>
         <translation>unseren Support unter &lt;a href=&quot;mailto:${CRASH_REPORT_EMAIL}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;${CRASH_REPORT_EMAIL}&lt;/span&gt;&lt;/a&gt;.</translation>
+    </message>
+</context>
+<context>
+    <name>UninstallerTableElement</name>
+    <message>
+        <source> (expired)</source>
+        <translation> (abgelaufen)</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
     </message>
 </context>
 <context>

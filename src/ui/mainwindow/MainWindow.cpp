@@ -139,6 +139,9 @@ void MainWindow::connectQuitProtocol()
                 &DravoDBcleaner::on_forgetCredentials);
         connect(m_dbCleaner, &DravoDBcleaner::settingsWiped, this, &MainWindow::on_qSettingsChanged);
     }
+    // After the profile removal the logout and the quit write nothing into the emptied settings.
+    if (m_uninstaller)
+        connect(m_uninstaller, &Uninstaller::settingsRemoved, this, [this]() { m_storage->stopPersisting(); });
     connect(application, SIGNAL(connectionStarted()), m_loginController.data(), SLOT(on_connectionStarted()));
     connect(application, SIGNAL(connectionFailed(ErrorCode)), m_loginController.data(),
             SLOT(on_connectionFailed(ErrorCode)));
