@@ -24,6 +24,7 @@
 #include <QToolTip>
 
 #include <cstdio>
+#include <memory>
 
 using namespace logintest;
 
@@ -139,6 +140,9 @@ int main(int argc, char **argv)
         window->show();
 
         view->set2FALightVisible(true);
+        // The code pages are filled and typed into without telling the controller, whose state is still that of
+        // the credentials page: it would put that page back.
+        auto quiet = std::make_unique<QSignalBlocker>(pages);
         pages->useCodePageFor(TWO_FACTOR_SMS);
         LoginModel sms = model;
         sms.twoFactorReference = QStringLiteral("K7Q2");
@@ -154,6 +158,7 @@ int main(int argc, char **argv)
         view->show2FACodePage(photoTan);
         run.shoot(window, QStringLiteral("phototan"), dark);
         window->show();
+        quiet.reset();
 
         view->failCheckStep(ILoginChecklistView::TANDREL, QString());
         view->setLoginButtonEnabled(false);
