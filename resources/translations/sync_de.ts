@@ -32,6 +32,37 @@
     </message>
 </context>
 <context>
+    <name>BiometricAuthView</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Sorry, this didn&apos;t work.</source>
+        <translation>Das hat leider nicht funktioniert.</translation>
+    </message>
+    <message>
+        <source>Login with password</source>
+        <translation>Mit Passwort anmelden</translation>
+    </message>
+    <message>
+        <source>Sorry, this didn&apos;t work. Please try again.</source>
+        <translation>Das hat leider nicht funktioniert. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Please wait </source>
+        <translation>Bitte warten Sie </translation>
+    </message>
+    <message>
+        <source> or login with your password.</source>
+        <translation> oder melden Sie sich mit Ihrem Passwort an.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Log in with %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Username:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Please use your %1 device to log in to ${SERVICE_NAME}.</source>
+        <translation>&lt;b&gt;Anmelden mit %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Benutzername:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Bitte verwenden Sie Ihr %1-Gerät,&lt;br/&gt;um sich bei ${SERVICE_NAME} anzumelden.</translation>
+    </message>
+</context>
+<context>
     <name>BrandingTranslator</name>
     <message>
         <source>This sentence is in English.</source>
@@ -165,6 +196,74 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     <message>
         <source>Yes</source>
         <translation>Ja</translation>
+    </message>
+</context>
+<context>
+    <name>DataInheritanceDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>DataInheritanceView</name>
+    <message>
+        <source>StackedWidget</source>
+        <translation>Datenvererbung</translation>
+    </message>
+    <message>
+        <source>Inheritance process initiated</source>
+        <translation>Vererbungsprozess eingeleitet</translation>
+    </message>
+    <message>
+        <source>Your data transfer will begin in:</source>
+        <translation>Ihre Datenübertragung beginnt in:</translation>
+    </message>
+    <message>
+        <source>Someone has entered the activation code for the data inheritance.
+This has activated the data inheritance process for your account.</source>
+        <translation>Jemand hat den Aktivierungscode für die Datenvererbung eingegeben.
+Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
+    </message>
+    <message>
+        <source>Stop inheritance process</source>
+        <translation>Vererbungsprozess stoppen</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The data inheritance will be deactivated and no data&lt;br/&gt;will be shared. &lt;b&gt;&amp;nbsp;Your account will remain active. &lt;/b&gt;&lt;br/&gt;You will be redirected to your account.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Die Datenvererbung wird deaktiviert und es werden keine Daten&lt;br/&gt;weitergegeben. &lt;b&gt;&amp;nbsp;Ihr Konto bleibt aktiv. &lt;/b&gt;&lt;br/&gt;Sie werden zu Ihrem Konto weitergeleitet.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Continue inheritance process</source>
+        <translation>Vererbungsprozess fortsetzen</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;You will be logged out.&lt;/p&gt;&lt;p&gt;You can stop the inheritance process at any time within the blocking period. &lt;br/&gt;When the blocking period has expired, the data and passwords will be passed&lt;br/&gt;on according to your inheritance plan and &lt;b&gt;your account will be locked.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;
+</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Sie werden abgemeldet.&lt;/p&gt;&lt;p&gt;Sie können den Vererbungsprozess jederzeit innerhalb der Sperrfrist stoppen. &lt;br/&gt;Nach Ablauf der Sperrfrist werden die Daten und Passwörter gemäß&lt;br/&gt;Ihrem Vererbungsplan weitergegeben und &lt;b&gt;Ihr Konto wird gesperrt.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;
+</translation>
+    </message>
+    <message>
+        <source>Do you really want to stop the inheritance process?</source>
+        <translation>Möchten Sie den Vererbungsprozess wirklich stoppen?</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;You will be logged out.&lt;/p&gt;&lt;p&gt;You can stop the inheritance process at any time within the blocking period. When the blocking period has expired, the data and passwords will be passed on according to your inheritance plan and &lt;b&gt;your account will be locked.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;
+</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Sie werden abgemeldet.&lt;/p&gt;&lt;p&gt;Sie können den Vererbungsprozess jederzeit innerhalb der Sperrfrist stoppen. Nach Ablauf der Sperrfrist werden die Daten und Passwörter gemäß Ihrem Vererbungsplan weitergegeben und &lt;b&gt;Ihr Konto wird gesperrt.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;
+</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The data inheritance will be deactivated and no data will be shared. &lt;b&gt;&lt;br/&gt;&amp;nbsp;Your account will remain active. &lt;/b&gt;&lt;br/&gt;&lt;br/&gt;You will be redirected to your account.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Die Datenvererbung wird deaktiviert und es werden keine Daten weitergegeben. &lt;b&gt;&lt;br/&gt;&amp;nbsp;Ihr Konto bleibt aktiv. &lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Sie werden zu Ihrem Konto weitergeleitet.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>%1 d, %2 h and %3 min</source>
+        <translation>%1 T, %2 Std. und %3 Min.</translation>
+    </message>
+    <message>
+        <source>Do you really want to continue the inheritance process?</source>
+        <translation>Möchten Sie den Vererbungsprozess wirklich fortsetzen?</translation>
     </message>
 </context>
 <context>
@@ -940,10 +1039,61 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
     </message>
 </context>
 <context>
+    <name>LoginChecklist</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Initialization</source>
+        <translation>Initialisierung</translation>
+    </message>
+    <message>
+        <source>Connection to server</source>
+        <translation>Verbindung zum Server</translation>
+    </message>
+    <message>
+        <source>Username and password</source>
+        <translation>Benutzername und Passwort</translation>
+    </message>
+    <message>
+        <source>2-factor authentication (Tandrel)</source>
+        <translation>2-Faktor-Authentifizierung (Tandrel)</translation>
+    </message>
+    <message>
+        <source>Login successful</source>
+        <translation>Login erfolgreich</translation>
+    </message>
+</context>
+<context>
     <name>LoginCommandView</name>
     <message>
         <source>Login with TouchID</source>
         <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Create New Account</source>
+        <translation>Neues Konto erstellen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>	Go to download</source>
+        <translation>	Zum Download</translation>
     </message>
 </context>
 <context>
@@ -1003,6 +1153,72 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
     <message>
         <source>Invalid 2-factor code</source>
         <translation>Ungültiger Zwei-Faktor-Code</translation>
+    </message>
+</context>
+<context>
+    <name>LoginDualView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Please fill out this field</source>
+        <translation>Bitte füllen Sie dieses Feld aus</translation>
+    </message>
+    <message>
+        <source>The username must be at least %1 characters in length</source>
+        <translation>Der Benutzername muss mindestens %1 Zeichen lang sein</translation>
+    </message>
+    <message>
+        <source>Your code must be at least %1 characters in length</source>
+        <translation>Ihr Code muss mindestens %1 Zeichen lang sein</translation>
+    </message>
+</context>
+<context>
+    <name>LoginErrorView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
+    <name>LoginLogo</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
+    <name>LoginPagesView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
+    <name>LoginSpinnerView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
+    <name>LoginView</name>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Bad login</source>
+        <translation>Anmeldung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Action required</source>
+        <translation>Handlung erforderlich</translation>
+    </message>
+    <message>
+        <source>Too many failed login attempts.&lt;br /&gt;&lt;br /&gt;Please log out of your device and log in again to reactivate the biometric login.</source>
+        <translation>Zu viele fehlgeschlagene Anmeldeversuche.&lt;br /&gt;&lt;br /&gt;Bitte melden Sie sich von Ihrem Gerät ab und wieder an, um die biometrische Anmeldung wieder zu aktivieren.</translation>
     </message>
 </context>
 <context>
@@ -1578,6 +1794,18 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
     </message>
 </context>
 <context>
+    <name>PhotoTanView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Enter TAN</source>
+        <comment>Brisel2FAView</comment>
+        <translation>TAN</translation>
+    </message>
+</context>
+<context>
     <name>ProgressIndicator</name>
     <message>
         <source>Frame</source>
@@ -2101,6 +2329,44 @@ manuell.</translation>
     </message>
 </context>
 <context>
+    <name>Select2FAItem</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Wählen</translation>
+    </message>
+    <message>
+        <source>SMS authentication</source>
+        <translation>SMS-Authentifizierung</translation>
+    </message>
+    <message>
+        <source>A one-time code is sent to your
+mobile phone via SMS.</source>
+        <translation>Ein Einmalcode wird per SMS an Ihr
+Mobiltelefon gesendet.</translation>
+    </message>
+    <message>
+        <source>photoTAN</source>
+        <translation>photoTAN</translation>
+    </message>
+    <message>
+        <source>The TAN is generated by scanning
+a colored graphic using the photoTAN app.</source>
+        <translation>Die TAN entsteht, indem Sie eine farbige
+Grafik mit der photoTAN-App scannen.</translation>
+    </message>
+</context>
+<context>
+    <name>Select2FAView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
     <name>SessionTerminatedDialog</name>
     <message>
         <source>Close</source>
@@ -2188,6 +2454,21 @@ manuell.</translation>
     <message>
         <source>Sync error (%1)</source>
         <translation>Synchronisationsfehler (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>SmsCodeView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Please enter the SMS code. Reference:</source>
+        <translation>Bitte geben Sie den SMS-Code ein. Referenz:</translation>
+    </message>
+    <message>
+        <source>SMS code</source>
+        <translation>SMS-Code</translation>
     </message>
 </context>
 <context>
@@ -2609,6 +2890,33 @@ manuell.</translation>
     </message>
 </context>
 <context>
+    <name>Unsupported2FAView</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Update needed</source>
+        <translation>Aktualisierung erforderlich</translation>
+    </message>
+    <message>
+        <source>Your account is also protected by 2-factor authentication.
+
+Your current app version no longer supports 2-factor authentication.</source>
+        <translation>Ihr Konto ist zusätzlich durch eine 2-Faktor-Authentifizierung geschützt.
+
+Ihre aktuelle App-Version unterstützt die 2-Faktor-Authentifizierung nicht mehr.</translation>
+    </message>
+    <message>
+        <source>Please update this app in order to log in to your account.</source>
+        <translation>Bitte aktualisieren Sie diese App, um sich bei Ihrem Konto anzumelden.</translation>
+    </message>
+    <message>
+        <source>Otherwise, login with 2-factor authentication can be deactivated in the settings of the web app.</source>
+        <translation>Alternativ kann die Anmeldung mit 2-Faktor-Authentifizierung in den Einstellungen der Web-App deaktiviert werden.</translation>
+    </message>
+</context>
+<context>
     <name>UpgradeClientDialog</name>
     <message>
         <source>Update: ${APP_NAME}</source>
@@ -2637,6 +2945,25 @@ manuell.</translation>
     <message>
         <source>&lt;b&gt;Update available&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;A new version of the desktop app is available for download.</source>
         <translation>&lt;b&gt;Aktualisierung verfügbar&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Eine neue Version der Desktop-App steht zum Herunterladen bereit.</translation>
+    </message>
+</context>
+<context>
+    <name>UserCredentialsView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Benutzername</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Caps Lock is on</source>
+        <translation>Feststelltaste ist aktiviert</translation>
     </message>
 </context>
 </TS>
