@@ -80,31 +80,31 @@
     <name>BriselLoginController</name>
     <message>
         <source>LABEL_2FA_MTAN_LOCKED_TEXT</source>
-        <translation type="unfinished"></translation>
+        <translation>Die SMS-Authentifizierung ist für Ihr Konto gesperrt.</translation>
     </message>
     <message>
         <source>LABEL_2FA_MTAN_UNSUPPORTED_TEXT</source>
-        <translation type="unfinished"></translation>
+        <translation>Die SMS-Authentifizierung ist für Ihr Konto nicht verfügbar.</translation>
     </message>
     <message>
         <source>LABEL_2FA_PHOTOTAN_LOCKED_TEXT</source>
-        <translation type="unfinished"></translation>
+        <translation>photoTAN ist für Ihr Konto gesperrt.</translation>
     </message>
     <message>
         <source>LABEL_2FA_PHOTOTAN_UNSUPPORTED_TEXT</source>
-        <translation type="unfinished"></translation>
+        <translation>photoTAN ist für Ihr Konto nicht verfügbar.</translation>
     </message>
     <message>
         <source>LABEL_2FA_ITAN_LOCKED_TEMP_TEXT</source>
-        <translation type="unfinished"></translation>
+        <translation>iTAN ist für Ihr Konto vorübergehend gesperrt. Bitte versuchen Sie es später erneut.</translation>
     </message>
     <message>
         <source>LABEL_2FA_ITAN_LOCKED_PERM_TEXT</source>
-        <translation type="unfinished"></translation>
+        <translation>iTAN ist für Ihr Konto dauerhaft gesperrt.</translation>
     </message>
     <message>
         <source>LABEL_2FA_ITAN_UNSUPPORTED_TEXT</source>
-        <translation type="unfinished"></translation>
+        <translation>iTAN ist für Ihr Konto nicht verfügbar.</translation>
     </message>
 </context>
 <context>
@@ -1003,7 +1003,7 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
     <name>LogDialog</name>
     <message>
         <source>Log</source>
-        <translation>Protokoll</translation>
+        <translation>Log</translation>
     </message>
     <message>
         <source>Failed to read log file:&lt;br /&gt;&lt;br /&gt;%1</source>

@@ -25,7 +25,7 @@ class IClock;
 class IGermanWordList;
 class ILoginDialogs;
 class ILoginProcess;
-class ILoginView;
+#include "ILoginView.h"
 class ISensitiveValueFilter;
 class ISyncSettingsDao;
 class IUserDao;
@@ -148,7 +148,8 @@ private:
     void resetUserData();
 
     LoginContext m_context;
-    ILoginView *m_view = nullptr;
+    // The view belongs to the main window, which a repeated start replaces while the controller lives on.
+    QPointer<ILoginView> m_view;
     std::unique_ptr<ILoginProcess> m_process;
     ISession *m_session;
     ServerList *m_serverList;
