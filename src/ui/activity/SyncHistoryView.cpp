@@ -239,6 +239,9 @@ void SyncHistoryView::addInfoButton(int row)
 int SyncHistoryView::addInfoButtonsToVisibleRows()
 {
     QTableView *table = m_ui->historyTableView;
+    // A table not shown has no rows in view; showing it resizes it, which adds them.
+    if (!table->isVisible())
+        return 0;
     const int first = qMax(0, table->rowAt(0));
     int end = table->rowAt(table->height());
     if (end < 0)
