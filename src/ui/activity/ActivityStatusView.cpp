@@ -60,6 +60,8 @@ void ActivityStatusView::on_infoButton_clicked()
 
 void ActivityStatusView::on_styleUpdate()
 {
+    // Drawn at the size it shows at: the button's own rectangle is not laid out yet when the cell is made.
     m_ui->infoButton->setIcon(FileUtil::svgToPixmap(QStringLiteral(":/res/tabs/da5010.info.svg"),
-                                                    m_ui->infoButton->rect(), devicePixelRatioF()));
+                                                    QRect(QPoint(), m_ui->infoButton->iconSize()),
+                                                    devicePixelRatioF()));
 }
