@@ -25,22 +25,22 @@ const ActivityFilterProxyModel::NameTable &ActivityFilterProxyModel::actionNameT
     // Filled on first use, in the language active then. "Upload" stands for both types the table shows as
     // "Upload": new files and changed ones.
     static const NameTable table = {
-        {filterText("Upload"), SyncAction::UploadFile},
-        {filterText("Upload"), SyncAction::UpdateRemoteFile},
-        {filterText("Download"), SyncAction::DownloadFile},
-        {filterText("Delete local file"), SyncAction::DeleteLocalFile},
-        {filterText("Delete remote file"), SyncAction::DeleteRemoteFile},
-        {filterText("Create local folder"), SyncAction::CreateLocalDir},
-        {filterText("Create remote folder"), SyncAction::CreateRemoteDir},
-        {filterText("Delete local folder"), SyncAction::DeleteLocalDir},
-        {filterText("Delete remote folder"), SyncAction::DeleteRemoteDir},
-        {filterText("Backup then download"), SyncAction::BackupDownloadFile},
-        {filterText("Move local file"), SyncAction::MoveRenameLocalFile},
-        {filterText("Move remote file"), SyncAction::MoveRenameRemoteFile},
-        {filterText("Move local folder"), SyncAction::MoveRenameLocalDir},
-        {filterText("Move remote folder"), SyncAction::MoveRenameRemoteDir},
-        {filterText("Undefined"), SyncAction::ActionUndefined},
-        {filterText("Resolve"), SyncAction::Resolve},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Upload")), SyncAction::UploadFile},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Upload")), SyncAction::UpdateRemoteFile},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Download")), SyncAction::DownloadFile},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Delete local file")), SyncAction::DeleteLocalFile},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Delete remote file")), SyncAction::DeleteRemoteFile},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Create local folder")), SyncAction::CreateLocalDir},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Create remote folder")), SyncAction::CreateRemoteDir},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Delete local folder")), SyncAction::DeleteLocalDir},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Delete remote folder")), SyncAction::DeleteRemoteDir},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Backup then download")), SyncAction::BackupDownloadFile},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Move local file")), SyncAction::MoveRenameLocalFile},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Move remote file")), SyncAction::MoveRenameRemoteFile},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Move local folder")), SyncAction::MoveRenameLocalDir},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Move remote folder")), SyncAction::MoveRenameRemoteDir},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Undefined")), SyncAction::ActionUndefined},
+        {filterText(QT_TRANSLATE_NOOP("FilterWidget", "Resolve")), SyncAction::Resolve},
     };
     return table;
 }

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSignalMapper>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -44,6 +45,10 @@ SyncHistoryView::SyncHistoryView(SyncHistoryDao *syncHistoryDao, QWidget *parent
 {
     m_ui->setupUi(this);
     m_inProgressItem.inProgress = false;
+    // The dates of the table and the calendars of the filter rows speak the language of the texts.
+    const QString localeName = tr("system", "locale of the dates and calendars; system keeps the desktop's");
+    if (localeName != QLatin1String("system"))
+        setLocale(QLocale(localeName));
 
     m_contextMenu = new QMenu(this);
     m_contextMenu->setObjectName(QStringLiteral("historyContextMenu"));
@@ -76,7 +81,10 @@ SyncHistoryView::SyncHistoryView(SyncHistoryDao *syncHistoryDao, QWidget *parent
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     header->setSectionResizeMode(statusColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(timeColumn, QHeaderView::Fixed);
-    header->resizeSection(timeColumn, 112);
+    // Wide enough for a date and time in the locale's short form, which some locales write long.
+    const QDateTime sample(QDate(2026, 12, 28), QTime(23, 58));
+    const int dateWidth = table->fontMetrics().horizontalAdvance(locale().toString(sample, QLocale::ShortFormat));
+    header->resizeSection(timeColumn, qMax(112, dateWidth + 2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16));
     sortByTime();
 
     // The form connected these slots by name already: a unique connection of the same slot adds none.
@@ -248,6 +256,10 @@ int SyncHistoryView::addInfoButtonsToVisibleRows()
         end = qMin(statusCellsWithoutView, m_historyModel->rowCount());
     for (int row = first; row < end; ++row)
         addInfoButton(row);
+    // The status column fits its cells, which came after the column was measured: setting its mode again
+    // has the header measure it anew.
+    if (end > first)
+        table->horizontalHeader()->setSectionResizeMode(statusColumn, QHeaderView::ResizeToContents);
     return end;
 }
 
