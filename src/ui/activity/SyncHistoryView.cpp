@@ -77,6 +77,8 @@ SyncHistoryView::SyncHistoryView(SyncHistoryDao *syncHistoryDao, QWidget *parent
     QHeaderView *header = table->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignLeft);
     header->setMinimumSectionSize(105);
+    // The columns that fit their contents measure the rows in view only, not all 1000.
+    header->setResizeContentsPrecision(0);
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     header->setSectionResizeMode(statusColumn, QHeaderView::ResizeToContents);

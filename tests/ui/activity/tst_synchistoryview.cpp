@@ -308,8 +308,9 @@ private slots:
         const qint64 first = --m_nextTempId;
         const qint64 second = --m_nextTempId;
         report({first, SyncAction::UploadFile, 0, 10, 100});
-        // The next step reports before the first one's result has come through the queue.
-        report({second, SyncAction::DownloadFile, 1, 5, 200});
+        // The next step reports before the first one's result has come through the queue, and its first
+        // report still carries the first step's size.
+        report({second, SyncAction::DownloadFile, 1, 5, 100});
         QCOMPARE(shownIds(m_view).mid(0, 2), (QList<qint64>{second, first}));
         m_view->on_syncExecutedOne(true, QString(), executed(first, 4242, SyncAction::UploadFile, SyncAction::STATUS_OK));
         QVERIFY(!shownIds(m_view).contains(first));
@@ -457,7 +458,13 @@ private slots:
         pick(filterRow(m_view, 0), "selectFilterComboBox_2", QStringLiteral("last week"));
         const qint64 upload = store(SyncAction::UploadFile, SyncAction::STATUS_OK, QStringLiteral("login.txt"), {});
         QVERIFY(!shownIds(m_view).contains(upload));
+        const QPointer<QAbstractItemModel> oldRows = rows(m_view);
+        const QPointer<QAbstractItemModel> oldFilters =
+            m_view->findChild<QListView *>(QStringLiteral("listView"))->model();
         m_view->resetModel();
+        // The replaced models are gone at once.
+        QVERIFY(!oldRows);
+        QVERIFY(!oldFilters);
         QCOMPARE(filterRowCount(m_view), 1);
         QCOMPARE(filterRow(m_view, 0)->filterMode(), int(FilterWidget::PeriodMode));
         QCOMPARE(control<QComboBox>(filterRow(m_view, 0), "selectFilterComboBox_2")->currentText(), QStringLiteral("today"));
