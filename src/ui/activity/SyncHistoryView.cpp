@@ -246,6 +246,19 @@ void SyncHistoryView::addInfoButton(int row)
     m_ui->historyTableView->setIndexWidget(index, new ActivityStatusView(this, status));
 }
 
+void SyncHistoryView::dropCellBelowView()
+{
+    // A row inserted at the top pushes the last row in view out of it: its cell widget goes, so that a long
+    // run keeps cell widgets for the rows in view only. Scrolling back makes it anew.
+    QTableView *table = m_ui->historyTableView;
+    const int below = table->rowAt(table->height());
+    if (below < 0)
+        return;
+    const QModelIndex cell = m_historyModel->index(below, statusColumn);
+    if (table->indexWidget(cell))
+        table->setIndexWidget(cell, nullptr);
+}
+
 int SyncHistoryView::addInfoButtonsToVisibleRows()
 {
     QTableView *table = m_ui->historyTableView;
@@ -454,6 +467,7 @@ void SyncHistoryView::on_syncProgress(bool, const ProgressInfo &pi)
                                                         SyncAction::STATUS_IN_PROGRESS, current));
             showProgress(0, pi.bytesDone, pi.bytesTotal);
             sortByTime();
+            dropCellBelowView();
         } else {
             sortByTime();
             const QList<int> rows = rowsWithId(m_historyModel, m_inProgressItem.id);
@@ -489,6 +503,7 @@ void SyncHistoryView::on_syncExecutedOne(bool, QString, SyncAction sa)
         m_historyModel->removeRow(loadLimit - 1);
     m_historyModel->insertRow(0, row);
     addInfoButton(0);
+    dropCellBelowView();
 }
 
 void SyncHistoryView::on_syncCanceled()

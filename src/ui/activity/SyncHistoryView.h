@@ -83,6 +83,7 @@ private:
                                           const QString &localPath, int status, const QDateTime &time) const;
     void addInfoButton(int row);
     int addInfoButtonsToVisibleRows();
+    void dropCellBelowView();
     void refreshTable(bool reload);
     void updateTableContent(bool reload);
     void deleteModelItems();

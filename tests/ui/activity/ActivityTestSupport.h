@@ -12,6 +12,8 @@
 #include "TableView.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
+#include <QUrl>
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
@@ -19,7 +21,37 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
+class FilterWidget;
+
+// Writes down the addresses the desktop is asked to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
 namespace ActivityTestSupport {
+
+template <typename T> T *control(QWidget *row, const char *name)
+{
+    return row->findChild<T *>(QString::fromLatin1(name));
+}
+
+// Picks an entry of one of a filter row's lists as the user does: through the list's own selection.
+inline bool pick(QWidget *row, const char *list, const QString &text)
+{
+    auto *combo = control<QComboBox>(row, list);
+    const int index = combo ? combo->findText(text) : -1;
+    if (index < 0)
+        return false;
+    combo->setCurrentIndex(index);
+    return true;
+}
 
 // The activity view of the window's files tab. A files tab that does not make one yet gets one made through
 // the window's factory and connected to the sync engine as the files tab connects it.

@@ -39,7 +39,7 @@ int filterRowCount(QWidget *view)
 }
 
 // Picks the entry with the translated text, as the user does.
-void pick(FilterWidget *row, const char *list, const char *text, const char *context = "FilterWidget")
+void pickTranslated(FilterWidget *row, const char *list, const char *text, const char *context = "FilterWidget")
 {
     auto *combo = row->findChild<QComboBox *>(QString::fromLatin1(list));
     combo->setCurrentIndex(combo->findText(QCoreApplication::translate(context, text)));
@@ -150,16 +150,16 @@ int main(int argc, char **argv)
         for (int i = 1; i < SyncHistoryView::maxFilterRows; ++i)
             QTest::mouseClick(filterRow(&alone, filterRowCount(&alone) - 1)->addFilterButton(), Qt::LeftButton);
         // Filters that leave rows to see: no failed step, and none of five actions.
-        pick(filterRow(&alone, 1), "columnCombo_2", "Status");
-        pick(filterRow(&alone, 1), "comboBox_2", "is not");
-        pick(filterRow(&alone, 1), "comboBox", "Failed", "QObject");
+        pickTranslated(filterRow(&alone, 1), "columnCombo_2", "Status");
+        pickTranslated(filterRow(&alone, 1), "comboBox_2", "is not");
+        pickTranslated(filterRow(&alone, 1), "comboBox", "Failed", "QObject");
         const char *actions[] = {"Resolve", "Move local file", "Move remote folder", "Backup then download",
                                  "Delete local folder"};
         for (int row = 2; row < SyncHistoryView::maxFilterRows; ++row) {
-            pick(filterRow(&alone, row), "comboBox_2", "is not");
-            pick(filterRow(&alone, row), "comboBox", actions[row - 2]);
+            pickTranslated(filterRow(&alone, row), "comboBox_2", "is not");
+            pickTranslated(filterRow(&alone, row), "comboBox", actions[row - 2]);
         }
-        pick(filterRow(&alone, 0), "comboBox_2", "is between");
+        pickTranslated(filterRow(&alone, 0), "comboBox_2", "is between");
         alone.resize(1000, 720);
         alone.move(40, 40);
         alone.activateWindow();

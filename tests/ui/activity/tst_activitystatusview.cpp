@@ -7,22 +7,10 @@
 
 #include "ActivityProgressBarView.h"
 #include "ActivityStatusView.h"
+#include "ActivityTestSupport.h"
 #include "SyncAction.h"
 #include "TestApplication.h"
 
-namespace {
-// Writes down the addresses the desktop is asked to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
-} // namespace
 
 // The status and progress cells of the activity table.
 class TestActivityStatusView : public QObject

@@ -14,8 +14,11 @@
 #include "ActivityFilterProxyModel.h"
 #include "DarkModeHandler.h"
 #include "FakeClock.h"
+#include "ActivityTestSupport.h"
 #include "FilterWidget.h"
 #include "TestApplication.h"
+
+using namespace ActivityTestSupport;
 
 namespace {
 using M = ActivityFilterProxyModel;
@@ -25,18 +28,6 @@ QDateTime at(int year, int month, int day, int hour = 0, int minute = 0)
     return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::LocalTime);
 }
 
-template <typename T> T *control(FilterWidget *row, const char *name)
-{
-    return row->findChild<T *>(QString::fromLatin1(name));
-}
-
-void pick(FilterWidget *row, const char *list, const QString &text)
-{
-    auto *combo = control<QComboBox>(row, list);
-    const int index = combo->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    combo->setCurrentIndex(index);
-}
 } // namespace
 
 // One filter row of the activity view: what each user action emits, and the periods by a fixed clock in
@@ -100,7 +91,7 @@ private slots:
         auto row = makeRow(true, &dates, &columns);
         std::unique_ptr<QSignalSpy> ownDates(dates), ownColumns(columns);
         dates->clear();
-        pick(row.get(), "selectFilterComboBox_2", period);
+        QVERIFY(pick(row.get(), "selectFilterComboBox_2", period));
         QCOMPARE(dates->size(), period == QLatin1String("today") ? 0 : 1);
         row->updateModel();
         const QList<QVariant> range = dates->last();
@@ -130,9 +121,9 @@ private slots:
         QCOMPARE(control<QStackedWidget>(row.get(), "stackedWidget")->currentIndex(), 1);
         QCOMPARE(control<QLabel>(row.get(), "label")->text(), QStringLiteral("Time period"));
 
-        pick(row.get(), "selectFilterComboBox_2", QStringLiteral("this month"));
+        QVERIFY(pick(row.get(), "selectFilterComboBox_2", QStringLiteral("this month")));
         QCOMPARE(dates->size(), 2);
-        pick(row.get(), "comboBox_2", QStringLiteral("is between"));
+        QVERIFY(pick(row.get(), "comboBox_2", QStringLiteral("is between")));
         QCOMPARE(dates->size(), 3);
         QCOMPARE(row->filterMode(), int(FilterWidget::BetweenMode));
         QCOMPARE(dates->last().at(0).toDateTime(), at(2026, 3, 4));
@@ -142,7 +133,7 @@ private slots:
         control<QDateTimeEdit>(row.get(), "fromDateTimeEdit_2")->setDateTime(at(2026, 3, 1, 6));
         QCOMPARE(dates->size(), 4);
         QCOMPARE(dates->last().at(0).toDateTime(), at(2026, 3, 1, 6));
-        pick(row.get(), "comboBox_2", QStringLiteral("is"));
+        QVERIFY(pick(row.get(), "comboBox_2", QStringLiteral("is")));
         QCOMPARE(dates->size(), 5);
         QCOMPARE(row->filterMode(), int(FilterWidget::PeriodMode));
         QCOMPARE(dates->last().at(0).toDateTime(), at(2026, 3, 1));
@@ -166,19 +157,19 @@ private slots:
         };
         expect(1, M::ActionColumn, M::Is, QStringLiteral("Backup then download"));
         QCOMPARE(control<QComboBox>(row.get(), "columnCombo_2")->count(), 2);
-        pick(row.get(), "comboBox_2", QStringLiteral("is not"));
+        QVERIFY(pick(row.get(), "comboBox_2", QStringLiteral("is not")));
         expect(2, M::ActionColumn, M::IsNot, QStringLiteral("Backup then download"));
-        pick(row.get(), "comboBox", QStringLiteral("Upload"));
+        QVERIFY(pick(row.get(), "comboBox", QStringLiteral("Upload")));
         expect(3, M::ActionColumn, M::IsNot, QStringLiteral("Upload"));
         QCOMPARE(control<QLineEdit>(row.get(), "columnQuery_2")->text(), QStringLiteral("Upload"));
-        pick(row.get(), "columnCombo_2", QStringLiteral("Status"));
+        QVERIFY(pick(row.get(), "columnCombo_2", QStringLiteral("Status")));
         expect(4, M::StatusColumn, M::IsNot, QStringLiteral("Attribute conflict"));
         QCOMPARE(control<QComboBox>(row.get(), "comboBox_2")->currentText(), QStringLiteral("is not"));
-        pick(row.get(), "comboBox", QStringLiteral("Failed"));
+        QVERIFY(pick(row.get(), "comboBox", QStringLiteral("Failed")));
         expect(5, M::StatusColumn, M::IsNot, QStringLiteral("Failed"));
-        pick(row.get(), "comboBox_2", QStringLiteral("is"));
+        QVERIFY(pick(row.get(), "comboBox_2", QStringLiteral("is")));
         expect(6, M::StatusColumn, M::Is, QStringLiteral("Failed"));
-        pick(row.get(), "columnCombo_2", QStringLiteral("Action"));
+        QVERIFY(pick(row.get(), "columnCombo_2", QStringLiteral("Action")));
         expect(7, M::ActionColumn, M::Is, QStringLiteral("Backup then download"));
         QCOMPARE(dates->size(), 0);
 

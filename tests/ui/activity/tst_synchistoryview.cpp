@@ -31,18 +31,6 @@ using namespace ActivityTestSupport;
 namespace {
 constexpr qint64 fiveMebibytes = 5 * 1024 * 1024;
 
-// Writes down the URLs the desktop is asked to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
-
 // The desktop's file manager on the tests' private session bus: writes down the items it is asked to show.
 class FileManagerStandIn : public QObject
 {
@@ -89,20 +77,6 @@ FilterWidget *filterRow(QWidget *view, int row)
 int filterRowCount(QWidget *view)
 {
     return view->findChild<QListView *>(QStringLiteral("listView"))->model()->rowCount();
-}
-
-template <typename T> T *control(FilterWidget *row, const char *name)
-{
-    return row->findChild<T *>(QString::fromLatin1(name));
-}
-
-// Picks an entry of one of the row's lists as the user does: through the list's own selection.
-void pick(FilterWidget *row, const char *list, const QString &text)
-{
-    auto *combo = control<QComboBox>(row, list);
-    const int index = combo->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    combo->setCurrentIndex(index);
 }
 
 // A double click delivered to the table itself, whatever lies above it in the window.
@@ -332,29 +306,45 @@ private slots:
         QCOMPARE(statusAt(0)->status(), int(SyncAction::ERR_FILE_DOWNLOAD));
     }
 
+    void aLongRunKeepsAThousandRowsAndCellsForTheRowsInView()
+    {
+        for (int i = 0; i < 1005; ++i) {
+            const qint64 id = --m_nextTempId;
+            report({id, SyncAction::UploadFile, i, 1, 2});
+            m_view->on_syncExecutedOne(true, QString(), executed(id, 900000 + i, SyncAction::UploadFile, SyncAction::STATUS_OK));
+        }
+        QCOMPARE(rows(m_view)->rowCount(), SyncHistoryView::loadLimit);
+        QCOMPARE(shownIds(m_view).value(0), 900000 + 1004);
+        int cells = 0;
+        for (int row = 0; row < rows(m_view)->rowCount(); ++row)
+            cells += table(m_view)->indexWidget(rows(m_view)->index(row, 2)) ? 1 : 0;
+        const int inView = table(m_view)->viewport()->height() / table(m_view)->rowHeight(0) + 2;
+        QVERIFY2(cells >= 1 && cells <= inView, qPrintable(QStringLiteral("%1 of %2").arg(cells).arg(inView)));
+    }
+
     void filtersHideRowsOfTheRunningSync()
     {
         clickAdd(m_view);
         FilterWidget *status = filterRow(m_view, 1);
-        pick(status, "columnCombo_2", QStringLiteral("Status"));
-        pick(status, "comboBox", QStringLiteral("Failed"));
+        QVERIFY(pick(status, "columnCombo_2", QStringLiteral("Status")));
+        QVERIFY(pick(status, "comboBox", QStringLiteral("Failed")));
         report({--m_nextTempId, SyncAction::UploadFile, 0, 1, 10});
         QVERIFY(!shownIds(m_view).contains(m_nextTempId));
-        pick(status, "comboBox_2", QStringLiteral("is not"));
+        QVERIFY(pick(status, "comboBox_2", QStringLiteral("is not")));
         report({m_nextTempId, SyncAction::UploadFile, 0, 2, 10});
         QCOMPARE(shownIds(m_view).count(m_nextTempId), 1);
 
         // An Action row of "Upload" lets changed files through as well as new ones.
-        pick(status, "columnCombo_2", QStringLiteral("Action"));
-        pick(status, "comboBox", QStringLiteral("Upload"));
-        pick(status, "comboBox_2", QStringLiteral("is"));
+        QVERIFY(pick(status, "columnCombo_2", QStringLiteral("Action")));
+        QVERIFY(pick(status, "comboBox", QStringLiteral("Upload")));
+        QVERIFY(pick(status, "comboBox_2", QStringLiteral("is")));
         report({--m_nextTempId, SyncAction::UpdateRemoteFile, 0, 1, 10});
         QCOMPARE(shownIds(m_view).count(m_nextTempId), 1);
         report({--m_nextTempId, SyncAction::DownloadFile, 1, 1, 10});
         QVERIFY(!shownIds(m_view).contains(m_nextTempId));
 
         const qint64 today = store(SyncAction::UploadFile, SyncAction::STATUS_OK, QStringLiteral("today.txt"), {});
-        pick(filterRow(m_view, 0), "selectFilterComboBox_2", QStringLiteral("yesterday"));
+        QVERIFY(pick(filterRow(m_view, 0), "selectFilterComboBox_2", QStringLiteral("yesterday")));
         QVERIFY(!shownIds(m_view).contains(today));
         report({--m_nextTempId, SyncAction::UploadFile, 0, 1, 10});
         m_view->on_syncExecutedOne(true, QString(),
@@ -454,8 +444,8 @@ private slots:
     void aNewLoginLeavesOnlyThePeriodRowAtToday()
     {
         clickAdd(m_view);
-        pick(filterRow(m_view, 1), "comboBox", QStringLiteral("Download"));
-        pick(filterRow(m_view, 0), "selectFilterComboBox_2", QStringLiteral("last week"));
+        QVERIFY(pick(filterRow(m_view, 1), "comboBox", QStringLiteral("Download")));
+        QVERIFY(pick(filterRow(m_view, 0), "selectFilterComboBox_2", QStringLiteral("last week")));
         const qint64 upload = store(SyncAction::UploadFile, SyncAction::STATUS_OK, QStringLiteral("login.txt"), {});
         QVERIFY(!shownIds(m_view).contains(upload));
         const QPointer<QAbstractItemModel> oldRows = rows(m_view);
