@@ -6,11 +6,13 @@
 // - the last 10,000 of 100,000 executed steps with transfer progress beside the first 10,000 (at most
 //   1.2 times), the resident memory after 100,000 beside that after 10,000 (the table holds its 1000 rows
 //   from the 1000th on; within 10 %), and after 1,000 resets beside after 10 (within 10 %).
-// Run: QT_QPA_PLATFORM=offscreen build/bin/activity_bench (a build with sanitizers: add
-// ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0, or the freed memory they hold back counts as resident).
+// Run: QT_QPA_PLATFORM=offscreen build/bin/activity_bench [executed steps, default 100000] (a build with
+// sanitizers: add ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0, or the freed memory they hold back counts
+// as resident). The first and the last tenth of the executed steps are compared.
 #include "ActivityFilterProxyModel.h"
 #include "BenchMeasures.h"
 #include "DatabaseTestSupport.h"
+#include "FakeClock.h"
 #include "FilterWidget.h"
 #include "ProgressInfo.h"
 #include "SearchField.h"
@@ -115,6 +117,9 @@ int main(int argc, char **argv)
     qInstallMessageHandler(quietHandler);
     TestApplication app(argc, argv);
     TestApplication::loadBuiltInConfiguration();
+    app.switchColorMode(false);
+    const int fedSteps = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    const int tenth = fedSteps / 10;
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     auto database = openFreshDatabase();
@@ -212,8 +217,10 @@ int main(int argc, char **argv)
     view.reset();
     settle();
 
-    // A run of 100,000 executed transfers fed to a shown view, as the engine reports them.
-    auto running = std::make_unique<SyncHistoryView>(&history, nullptr);
+    // A run of executed transfers fed to a shown view, as the engine reports them; its clock stands still,
+    // so that the run stays within "today" however long it takes.
+    FakeClock clock(QDateTime::currentDateTime());
+    auto running = std::make_unique<SyncHistoryView>(&history, nullptr, &clock);
     running->resize(1000, 700);
     running->show();
     settle();
@@ -242,13 +249,15 @@ int main(int argc, char **argv)
                 settle();
         }
     };
-    const double first = milliseconds([&]() { feed(0, 10000); });
-    const double memoryAt10k = residentMiB();
-    feed(10000, 80000);
-    const double last = milliseconds([&]() { feed(90000, 10000); });
-    const double memoryAt100k = residentMiB();
-    print("last 10,000 executed steps (beside the first 10,000)", last, first);
-    print("resident memory after 100,000 steps (beside after 10,000)", memoryAt100k, memoryAt10k, "MiB");
+    const double first = milliseconds([&]() { feed(0, tenth); });
+    const double memoryAtTenth = residentMiB();
+    feed(tenth, fedSteps - 2 * tenth);
+    const double last = milliseconds([&]() { feed(fedSteps - tenth, tenth); });
+    const double memoryAtAll = residentMiB();
+    std::printf("%d executed steps, each with three progress reports, %d rows in the table\n", fedSteps,
+                running->findChild<QTableView *>()->model()->rowCount());
+    print("last tenth of the executed steps (beside the first tenth)", last, first);
+    print("resident memory after all steps (beside after the first tenth)", memoryAtAll, memoryAtTenth, "MiB");
 
     for (int i = 0; i < 10; ++i)
         running->resetModel();

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
@@ -452,9 +453,15 @@ private slots:
         const QPointer<QAbstractItemModel> oldFilters =
             m_view->findChild<QListView *>(QStringLiteral("listView"))->model();
         m_view->resetModel();
-        // The replaced models are gone at once.
+        // The replaced models are gone at once, and the rows and cells of the old ones with them.
         QVERIFY(!oldRows);
         QVERIFY(!oldFilters);
+        for (int i = 0; i < 5; ++i)
+            m_view->resetModel();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(m_view->findChildren<FilterWidget *>().size(), 1);
+        QVERIFY(m_view->findChildren<ActivityStatusView *>().size() <= rows(m_view)->rowCount());
+        QCOMPARE(m_view->findChildren<QStandardItemModel *>(Qt::FindDirectChildrenOnly).size(), 2);
         QCOMPARE(filterRowCount(m_view), 1);
         QCOMPARE(filterRow(m_view, 0)->filterMode(), int(FilterWidget::PeriodMode));
         QCOMPARE(control<QComboBox>(filterRow(m_view, 0), "selectFilterComboBox_2")->currentText(), QStringLiteral("today"));
