@@ -16,8 +16,10 @@
 #include "DaemonCleanup.h"
 #include "DaemonProcess.h"
 #include "DatabaseEncryptionNoticeBox.h"
+#include "DeepLinkRI.h"
 #include "DeepLinks.h"
 #include "DirUtil.h"
+#include "DravoDBcleaner.h"
 #include "DravoDatabase.h"
 #include "DravoPasswordRI.h"
 #include "DravoSession.h"
@@ -30,8 +32,10 @@
 #include "GlobalActions.h"
 #include "IconOverlay.h"
 #include "InstanceMessageKeys.h"
+#include "LocalDataRemover.h"
 #include "LocalServer.h"
 #include "LockPolicy.h"
+#include "LoginForcedLogout.h"
 #include "LoginProcess.h"
 #include "MainSettingsView.h"
 #include "MainView.h"
@@ -43,6 +47,7 @@
 #include "ProductionApplicationController.h"
 #include "ProductionLoginDialogs.h"
 #include "ProxyAuthDialog.h"
+#include "ResetConfirmationDialogs.h"
 #include "SensitiveValueFilter.h"
 #include "ServerList.h"
 #include "SessionTerminatedDialog.h"
@@ -107,6 +112,9 @@ DravoApplication::~DravoApplication()
         ISyncNotices::setPresenter(nullptr);
     // Widgets go before the Qt application does.
     releaseMainWindow();
+    // The cleaner works through the peers below; it goes before them.
+    delete m_dbCleaner;
+    m_dbCleaner = nullptr;
     m_loginController.reset();
     delete m_storage;
     // Daemon processes report to the clean-up until their manager is gone.
@@ -123,6 +131,11 @@ void DravoApplication::changeColorMode(bool dark)
     qInfo("DravoApplication::changeColorMode to %s", dark ? "dark" : "light");
     Style::install(this, !dark);
     emit styleUpdate(dark);
+}
+
+QWidget *DravoApplication::mainWindowWidget() const
+{
+    return m_mainWindow;
 }
 
 bool DravoApplication::isDeepLinksEnabled() const
@@ -226,10 +239,12 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     m_fileSafeDao = new FileSafeDao(m_database, m_filesafeRI, this);
     m_syncSettingsDao = new SyncSettingsDao(m_database, this);
     // Not members: they reach only the objects built from them below.
-    [[maybe_unused]] auto *userDao = new UserDao(m_database, this);
+    auto *userDao = new UserDao(m_database, this);
     auto *historyDao = new SyncHistoryDao(m_database, this);
     auto *fileObjectDao = new FileObjectDao(m_database, this);
-    // [later: share links] DeepLinkRI(m_syncSettingsDao, fileObjectDao, m_fileSafeDao, session, this).
+    // A repeated start gives the share links the new data-access objects.
+    delete m_deepLinkRI;
+    m_deepLinkRI = new DeepLinkRI(m_syncSettingsDao, fileObjectDao, m_fileSafeDao, session, this);
 
     // Only a share-link request waits for the login; a file to send securely never asks for a share link.
     DeepLinks::setPendingDeepLinkPath(parameters.op() == InstanceMessageKeys::opDeepLink ? parameters.fullPathName()
@@ -306,9 +321,11 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     m_passwordController = new PasswordController(session, m_dravoPasswordRI, m_tarvekPasswordRI, quotaRI,
                                                   LockPolicy::current(), m_fileSafeDao, this);
     // The features answer of each login reaches the password controller through setPrivateSafeUsesTarvekFlag.
-    // [later: local data cleaner] DravoDBcleaner(database, login controller, drive manager, MultiSyncher), then
-    // DravoDBcleaner::setMainWindow.
-    // [later: uninstaller] Uninstaller, handed to the main window.
+    createDatabaseCleaner();
+    // A repeated start builds the uninstaller anew over the new stores.
+    delete m_uninstaller;
+    m_uninstaller = new Uninstaller(m_loginController.get(), userDao, m_syncSettingsDao, fileObjectDao,
+                                    m_daemonCleanup.get(), m_driveManager, m_dbCleaner, this);
     createMainWindow(historyDao, fileObjectDao, session);
 
     if (settings->value(QStringLiteral("app/start_minimized"), true).toBool()) {
@@ -346,14 +363,30 @@ void DravoApplication::createIconOverlay()
         m_iconOverlay->addOverlay(setting);
 }
 
+void DravoApplication::createDatabaseCleaner()
+{
+    // A repeated start builds the cleaner anew over the new database and drive control.
+    delete m_dbCleaner;
+    m_localDataRemover = std::make_unique<LocalDataRemover>(m_driveManager);
+    m_forcedLogout = std::make_unique<LoginForcedLogout>(m_loginController.get());
+    m_resetConfirmations = std::make_unique<ResetConfirmationDialogFactory>();
+    CleanerPeers peers;
+    peers.logout = m_forcedLogout.get();
+    peers.syncScheduler = m_multiSyncher;
+    peers.localDataRemover = m_localDataRemover.get();
+    peers.iconOverlay = m_syncSettingsDao->iconOverlay();
+    peers.confirmationDialogs = m_resetConfirmations.get();
+    m_dbCleaner = new DravoDBcleaner(m_database, peers, this);
+}
+
 void DravoApplication::createMainWindow(SyncHistoryDao *historyDao, FileObjectDao *fileObjectDao, DravoSession *session)
 {
-    // The share-link client, the cleaner and the uninstaller are not built yet: the window does without them.
     m_mainWindow = new MainWindow(m_log, QPointer<LoginController>(m_loginController.get()), historyDao, m_driveManager,
                                   m_dirUtil.get(), m_fileSafeDao, fileObjectDao, m_passwordController, m_multiSyncher,
-                                  m_storage, session, m_serverList, m_syncSettingsDao, m_dbCleaner, nullptr,
-                                  m_biometricConfig.get(), QPointer<Uninstaller>());
+                                  m_storage, session, m_serverList, m_syncSettingsDao, m_dbCleaner, m_deepLinkRI,
+                                  m_biometricConfig.get(), m_uninstaller);
     m_driveManager->setMainWindow(m_mainWindow);
+    m_dbCleaner->setMainWindow(m_mainWindow);
     m_passwordController->setSafeRefreshGate(m_mainWindow);
     // The bank edition's window follows the private space's lock, which is known only after the login.
     if (m_lockPolicy)
@@ -455,6 +488,12 @@ void DravoApplication::setStatusMessage(const QString &message)
         m_mainWindow->setStatusMessage(message);
 }
 
+void DravoApplication::showAddSettingView(QWidget *)
+{
+    // [later: add sync setting] the add-setting view is built and shown here.
+    qInfo("DravoApplication::showAddSettingView");
+}
+
 void DravoApplication::raiseMainWindow()
 {
     if (m_mainWindow)
@@ -497,9 +536,15 @@ void DravoApplication::sendStatistics(bool consent)
     MainView *mainView = m_mainWindow ? m_mainWindow->getMainView() : nullptr;
     auto *settingsView = mainView ? qobject_cast<MainSettingsView *>(mainView->getMainSettingsView()) : nullptr;
     if (settingsView) {
-        // [later: settings page] the page builds the record from its switches and the numbers of all and of
-        // encrypted settings of SyncSettingsDao::getSettings; it is logged ("DravoApplication::sendStatistics:")
-        // and sent through StatisticsRI::sendStatistics, and this function returns here.
+        const QList<SyncSetting> settings = m_syncSettingsDao->getSettings();
+        int encrypted = 0;
+        for (const SyncSetting &setting : settings)
+            encrypted += setting.isEncrypted() ? 1 : 0;
+        const StatisticsData data = settingsView->statisticsData(int(settings.size()), encrypted, consent);
+        qInfo() << "DravoApplication::sendStatistics:" << data.toString();
+        if (m_statisticsRI)
+            m_statisticsRI->sendStatistics(data);
+        return;
     }
     qWarning("DravoApplication::sendStatistics() failed as MainSettingsView does not exist");
 }

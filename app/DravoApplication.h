@@ -25,6 +25,10 @@ class DatabaseEncryptionNoticeBox;
 class SyncNoticeBox;
 class DirUtil;
 class DravoDBcleaner;
+class Uninstaller;
+class LocalDataRemover;
+class LoginForcedLogout;
+class ResetConfirmationDialogFactory;
 class BiometricConfig;
 class LoginController;
 class ProductionApplicationController;
@@ -54,6 +58,7 @@ class SessionTerminatedDialog;
 class LocalServer;
 class multipleInstanceRunningException;
 class StatisticsRI;
+class DeepLinkRI;
 class StrengthWordList;
 class SyncSettingsDao;
 class SyncHistoryDao;
@@ -92,12 +97,14 @@ public:
     ServerList *getServerList() const { return m_serverList; }
     // Null until the main window and the cleaner are built by initApp.
     MainWindow *getMainWindow() const { return m_mainWindow; }
+    QWidget *mainWindowWidget() const override;
     // Null while there is no main window.
     QPointer<GlobalActions> getGlobalActions() const;
     DravoDBcleaner *getDBcleaner() const { return m_dbCleaner; }
     void enableDebugAccess();
     void disableDebugAccess();
-    void setStatusMessage(const QString &message);
+    void setStatusMessage(const QString &message) override;
+    void showAddSettingView(QWidget *parent) override;
     void raiseMainWindow();
     void closeAddSettingView();
     // False while there is no password controller.
@@ -158,6 +165,8 @@ private:
     void normaliseDecryptWhenOffline();
     void logLocations();
     void createIconOverlay();
+    // The local data cleaner of the reset and the uninstaller, with the peers it works through.
+    void createDatabaseCleaner();
     void createMainWindow(SyncHistoryDao *historyDao, FileObjectDao *fileObjectDao, DravoSession *session);
     // A repeated start builds a new window over the new objects: the old one and its dialogs go first.
     void releaseMainWindow();
@@ -181,6 +190,7 @@ private:
     PasswordController *m_passwordController = nullptr;
     BriselLockPolicy *m_lockPolicy = nullptr;
     StatisticsRI *m_statisticsRI = nullptr;
+    DeepLinkRI *m_deepLinkRI = nullptr;
     FileSafeDao *m_fileSafeDao = nullptr;
     SyncSettingsDao *m_syncSettingsDao = nullptr;
     std::unique_ptr<SyncherFactory> m_syncherFactory;
@@ -197,6 +207,10 @@ private:
     std::unique_ptr<SyncNoticeBox> m_syncNotices;
     std::unique_ptr<UpgradeClientDialog> m_upgradeDialog;
     DravoDBcleaner *m_dbCleaner = nullptr;
+    QPointer<Uninstaller> m_uninstaller;
+    std::unique_ptr<LocalDataRemover> m_localDataRemover;
+    std::unique_ptr<LoginForcedLogout> m_forcedLogout;
+    std::unique_ptr<ResetConfirmationDialogFactory> m_resetConfirmations;
     // Declared in the order they are built; the controller goes before what it uses.
     std::unique_ptr<BiometricConfig> m_biometricConfig;
     std::unique_ptr<ProductionApplicationController> m_applicationController;

@@ -2,13 +2,12 @@
 
 #include <QString>
 
+#include "ResetDialog.h"
 #include "UnlockWithPasswordDialog.h"
 
-std::unique_ptr<IResetDialog> ProductionLoginDialogs::createResetDialog(QWidget *)
+std::unique_ptr<IResetDialog> ProductionLoginDialogs::createResetDialog(QWidget *parent)
 {
-    // [later: reset] the ResetDialog of the setup wizard; without it the reset is not offered and the
-    // login shows the encryption error.
-    return nullptr;
+    return std::make_unique<ResetDialog>(parent);
 }
 
 bool ProductionLoginDialogs::askUnlockPassword(QWidget *parent, QString &password)

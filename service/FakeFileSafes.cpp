@@ -98,8 +98,9 @@ bool FakeFileSafes::persistTo(ServiceStore *store, const QString &contentFolder)
                                 .arg(object.path, object.safeId, object.id, object.contentPath));
             named.insert(name);
         }
-        if (object.id.startsWith(QLatin1String("obj-")))
-            m_lastId = qMax(m_lastId, object.id.mid(4).toLongLong());
+        // Ids of older stores carry the prefix "obj-".
+        const QString number = object.id.startsWith(QLatin1String("obj-")) ? object.id.mid(4) : object.id;
+        m_lastId = qMax(m_lastId, number.toLongLong());
         putObject(object);
     }
     if (store->readFailed())
@@ -111,7 +112,8 @@ bool FakeFileSafes::persistTo(ServiceStore *store, const QString &contentFolder)
 
 QString FakeFileSafes::nextId()
 {
-    const QString id = QStringLiteral("obj-%1").arg(++m_lastId);
+    // Decimal numbers, as the service's ids are: share-link requests carry them as numbers.
+    const QString id = QString::number(++m_lastId);
     keepCounters();
     return id;
 }
@@ -153,7 +155,7 @@ QString FakeFileSafes::addSafe(const QString &type, const QString &name, const Q
         {"storage_used", 0},
         {"expiry_date", QDateTime::currentDateTime().addYears(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
         {"has_trash", type == QLatin1String("TEAMSAFE")},
-        {"root_folder_id", QStringLiteral("root-") + safeId},
+        {"root_folder_id", nextId()},
         {"role_type", type == QLatin1String("TEAMSAFE") ? 1 : -1},
         {"last_mod", QString::number(++m_lastEvent)},
     };
@@ -519,6 +521,10 @@ std::optional<FakeReply> FakeFileSafes::replyFor(const ReceivedRequest &request,
     }
     if (method == "GET" && kind == QLatin1String("file"))
         return download(id, caller);
+    if (method == "POST" && rest == QLatin1String("/getFileDeepLink"))
+        return deepLink(request, false, caller);
+    if (method == "POST" && rest == QLatin1String("/getFolderDeepLink"))
+        return deepLink(request, true, caller);
     return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
 }
 
@@ -770,4 +776,68 @@ FakeReply FakeFileSafes::download(const QString &id, const FakeCaller &caller) c
     // Upper-case digits: the client must take either case.
     return FakeReply::stream(reader, reader->cipherSize(), "application/octet-stream")
         .withHeader("X-Transport-Iv", iv.toHex().toUpper());
+}
+
+FakeReply FakeFileSafes::deepLink(const ReceivedRequest &request, bool folder, const FakeCaller &caller)
+{
+    QJsonParseError parseError;
+    const QJsonDocument body = QJsonDocument::fromJson(request.body, &parseError);
+    const QJsonObject safeObject = body.object().value(QStringLiteral("safeObject")).toObject();
+    const QJsonValue safeIdValue = safeObject.value(QStringLiteral("safeId"));
+    const QJsonValue rootValue = safeObject.value(QStringLiteral("rootFolderId"));
+    const QJsonValue idValue = safeObject.value(QStringLiteral("id"));
+    const QJsonValue pathValue = safeObject.value(QStringLiteral("path"));
+    const QJsonValue actionsValue = body.object().value(QStringLiteral("actions"));
+    if (parseError.error != QJsonParseError::NoError || !body.isObject() || !safeIdValue.isDouble() ||
+        !rootValue.isDouble() || !idValue.isDouble() || !pathValue.isString() ||
+        !(actionsValue.isUndefined() || actionsValue.isArray()))
+        return failure(QStringLiteral("ValidationException"), 400);
+    QStringList actions;
+    for (const QJsonValue &action : actionsValue.toArray()) {
+        if (!QStringList{"open", "preview", "download"}.contains(action.toString()))
+            return failure(QStringLiteral("ValidationException"), 400);
+        actions.append(action.toString());
+    }
+
+    const QString safeId = QString::number(safeIdValue.toInteger());
+    const QString rootId = QString::number(rootValue.toInteger());
+    const QString objectId = QString::number(idValue.toInteger());
+    const QString path = pathValue.toString();
+    const FakeReply notFound = serverCode(QStringLiteral("NotFound"), 10904);
+    if (!shows(safeId, caller) || rootFolderId(safeId) != rootId)
+        return notFound;
+    if (m_safes.value(safeId).value(QStringLiteral("safe_type")).toString() != QLatin1String("TEAMSAFE") ||
+        !hasAccess(safeId, QLatin1Char('r')))
+        return denied();
+    // A folder's path may end in "/"; the safe's root folder is "/".
+    const QString keptPath = folder ? absoluteFolderPath(path) : path;
+    bool named = false;
+    if (folder && objectId == rootId) {
+        named = keptPath == QLatin1String("/");
+    } else {
+        const auto found = object(objectId);
+        named = found && found->safeId == safeId && found->type == QLatin1String(folder ? "d" : "f") &&
+                found->path == keptPath && (folder || !path.endsWith(QLatin1Char('/')));
+    }
+    if (!named)
+        return notFound;
+
+    FakeDeepLink link;
+    link.deepLinkId = QString::fromLatin1(FakeSha256::hash(QByteArray::number(QRandomGenerator::system()->generate64()) +
+                                                           QByteArray::number(m_deepLinks.size()))
+                                              .toHex()
+                                              .left(32));
+    link.safeId = safeId;
+    link.objectId = objectId;
+    link.path = path;
+    link.folder = folder;
+    link.actions = actions;
+    link.url = QStringLiteral("https://%1/r/#/deep-link/%2")
+                   .arg(QString::fromLatin1(request.header("Host")), link.deepLinkId);
+    QJsonObject actionUrls;
+    for (const QString &action : actions)
+        actionUrls.insert(action, link.url + QStringLiteral("?action=") + action);
+    m_deepLinks.append(link);
+    return FakeReply::success(
+        QJsonObject{{"deepLinkId", link.deepLinkId}, {"url", link.url}, {"actionUrls", actionUrls}});
 }

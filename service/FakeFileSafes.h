@@ -34,6 +34,18 @@ struct FakeObject
     QString contentPath;
 };
 
+// A share link the service handed out: the object it leads to and the actions it was made for.
+struct FakeDeepLink
+{
+    QString deepLinkId;
+    QString safeId;
+    QString objectId;
+    QString path;
+    bool folder = false;
+    QStringList actions;
+    QString url;
+};
+
 // The service's file safes: the safe list, object lists, folders, moves and renames, deletes, and
 // transport-encrypted uploads and downloads under the key of the caller's session. Each safe shows to
 // the sessions of its owner's account; a safe without owner shows to every logged-in session. The
@@ -94,6 +106,8 @@ public:
     QByteArray content(const QString &id) const;
     // Deleted objects with the mode each was deleted with, in order.
     const QList<QPair<QString, QString>> &deletions() const { return m_deletions; }
+    // The share links handed out, in order; they have no expiry.
+    const QList<FakeDeepLink> &deepLinks() const { return m_deepLinks; }
 
     // The answer to a request under the file-safe paths; nothing for other paths. A caller that is not
     // logged in gets HTTP 401.
@@ -115,6 +129,9 @@ private:
     // The upload's object id from its path; false when the request is no upload.
     static bool isUpload(const ReceivedRequest &request, QString *id);
     FakeReply download(const QString &id, const FakeCaller &caller) const;
+    // A share link of a file or a folder of a team safe the caller may read; the safe, its root folder, the
+    // object and its path must name one existing object of that kind.
+    FakeReply deepLink(const ReceivedRequest &request, bool folder, const FakeCaller &caller);
 
     // True when the caller's sessions see the safe.
     bool shows(const QString &safeId, const FakeCaller &caller) const;
@@ -157,6 +174,7 @@ private:
     QHash<QString, QString> m_idByPath;
     QHash<QString, qint64> m_usedBySafe;
     QList<QPair<QString, QString>> m_deletions;
+    QList<FakeDeepLink> m_deepLinks;
     qint64 m_lastId = 0;
     qint64 m_lastEvent = 0;
     bool m_listWithoutLeadingSlash = false;

@@ -50,6 +50,37 @@
     </message>
 </context>
 <context>
+    <name>BiometricAuthView</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Sorry, this didn&apos;t work.</source>
+        <translation>Das hat leider nicht funktioniert.</translation>
+    </message>
+    <message>
+        <source>Login with password</source>
+        <translation>Mit Passwort anmelden</translation>
+    </message>
+    <message>
+        <source>Sorry, this didn&apos;t work. Please try again.</source>
+        <translation>Das hat leider nicht funktioniert. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Please wait </source>
+        <translation>Bitte warten Sie </translation>
+    </message>
+    <message>
+        <source> or login with your password.</source>
+        <translation> oder melden Sie sich mit Ihrem Passwort an.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Log in with %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Username:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Please use your %1 device to log in to ${SERVICE_NAME}.</source>
+        <translation>&lt;b&gt;Anmelden mit %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Benutzername:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Bitte verwenden Sie Ihr %1-Gerät,&lt;br/&gt;um sich bei ${SERVICE_NAME} anzumelden.</translation>
+    </message>
+</context>
+<context>
     <name>BrandingTranslator</name>
     <message>
         <source>This sentence is in English.</source>
@@ -92,6 +123,41 @@
     <message>
         <source>LABEL_2FA_ITAN_UNSUPPORTED_TEXT</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CategoryView</name>
+    <message>
+        <source>All safes</source>
+        <translation>Alle Safes</translation>
+    </message>
+    <message>
+        <source>All categories</source>
+        <translation>Alle Kategorien</translation>
+    </message>
+    <message>
+        <source>New category...</source>
+        <translation>Neue Kategorie...</translation>
+    </message>
+    <message>
+        <source>No category</source>
+        <translation>Keine Kategorie</translation>
+    </message>
+    <message>
+        <source>Store in safe</source>
+        <translation>Speichern in Safe</translation>
+    </message>
+    <message>
+        <source>Safe</source>
+        <translation>Safe</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Kategorie</translation>
+    </message>
+    <message>
+        <source>Add category</source>
+        <translation>Kategorie hinzufügen</translation>
     </message>
 </context>
 <context>
@@ -148,6 +214,262 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     <message>
         <source>Yes</source>
         <translation>Ja</translation>
+    </message>
+</context>
+<context>
+    <name>DataInheritanceDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>DataInheritanceView</name>
+    <message>
+        <source>StackedWidget</source>
+        <translation>Datenvererbung</translation>
+    </message>
+    <message>
+        <source>Inheritance process initiated</source>
+        <translation>Vererbungsprozess eingeleitet</translation>
+    </message>
+    <message>
+        <source>Your data transfer will begin in:</source>
+        <translation>Ihre Datenübertragung beginnt in:</translation>
+    </message>
+    <message>
+        <source>Someone has entered the activation code for the data inheritance.
+This has activated the data inheritance process for your account.</source>
+        <translation>Jemand hat den Aktivierungscode für die Datenvererbung eingegeben.
+Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
+    </message>
+    <message>
+        <source>Stop inheritance process</source>
+        <translation>Vererbungsprozess stoppen</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The data inheritance will be deactivated and no data&lt;br/&gt;will be shared. &lt;b&gt;&amp;nbsp;Your account will remain active. &lt;/b&gt;&lt;br/&gt;You will be redirected to your account.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Die Datenvererbung wird deaktiviert und es werden keine Daten&lt;br/&gt;weitergegeben. &lt;b&gt;&amp;nbsp;Ihr Konto bleibt aktiv. &lt;/b&gt;&lt;br/&gt;Sie werden zu Ihrem Konto weitergeleitet.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Continue inheritance process</source>
+        <translation>Vererbungsprozess fortsetzen</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;You will be logged out.&lt;/p&gt;&lt;p&gt;You can stop the inheritance process at any time within the blocking period. &lt;br/&gt;When the blocking period has expired, the data and passwords will be passed&lt;br/&gt;on according to your inheritance plan and &lt;b&gt;your account will be locked.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;
+</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Sie werden abgemeldet.&lt;/p&gt;&lt;p&gt;Sie können den Vererbungsprozess jederzeit innerhalb der Sperrfrist stoppen. &lt;br/&gt;Nach Ablauf der Sperrfrist werden die Daten und Passwörter gemäß&lt;br/&gt;Ihrem Vererbungsplan weitergegeben und &lt;b&gt;Ihr Konto wird gesperrt.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;
+</translation>
+    </message>
+    <message>
+        <source>Do you really want to stop the inheritance process?</source>
+        <translation>Möchten Sie den Vererbungsprozess wirklich stoppen?</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;You will be logged out.&lt;/p&gt;&lt;p&gt;You can stop the inheritance process at any time within the blocking period. When the blocking period has expired, the data and passwords will be passed on according to your inheritance plan and &lt;b&gt;your account will be locked.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;
+</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Sie werden abgemeldet.&lt;/p&gt;&lt;p&gt;Sie können den Vererbungsprozess jederzeit innerhalb der Sperrfrist stoppen. Nach Ablauf der Sperrfrist werden die Daten und Passwörter gemäß Ihrem Vererbungsplan weitergegeben und &lt;b&gt;Ihr Konto wird gesperrt.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;
+</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The data inheritance will be deactivated and no data will be shared. &lt;b&gt;&lt;br/&gt;&amp;nbsp;Your account will remain active. &lt;/b&gt;&lt;br/&gt;&lt;br/&gt;You will be redirected to your account.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Die Datenvererbung wird deaktiviert und es werden keine Daten weitergegeben. &lt;b&gt;&lt;br/&gt;&amp;nbsp;Ihr Konto bleibt aktiv. &lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Sie werden zu Ihrem Konto weitergeleitet.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>%1 d, %2 h and %3 min</source>
+        <translation>%1 T, %2 Std. und %3 Min.</translation>
+    </message>
+    <message>
+        <source>Do you really want to continue the inheritance process?</source>
+        <translation>Möchten Sie den Vererbungsprozess wirklich fortsetzen?</translation>
+    </message>
+</context>
+<context>
+    <name>DebugDialog</name>
+    <message>
+        <source>Debug Settings</source>
+        <translation>Debug Settings</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>Log Level:</source>
+        <translation>Log Level:</translation>
+    </message>
+    <message>
+        <source>Log File:</source>
+        <translation>Log Datei:</translation>
+    </message>
+    <message>
+        <source>Show Location</source>
+        <translation>Zeigen</translation>
+    </message>
+    <message>
+        <source>Log Dialog</source>
+        <translation>Log Dialog</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Communication</source>
+        <translation>Kommunikation</translation>
+    </message>
+    <message>
+        <source>Log Traffic</source>
+        <translation>Details loggen</translation>
+    </message>
+    <message>
+        <source>Log the network traffic in detail.</source>
+        <translation>Die Kommunikation mit dem Server detailliert loggen.</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation>Verbindung</translation>
+    </message>
+    <message>
+        <source>Server:</source>
+        <translation>Server:</translation>
+    </message>
+    <message>
+        <source>URL:</source>
+        <translation>URL:</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schliessen</translation>
+    </message>
+</context>
+<context>
+    <name>DeepLinkCopyFrame</name>
+    <message>
+        <source>Copy link</source>
+        <translation>Link kopieren</translation>
+    </message>
+    <message>
+        <source>Download file from the team safe</source>
+        <translation>Datei aus dem Team-Safe herunterladen</translation>
+    </message>
+    <message>
+        <source>The team safe opens and the file starts to download.</source>
+        <translation>Der Team-Safe öffnet sich und der Download der Datei beginnt.</translation>
+    </message>
+    <message>
+        <source>Display file in the team safe</source>
+        <translation>Datei im Team-Safe anzeigen</translation>
+    </message>
+    <message>
+        <source>The selected file is highlighted in the team safe.</source>
+        <translation>Die ausgewählte Datei wird im Team-Safe hervorgehoben.</translation>
+    </message>
+    <message>
+        <source>Open file in file viewer</source>
+        <translation>Datei in der Dateivorschau öffnen</translation>
+    </message>
+    <message>
+        <source>The selected file will be opened in the file viewer.</source>
+        <translation>Die ausgewählte Datei wird in der Dateivorschau geöffnet.</translation>
+    </message>
+    <message>
+        <source>Download folder from the team safe</source>
+        <translation>Ordner aus dem Team-Safe herunterladen</translation>
+    </message>
+    <message>
+        <source>The team safe opens and the folder starts to download.</source>
+        <translation>Der Team-Safe öffnet sich und der Download des Ordners beginnt.</translation>
+    </message>
+    <message>
+        <source>Display folder in the team safe</source>
+        <translation>Ordner im Team-Safe anzeigen</translation>
+    </message>
+    <message>
+        <source>The selected folder is highlighted in the team safe.</source>
+        <translation>Der ausgewählte Ordner wird im Team-Safe hervorgehoben.</translation>
+    </message>
+</context>
+<context>
+    <name>DeepLinkDialog</name>
+    <message>
+        <source>Share link</source>
+        <translation>Link teilen</translation>
+    </message>
+    <message>
+        <source>Click on the &quot;Copy link&quot; button to copy the link to the clipboard.</source>
+        <translation>Klicken Sie auf die Schaltfläche „Link kopieren“, um den Link in die Zwischenablage zu kopieren.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Link copied to clipboard</source>
+        <translation>Link in Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Selected file: %1</source>
+        <translation>Ausgewählte Datei: %1</translation>
+    </message>
+    <message>
+        <source>Selected folder: %1</source>
+        <translation>Ausgewählter Ordner: %1</translation>
+    </message>
+    <message>
+        <source>You can send a link to members of this team safe.</source>
+        <translation>Sie können einen Link an Mitglieder dieses Team-Safes senden.</translation>
+    </message>
+    <message>
+        <source>Clicking the created link will lead the team safe member directly to the desired file.</source>
+        <translation>Ein Klick auf den erstellten Link führt das Mitglied des Team-Safes direkt zur gewünschten Datei.</translation>
+    </message>
+    <message>
+        <source>Clicking the created link will lead the team safe member directly to the desired folder.</source>
+        <translation>Ein Klick auf den erstellten Link führt das Mitglied des Team-Safes direkt zum gewünschten Ordner.</translation>
+    </message>
+</context>
+<context>
+    <name>DeepLinks</name>
+    <message>
+        <source>Share link</source>
+        <translation>Link teilen</translation>
+    </message>
+    <message>
+        <source>## Link cannot be shared via ${APP_NAME}&lt;br /&gt;&lt;br /&gt;The selected file is located in a folder that is not synchronized&lt;br /&gt;with team safe.&lt;br /&gt;&lt;br /&gt;Copy the file to a team safe folder and synchronize it.&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Link kann nicht über ${APP_NAME} geteilt werden&lt;br /&gt;&lt;br /&gt;Die ausgewählte Datei liegt in einem Ordner, der nicht&lt;br /&gt;mit einem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Kopieren Sie die Datei in einen Team-Safe-Ordner und synchronisieren Sie sie.&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## Link cannot be shared via ${APP_NAME}&lt;br /&gt;&lt;br /&gt;The selected folder is located in a folder that is not synchronized&lt;br /&gt;with team safe.&lt;br /&gt;&lt;br /&gt;Copy the folder to a team safe folder and synchronize it.&lt;br /&gt;Then share the folder by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Link kann nicht über ${APP_NAME} geteilt werden&lt;br /&gt;&lt;br /&gt;Der ausgewählte Ordner liegt in einem Ordner, der nicht&lt;br /&gt;mit einem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Kopieren Sie den Ordner in einen Team-Safe-Ordner und synchronisieren Sie ihn.&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## Changes have not yet been synchronized&lt;br /&gt;&lt;br /&gt;To create a link for the selected file, this file must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Änderungen wurden noch nicht synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für die ausgewählte Datei zu erstellen, muss diese Datei mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## File has not yet been synchronized with team safe&lt;br /&gt;&lt;br /&gt;To create a link for the selected file, this file must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Die Datei wurde noch nicht mit dem Team-Safe synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für die ausgewählte Datei zu erstellen, muss diese Datei mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## Folder has not yet been synchronized with team safe&lt;br /&gt;&lt;br /&gt;To create a link for the selected folder, this folder must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the folder by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Der Ordner wurde noch nicht mit dem Team-Safe synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für den ausgewählten Ordner zu erstellen, muss dieser Ordner mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## Access to team safe not possible&lt;br /&gt;&lt;br /&gt;Please contact the team safe administrator.</source>
+        <translation>## Zugriff auf den Team-Safe nicht möglich&lt;br /&gt;&lt;br /&gt;Bitte wenden Sie sich an die Administration des Team-Safes.</translation>
+    </message>
+    <message>
+        <source>## Connection to the server cannot be established&lt;br /&gt;&lt;br /&gt;Please try again at a later date.</source>
+        <translation>## Die Verbindung zum Server kann nicht hergestellt werden&lt;br /&gt;&lt;br /&gt;Bitte versuchen Sie es später noch einmal.</translation>
+    </message>
+    <message>
+        <source>## File was modified or deleted on the server&lt;br /&gt;&lt;br /&gt;The selected file is located in a folder that is not synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Die Datei wurde auf dem Server geändert oder gelöscht&lt;br /&gt;&lt;br /&gt;Die ausgewählte Datei liegt in einem Ordner, der nicht mit dem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+    </message>
+    <message>
+        <source>## Folder was modified or deleted on the server&lt;br /&gt;&lt;br /&gt;To create a link for the selected folder, this folder must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the folder by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
+        <translation>## Der Ordner wurde auf dem Server geändert oder gelöscht&lt;br /&gt;&lt;br /&gt;Um einen Link für den ausgewählten Ordner zu erstellen, muss dieser Ordner mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
     </message>
 </context>
 <context>
@@ -273,6 +595,206 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     <message>
         <source>To make data storage even more secure, the database is re&amp;#8209;encrypted on your device. This process occurs once only and may take some time. Please do not interrupt the update.</source>
         <translation>Um die Datenspeicherung noch sicherer zu machen, wird die Datenbank auf Ihrem Gerät neu verschlüsselt. Dieser Vorgang findet nur einmal statt und kann einige Zeit dauern. Bitte unterbrechen Sie die Aktualisierung nicht.</translation>
+    </message>
+</context>
+<context>
+    <name>FileSyncSettingsView</name>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Ein</translation>
+    </message>
+    <message>
+        <source>File Safe:</source>
+        <translation>Datensafe:</translation>
+    </message>
+    <message>
+        <source>Role:</source>
+        <translation>Rolle:</translation>
+    </message>
+    <message>
+        <source>Folder in Safe:</source>
+        <translation>Ordner im Safe:</translation>
+    </message>
+    <message>
+        <source>Local Folder:</source>
+        <translation>Lokaler Ordner:</translation>
+    </message>
+    <message>
+        <source>Local encryption:</source>
+        <translation>Lokale Verschlüsselung:</translation>
+    </message>
+    <message>
+        <source>Autom. Synchronization:</source>
+        <translation>Autom. Synchronisation:</translation>
+    </message>
+    <message>
+        <source>Add a folder to the list of folders to be synchronized</source>
+        <translation>Einen Ordner zur Liste der zu synchronisierenden Ordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>Don&apos;t synchronize the selected folder anymore</source>
+        <translation>Den ausgewählten Ordner nicht mehr synchronisieren</translation>
+    </message>
+    <message>
+        <source>Synchronized Folders</source>
+        <translation>Synchronisierte Ordner</translation>
+    </message>
+    <message>
+        <source>Show &apos;%1&apos; in Explorer</source>
+        <translation>„%1“ im Explorer anzeigen</translation>
+    </message>
+    <message>
+        <source>Show in Explorer</source>
+        <translation>Im Explorer anzeigen</translation>
+    </message>
+    <message>
+        <source>Show &apos;%1&apos; in Finder</source>
+        <translation>„%1“ im Finder anzeigen</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>Im Finder anzeigen</translation>
+    </message>
+    <message>
+        <source>Show &apos;%1&apos; in File Manager</source>
+        <translation>„%1“ im Dateimanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Sync</source>
+        <translation>Synchronisieren</translation>
+    </message>
+    <message>
+        <source>Cancel Sync</source>
+        <translation>Synchronisation abbrechen</translation>
+    </message>
+    <message>
+        <source>Add sync folder</source>
+        <translation>Synchronisierten Ordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove sync folder</source>
+        <translation>Synchronisierten Ordner entfernen</translation>
+    </message>
+    <message>
+        <source>Activation and deactivation of local encryption</source>
+        <translation>Aktivierung und Deaktivierung der lokalen Verschlüsselung</translation>
+    </message>
+    <message>
+        <source>Activation and deactivation of automatic synchronization</source>
+        <translation>Aktivierung und Deaktivierung der automatischen Synchronisation</translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation>Gesperrt</translation>
+    </message>
+    <message>
+        <source>Synchronization started.</source>
+        <translation>Synchronisation gestartet.</translation>
+    </message>
+    <message>
+        <source>Do you want to remove:  
+%1  
+from the list of synchronized folders?&lt;br /&gt;The encrypted folder will be deleted from your computer.&lt;br /&gt;If you want to keep a copy, please click &quot;Cancel&quot; and copy&lt;br /&gt;it to a different folder first.  
+Do you want to continue?</source>
+        <translation>Möchten Sie:  
+%1  
+aus der Liste der synchronisierten Ordner entfernen?&lt;br /&gt;Der verschlüsselte Ordner wird von Ihrem Computer gelöscht.&lt;br /&gt;Wenn Sie eine Kopie behalten möchten, klicken Sie auf „Abbrechen“ und kopieren&lt;br /&gt;Sie ihn zuerst in einen anderen Ordner.  
+Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
+        <source>Do you want to remove:  
+%1  
+from the list of synchronized folders?&lt;br /&gt;The content of the folder will not be deleted.&lt;br/&gt;The folder will simply be removed from synchronization.</source>
+        <translation>Möchten Sie:  
+%1  
+aus der Liste der synchronisierten Ordner entfernen?&lt;br /&gt;Der Inhalt des Ordners wird nicht gelöscht.&lt;br/&gt;Der Ordner wird lediglich nicht mehr synchronisiert.</translation>
+    </message>
+    <message>
+        <source>Remove synchronized folder</source>
+        <translation>Synchronisierten Ordner entfernen</translation>
+    </message>
+    <message>
+        <source>Unable to remove sync folder</source>
+        <translation>Synchronisierter Ordner konnte nicht entfernt werden</translation>
+    </message>
+    <message>
+        <source>The folder  
+%1  
+couldn&apos;t be removed!&lt;br /&gt;&lt;br /&gt;Please try again</source>
+        <translation>Der Ordner  
+%1  
+konnte nicht entfernt werden!&lt;br /&gt;&lt;br /&gt;Bitte versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>Unable to change automatic synchronization</source>
+        <translation>Automatische Synchronisation konnte nicht geändert werden</translation>
+    </message>
+    <message>
+        <source>The change couldn&apos;t be saved!&lt;br /&gt;&lt;br /&gt;Please try again</source>
+        <translation>Die Änderung konnte nicht gespeichert werden!&lt;br /&gt;&lt;br /&gt;Bitte versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>Deactivation of local encryption</source>
+        <translation>Deaktivierung der lokalen Verschlüsselung</translation>
+    </message>
+    <message>
+        <source>The change could not be applied</source>
+        <translation>Die Änderung konnte nicht übernommen werden</translation>
+    </message>
+    <message>
+        <source>Please close:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;first and then deactivate local encryption.</source>
+        <translation>Bitte schließen Sie zuerst:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;und deaktivieren Sie dann die lokale Verschlüsselung.</translation>
+    </message>
+    <message>
+        <source>- Close all documents stored in the safe.</source>
+        <translation>- Schließen Sie alle im Safe gespeicherten Dokumente.</translation>
+    </message>
+    <message>
+        <source>- The duration of local encryption activation or deactivation&lt;br /&gt;depends on the number and size of the files.&lt;br /&gt;This can take some time.</source>
+        <translation>- Die Dauer der Aktivierung oder Deaktivierung der lokalen Verschlüsselung&lt;br /&gt;hängt von der Anzahl und Größe der Dateien ab.&lt;br /&gt;Dies kann einige Zeit dauern.</translation>
+    </message>
+    <message>
+        <source>- Local encryption must be activated or deactivated separately&lt;br /&gt;for each individual safe.</source>
+        <translation>- Die lokale Verschlüsselung muss für jeden einzelnen Safe&lt;br /&gt;separat aktiviert oder deaktiviert werden.</translation>
+    </message>
+    <message>
+        <source>- For more information, please see our &lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;FAQs&lt;/span&gt;&lt;/a&gt;.</source>
+        <translation>- Weitere Informationen finden Sie in unseren &lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;FAQs&lt;/span&gt;&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>If automatic synchronization is activated,&amp;nbsp;the files in the respective safe&lt;br/&gt;will be synchronized at regular intervals between your computer and&lt;br/&gt;the ${APP_NAME}.&amp;nbsp;You can set the interval&lt;br/&gt;for this in the settings of the desktop app.</source>
+        <translation>Wenn die automatische Synchronisation aktiviert ist,&amp;nbsp;werden die Dateien im jeweiligen Safe&lt;br/&gt;in regelmäßigen Abständen zwischen Ihrem Computer und&lt;br/&gt;dem ${APP_NAME} synchronisiert.&amp;nbsp;Das Intervall können Sie&lt;br/&gt;in den Einstellungen der Desktop-App festlegen.</translation>
+    </message>
+</context>
+<context>
+    <name>ForgetCredentialsConfirmationDialog</name>
+    <message>
+        <source>Confirm action</source>
+        <translation>Aktion bestätigen</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Do you want to reset the ${SERVICE_NAME} settings?&lt;/b&gt;&lt;/p&gt;
+
+&lt;p&gt;Your files and passwords will no longer be synchronised.
+Additionally, all information regarding your ${SERVICE_NAME} account on this device will be deleted.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Möchten Sie die ${SERVICE_NAME}-Einstellungen zurücksetzen?&lt;/b&gt;&lt;/p&gt;
+
+&lt;p&gt;Die Synchronisation Ihrer Dateien und Passwörter wird beendet.
+Zudem werden sämtliche Informationen zu Ihrem ${SERVICE_NAME}-Konto auf diesem Gerät gelöscht.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Delete files and passwords on this device.
+Your data is still available in your ${SERVICE_NAME} online.</source>
+        <translation>Dateien und Passwörter auf diesem Gerät löschen. Ihre Daten
+bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
     </message>
 </context>
 <context>
@@ -416,6 +938,10 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
 </context>
 <context>
     <name>GlobalActions</name>
+    <message>
+        <source>Remove profile data</source>
+        <translation>Profildaten entfernen</translation>
+    </message>
     <message>
         <source>Login</source>
         <translation>Anmelden</translation>
@@ -580,6 +1106,57 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
 </context>
 <context>
+    <name>LockedOverlayForm</name>
+    <message>
+        <source>Enter your password to unlock</source>
+        <translation>Geben Sie zum Entsperren Ihr Passwort ein</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>Entsperren</translation>
+    </message>
+    <message>
+        <source>The password entered is incorrect.</source>
+        <translation>Das eingegebene Passwort ist falsch.</translation>
+    </message>
+    <message>
+        <source>Please try again.</source>
+        <translation>Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Sorry, this didn't work.</source>
+        <translation>Das hat leider nicht geklappt.</translation>
+    </message>
+    <message>
+        <source>Unlock with password</source>
+        <translation>Mit Passwort entsperren</translation>
+    </message>
+    <message>
+        <source>Sorry, this didn't work. Please try again.</source>
+        <translation>Das hat leider nicht geklappt. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Unlock with %1 is currently not possible.</source>
+        <translation>Entsperren mit %1 ist zurzeit nicht möglich.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Unlock with %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Please use %1&lt;br/&gt;to unlock the Password Safe.</source>
+        <translation>&lt;b&gt;Mit %1 entsperren&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Bitte nutzen Sie %1,&lt;br/&gt;um den Passwort-Safe zu entsperren.</translation>
+    </message>
+    <message>
+        <source>Unlock with %1</source>
+        <translation>Mit %1 entsperren</translation>
+    </message>
+    <message>
+        <source>Please try again in </source>
+        <translation>Bitte versuchen Sie es in </translation>
+    </message>
+    <message>
+        <source> or unlock the password safe with your password.</source>
+        <translation> erneut oder entsperren Sie den Passwort-Safe mit Ihrem Passwort.</translation>
+    </message>
+</context>
+<context>
     <name>LogDialog</name>
     <message>
         <source>Log</source>
@@ -589,12 +1166,91 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
         <source>Failed to read log file:&lt;br /&gt;&lt;br /&gt;%1</source>
         <translation>Die Protokolldatei konnte nicht gelesen werden:&lt;br /&gt;&lt;br /&gt;%1</translation>
     </message>
+    <message>
+        <source>Show Log File</source>
+        <translation>Protokolldatei anzeigen</translation>
+    </message>
+    <message>
+        <source>Clear Log</source>
+        <translation>Log Datei löschen</translation>
+    </message>
+    <message>
+        <source>Log Level:</source>
+        <translation>Log Level:</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schliessen</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Detailed</source>
+        <translation>Detailiert</translation>
+    </message>
+    <message>
+        <source>Errors</source>
+        <translation>Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>LoginChecklist</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Initialization</source>
+        <translation>Initialisierung</translation>
+    </message>
+    <message>
+        <source>Connection to server</source>
+        <translation>Verbindung zum Server</translation>
+    </message>
+    <message>
+        <source>Username and password</source>
+        <translation>Benutzername und Passwort</translation>
+    </message>
+    <message>
+        <source>2-factor authentication (Tandrel)</source>
+        <translation>2-Faktor-Authentifizierung (Tandrel)</translation>
+    </message>
+    <message>
+        <source>Login successful</source>
+        <translation>Login erfolgreich</translation>
+    </message>
 </context>
 <context>
     <name>LoginCommandView</name>
     <message>
         <source>Login with TouchID</source>
         <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Create New Account</source>
+        <translation>Neues Konto erstellen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>	Go to download</source>
+        <translation>	Zum Download</translation>
     </message>
 </context>
 <context>
@@ -657,6 +1313,72 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
 </context>
 <context>
+    <name>LoginDualView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Please fill out this field</source>
+        <translation>Bitte füllen Sie dieses Feld aus</translation>
+    </message>
+    <message>
+        <source>The username must be at least %1 characters in length</source>
+        <translation>Der Benutzername muss mindestens %1 Zeichen lang sein</translation>
+    </message>
+    <message>
+        <source>Your code must be at least %1 characters in length</source>
+        <translation>Ihr Code muss mindestens %1 Zeichen lang sein</translation>
+    </message>
+</context>
+<context>
+    <name>LoginErrorView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
+    <name>LoginLogo</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
+    <name>LoginPagesView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
+    <name>LoginSpinnerView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
+    <name>LoginView</name>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Bad login</source>
+        <translation>Anmeldung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Action required</source>
+        <translation>Handlung erforderlich</translation>
+    </message>
+    <message>
+        <source>Too many failed login attempts.&lt;br /&gt;&lt;br /&gt;Please log out of your device and log in again to reactivate the biometric login.</source>
+        <translation>Zu viele fehlgeschlagene Anmeldeversuche.&lt;br /&gt;&lt;br /&gt;Bitte melden Sie sich von Ihrem Gerät ab und wieder an, um die biometrische Anmeldung wieder zu aktivieren.</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Failed to start %1:&lt;br /&gt;This system does not support OpenSSL.</source>
@@ -684,6 +1406,248 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     <message>
         <source>Please make any changes desired in “Mail-in” only via the Web or Mobile App.</source>
         <translation>Bitte nehmen Sie gewünschte Änderungen in „Mail-in“ nur über die Web- oder Mobile-App vor.</translation>
+    </message>
+</context>
+<context>
+    <name>MainFileSafeView</name>
+    <message>
+        <source>Sync</source>
+        <translation>Synchronisieren</translation>
+    </message>
+    <message>
+        <source>Sync All</source>
+        <translation>Alle synchronisieren</translation>
+    </message>
+    <message>
+        <source>Stop Sync</source>
+        <translation>Synchronisation stoppen</translation>
+    </message>
+    <message>
+        <source>Synchronized Folders</source>
+        <translation>Synchronisierte Ordner</translation>
+    </message>
+    <message>
+        <source>Activity</source>
+        <translation>Aktivität</translation>
+    </message>
+    <message>
+        <source>Synchronization started.</source>
+        <translation>Synchronisation gestartet.</translation>
+    </message>
+</context>
+<context>
+    <name>MainSettingsView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source> Automatically open app at system startup</source>
+        <translation> App beim Systemstart automatisch öffnen</translation>
+    </message>
+    <message>
+        <source> Check for updates when starting the app</source>
+        <translation> Beim Starten der App nach Updates suchen</translation>
+    </message>
+    <message>
+        <source> Hide program window when opening the app</source>
+        <translation> Beim Öffnen der App Programmfenster ausblenden</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source> Remember username</source>
+        <translation> Benutzernamen merken</translation>
+    </message>
+    <message>
+        <source> Remember username and password</source>
+        <translation> Benutzernamen und Passwort merken</translation>
+    </message>
+    <message>
+        <source> Log in automatically when opening the app</source>
+        <translation> Beim Öffnen der App automatisch einloggen</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Erscheinungsbild</translation>
+    </message>
+    <message>
+        <source>Apply system setting</source>
+        <translation>Systemeinstellung übernehmen</translation>
+    </message>
+    <message>
+        <source>Bright</source>
+        <translation>Hell</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Dunkel</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Files and passwords</source>
+        <translation>Dateien und Passwörter</translation>
+    </message>
+    <message>
+        <source>Time between file synchronizations</source>
+        <translation>Zeitraum zwischen den Synchronisationen von Dateien</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>Allow access to encrypted files when the connection to the server is lost</source>
+        <translation>Zugriff auf verschlüsselte Dateien erlauben, wenn die Verbindung zum Server unterbrochen wird</translation>
+    </message>
+    <message>
+        <source> Show password manager</source>
+        <translation> Passwortmanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Automatically unlock password manager when opening the app</source>
+        <translation>Beim Öffnen der App Passwortmanager automatisch entsperren</translation>
+    </message>
+    <message>
+        <source>Timeout for password manager locking</source>
+        <translation>Zeitraum, bis der Passwortmanager gesperrt wird</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>Timeout for deletion of passwords from clipboard</source>
+        <translation>Zeitraum, bis die Passwörter aus der Zwischenablage gelöscht werden</translation>
+    </message>
+    <message>
+        <source>Encryption in progress</source>
+        <translation>Verschlüsselung wird durchgeführt</translation>
+    </message>
+    <message>
+        <source>Synchronisation in progress</source>
+        <translation>Synchronisation wird durchgeführt</translation>
+    </message>
+    <message>
+        <source>Show password manager</source>
+        <translation>Passwortmanager anzeigen</translation>
+    </message>
+    <message>
+        <source>SAFE LOCKED</source>
+        <translation>Safe Verschlossen</translation>
+    </message>
+    <message>
+        <source>Never lock automatically</source>
+        <translation>Nie automatisch sperren</translation>
+    </message>
+    <message>
+        <source>hour</source>
+        <translation>Stunde</translation>
+    </message>
+    <message>
+        <source>hours</source>
+        <translation>Stunden</translation>
+    </message>
+    <message>
+        <source>minute</source>
+        <translation>Minute</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>Minuten</translation>
+    </message>
+    <message>
+        <source>second</source>
+        <translation>Sekunde</translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <translation>Sekunden</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Englisch</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Deutsch</translation>
+    </message>
+    <message>
+        <source>Your changes will be reflected once the app is restarted.</source>
+        <translation>Ihre Änderungen werden nach dem Neustart der App übernommen</translation>
+    </message>
+    <message>
+        <source>Quit Now</source>
+        <translation>Jetzt beenden</translation>
+    </message>
+    <message>
+        <source>Use %1</source>
+        <translation>%1 verwenden</translation>
+    </message>
+    <message>
+        <source>Use %1 (only for user %2)</source>
+        <translation>%1 verwenden (Nur für Benutzer %2)</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>Abmelden</translation>
+    </message>
+    <message>
+        <source>Logout is required to change this setting.&lt;br /&gt;Do you want to log out now?</source>
+        <translation>Für die Änderung dieser Einstellung&lt;br /&gt;ist ein Logout erforderlich.&lt;br /&gt;Möchten Sie sich jetzt ausloggen?</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Später</translation>
+    </message>
+    <message>
+        <source>Log out now</source>
+        <translation>Jetzt ausloggen</translation>
+    </message>
+    <message>
+        <source>The change could not be applied</source>
+        <translation>Die Änderung konnte nicht übernommen werden</translation>
+    </message>
+    <message>
+        <source>Please close:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;first and then change the settings again.</source>
+        <translation>Bitte schliessen Sie zuerst:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;und nehmen Sie anschliessend die Anpassung in den&lt;br /&gt;Einstellungen erneut vor.</translation>
+    </message>
+    <message>
+        <source>%1 activated</source>
+        <translation>%1 aktiviert</translation>
+    </message>
+    <message>
+        <source>Login with %1 activated</source>
+        <translation>Login mit %1 aktiviert</translation>
+    </message>
+    <message>
+        <source>Please download the recovery code for your ${APP_NAME} account.&lt;br /&gt;</source>
+        <translation>Bitte laden Sie den Wiederherstellungscode für Ihren ${APP_NAME} Account herunter.&lt;br /&gt;</translation>
+    </message>
+    <message>
+        <source>The recovery code is a document with a 36-digit code&lt;br /&gt;allowing you to access your account if you forget your username&lt;br /&gt;or password.&lt;br /&gt;</source>
+        <translation>Der Wiederherstellungscode ist ein Dokument mit einem 36-stelligen Code,&amp;nbsp;der es Ihnen ermöglicht,&amp;nbsp;auf&lt;br /&gt;Ihr Konto zuzugreifen,&amp;nbsp;wenn Sie Ihren Benutzernamen oder Ihr Passwort vergessen haben.&lt;br /&gt;</translation>
+    </message>
+    <message>
+        <source>You can find your recovery code by following the steps below:</source>
+        <translation>Sie finden Ihren Wiederherstellungscode,&amp;nbsp;indem Sie die nachstehenden Schritte ausführen:</translation>
+    </message>
+    <message>
+        <source>&lt;ol&gt;&lt;li&gt;&amp;nbsp;&lt;a href=&quot;${URL_WEB_APP_LOGIN}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;Log in to your ${APP_NAME} account here.&lt;/span&gt;&lt;/a&gt;&lt;/li&gt;&lt;li&gt;Click your username in the upper right-hand corner and choose&lt;br/&gt; &quot;Settings&quot; from the drop-down menu.&lt;/li&gt;&lt;li&gt;Click &quot;Recovery&quot; and either note down the code manually or click&lt;br/&gt; &quot;Display PDF&quot; to download a PDF version.&lt;/li&gt;&lt;li&gt;Once done,&amp;nbsp;click &quot;Save and close&quot;.&lt;/li&gt;&lt;/ol&gt;&lt;br /&gt;</source>
+        <translation>&lt;ol&gt;&lt;li&gt;&amp;nbsp;&lt;a href=&quot;${URL_WEB_APP_LOGIN}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;Loggen Sie mit Ihrem bevorzugten Browser in Ihren ${APP_NAME} ein.&lt;/span&gt;&lt;/a&gt;&lt;/li&gt;&lt;li&gt;Klicken Sie auf Ihren Benutzernamen in der Ecke rechts oben und wählen Sie “Einstellungen”&lt;br/&gt; im Dropdown-Menü.&lt;/li&gt;&lt;li&gt;Klicken Sie auf Wiederherstellung und wählen Sie “PDF anzeigen”,&amp;nbsp;um Ihren Wiederherstellungscode&lt;br/&gt; herunterzuladen und auszudrucken.&lt;/li&gt;&lt;li&gt;Klicken Sie anschliessend auf &quot;Speichern und schliessen&quot;.&lt;/li&gt;&lt;/ol&gt;&lt;br /&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Please note:&lt;/b&gt; %1 can only be used after a successful login with&lt;br/&gt; username and password has been performed.</source>
+        <translation>&lt;b&gt;Bitte beachten Sie:&lt;/b&gt; %1 kann erst genutzt werden,&amp;nbsp;nachdem ein erfolgreiches Login mit&lt;br/&gt;Benutzernamen und Passwort durchgeführt wurde.</translation>
     </message>
 </context>
 <context>
@@ -803,6 +1767,21 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
 </context>
 <context>
+    <name>PasswordCellDelegate</name>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+</context>
+<context>
     <name>PasswordStrengthIndicator</name>
     <message>
         <source>Frame</source>
@@ -834,6 +1813,133 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
 </context>
 <context>
+    <name>PasswordsView</name>
+    <message>
+        <source>Last refresh: </source>
+        <translation>Letzte Aktualisierung: </translation>
+    </message>
+    <message>
+        <source>n.a.</source>
+        <translation>k. A.</translation>
+    </message>
+    <message>
+        <source>Lock</source>
+        <translation>Sperren</translation>
+    </message>
+    <message>
+        <source>[passwords usage]</source>
+        <translation>[Passwortnutzung]</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>Upgrade</translation>
+    </message>
+    <message>
+        <source>dummyCategoryViewLabel</source>
+        <translation>dummyCategoryViewLabel</translation>
+    </message>
+    <message>
+        <source>Copy username</source>
+        <translation>Benutzernamen kopieren</translation>
+    </message>
+    <message>
+        <source>Copy password</source>
+        <translation>Passwort kopieren</translation>
+    </message>
+    <message>
+        <source>Edit password</source>
+        <translation>Passwort bearbeiten</translation>
+    </message>
+    <message>
+        <source>Generate password</source>
+        <translation>Passwort generieren</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Passwort anzeigen</translation>
+    </message>
+    <message>
+        <source>Add password</source>
+        <translation>Passwort hinzufügen</translation>
+    </message>
+    <message>
+        <source>Delete password</source>
+        <translation>Passwort löschen</translation>
+    </message>
+    <message>
+        <source>Open URL</source>
+        <translation>URL öffnen</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Benutzername</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Web Address</source>
+        <translation>Webadresse</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Kategorie</translation>
+    </message>
+    <message>
+        <source>Safe</source>
+        <translation>Safe</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>Enter search text here</source>
+        <translation>Suchtext hier eingeben</translation>
+    </message>
+    <message>
+        <source>Refresh password list</source>
+        <translation>Passwortliste aktualisieren</translation>
+    </message>
+    <message>
+        <source> due to your role &lt;%1&gt;</source>
+        <translation> aufgrund Ihrer Rolle &lt;%1&gt;</translation>
+    </message>
+    <message>
+        <source>The &quot;%1&quot; function is not available to you</source>
+        <translation>Die Funktion „%1“ steht Ihnen</translation>
+    </message>
+    <message>
+        <source>for this entry</source>
+        <translation>für diesen Eintrag nicht zur Verfügung</translation>
+    </message>
+    <message>
+        <source>for this entry due to your role &lt;%1&gt;.</source>
+        <translation>für diesen Eintrag aufgrund Ihrer Rolle &lt;%1&gt; nicht zur Verfügung.</translation>
+    </message>
+    <message>
+        <source>Number of passwords: %1</source>
+        <translation>Anzahl der Passwörter: %1</translation>
+    </message>
+    <message>
+        <source>Used %1 password of %2 available</source>
+        <translation>%1 von %2 verfügbaren Passwörtern genutzt</translation>
+    </message>
+    <message>
+        <source>Used %1 passwords of %2 available</source>
+        <translation>%1 von %2 verfügbaren Passwörtern genutzt</translation>
+    </message>
+    <message>
+        <source>${URL_QUOTA_EXCEEDED}</source>
+        <translation>${URL_QUOTA_EXCEEDED}</translation>
+    </message>
+</context>
+<context>
     <name>PathEncryptor</name>
     <message>
         <source>Encrypted data integrity check</source>
@@ -842,6 +1948,18 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     <message>
         <source>Integrity check</source>
         <translation>Integritätsprüfung</translation>
+    </message>
+</context>
+<context>
+    <name>PhotoTanView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Enter TAN</source>
+        <comment>Brisel2FAView</comment>
+        <translation>TAN</translation>
     </message>
 </context>
 <context>
@@ -875,6 +1993,14 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
 </context>
 <context>
     <name>QObject</name>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
     <message>
         <source>Ok</source>
         <translation>Ok</translation>
@@ -1227,6 +2353,33 @@ Bitte machen Sie die Änderungen rückgängig oder stellen Sie den ursprünglich
     </message>
 </context>
 <context>
+    <name>ResetDialog</name>
+    <message>
+        <source>Login not possible</source>
+        <translation>Login nicht möglich</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;b&gt;An error has occurred&lt;/b&gt;&lt;/p&gt;&lt;p&gt;The database key for your account is missing or damaged. You can solve the problem by resetting your account to the factory settings. This will delete the copies of your encrypted safes on your device.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;b&gt;Es ist ein Fehler aufgetreten&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Der Datenbankschlüssel für Ihr Konto fehlt oder ist beschädigt. Sie können das Problem lösen, indem Sie Ihr Konto auf die Werkseinstellungen zurücksetzen. Dabei werden die Kopien Ihrer verschlüsselten Safes auf Ihrem Gerät gelöscht.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>The local copies of the following safes are deleted:</source>
+        <translation>Die lokalen Kopien der folgenden Safes werden gelöscht:</translation>
+    </message>
+    <message>
+        <source>Click on &quot;Reset&quot; to reset your account to the factory settings and delete the copies of safes mentioned above. You can now log in again.</source>
+        <translation>Klicken Sie auf «Zurücksetzen», um Ihr Konto auf die Werkseinstellungen zurückzusetzen und die Kopien oben genannten Safes zu löschen. Danach können Sie sich erneut anmelden.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+</context>
+<context>
     <name>SafeConverter</name>
     <message>
         <source>Insufficient storage space</source>
@@ -1333,6 +2486,44 @@ manuell.</translation>
     </message>
 </context>
 <context>
+    <name>Select2FAItem</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Wählen</translation>
+    </message>
+    <message>
+        <source>SMS authentication</source>
+        <translation>SMS-Authentifizierung</translation>
+    </message>
+    <message>
+        <source>A one-time code is sent to your
+mobile phone via SMS.</source>
+        <translation>Ein Einmalcode wird per SMS an Ihr
+Mobiltelefon gesendet.</translation>
+    </message>
+    <message>
+        <source>photoTAN</source>
+        <translation>photoTAN</translation>
+    </message>
+    <message>
+        <source>The TAN is generated by scanning
+a colored graphic using the photoTAN app.</source>
+        <translation>Die TAN entsteht, indem Sie eine farbige
+Grafik mit der photoTAN-App scannen.</translation>
+    </message>
+</context>
+<context>
+    <name>Select2FAView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
     <name>SessionTerminatedDialog</name>
     <message>
         <source>Close</source>
@@ -1345,6 +2536,96 @@ manuell.</translation>
     <message>
         <source>&lt;html&gt;&lt;b&gt;&lt;p style=&quot;font-size:14px;&quot;&gt;Your session has been terminated&lt;/p&gt;&lt;/b&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Due to inactivity or because your internet connection is down.&lt;br&gt;Please log in again.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;b&gt;&lt;p style=&quot;font-size:14px;&quot;&gt;Ihre Sitzung wurde beendet&lt;/p&gt;&lt;/b&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Wegen Inaktivität oder weil Ihre Internetverbindung unterbrochen ist.&lt;br&gt;Bitte melden Sie sich erneut an.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSyncSettingView</name>
+    <message>
+        <source>Quota exceeded</source>
+        <translation>Speicherplatz überschritten</translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation>Gesperrt</translation>
+    </message>
+    <message>
+        <source>Local folder does not exist anymore</source>
+        <translation>Lokaler Ordner existiert nicht mehr</translation>
+    </message>
+    <message>
+        <source>Insufficient permissions</source>
+        <translation>Unzureichende Berechtigungen</translation>
+    </message>
+    <message>
+        <source>Subscription expired.</source>
+        <translation>Abonnement abgelaufen.</translation>
+    </message>
+    <message>
+        <source>No longer available.</source>
+        <translation>Nicht mehr verfügbar.</translation>
+    </message>
+    <message>
+        <source>Setting up encryption ...</source>
+        <translation>Verschlüsselung wird eingerichtet ...</translation>
+    </message>
+    <message>
+        <source>Encryption stopped</source>
+        <translation>Verschlüsselung gestoppt</translation>
+    </message>
+    <message>
+        <source>Encryption component missing, please reinstall</source>
+        <translation>Verschlüsselungskomponente fehlt, bitte neu installieren</translation>
+    </message>
+    <message>
+        <source>Encryption library missing, please reinstall</source>
+        <translation>Verschlüsselungsbibliothek fehlt, bitte neu installieren</translation>
+    </message>
+    <message>
+        <source>Encryption library out-of-date, please reinstall</source>
+        <translation>Verschlüsselungsbibliothek veraltet, bitte neu installieren</translation>
+    </message>
+    <message>
+        <source>Cannot run - Update &quot;Security &amp; Privacy&quot; in &quot;System Preferences&quot;</source>
+        <translation>Start nicht möglich - „Sicherheit &amp; Datenschutz“ in den „Systemeinstellungen“ anpassen</translation>
+    </message>
+    <message>
+        <source>Get remote status ...</source>
+        <translation>Status des Servers wird abgerufen ...</translation>
+    </message>
+    <message>
+        <source>Collect status info ...</source>
+        <translation>Statusinformationen werden gesammelt ...</translation>
+    </message>
+    <message>
+        <source>Build sync actions ...</source>
+        <translation>Synchronisationsschritte werden erstellt ...</translation>
+    </message>
+    <message>
+        <source>Process sync actions ... (%1%)</source>
+        <translation>Synchronisationsschritte werden ausgeführt ... (%1%)</translation>
+    </message>
+    <message>
+        <source>Process sync actions ...</source>
+        <translation>Synchronisationsschritte werden ausgeführt ...</translation>
+    </message>
+    <message>
+        <source>Sync error (%1)</source>
+        <translation>Synchronisationsfehler (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>SmsCodeView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Please enter the SMS code. Reference:</source>
+        <translation>Bitte geben Sie den SMS-Code ein. Referenz:</translation>
+    </message>
+    <message>
+        <source>SMS code</source>
+        <translation>SMS-Code</translation>
     </message>
 </context>
 <context>
@@ -1646,6 +2927,147 @@ manuell.</translation>
     </message>
 </context>
 <context>
+    <name>UninstallerTableElement</name>
+    <message>
+        <source> (expired)</source>
+        <translation> (abgelaufen)</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+</context>
+<context>
+    <name>UninstallerWizardDialog</name>
+    <message>
+        <source>Prepare uninstallation</source>
+        <translation>Deinstallation vorbereiten</translation>
+    </message>
+    <message>
+        <source>Uninstallation problem</source>
+        <translation>Deinstallationsproblem</translation>
+    </message>
+    <message>
+        <source>Uninstallation process</source>
+        <translation>Deinstallationsvorgang</translation>
+    </message>
+    <message>
+        <source>Complete uninstallation</source>
+        <translation>Deinstallation abschliessen</translation>
+    </message>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>UninstallerWizardView</name>
+    <message>
+        <source>Remove profile data</source>
+        <translation>Profildaten entfernen</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Before uninstalling the app, your profile data will be deleted.&lt;br/&gt;All your locally saved folders and files will be retained.&lt;br/&gt;You can then delete the app manually.&lt;/p&gt;&lt;p&gt;The profile data of other users who have logged into the app on your&lt;br/&gt;device will also be removed.&lt;/p&gt;&lt;p&gt;Click Continue to start the process.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Vor dem Deinstallieren der App werden Ihre Profildaten gelöscht.&lt;br/&gt;Alle Ihre lokal gespeicherten Ordner und Dateien bleiben erhalten.&lt;br/&gt;Danach können Sie die App manuell löschen.&lt;/p&gt;&lt;p&gt;Die Profildaten anderer Benutzer, die sich auf Ihrem&lt;br/&gt;Gerät in die App eingeloggt haben, werden ebenfalls entfernt.&lt;/p&gt;&lt;p&gt;Klicken Sie auf Weiter, um mit dem Vorgang zu beginnen.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Action required</source>
+        <translation>Aktion erforderlich</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The process could not be completed because other users are&lt;br/&gt;using the app and have encrypted folders.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Der Vorgang konnte nicht abgeschlossen werden, da andere Benutzer&lt;br /&gt;die App verwenden und über verschlüsselte Ordner verfügen.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;In order to proceed, the displayed users must decrypt their encrypted folders.&lt;br/&gt;These folders will then be stored unencrypted on your device.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Damit Sie fortfahren können, müssen die angezeigten Benutzer ihre verschlüsselten Ordner entschlüsseln.&lt;br/&gt;Diese Ordner werden dann unverschlüsselt auf Ihrem Gerät gespeichert.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Your profile data cannot be removed because files are open&lt;br/&gt;in other programs.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ihre Profildaten können nicht entfernt werden, da Dateien&lt;br/&gt;in anderen Programmen geöffnet sind.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Close the displayed files and click on &quot;Repeat&quot;.</source>
+        <translation>Schliessen Sie die angezeigten Dateien und klicken Sie auf wiederholen.</translation>
+    </message>
+    <message>
+        <source>Repeat</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The profile data for the following users will be removed:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Die Profildaten zu folgenden Benutzern werden entfernt:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>The following folders will remain stored and unencrypted on your device.</source>
+        <translation>Die folgenden Ordner bleiben auf Ihrem Gerät gespeichert und entschlüsselt.</translation>
+    </message>
+    <message>
+        <source>Your folders are backed up.</source>
+        <translation>Ihre Ordner werden gesichert.</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Please wait&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Bitte warten&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Your profile data will be removed.</source>
+        <translation>Ihre Profildaten werden entfernt.</translation>
+    </message>
+    <message>
+        <source>Operation carried out successfully.</source>
+        <translation>Der Vorgang wurde erfolgreich durchgeführt.</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The profile data of the following users has been removed:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Die Profildaten der folgenden Benutzer wurden entfernt:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>The following folders have not been deleted and remain stored on your device:</source>
+        <translation>Die folgenden Ordner wurden nicht gelöscht und bleiben auf Ihrem Gerät gespeichert:</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Click on &amp;quot;Close&amp;quot; to end the process. You can then uninstall the&lt;br/&gt;app manually.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Klicken Sie auf «Schliessen», um den Vorgang zu beenden.&lt;br/&gt;Sie können die App danach manuell deinstallieren.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;To delete your user account,  log in to the web app and go to&lt;br/&gt;&amp;quot;Settings &amp;gt; Account &amp;gt; Delete account&amp;quot;.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Wenn Sie Ihr Benutzerkonto löschen möchten, loggen Sie sich in die Web App&lt;br /&gt;ein und gehen Sie zu «Einstellungen &gt; Konto &gt; Konto löschen».&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schliessen</translation>
+    </message>
+    <message>
+        <source>An error has occurred.</source>
+        <translation>Es ist ein Fehler aufgetreten.</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The process could not be completed.&lt;br/&gt;Please try again.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Der Vorgang konnte nicht abgeschlossen werden.&lt;br/&gt;Bitte versuchen Sie es erneut.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>encrypted safes: %1</source>
+        <translation>verschlüsselte Ordner: %1</translation>
+    </message>
+</context>
+<context>
     <name>UnlockWithPasswordDialog</name>
     <message>
         <source>	Login with password</source>
@@ -1666,6 +3088,33 @@ manuell.</translation>
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>Unsupported2FAView</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Update needed</source>
+        <translation>Aktualisierung erforderlich</translation>
+    </message>
+    <message>
+        <source>Your account is also protected by 2-factor authentication.
+
+Your current app version no longer supports 2-factor authentication.</source>
+        <translation>Ihr Konto ist zusätzlich durch eine 2-Faktor-Authentifizierung geschützt.
+
+Ihre aktuelle App-Version unterstützt die 2-Faktor-Authentifizierung nicht mehr.</translation>
+    </message>
+    <message>
+        <source>Please update this app in order to log in to your account.</source>
+        <translation>Bitte aktualisieren Sie diese App, um sich bei Ihrem Konto anzumelden.</translation>
+    </message>
+    <message>
+        <source>Otherwise, login with 2-factor authentication can be deactivated in the settings of the web app.</source>
+        <translation>Alternativ kann die Anmeldung mit 2-Faktor-Authentifizierung in den Einstellungen der Web-App deaktiviert werden.</translation>
     </message>
 </context>
 <context>
@@ -1697,6 +3146,25 @@ manuell.</translation>
     <message>
         <source>&lt;b&gt;Update available&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;A new version of the desktop app is available for download.</source>
         <translation>&lt;b&gt;Aktualisierung verfügbar&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Eine neue Version der Desktop-App steht zum Herunterladen bereit.</translation>
+    </message>
+</context>
+<context>
+    <name>UserCredentialsView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Benutzername</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Caps Lock is on</source>
+        <translation>Feststelltaste ist aktiviert</translation>
     </message>
 </context>
 </TS>

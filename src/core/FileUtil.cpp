@@ -13,7 +13,10 @@
 #include <cstring>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -305,18 +308,64 @@ bool FileUtil::deleteDirContents(const QString &folder)
     return result;
 }
 
+namespace {
+// Removes everything inside the open folder. Entries are removed by name relative to the folder, and a
+// subfolder is entered through a descriptor opened without following links, so a link anywhere in the
+// tree, or one put in place while the removal runs, is unlinked and never leads outside.
+bool removeFolderContents(int folderFd)
+{
+    const int listingFd = ::dup(folderFd);
+    DIR *listing = listingFd < 0 ? nullptr : ::fdopendir(listingFd);
+    if (!listing) {
+        if (listingFd >= 0)
+            ::close(listingFd);
+        return false;
+    }
+    bool removed = true;
+    std::vector<std::string> subfolders;
+    errno = 0;
+    while (const dirent *entry = ::readdir(listing)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        if (entry->d_type == DT_DIR) {
+            subfolders.emplace_back(name);
+        } else if (::unlinkat(folderFd, name, 0) != 0) {
+            // A file system that leaves the type open tells a folder by the refusal.
+            if (errno == EISDIR || (entry->d_type == DT_UNKNOWN && errno == EPERM))
+                subfolders.emplace_back(name);
+            else
+                removed = false;
+        }
+        errno = 0;
+    }
+    if (errno != 0)
+        removed = false;
+    ::closedir(listing);
+    for (const std::string &name : subfolders) {
+        const int subfolderFd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (subfolderFd < 0) {
+            // Replaced by a link or a file since it was listed: that is unlinked, not entered.
+            removed = ::unlinkat(folderFd, name.c_str(), 0) == 0 && removed;
+            continue;
+        }
+        removed = removeFolderContents(subfolderFd) && removed;
+        ::close(subfolderFd);
+        removed = ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 && removed;
+    }
+    return removed;
+}
+} // namespace
+
 bool FileUtil::removeTree(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isDir())
-        return QFile::remove(path);
-    bool removed = true;
-    const QDir dir(path);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries)
-        removed = removeTree(entry.absoluteFilePath()) && removed;
-    return dir.rmdir(path) && removed;
+    const QByteArray nativePath = QFile::encodeName(path);
+    const int folderFd = ::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return ::unlink(nativePath.constData()) == 0;
+    bool removed = removeFolderContents(folderFd);
+    ::close(folderFd);
+    return ::rmdir(nativePath.constData()) == 0 && removed;
 }
 
 bool FileUtil::renameFolder(QDir folder, const QString &oldName, const QString &newName)

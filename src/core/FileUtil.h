@@ -44,9 +44,11 @@ public:
     // Draws the SVG at the rectangle's size times ratio; a file that cannot be read gives a transparent pixmap.
     static QPixmap svgToPixmap(const QString &path, const QRect &rect, double ratio);
 
+    // Removes a folder and everything below it, unlinking symbolic links instead of entering them (a link given
+    // as the folder is unlinked itself). Goes on past what cannot be removed; true when nothing is left.
+    static bool removeTree(const QString &path);
+
 private:
     static QString rotatedName(const QString &base, int number, const QString &suffix);
     static bool copyOverAndRemove(const QString &source, const QString &target);
-    // Removes a folder and everything below it, unlinking symbolic links instead of entering them.
-    static bool removeTree(const QString &path);
 };

@@ -9,7 +9,7 @@ SettingsStorage::SettingsStorage(QSettings *settings, QObject *parent) : QObject
 void SettingsStorage::store(const QString &groupKey, const QVariantMap &values, int flags)
 {
     m_flags.insert(groupKey, flags);
-    if (!(flags & Persist)) {
+    if (!(flags & Persist) || !m_persisting) {
         m_memoryGroups.insert(groupKey, values);
         return;
     }
@@ -53,6 +53,10 @@ QSettings *SettingsStorage::settings()
 
 void SettingsStorage::setValue(const QString &group, const QString &key, const QVariant &value)
 {
+    if (!m_persisting) {
+        m_memoryGroups[group].insert(key, value);
+        return;
+    }
     m_settings->beginGroup(group);
     m_settings->setValue(key, value);
     m_settings->endGroup();
@@ -61,6 +65,8 @@ void SettingsStorage::setValue(const QString &group, const QString &key, const Q
 
 QVariant SettingsStorage::value(const QString &group, const QString &key)
 {
+    if (!m_persisting && m_memoryGroups.value(group).contains(key))
+        return m_memoryGroups.value(group).value(key);
     m_settings->beginGroup(group);
     const QVariant result = m_settings->value(key);
     m_settings->endGroup();

@@ -21,6 +21,7 @@ public:
     QSettings *settings() override;
     void setValue(const QString &group, const QString &key, const QVariant &value) override;
     QVariant value(const QString &group, const QString &key) override;
+    void stopPersisting() override { m_persisting = false; }
 
 private:
     QVariantMap loadGroup(const QString &groupKey, bool take);
@@ -28,4 +29,5 @@ private:
     QSettings *m_settings;
     QMap<QString, int> m_flags;                // of every group stored during this run
     QMap<QString, QVariantMap> m_memoryGroups; // the groups that are not persisted
+    bool m_persisting = true;
 };

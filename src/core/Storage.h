@@ -30,6 +30,9 @@ public:
     // A plain settings value outside the state groups.
     virtual void setValue(const QString &group, const QString &key, const QVariant &value) = 0;
     virtual QVariant value(const QString &group, const QString &key) = 0;
+    // From now on nothing reaches the settings store: what is stored is kept in memory for this run. Once the
+    // profile data of the device is removed, the program ends without writing anything back.
+    virtual void stopPersisting() = 0;
 
     // "<class name>:<object name>": two objects of one class need different object names to keep apart.
     static QString groupKey(const QObject *object);

@@ -383,11 +383,33 @@ bool SyncSettingsDao::updateColumn(const char *method, const QString &statement,
     return true;
 }
 
-void SyncSettingsDao::updateMode(int settingId, int mode)
+bool SyncSettingsDao::updateMode(int settingId, int mode)
 {
-    updateColumn("SyncSettingsDao::updateMode",
-                 QStringLiteral("UPDATE sync_setting SET mode = :mode WHERE id = :setting_id"), settingId,
-                 QStringLiteral(":mode"), mode);
+    QSqlDatabase db;
+    if (!DatabaseConnection::take("SyncSettingsDao::updateMode", db)) {
+        return false;
+    }
+    if (!m_database->transaction(db)) {
+        qWarning("SyncSettingsDao::updateMode: begin failed");
+        return false;
+    }
+    QSqlQuery query(db);
+    bool changed = query.prepare(QStringLiteral("UPDATE sync_setting SET mode = :mode WHERE id = :setting_id"));
+    if (changed) {
+        query.bindValue(QStringLiteral(":setting_id"), settingId);
+        query.bindValue(QStringLiteral(":mode"), mode);
+        changed = m_database->exec(query) && query.numRowsAffected() == 1;
+    }
+    if (!changed) {
+        qWarning("SyncSettingsDao::updateMode: no row changed for setting %d", settingId);
+        m_database->rollback(db);
+        return false;
+    }
+    if (!m_database->commitOrRollback(db)) {
+        qCritical("SyncSettingsDao::updateMode: commit failed");
+        return false;
+    }
+    return true;
 }
 
 void SyncSettingsDao::updateRemoteState(int settingId, SyncSetting::RemoteState state)

@@ -30,7 +30,8 @@ public:
     // On success the record carries its new id and the session user's id.
     bool add(SyncSetting &setting);
     bool remove(const SyncSetting &setting, bool notify);
-    void updateMode(int settingId, int mode);
+    // True only when the setting's row was changed and committed.
+    bool updateMode(int settingId, int mode);
     // The settings of every user whose local folder contains path or lies inside it, compared
     // on whole path components.
     QList<SyncSetting> getListByLocalPath(const QString &path);

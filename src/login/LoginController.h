@@ -105,6 +105,8 @@ signals:
     void loggedIn();
     void sessionTimeout();
     void enableLoginMenu(bool enable);
+    // The method whose challenge arrived, chosen by the user or without asking; the screens show its code page.
+    void twoFactorMethodInUse(TwoFactorMethod method);
 
 public slots:
     void on_loginFailed(ErrorCode errcode, QString errmsg);

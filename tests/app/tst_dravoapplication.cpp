@@ -1,3 +1,5 @@
+#include "DravoDBcleaner.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -222,7 +224,9 @@ private slots:
         controller.getClientVersion();
         QVERIFY(controller.getMainWindow());
         QCOMPARE(controller.getMainWindow(), static_cast<QWidget *>(m_application->getMainWindow()));
-        QVERIFY(!controller.getDBcleaner());
+        // The login's reset after a missing database key runs through the application's cleaner.
+        QVERIFY(controller.getDBcleaner());
+        QCOMPARE(controller.getDBcleaner(), static_cast<IDravoDBcleaner *>(m_application->getDBcleaner()));
     }
 
     void startShowsTheMainWindowUnlessMinimised_data()

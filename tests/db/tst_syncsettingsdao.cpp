@@ -272,6 +272,21 @@ private slots:
         QVERIFY(storedKey(setting.id()).isEmpty());
     }
 
+    void modeUpdateReportsWhetherTheRowChanged()
+    {
+        const SyncSetting setting = added("S-A", "/a/", 2);
+        QVERIFY(m_dao->updateMode(setting.id(), 1));
+        QCOMPARE(m_dao->getSetting(setting.id()).mode(), 1);
+        // No such row: nothing changed, so no success.
+        QVERIFY(!m_dao->updateMode(4242, 0));
+        {
+            // A writer locked out: the commit fails and the stored mode stands.
+            ReadLock lock;
+            QVERIFY(!m_dao->updateMode(setting.id(), 0));
+        }
+        QCOMPARE(m_dao->getSetting(setting.id()).mode(), 1);
+    }
+
     void remoteStateChangesAreSignalledOnce()
     {
         const SyncSetting setting = added("S-A", "/a/");

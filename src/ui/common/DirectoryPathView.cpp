@@ -5,6 +5,8 @@
 #include "StringUtil.h"
 #include "ui_DirectoryPathView.h"
 
+#include <QTextDocument>
+
 namespace {
 const char *const kHiddenProperty = "hiddenText";
 }
@@ -12,6 +14,7 @@ const char *const kHiddenProperty = "hiddenText";
 DirectoryPathView::DirectoryPathView(QWidget *parent) : QWidget(parent), m_ui(new Ui::DirectoryPathView)
 {
     m_ui->setupUi(this);
+    m_ui->plainTextEdit->setTextFormat(Qt::PlainText);
     connect(m_ui->toolButton, &QToolButton::clicked, this, &DirectoryPathView::on_arrowButtonClicked);
     connect(m_ui->plainTextEdit, &ClickableLabel::clicked, this, &DirectoryPathView::on_arrowButtonClicked);
     setPathHidden(true, true);
@@ -49,7 +52,8 @@ void DirectoryPathView::setPathHidden(bool hidden, bool notify)
         m_ui->plainTextEdit->setText(tr("Show directory path"));
         m_ui->plainTextEdit->setToolTip(QString());
     } else {
-        m_ui->plainTextEdit->setToolTip(StringUtil::insertLineBreaks(m_path, 80));
+        // A path shows as typed: no rich text in the label or its tooltip.
+        m_ui->plainTextEdit->setToolTip(Qt::convertFromPlainText(StringUtil::insertLineBreaks(m_path, 80)));
         m_ui->plainTextEdit->setText(StringUtil::wrapText(m_path, m_ui->plainTextEdit->fontMetrics(),
                                                           m_ui->plainTextEdit->width() - 6, 3, true));
     }

@@ -5,6 +5,8 @@
 class ApplicationLog;
 class ClientConfig;
 class QObject;
+class QString;
+class QWidget;
 
 // What views, dialogs and helpers reach of the application object. The application class derives from
 // QApplication and from this interface, and declares the signals
@@ -26,6 +28,12 @@ public:
     virtual void setAppState(qint32 state) = 0;
     // Sends the usage record of the logged-in user, only with the user's consent.
     virtual void sendStatistics(bool consent) = 0;
+    // Shows the text in the main window's status bar; nothing without a main window.
+    virtual void setStatusMessage(const QString &text) = 0;
+    // Replaces an add-setting view left from an earlier call by a new one over the parent, and shows it.
+    virtual void showAddSettingView(QWidget *parent) = 0;
+    // The main window, parent of the boxes that belong to no view; null before it is built.
+    virtual QWidget *mainWindowWidget() const = 0;
 
     // The running application object, or null when the Qt application is not one of ours.
     static IDravoApplication *instance();

@@ -113,6 +113,7 @@ void GlobalActions::createActions()
     m_showLogAction = createAction("actionShowLog", tr("Show Log"));
     m_showLogAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     m_resetAction = createAction("actionReset", tr("Reset ${SERVICE_NAME} settings"));
+    m_uninstallAction = createAction("actionUninstall", tr("Remove profile data"));
     m_faqAction = createAction("actionFAQ", tr("Frequently Asked Questions (FAQ)"));
     m_termsAction = createAction("actionTerms", tr("Terms and Conditions"));
     m_dataProtectionAction = createAction("actionDataProtection", tr("Data protection notes"));
@@ -134,6 +135,7 @@ void GlobalActions::createActions()
     connect(m_activityAction, &QAction::triggered, this, &GlobalActions::on_activityAction);
     connect(m_showLogAction, &QAction::triggered, this, &GlobalActions::showLog);
     connect(m_resetAction, &QAction::triggered, this, &GlobalActions::forgetCredentialsRequested);
+    connect(m_uninstallAction, &QAction::triggered, this, &GlobalActions::on_unistallAction);
     connect(m_faqAction, &QAction::triggered, this, &GlobalActions::on_FAQAction);
     connect(m_termsAction, &QAction::triggered, this, []() { openTranslatedUrl("${URL_AGB}"); });
     connect(m_dataProtectionAction, &QAction::triggered, this, []() { openTranslatedUrl("${URL_DPN}"); });
@@ -203,6 +205,7 @@ void GlobalActions::initAppMenu()
     m_applicationMenu->addSeparator();
     m_applicationMenu->addAction(m_loginAction);
     m_applicationMenu->addAction(m_logoutAction);
+    m_applicationMenu->addAction(m_uninstallAction);
     m_applicationMenu->addSeparator();
     m_applicationMenu->addAction(m_quitAction);
     for (QAction *action : {m_updateAction, m_loginAction, m_logoutAction})
@@ -293,7 +296,8 @@ void GlobalActions::applyActivityRow(ActivityState state)
         m_trayIcon->setToolTip(*row.toolTip ? tr(row.toolTip) : QString());
     for (QAction *action : {m_loginTrayAction, m_loginAction})
         apply(action, row.login);
-    for (QAction *action : {m_logoutTrayAction, m_logoutAction})
+    // The profile data of this device's users is removed from within a login, as the logout is offered.
+    for (QAction *action : {m_logoutTrayAction, m_logoutAction, m_uninstallAction})
         apply(action, row.logout);
     apply(m_syncAllAction, row.syncAll);
     apply(m_cancelSyncAction, row.cancelSync);

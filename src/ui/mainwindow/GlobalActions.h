@@ -162,6 +162,7 @@ private:
     QAction *m_settingsAction = nullptr;
     QAction *m_activityAction = nullptr;
     QAction *m_showLogAction = nullptr;
+    QAction *m_uninstallAction = nullptr;
     QAction *m_resetAction = nullptr;
     QAction *m_faqAction = nullptr;
     QAction *m_termsAction = nullptr;

@@ -69,7 +69,7 @@ MainWindow::MainWindow(ApplicationLog *log, QPointer<LoginController> loginContr
     }
     m_statusBarView = new StatusBarView(m_syncHistoryDao, this);
     m_ui->statusbar->addWidget(m_statusBarView, 1);
-    m_debugDialog = new DebugDialog(m_log, m_globalActions, m_serverList, m_session, m_loginController, this);
+    m_debugDialog = new DebugDialog(m_log, m_globalActions, m_serverList, m_loginController, this);
     m_newFileSafeDialog = new NewFileSafeAvailableDialog(m_dirUtil, m_syncSettingsDao, this, Qt::Sheet);
 
     m_loginView = new LoginView(m_loginController, m_ui->loginPage);
@@ -139,6 +139,9 @@ void MainWindow::connectQuitProtocol()
                 &DravoDBcleaner::on_forgetCredentials);
         connect(m_dbCleaner, &DravoDBcleaner::settingsWiped, this, &MainWindow::on_qSettingsChanged);
     }
+    // After the profile removal the logout and the quit write nothing into the emptied settings.
+    if (m_uninstaller)
+        connect(m_uninstaller, &Uninstaller::settingsRemoved, this, [this]() { m_storage->stopPersisting(); });
     connect(application, SIGNAL(connectionStarted()), m_loginController.data(), SLOT(on_connectionStarted()));
     connect(application, SIGNAL(connectionFailed(ErrorCode)), m_loginController.data(),
             SLOT(on_connectionFailed(ErrorCode)));

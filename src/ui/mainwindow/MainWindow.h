@@ -7,6 +7,7 @@
 #include "ErrorCode.h"
 #include "FileSafes.h"
 #include "IEncryptionProgressView.h"
+#include "ISafeConversionHost.h"
 #include "ISafeRefreshGate.h"
 #include "LoginController.h"
 #include "Result.h"
@@ -53,7 +54,7 @@ class MainWindow;
 // The one top-level window of the client: the login page, the main page while a user is logged in and the
 // setup wizard after a first login, above the status bar. Builds the long-lived views and joins them to the
 // controllers, and runs the login, logout and safe-list refresh on the window.
-class MainWindow : public QMainWindow, public IEncryptionProgressView, public ISafeRefreshGate
+class MainWindow : public QMainWindow, public IEncryptionProgressView, public ISafeRefreshGate, public ISafeConversionHost
 {
     Q_OBJECT
 
@@ -87,8 +88,8 @@ public:
     // IEncryptionProgressView: the drive control tells whether its daemons have settled.
     void encryptionInProgress(bool running) override;
     // 0 converted, 1 failed, 2 the calling view is gone by now.
-    int convertSafe(QPointer<QObject> view, SyncSetting setting);
-    QStringList getAppsWithOpenFiles(const SyncSetting &setting);
+    int convertSafe(QPointer<QObject> view, SyncSetting setting) override;
+    QStringList getAppsWithOpenFiles(const SyncSetting &setting) override;
     QStringList getAppsWithOpenFilesInAllSafes();
     bool allDrivesStopped();
     void triggerLogin();

@@ -8,6 +8,7 @@
 #include "Style.h"
 
 #include <QDebug>
+#include <QMainWindow>
 
 TestApplication::TestApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -71,4 +72,18 @@ void TestApplication::setAppState(AppState state)
         return;
     m_appState = state;
     emit appStateChanged(state);
+}
+
+void TestApplication::setStatusMessage(const QString &text)
+{
+    m_statusMessages.append(text);
+}
+
+QWidget *TestApplication::mainWindowWidget() const
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow *>(widget))
+            return widget;
+    }
+    return nullptr;
 }

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
+#include <QWidget>
 
 class ConfigManager;
 
@@ -42,7 +44,15 @@ public:
     // Written down, nothing is sent.
     void sendStatistics(bool consent) override { m_statisticsConsents.append(consent); }
     QList<bool> statisticsConsents() const { return m_statisticsConsents; }
+    // Written down; a main window shows the text in its status bar as the program's application object does.
+    void setStatusMessage(const QString &text) override;
+    QStringList statusMessages() const { return m_statusMessages; }
+    // Written down: the add-setting view is not built here.
+    void showAddSettingView(QWidget *parent) override { m_addSettingViewParents.append(parent); }
+    QList<QPointer<QWidget>> addSettingViewParents() const { return m_addSettingViewParents; }
     void clearStatisticsConsents() { m_statisticsConsents.clear(); }
+    // The first top-level main window that exists, as the program has exactly one.
+    QWidget *mainWindowWidget() const override;
 
 signals:
     void styleUpdate(bool isDark);
@@ -57,6 +67,8 @@ private:
     QPointer<ApplicationLog> m_log;
     AppState m_appState = 0;
     QList<bool> m_statisticsConsents;
+    QStringList m_statusMessages;
+    QList<QPointer<QWidget>> m_addSettingViewParents;
 };
 
 // A main() for tests that need the application object and the configuration.

@@ -14,6 +14,7 @@
 #include <QResizeEvent>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -195,7 +196,21 @@ private slots:
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines.last().endsWith(QChar(0x2026)));
         const QString tip = view.findChild<QLabel *>(QStringLiteral("plainTextEdit"))->toolTip();
-        QCOMPARE(tip, path.left(80) + QLatin1Char('\n') + path.mid(80, 80) + QLatin1Char('\n') + path.mid(160));
+        QCOMPARE(tip, Qt::convertFromPlainText(path.left(80) + QLatin1Char('\n') + path.mid(80, 80) +
+                                               QLatin1Char('\n') + path.mid(160)));
+    }
+
+    void aPathShowsAsTyped()
+    {
+        DirectoryPathView view;
+        view.show();
+        const QString path = QStringLiteral("/home/<b>x</b>/[a](b)&c");
+        view.setPath(path);
+        view.setPathHidden(false, false);
+        auto *label = view.findChild<QLabel *>(QStringLiteral("plainTextEdit"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(view.shownText().remove(QLatin1Char('\n')), path);
+        QCOMPARE(label->toolTip(), Qt::convertFromPlainText(path));
     }
 
     void tableViewHeightProperties()

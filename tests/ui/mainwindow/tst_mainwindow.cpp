@@ -11,6 +11,7 @@
 
 #include "ClientConfig.h"
 #include "ConfigManager.h"
+#include "DeepLinkDialogCloser.h"
 #include "DeepLinks.h"
 #include "FakeFaults.h"
 #include "FileSafeDao.h"
@@ -59,6 +60,8 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
     RecordingDeepLinkRI m_deepLinks;
+    // A link made opens the share-link dialog, which waits for a person.
+    DeepLinkDialogCloser m_deepLinkDialogs;
     std::unique_ptr<MainWindowFixture> m_fixture;
 
     MainWindow *window() const { return m_fixture->window(); }
@@ -482,6 +485,11 @@ private slots:
         QCOMPARE(m_deepLinks.requestedPaths,
                  (QStringList{QStringLiteral("/home/u/Team/a"), QStringLiteral("/home/u/Team/b")}));
         QCOMPARE(DeepLinks::pendingDeepLinkPath(), QString());
+        // A refusal leaves its one box over the window; later tests count the window's boxes.
+        const QList<MessageBoxDialog *> shareBoxes =
+            window()->findChildren<MessageBoxDialog *>(QStringLiteral("deepLinkMessageBox"));
+        QCOMPARE(shareBoxes.size(), answer == int(ERR_NONE) ? 0 : 1);
+        qDeleteAll(shareBoxes);
     }
 
     void secondShareLinkWhileOneIsOpenIsDiscarded()

@@ -3,9 +3,11 @@
 #include "ApiTarvekRI.h"
 #include "BiometricConfig.h"
 #include "ClientConfig.h"
+#include "DaemonCleanup.h"
 #include "DatabaseTestSupport.h"
 #include "DeviceInfo.h"
 #include "DirUtil.h"
+#include "DravoDBcleaner.h"
 #include "DravoPasswordRI.h"
 #include "DravoSession.h"
 #include "ErrorCode.h"
@@ -15,8 +17,10 @@
 #include "FileSafeDao.h"
 #include "FilesafeRI.h"
 #include "ISyncher.h"
+#include "LocalDataRemover.h"
 #include "LockPolicy.h"
 #include "LoginController.h"
+#include "LoginForcedLogout.h"
 #include "LoginProcess.h"
 #include "LoopbackSession.h"
 #include "MainView.h"
@@ -32,6 +36,7 @@
 #include "SyncherFactory.h"
 #include "TarvekPasswordRI.h"
 #include "TestApplication.h"
+#include "Uninstaller.h"
 #include "UserCredUtil.h"
 #include "UserDao.h"
 #include "WizardView.h"
@@ -97,7 +102,7 @@ void MainWindowFixture::prepareProcess(const QString &brand)
     DeviceInfo::setCurrent(DeviceInfo("1", "device-0001", "Kelvara on desk", "2026-01-01", QByteArray()));
 }
 
-MainWindowFixture::MainWindowFixture(IDeepLinkRI *deepLinkRI)
+MainWindowFixture::MainWindowFixture(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl)
 {
     if (!m_certificates.isValid() || !m_service.start(m_certificates.filePath(QStringLiteral("certificates")))) {
         m_error = QStringLiteral("fake service: ") + m_service.errorString();
@@ -110,10 +115,10 @@ MainWindowFixture::MainWindowFixture(IDeepLinkRI *deepLinkRI)
                                  {QStringLiteral("1000"), QStringLiteral("2000")});
     // A login that finds no safe on the service would count as the first one each time.
     m_service.fileSafes().addSafe(QStringLiteral("PRIVATE"), QString::fromLatin1(privateSafeName));
-    build(deepLinkRI);
+    build(deepLinkRI, biometricImpl);
 }
 
-void MainWindowFixture::build(IDeepLinkRI *deepLinkRI)
+void MainWindowFixture::build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl)
 {
     m_servers = std::make_unique<ServerList>();
     m_servers->setCustomUrl(m_service.baseUrl());
@@ -136,7 +141,7 @@ void MainWindowFixture::build(IDeepLinkRI *deepLinkRI)
                                        m_fileSafes.get(), m_filesafeRI.get(), m_syncSettings.get());
     m_dirUtil = std::make_unique<DirUtil>();
     m_credentials = std::make_unique<UserCredUtil>();
-    m_biometric = std::make_unique<BiometricConfig>(m_credentials.get());
+    m_biometric = std::make_unique<BiometricConfig>(m_credentials.get(), nullptr, nullptr, biometricImpl);
 
     // The controller owns its process.
     auto *process = new LoginProcess(m_fileSafes.get(), m_users.get(), m_credentials.get(), session());
@@ -161,6 +166,21 @@ void MainWindowFixture::build(IDeepLinkRI *deepLinkRI)
     m_application.passwords = m_passwords.get();
     m_storage = std::make_unique<SettingsStorage>(&m_stateSettings);
 
+    // The resets and the profile removal of the application menu, over the same stores and drives.
+    m_localDataRemover = std::make_unique<LocalDataRemover>(&m_drives);
+    m_forcedLogout = std::make_unique<LoginForcedLogout>(m_login.get());
+    CleanerPeers peers;
+    peers.logout = m_forcedLogout.get();
+    peers.syncScheduler = m_scheduler.get();
+    peers.localDataRemover = m_localDataRemover.get();
+    peers.confirmationDialogs = &m_resetConfirmations;
+    m_cleaner = std::make_unique<DravoDBcleaner>(m_database.get(), peers);
+    m_application.cleaner = m_cleaner.get();
+    m_daemonCleanup = std::make_unique<DaemonCleanup>();
+    m_uninstaller =
+        std::make_unique<Uninstaller>(m_login.get(), m_users.get(), m_syncSettings.get(), m_fileObjects.get(),
+                                      m_daemonCleanup.get(), &m_drives, m_cleaner.get());
+
     m_deepLinkRI = deepLinkRI;
     createWindow();
     // As at start-up: the server has answered, the login can begin.
@@ -170,10 +190,12 @@ void MainWindowFixture::build(IDeepLinkRI *deepLinkRI)
 
 void MainWindowFixture::createWindow()
 {
-    m_window = new MainWindow(nullptr, QPointer<LoginController>(m_login.get()), m_history.get(), &m_drives,
-                              m_dirUtil.get(), m_fileSafes.get(), m_fileObjects.get(), m_passwords.get(),
-                              m_scheduler.get(), m_storage.get(), session(), m_servers.get(), m_syncSettings.get(),
-                              nullptr, m_deepLinkRI, m_biometric.get(), QPointer<Uninstaller>());
+    m_window =
+        new MainWindow(nullptr, QPointer<LoginController>(m_login.get()), m_history.get(), &m_drives, m_dirUtil.get(),
+                       m_fileSafes.get(), m_fileObjects.get(), m_passwords.get(), m_scheduler.get(), m_storage.get(),
+                       session(), m_servers.get(), m_syncSettings.get(), m_cleaner.get(), m_deepLinkRI,
+                       m_biometric.get(), QPointer<Uninstaller>(m_uninstaller.get()));
+    m_cleaner->setMainWindow(m_window);
     m_application.window = m_window;
     m_passwords->setSafeRefreshGate(m_window);
     QObject::connect(m_login.get(), &LoginController::loggedIn, m_window, &MainWindow::loggedIn);

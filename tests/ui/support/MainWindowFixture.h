@@ -13,6 +13,7 @@
 #include "IApplicationServices.h"
 #include "IGermanWordList.h"
 #include "ILoginDialogs.h"
+#include "ResetConfirmationDialogs.h"
 #include "ScriptedDriveManager.h"
 #include "SensitiveValueFilter.h"
 #include "SyncSetting.h"
@@ -21,7 +22,13 @@
 
 class ApiTarvekRI;
 class BiometricConfig;
+class DaemonCleanup;
+class IBiometricAuthImpl;
 class DirUtil;
+class DravoDBcleaner;
+class LocalDataRemover;
+class LoginForcedLogout;
+class Uninstaller;
 class DravoDatabase;
 class DravoPasswordRI;
 class FileObjectDao;
@@ -50,7 +57,7 @@ public:
     void disableDebugAccess() override;
     bool isVersionCheckRunning() override { return false; }
     void getClientVersion() override {}
-    IDravoDBcleaner *getDBcleaner() override { return nullptr; }
+    IDravoDBcleaner *getDBcleaner() override { return cleaner; }
     QWidget *getMainWindow() override;
     bool isUpgradeRequired() override { return false; }
     void setStatusMessage(const QString &message) override;
@@ -60,6 +67,7 @@ public:
 
     MainWindow *window = nullptr;
     PasswordController *passwords = nullptr;
+    IDravoDBcleaner *cleaner = nullptr;
 };
 
 // The word list counts as loaded, so that a login asks for none.
@@ -94,8 +102,9 @@ public:
     // configuration (with another brand when one is given), the signal types and the device of the run.
     static void prepareProcess(const QString &brand = QString());
 
-    // The share-link client is not owned; null leaves a pending share link waiting.
-    explicit MainWindowFixture(IDeepLinkRI *deepLinkRI = nullptr);
+    // The share-link client is not owned; null leaves a pending share link waiting. The biometric
+    // implementation, when given, is owned by the biometric configuration; null takes the platform's.
+    explicit MainWindowFixture(IDeepLinkRI *deepLinkRI = nullptr, IBiometricAuthImpl *biometricImpl = nullptr);
     ~MainWindowFixture();
 
     bool isReady() const { return m_ready; }
@@ -110,9 +119,14 @@ public:
     FileSafeDao *fileSafes() const { return m_fileSafes.get(); }
     SyncSettingsDao *syncSettings() const { return m_syncSettings.get(); }
     SyncHistoryDao *history() const { return m_history.get(); }
+    FileObjectDao *fileObjects() const { return m_fileObjects.get(); }
     ScriptedDriveManager &drives() { return m_drives; }
     SettingsStorage *storage() const { return m_storage.get(); }
     BiometricConfig *biometric() const { return m_biometric.get(); }
+    DravoDatabase *database() const { return m_database.get(); }
+    UserDao *users() const { return m_users.get(); }
+    DravoDBcleaner *cleaner() const { return m_cleaner.get(); }
+    Uninstaller *uninstaller() const { return m_uninstaller.get(); }
 
     // The page of the window's stack: 0 login, 1 main, 2 wizard.
     int currentPage() const;
@@ -147,7 +161,7 @@ public:
     bool startHeldRun();
 
 private:
-    void build(IDeepLinkRI *deepLinkRI);
+    void build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl);
     void createWindow();
 
     bool m_ready = false;
@@ -184,4 +198,10 @@ private:
     std::vector<std::unique_ptr<QTemporaryDir>> m_syncedFolders;
     SyncSetting m_heldRunFolder;
     int m_heldRunFiles = 0;
+    std::unique_ptr<LocalDataRemover> m_localDataRemover;
+    std::unique_ptr<LoginForcedLogout> m_forcedLogout;
+    ResetConfirmationDialogFactory m_resetConfirmations;
+    std::unique_ptr<DravoDBcleaner> m_cleaner;
+    std::unique_ptr<DaemonCleanup> m_daemonCleanup;
+    std::unique_ptr<Uninstaller> m_uninstaller;
 };

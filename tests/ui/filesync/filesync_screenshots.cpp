@@ -1,0 +1,202 @@
+// Draws the files tab as the user sees it, in the light and the dark mode, into PNG files: the empty tab, the
+// tiles of each kind with a team safe's details, a running sync, the menu, the removal boxes, the refusal to
+// switch encryption off and the two information boxes.
+// filesync_screenshots <folder> [language]
+#include "FileSafeDao.h"
+#include "FilesTabTestSupport.h"
+#include "ILockPolicy.h"
+#include "LockPolicy.h"
+#include "MultiSyncher.h"
+#include "ScreenshotRun.h"
+#include "TestApplication.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+class FolderLockPolicy : public ILockPolicy
+{
+public:
+    bool isSafeLocked(const SyncSetting &setting) const override
+    {
+        return setting.remoteDir() == QLatin1String("/Locked");
+    }
+    bool isPrivateSpaceLocked() const override { return false; }
+};
+
+std::vector<std::unique_ptr<QTemporaryDir>> folders;
+
+SyncSetting addSetting(MainWindowFixture &fixture, const FilesafeTO &safe, const QString &remoteDir, int encryption)
+{
+    folders.push_back(std::make_unique<QTemporaryDir>());
+    const QString local = folders.back()->path() + QStringLiteral("/") + safe.safeName +
+                          (remoteDir == QLatin1String("/") ? QString() : remoteDir) + QStringLiteral("/");
+    QDir().mkpath(local);
+    SyncSetting setting;
+    setting.setSafeId(safe.safeId);
+    setting.setSafeName(safe.safeName);
+    setting.setSafeType(safe.safeType);
+    setting.setRemoteDir(remoteDir);
+    setting.setRootFolderId(safe.rootFolderId);
+    setting.setLocalDir(local);
+    if (encryption)
+        setting.setEncryption(encryption);
+    fixture.syncSettings()->add(setting);
+    return setting;
+}
+
+void settle()
+{
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+MessageBoxDialog *openBox(const char *name)
+{
+    settle();
+    return ::openBox(QLatin1String(name));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TestApplication app(argc, argv);
+    FolderLockPolicy lockPolicy;
+    LockPolicy::install(&lockPolicy);
+    MainWindowFixture::prepareProcess();
+    const ScreenshotRun run(argc, argv);
+    MainWindowFixture fixture;
+    if (!fixture.isReady() || !fixture.logInToMainPage()) {
+        std::fprintf(stderr, "the login did not reach the main page: %s\n", qPrintable(fixture.errorString()));
+        return 1;
+    }
+    MainWindow *window = fixture.window();
+    window->refreshTimer()->stop();
+    fixture.scheduler()->setSyncTimer(3600);
+    window->resize(1100, 720);
+    fixture.mainView()->selectTab(MainView::MAIN_TAB_FILESAFE);
+    FilesTab tab(fixture);
+    tab.tab()->setSelectedTab(IMainFileSafeView::FILE_SAFE_TAB_SYNC_FOLDERS);
+
+    for (bool dark : {false, true}) {
+        app.switchColorMode(dark);
+        run.shoot(window, QStringLiteral("files_empty"), dark);
+    }
+
+    // A team safe besides the private one.
+    fixture.service().fileSafes().addSafe(QStringLiteral("TEAMSAFE"), QStringLiteral("Marketing Team"));
+    QSignalSpy changed(fixture.fileSafes(), &FileSafeDao::fileSafesChanged);
+    window->on_periodicFileSafesRequest();
+    QTest::qWaitFor([&]() { return changed.count() > 0; }, 20000);
+    FilesafeTO team;
+    for (const FilesafeTO &safe : fixture.fileSafes()->getFileSafes()) {
+        if (safe.safeType == QLatin1String("TEAMSAFE"))
+            team = safe;
+    }
+    const FilesafeTO privateSafe = fixture.privateSafe();
+
+    // Each kind of tile: the last sync, an encryption state, and problems.
+    const SyncSetting synced = addSetting(fixture, privateSafe, QStringLiteral("/"), 0);
+    QSignalSpy finished(fixture.scheduler(), &MultiSyncher::syncFinished);
+    fixture.scheduler()->startSync(synced.id());
+    QTest::qWaitFor([&]() { return finished.count() > 0 && !fixture.scheduler()->isSyncing(); }, 30000);
+    addSetting(fixture, privateSafe, QStringLiteral("/Locked"), 0);
+    addSetting(fixture, privateSafe, QStringLiteral("/Photos"), 2);
+    const SyncSetting missing = addSetting(fixture, privateSafe, QStringLiteral("/Archive"), 0);
+    QDir(missing.localDir()).removeRecursively();
+    const SyncSetting teamSetting = addSetting(fixture, team, QStringLiteral("/"), 0);
+    tab.folders()->reloadSyncSettings();
+    tab.folders()->selectSetting(teamSetting.id());
+
+    for (bool dark : {false, true}) {
+        app.switchColorMode(dark);
+        tab.folders()->selectSetting(teamSetting.id());
+        run.shoot(window, QStringLiteral("files_tiles_team_details"), dark);
+        tab.folders()->selectSetting(missing.id());
+        run.shoot(window, QStringLiteral("files_unreadable_details"), dark);
+    }
+
+    // A running sync.
+    if (fixture.startHeldRun()) {
+        for (bool dark : {false, true}) {
+            app.switchColorMode(dark);
+            run.shoot(window, QStringLiteral("files_running"), dark);
+        }
+    }
+
+    // The menu on a row while the run goes on, and on a row without one.
+    auto shootMenu = [&](const QString &name, bool dark) {
+        QTableView *table = tab.table();
+        const QPoint pos = table->visualRect(table->model()->index(0, 0)).center();
+        QTimer::singleShot(200, [&]() {
+            QMenu *menu = tab.folders()->contextMenu();
+            run.shoot(menu, name, dark);
+            menu->close();
+        });
+        emit table->customContextMenuRequested(pos);
+    };
+    for (bool dark : {false, true}) {
+        app.switchColorMode(dark);
+        window->show();
+        shootMenu(QStringLiteral("files_menu_running"), dark);
+    }
+    fixture.scheduler()->stopSync();
+    fixture.service().releaseHeldReplies();
+    QTest::qWaitFor([&]() { return !fixture.scheduler()->isSyncing(); }, 30000);
+    for (bool dark : {false, true}) {
+        app.switchColorMode(dark);
+        window->show();
+        tab.folders()->selectSetting(synced.id());
+        shootMenu(QStringLiteral("files_menu"), dark);
+    }
+
+    const SyncSetting encrypted = [&]() {
+        for (int row = 0; row < tab.rows(); ++row) {
+            if (tab.folders()->getSyncSettingFromRow(row).isEncrypted())
+                return tab.folders()->getSyncSettingFromRow(row);
+        }
+        return SyncSetting();
+    }();
+    for (bool dark : {false, true}) {
+        app.switchColorMode(dark);
+        window->show();
+        // Both removal boxes: a plain setting and an encrypted one.
+        tab.folders()->selectSetting(synced.id());
+        tab.part<QToolButton>("deleteSettingButton")->click();
+        if (MessageBoxDialog *box = openBox("removeSettingBox"))
+            run.shoot(box, QStringLiteral("box_remove_plain"), dark);
+        tab.folders()->selectSetting(encrypted.id());
+        tab.part<QToolButton>("deleteSettingButton")->click();
+        if (MessageBoxDialog *box = openBox("removeSettingBox"))
+            run.shoot(box, QStringLiteral("box_remove_encrypted"), dark);
+
+        // Switching encryption off while applications hold files.
+        fixture.drives().appsWithOpenFiles = {QStringLiteral("Text Editor"), QStringLiteral("Photo Viewer")};
+        tab.part<QSlider>("conversionSlider")->setValue(0);
+        if (MessageBoxDialog *box = openBox("deactivationRefusedBox")) {
+            run.shoot(box, QStringLiteral("box_please_close"), dark);
+            box->button(MessageBoxDialog::StandardButton::Ok)->click();
+            settle();
+        }
+        fixture.drives().appsWithOpenFiles.clear();
+
+        tab.part<QToolButton>("conversionInfoButton")->click();
+        if (MessageBoxDialog *box = openBox("conversionInfoBox"))
+            run.shoot(box, QStringLiteral("box_info_encryption"), dark);
+        tab.part<QToolButton>("autoSyncInfoButton")->click();
+        if (MessageBoxDialog *box = openBox("autoSyncInfoBox"))
+            run.shoot(box, QStringLiteral("box_info_autosync"), dark);
+    }
+    return 0;
+}

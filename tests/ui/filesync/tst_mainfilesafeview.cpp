@@ -1,0 +1,203 @@
+// The files tab in the real main window over the real scheduler and the fake service: the Sync All / Stop Sync
+// button through whole runs, the running tile's phases, a run that cannot start, and the kept sub-tab.
+#include "FakeFaults.h"
+#include "FilesTabTestSupport.h"
+#include "MultiSyncher.h"
+#include "ProgressInfo.h"
+#include "SettingsStorage.h"
+#include "TestApplication.h"
+
+#include <QLocale>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <memory>
+
+class TestMainFileSafeView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindowFixture> m_fixture;
+    std::unique_ptr<FilesTab> m_tab;
+
+    MultiSyncher *scheduler() const { return m_fixture->scheduler(); }
+    bool waitIdle() const
+    {
+        return QTest::qWaitFor([this]() { return !scheduler()->isSyncing(); }, 30000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_fixture = std::make_unique<MainWindowFixture>();
+        QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->errorString()));
+        QVERIFY(m_fixture->logInToMainPage());
+        m_fixture->window()->refreshTimer()->stop();
+        // No automatic run comes between the test's own.
+        scheduler()->setSyncTimer(3600);
+        m_tab = std::make_unique<FilesTab>(*m_fixture);
+        QVERIFY(m_tab->tab());
+        m_fixture->mainView()->selectTab(MainView::MAIN_TAB_FILESAFE);
+    }
+
+    void cleanupTestCase()
+    {
+        m_tab.reset();
+        m_fixture.reset();
+    }
+
+    void init()
+    {
+        QVERIFY(waitIdle());
+        m_fixture->service().faults().clear();
+        m_fixture->service().releaseHeldReplies();
+        m_tab->tab()->setSelectedTab(IMainFileSafeView::FILE_SAFE_TAB_SYNC_FOLDERS);
+    }
+
+    void emptyTableLeavesBothButtonsOff()
+    {
+        m_tab->removeAllSettings();
+        QCOMPARE(m_tab->rows(), 0);
+        QVERIFY(!m_tab->syncAll()->isEnabled());
+        QVERIFY(!m_tab->syncOne()->isEnabled());
+        QCOMPARE(m_tab->syncAll()->text(), QStringLiteral("Sync All"));
+    }
+
+    void syncAllRunsAndTheTileFollowsThePhases()
+    {
+        m_tab->removeAllSettings();
+        const SyncSetting setting = m_fixture->addSyncedFolder();
+        QVERIFY(setting.id() != 0);
+        QTRY_COMPARE(m_tab->rows(), 1);
+        QVERIFY(m_tab->syncAll()->isEnabled());
+        QVERIFY(m_tab->syncOne()->isEnabled());
+        QCOMPARE(m_tab->tileText(0), QStringLiteral("-"));
+        m_fixture->service().fileSafes().addFile(m_fixture->privateSafe().safeId, QStringLiteral("/a.txt"), "a");
+
+        // What the tile shows after each progress report of the run, in order, without repeats.
+        QStringList phases;
+        bool stopSyncSeenEnabled = false;
+        const auto startWatch = connect(scheduler(), &MultiSyncher::syncStarted, this, [&]() {
+            stopSyncSeenEnabled =
+                m_tab->syncAll()->text() == QLatin1String("Stop Sync") && m_tab->syncAll()->isEnabled();
+        });
+        // Connected after the tile's own start connection, so the tile has updated when this runs.
+        const auto recorder = connect(
+            scheduler(), &MultiSyncher::syncProgress, this,
+            [&](bool, const ProgressInfo &) {
+                const QString text = m_tab->tileText(0);
+                if (phases.isEmpty() || phases.last() != text)
+                    phases << text;
+            },
+            Qt::DirectConnection);
+        QTest::mouseClick(m_tab->syncAll(), Qt::LeftButton);
+        QVERIFY(!m_tab->syncOne()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(stopSyncSeenEnabled, 20000);
+        QVERIFY(waitIdle());
+        disconnect(recorder);
+        disconnect(startWatch);
+        QTRY_COMPARE(m_tab->syncAll()->text(), QStringLiteral("Sync All"));
+        QVERIFY(m_tab->syncAll()->isEnabled());
+        QCOMPARE(m_tab->syncAll()->type(), PushButton::ButtonType::SyncAll);
+
+        QVERIFY2(phases.contains(QStringLiteral("Get remote status ...")), qPrintable(phases.join('|')));
+        QVERIFY2(phases.contains(QStringLiteral("Build sync actions ...")), qPrintable(phases.join('|')));
+        bool processed = false;
+        for (const QString &phase : phases)
+            processed |= QRegularExpression(QStringLiteral("^Process sync actions \\.\\.\\. \\(\\d+%\\)$"))
+                             .match(phase)
+                             .hasMatch();
+        QVERIFY2(processed, qPrintable(phases.join('|')));
+        // The run's time, in the short format, once it ends.
+        const SettingsSyncSettingView *tile = m_tab->tile(0);
+        QVERIFY(tile->lastSync().isValid());
+        QCOMPARE(m_tab->tileText(0), QLocale::system().toString(tile->lastSync(), QLocale::ShortFormat));
+        QVERIFY(m_tab->syncOne()->isEnabled());
+    }
+
+    void stopSyncMidRunGivesSyncAll()
+    {
+        QVERIFY(m_fixture->startHeldRun());
+        QTRY_COMPARE(m_tab->syncAll()->text(), QStringLiteral("Stop Sync"));
+        QVERIFY(m_tab->syncAll()->isEnabled());
+        QVERIFY(!m_tab->syncOne()->isEnabled());
+        QTest::mouseClick(m_tab->syncAll(), Qt::LeftButton);
+        QTRY_COMPARE(m_tab->syncAll()->text(), QStringLiteral("Sync All"));
+        QVERIFY(m_tab->syncAll()->isEnabled());
+        QVERIFY(!scheduler()->isSyncing());
+        m_fixture->service().releaseHeldReplies();
+    }
+
+    void aFailingSafeListLeavesSyncAllEnabled()
+    {
+        if (m_tab->rows() == 0)
+            QVERIFY(m_fixture->addSyncedFolder().id() != 0);
+        QTRY_VERIFY(m_tab->rows() > 0);
+        QSignalSpy couldNotStart(scheduler(), &MultiSyncher::syncCouldNotStart);
+        m_fixture->service().faults().plan(FakeRequestKind::SafeList, 1, FakeFault::httpStatus(500));
+        QTest::mouseClick(m_tab->syncAll(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(couldNotStart.count(), 1, 20000);
+        QCOMPARE(m_tab->syncAll()->text(), QStringLiteral("Sync All"));
+        QVERIFY(m_tab->syncAll()->isEnabled());
+        // The folders view left its running state too.
+        QVERIFY(m_tab->syncOne()->isEnabled());
+        QVERIFY(m_tab->part<QWidget>("addSettingButton")->isEnabled());
+    }
+
+    void syncOfOneSettingShowsTheStatusMessage()
+    {
+        if (m_tab->rows() == 0)
+            QVERIFY(m_fixture->addSyncedFolder().id() != 0);
+        QTRY_VERIFY(m_tab->syncOne()->isEnabled());
+        auto *app = static_cast<TestApplication *>(QCoreApplication::instance());
+        QSignalSpy started(scheduler(), &MultiSyncher::startSyncSafe);
+        const int messages = int(app->statusMessages().size());
+        QTest::mouseClick(m_tab->syncOne(), Qt::LeftButton);
+        QVERIFY(!m_tab->syncOne()->isEnabled());
+        QCOMPARE(app->statusMessages().size(), messages + 1);
+        QCOMPARE(app->statusMessages().last(), QStringLiteral("Synchronization started."));
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 20000);
+        QCOMPARE(started.at(0).at(0).value<SyncSetting>().id(), m_tab->folders()->getCurrentSyncSetting().id());
+        QVERIFY(waitIdle());
+        QTRY_VERIFY(m_tab->syncOne()->isEnabled());
+    }
+
+    void theChosenSubTabIsKeptAndOutlivesTheFilesTab()
+    {
+        auto *tabs = m_tab->tab()->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("      Synchronized Folders      "));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("      Activity      "));
+        QCOMPARE(tabs->elideMode(), Qt::ElideNone);
+
+        m_tab->tab()->setSelectedTab(IMainFileSafeView::FILE_SAFE_TAB_ACTIVITY);
+        QCOMPARE(tabs->currentIndex(), 1);
+        QVERIFY(m_tab->syncOne()->isHidden());
+        QSettings stored;
+        QCOMPARE(m_fixture->storage()->load(m_tab->tab()).value(QStringLiteral("TAB")).toInt(), 1);
+
+        // A new login builds a new files tab, which opens on the stored sub-tab.
+        QVERIFY(m_fixture->logOut());
+        QVERIFY(m_fixture->logInToMainPage());
+        m_fixture->window()->refreshTimer()->stop();
+        scheduler()->setSyncTimer(3600);
+        QVERIFY(m_tab->tab());
+        tabs = m_tab->tab()->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        QCOMPARE(tabs->currentIndex(), 1);
+        QVERIFY(m_tab->syncOne()->isHidden());
+        m_tab->tab()->setSelectedTab(IMainFileSafeView::FILE_SAFE_TAB_SYNC_FOLDERS);
+        QVERIFY(!m_tab->syncOne()->isHidden());
+        QCOMPARE(m_fixture->storage()->load(m_tab->tab()).value(QStringLiteral("TAB")).toInt(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestApplication app(argc, argv);
+    MainWindowFixture::prepareProcess();
+    TestMainFileSafeView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainfilesafeview.moc"

@@ -1,0 +1,316 @@
+// The removal of this device's profile data, opened from the application menu of the real window after a real
+// login: the wizard's pages, what goes (every user's rows and backups, their credentials, every setting) and
+// what stays (the synced folders and everything outside the program's own files).
+#include "ClientConfig.h"
+#include "DatabaseBackup.h"
+#include "DatabaseTestSupport.h"
+#include "DravoDBcleaner.h"
+#include "DravoSession.h"
+#include "GlobalActions.h"
+#include "IAppConfig.h"
+#include "LocalFolderSupport.h"
+#include "LoginController.h"
+#include "MainWindow.h"
+#include "MainWindowFixture.h"
+#include "MessageBoxAnswers.h"
+#include "MultiSyncher.h"
+#include "PushButton.h"
+#include "SafeConversionFlag.h"
+#include "TestApplication.h"
+#include "Uninstaller.h"
+#include "UninstallerTableElement.h"
+#include "UninstallerWizardDialog.h"
+#include "UninstallerWizardView.h"
+#include "UserCredUtil.h"
+#include "UserDao.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QProcess>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace LocalFolderSupport;
+
+namespace {
+
+QAction *uninstallAction(MainWindow *window)
+{
+    return window->findChild<QAction *>(QStringLiteral("actionUninstall"));
+}
+
+QStringList rowTexts(QTableWidget *table)
+{
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (auto *element = qobject_cast<UninstallerTableElement *>(table->indexWidget(table->model()->index(row, 0))))
+            texts << element->text();
+    }
+    return texts;
+}
+
+int countIn(const QString &databasePath, const QString &sql)
+{
+    const QString output = DatabaseTestSupport::sqlite3(databasePath, sql).trimmed();
+    bool ok = false;
+    const int value = output.toInt(&ok);
+    return ok ? value : -1;
+}
+
+bool hasDatabaseKey(int userId)
+{
+    try {
+        return !UserCredUtil().getDatabaseKey(userId).isEmpty();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+class TestUninstaller : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<MainWindowFixture> m_fixture;
+
+    UninstallerWizardDialog *openWizard()
+    {
+        QAction *action = uninstallAction(m_fixture->window());
+        if (!action || !action->isVisible())
+            return nullptr;
+        action->trigger();
+        return liveDialog();
+    }
+
+    static UninstallerWizardDialog *liveDialog()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<UninstallerWizardDialog *>(widget))
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    template <typename T> static T *child(QWidget *dialog, const char *name)
+    {
+        return dialog->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    static void click(QWidget *dialog, const char *button)
+    {
+        auto *pushButton = child<PushButton>(dialog, button);
+        QVERIFY2(pushButton, button);
+        QTest::mouseClick(pushButton, Qt::LeftButton);
+    }
+
+    // A second user of this device as a login leaves it: a user row, a stored password and a database key.
+    qint64 addOtherUser(const QString &accountName)
+    {
+        bool created = false;
+        const User user =
+            m_fixture->users()->createOrUpdate(accountName, DravoSession::instance()->user().serverId(), created);
+        UserCredUtil().storePassword(user.serverId(), accountName, QStringLiteral("secret"));
+        UserCredUtil().setDatabaseKey(int(user.id()), QByteArray(32, 'b'));
+        return user.id();
+    }
+
+    // An encrypted sync setting of another user, as that user's logins stored it.
+    static void addEncryptedSettingOf(qint64 userId)
+    {
+        QSqlQuery query(DatabaseTestSupport::connection());
+        query.prepare("insert into file_safe (user_id, safe_id, safe_name) values (:u, 'S-BOB', 'Bob''s')");
+        query.bindValue(":u", userId);
+        QVERIFY(query.exec());
+        const qint64 safe = query.lastInsertId().toLongLong();
+        query.prepare("insert into sync_setting (file_safe_id, local_dir, encryption) values (:f, '/data/Bob/', 2)");
+        query.bindValue(":f", safe);
+        QVERIFY(query.exec());
+    }
+
+private slots:
+    // One window fixture for the program, as its service's certificates are trusted once per process.
+    void initTestCase()
+    {
+        MainWindowFixture::prepareProcess();
+        m_fixture = std::make_unique<MainWindowFixture>();
+        QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->errorString()));
+    }
+
+    void cleanupTestCase() { m_fixture.reset(); }
+
+    void init()
+    {
+        if (m_fixture->currentPage() != 1)
+            QVERIFY(m_fixture->logInToMainPage());
+    }
+
+    void cleanup() { delete liveDialog(); }
+
+    void theEntryIsOfferedOnlyWhileLoggedIn()
+    {
+        QVERIFY(uninstallAction(m_fixture->window())->isVisible());
+        QVERIFY(m_fixture->logOut());
+        QVERIFY(!uninstallAction(m_fixture->window())->isVisible());
+    }
+
+    void anotherUsersEncryptedSafeStopsTheRun()
+    {
+        const qint64 bob = addOtherUser(QStringLiteral("bob@example.org"));
+        addEncryptedSettingOf(bob);
+        const QString databasePath = ClientConfig::instance()->databasePath();
+
+        UninstallerWizardDialog *dialog = openWizard();
+        QVERIFY(dialog);
+        click(dialog, "continueButton_P1");
+        QCOMPARE(dialog->wizardView()->currentIndex(),
+                 int(UninstallerWizardView::USERS_WITH_ENCRYPTED_SAFES_PAGE_INDEX));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Uninstallation problem"));
+        auto *table = child<QTableWidget>(dialog, "table_P2");
+        QCOMPARE(rowTexts(table), QStringList{QStringLiteral("bob@example.org")});
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("encrypted safes: 1"));
+        // This page only lets the user leave.
+        QVERIFY(!child<PushButton>(dialog, "continueButton_P4")->isVisible());
+        const QPointer<UninstallerWizardDialog> cancelled = dialog;
+        click(dialog, "cancelButton_P2");
+        QTRY_VERIFY(!cancelled);
+
+        QVERIFY(!m_fixture->login()->isLoggedOut());
+        QCOMPARE(countIn(databasePath, QStringLiteral("select count(*) from user;")), 2);
+        QVERIFY(hasDatabaseKey(int(bob)));
+
+        // A new opening starts over on the first page with a fresh dialog.
+        UninstallerWizardDialog *again = openWizard();
+        QVERIFY(again);
+        QCOMPARE(again->wizardView()->currentIndex(), int(UninstallerWizardView::PAGE_INDEX_0));
+        QCOMPARE(child<QTableWidget>(again, "table_P2")->rowCount(), 0);
+        // Bob is gone again for the tests that follow.
+        QVERIFY(m_fixture->cleaner()->doCleanup(bob, false, false));
+    }
+
+    void aProgramHoldingFilesStopsTheRunUntilItEnds()
+    {
+        SyncSetting vault = m_fixture->addSyncedFolder();
+        QVERIFY(vault.id());
+        vault.setEncryption(2);
+        QVERIFY(m_fixture->syncSettings()->updateLocalEncryption(vault));
+        // A program working in the encrypted safe's folder.
+        QProcess holder;
+        holder.setWorkingDirectory(vault.localDir());
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(holder.waitForStarted());
+
+        UninstallerWizardDialog *dialog = openWizard();
+        QVERIFY(dialog);
+        click(dialog, "continueButton_P1");
+        QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::APPS_USING_FILES_PAGE_INDEX));
+        auto *programs = child<QTableWidget>(dialog, "table_P3");
+        QCOMPARE(programs->rowCount(), 1);
+        QCOMPARE(programs->item(0, 1)->text(), QStringLiteral("sleep"));
+
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+        click(dialog, "repeatButton_P3");
+        QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::CONFIRM_REMOVAL_PAGE_INDEX));
+        click(dialog, "cancelButton_P4");
+        QVERIFY(m_fixture->syncSettings()->remove(m_fixture->syncSettings()->getSetting(vault.id()), false));
+    }
+
+    void aFailedDecryptionRemovesNothing()
+    {
+        // The drive control of the window runs no daemon: the encrypted safe has no storage folder to decrypt,
+        // and the conversion's box telling so is closed.
+        const MessageBoxAnswers boxes({});
+        SyncSetting vault = m_fixture->addSyncedFolder();
+        QVERIFY(vault.id());
+        vault.setEncryption(2);
+        QVERIFY(m_fixture->syncSettings()->updateLocalEncryption(vault));
+        const QString databasePath = ClientConfig::instance()->databasePath();
+        const QStringList settingsBefore = QSettings().allKeys();
+
+        UninstallerWizardDialog *dialog = openWizard();
+        QVERIFY(dialog);
+        click(dialog, "continueButton_P1");
+        QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::CONFIRM_REMOVAL_PAGE_INDEX));
+        click(dialog, "continueButton_P4");
+        QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::ERROR_PAGE));
+        QCOMPARE(m_fixture->uninstaller()->state(), Uninstaller::DECRYPTION);
+        QVERIFY(!isSafeConversionActive());
+        // The user stays logged in and keeps syncing; nothing is removed.
+        QVERIFY(!m_fixture->login()->isLoggedOut());
+        QVERIFY(m_fixture->scheduler()->isSyncTimerActive());
+        QCOMPARE(countIn(databasePath, QStringLiteral("select count(*) from user;")), 1);
+        QCOMPARE(QSettings().allKeys(), settingsBefore);
+        const QPointer<UninstallerWizardDialog> closed = dialog;
+        click(dialog, "okButton_P9");
+        QTRY_VERIFY(!closed);
+        QVERIFY(m_fixture->syncSettings()->remove(m_fixture->syncSettings()->getSetting(vault.id()), false));
+    }
+
+    // Last: the run leaves the device without any user.
+    void aCompleteRunRemovesTheProfilesAndKeepsTheFolders()
+    {
+        const SyncSetting folder = m_fixture->addSyncedFolder();
+        QVERIFY(folder.id());
+        QVERIFY(writeFile(folder.localDir() + QStringLiteral("report.txt"), "kept"));
+        const auto folderBefore = manifest(folder.localDir());
+        const qint64 alice = DravoSession::instance()->userId();
+        const qint64 bob = addOtherUser(QStringLiteral("bob@example.org"));
+        const QString databasePath = ClientConfig::instance()->databasePath();
+        // Copies of the rows from before, as the daily rotation keeps them.
+        QVERIFY(QFile::copy(databasePath, DatabaseBackup::numberedBackupPath(databasePath, 1)));
+        QVERIFY(hasDatabaseKey(int(alice)));
+
+        UninstallerWizardDialog *dialog = openWizard();
+        QVERIFY(dialog);
+        UninstallerWizardView *view = dialog->wizardView();
+        QCOMPARE(view->currentIndex(), int(UninstallerWizardView::PAGE_INDEX_0));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Prepare uninstallation"));
+        // Only a page's own button ends the wizard.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(dialog->isVisible());
+
+        click(dialog, "continueButton_P1");
+        QCOMPARE(view->currentIndex(), int(UninstallerWizardView::CONFIRM_REMOVAL_PAGE_INDEX));
+        QStringList users = rowTexts(child<QTableWidget>(dialog, "table_1_P4"));
+        users.sort();
+        QCOMPARE(users, (QStringList{QStringLiteral("alice@example.org"), QStringLiteral("bob@example.org")}));
+        QCOMPARE(rowTexts(child<QTableWidget>(dialog, "table_2_P4")), QStringList{folder.safeName()});
+
+        QTest::ignoreMessage(QtInfoMsg, "Uninstaller::uninstall finished successfully");
+        click(dialog, "continueButton_P4");
+        QCOMPARE(view->currentIndex(), int(UninstallerWizardView::OPERATION_SUCCESSFUL_PAGE_INDEX));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Complete uninstallation"));
+        QCOMPARE(rowTexts(child<QTableWidget>(dialog, "table_1_P7")).size(), 2);
+        QCOMPARE(rowTexts(child<QTableWidget>(dialog, "table_2_P7")), QStringList{folder.safeName()});
+        QVERIFY(!isSafeConversionActive());
+
+        // Gone: every user's rows, in the database and in its backups, their keys and every setting.
+        QTRY_VERIFY(m_fixture->login()->isLoggedOut());
+        QCOMPARE(countIn(databasePath, QStringLiteral("select count(*) from user;")), 0);
+        QVERIFY(!QFileInfo::exists(DatabaseBackup::numberedBackupPath(databasePath, 1)));
+        // The one backup left is the emptied database.
+        QCOMPARE(countIn(databasePath + QStringLiteral(".bak"), QStringLiteral("select count(*) from user;")), 0);
+        QVERIFY(!hasDatabaseKey(int(alice)));
+        QVERIFY(!hasDatabaseKey(int(bob)));
+        QVERIFY2(QSettings().allKeys().isEmpty(), qPrintable(QSettings().allKeys().join(QLatin1Char(' '))));
+        // Kept: the synced folder as it was.
+        QCOMPARE(manifest(folder.localDir()), folderBefore);
+
+        click(dialog, "continueButton_P7");
+        QCOMPARE(view->currentIndex(), int(UninstallerWizardView::FINAL_INFO_PAGE_INDEX));
+        QTest::ignoreMessage(QtInfoMsg, "Uninstaller::close: quit app");
+        click(dialog, "closeButton_P8");
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestApplication app(argc, argv);
+    TestUninstaller test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_uninstaller.moc"
