@@ -775,29 +775,6 @@ konnte nicht entfernt werden!&lt;br /&gt;&lt;br /&gt;Bitte versuchen Sie es erne
     </message>
 </context>
 <context>
-    <name>ForgetCredentialsConfirmationDialog</name>
-    <message>
-        <source>Confirm action</source>
-        <translation>Aktion bestätigen</translation>
-    </message>
-    <message>
-        <source>&lt;p&gt;&lt;b&gt;Do you want to reset the ${SERVICE_NAME} settings?&lt;/b&gt;&lt;/p&gt;
-
-&lt;p&gt;Your files and passwords will no longer be synchronised.
-Additionally, all information regarding your ${SERVICE_NAME} account on this device will be deleted.&lt;/p&gt;</source>
-        <translation>&lt;p&gt;&lt;b&gt;Möchten Sie die ${SERVICE_NAME}-Einstellungen zurücksetzen?&lt;/b&gt;&lt;/p&gt;
-
-&lt;p&gt;Die Synchronisation Ihrer Dateien und Passwörter wird beendet.
-Zudem werden sämtliche Informationen zu Ihrem ${SERVICE_NAME}-Konto auf diesem Gerät gelöscht.&lt;/p&gt;</translation>
-    </message>
-    <message>
-        <source>Delete files and passwords on this device.
-Your data is still available in your ${SERVICE_NAME} online.</source>
-        <translation>Dateien und Passwörter auf diesem Gerät löschen. Ihre Daten
-bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
-    </message>
-</context>
-<context>
     <name>FilterWidget</name>
     <message>
         <source>Form</source>
@@ -934,6 +911,29 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
     <message>
         <source>Resolve</source>
         <translation>Auflösen</translation>
+    </message>
+</context>
+<context>
+    <name>ForgetCredentialsConfirmationDialog</name>
+    <message>
+        <source>Confirm action</source>
+        <translation>Aktion bestätigen</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Do you want to reset the ${SERVICE_NAME} settings?&lt;/b&gt;&lt;/p&gt;
+
+&lt;p&gt;Your files and passwords will no longer be synchronised.
+Additionally, all information regarding your ${SERVICE_NAME} account on this device will be deleted.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Möchten Sie die ${SERVICE_NAME}-Einstellungen zurücksetzen?&lt;/b&gt;&lt;/p&gt;
+
+&lt;p&gt;Die Synchronisation Ihrer Dateien und Passwörter wird beendet.
+Zudem werden sämtliche Informationen zu Ihrem ${SERVICE_NAME}-Konto auf diesem Gerät gelöscht.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Delete files and passwords on this device.
+Your data is still available in your ${SERVICE_NAME} online.</source>
+        <translation>Dateien und Passwörter auf diesem Gerät löschen. Ihre Daten
+bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
     </message>
 </context>
 <context>
