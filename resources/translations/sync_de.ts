@@ -17,6 +17,24 @@
     </message>
 </context>
 <context>
+    <name>ActivityProgressBarView</name>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+</context>
+<context>
+    <name>ActivityStatusView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>See: %1</source>
+        <translation>Siehe: %1</translation>
+    </message>
+</context>
+<context>
     <name>ApplicationLog</name>
     <message>
         <source>Warning</source>
@@ -754,6 +772,145 @@ konnte nicht entfernt werden!&lt;br /&gt;&lt;br /&gt;Bitte versuchen Sie es erne
     <message>
         <source>If automatic synchronization is activated,&amp;nbsp;the files in the respective safe&lt;br/&gt;will be synchronized at regular intervals between your computer and&lt;br/&gt;the ${APP_NAME}.&amp;nbsp;You can set the interval&lt;br/&gt;for this in the settings of the desktop app.</source>
         <translation>Wenn die automatische Synchronisation aktiviert ist,&amp;nbsp;werden die Dateien im jeweiligen Safe&lt;br/&gt;in regelmäßigen Abständen zwischen Ihrem Computer und&lt;br/&gt;dem ${APP_NAME} synchronisiert.&amp;nbsp;Das Intervall können Sie&lt;br/&gt;in den Einstellungen der Desktop-App festlegen.</translation>
+    </message>
+</context>
+<context>
+    <name>FilterWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Time period</source>
+        <translation>Zeitraum</translation>
+    </message>
+    <message>
+        <source>and</source>
+        <translation>und</translation>
+    </message>
+    <message>
+        <source>dd/MM/yyyy hh:mm</source>
+        <translation>dd.MM.yyyy hh:mm</translation>
+    </message>
+    <message>
+        <source>Remove this filter</source>
+        <translation>Diesen Filter entfernen</translation>
+    </message>
+    <message>
+        <source>Add filter</source>
+        <translation>Filter hinzufügen</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Aktion</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>last hour</source>
+        <translation>letzte Stunde</translation>
+    </message>
+    <message>
+        <source>today</source>
+        <translation>heute</translation>
+    </message>
+    <message>
+        <source>yesterday</source>
+        <translation>gestern</translation>
+    </message>
+    <message>
+        <source>this week</source>
+        <translation>diese Woche</translation>
+    </message>
+    <message>
+        <source>last week</source>
+        <translation>letzte Woche</translation>
+    </message>
+    <message>
+        <source>this month</source>
+        <translation>dieser Monat</translation>
+    </message>
+    <message>
+        <source>last month</source>
+        <translation>letzter Monat</translation>
+    </message>
+    <message>
+        <source>is</source>
+        <translation>ist</translation>
+    </message>
+    <message>
+        <source>is between</source>
+        <translation>liegt zwischen</translation>
+    </message>
+    <message>
+        <source>is not</source>
+        <translation>ist nicht</translation>
+    </message>
+    <message>
+        <source>not</source>
+        <translation>nicht</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Hochladen</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Delete local file</source>
+        <translation>Lokale Datei löschen</translation>
+    </message>
+    <message>
+        <source>Delete remote file</source>
+        <translation>Entfernte Datei löschen</translation>
+    </message>
+    <message>
+        <source>Create local folder</source>
+        <translation>Lokalen Ordner erstellen</translation>
+    </message>
+    <message>
+        <source>Create remote folder</source>
+        <translation>Entfernten Ordner erstellen</translation>
+    </message>
+    <message>
+        <source>Delete local folder</source>
+        <translation>Lokalen Ordner löschen</translation>
+    </message>
+    <message>
+        <source>Delete remote folder</source>
+        <translation>Entfernten Ordner löschen</translation>
+    </message>
+    <message>
+        <source>Backup then download</source>
+        <translation>Sichern und herunterladen</translation>
+    </message>
+    <message>
+        <source>Move local file</source>
+        <translation>Lokale Datei verschieben</translation>
+    </message>
+    <message>
+        <source>Move remote file</source>
+        <translation>Entfernte Datei verschieben</translation>
+    </message>
+    <message>
+        <source>Move local folder</source>
+        <translation>Lokalen Ordner verschieben</translation>
+    </message>
+    <message>
+        <source>Move remote folder</source>
+        <translation>Entfernten Ordner verschieben</translation>
+    </message>
+    <message>
+        <source>Undefined</source>
+        <translation>Undefiniert</translation>
+    </message>
+    <message>
+        <source>Resolve</source>
+        <translation>Auflösen</translation>
     </message>
 </context>
 <context>
@@ -2692,6 +2849,50 @@ Grafik mit der photoTAN-App scannen.</translation>
     <message>
         <source>${URL_QUOTA_EXCEEDED}</source>
         <translation>${URL_QUOTA_EXCEEDED}</translation>
+    </message>
+</context>
+<context>
+    <name>SyncHistoryView</name>
+    <message>
+        <source>system</source>
+        <comment>locale of the dates and calendars; system keeps the desktop&apos;s</comment>
+        <translation>de_DE</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Search and filter&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Suchen und filtern&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Copy path to clipboard</source>
+        <translation>Pfad in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Show &apos;%1&apos; in File Manager</source>
+        <translation>&apos;%1&apos; im Dateimanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Aktion</translation>
+    </message>
+    <message>
+        <source>Safe: Item</source>
+        <translation>Safe: Element</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Date/Time</source>
+        <translation>Datum/Uhrzeit</translation>
     </message>
 </context>
 <context>
