@@ -24,12 +24,17 @@ const QString insertObject = QStringLiteral(
     "parent_id)  VALUES (:object_id, :path, :setting_id, :checksum, :local_mtime, :remote_mtime, :type, :size, :iv, "
     ":parent_id)");
 const QString deleteObject = QStringLiteral("DELETE FROM fs_object WHERE setting_id = :setting_id AND path = :path");
+const QString deleteObjectRow =
+    QStringLiteral("DELETE FROM fs_object WHERE _rowid_ = :rowid AND setting_id = :setting_id AND path = :path");
 const QString selectObjects =
     QStringLiteral("SELECT object_id, path, size, local_mtime, remote_mtime, type, checksum, iv, parent_id FROM "
                    "fs_object WHERE setting_id = :settingsId");
 const QString selectObject = QStringLiteral(
     "SELECT object_id, path, size, local_mtime, remote_mtime, type, checksum, iv, parent_id FROM fs_object WHERE "
     "setting_id = :settingsId AND path = :path");
+const QString selectObjectRow = QStringLiteral(
+    "SELECT object_id, path, size, local_mtime, remote_mtime, type, checksum, iv, parent_id FROM fs_object WHERE "
+    "_rowid_ = :rowid AND setting_id = :settingsId AND path = :path");
 const QString renameObjectId =
     QStringLiteral("UPDATE fs_object SET object_id = :new_id WHERE setting_id = :setting_id AND object_id = :old_id");
 const QString repointChildren =
@@ -151,6 +156,9 @@ void FileObjectDao::store(const FsObject &object, const QString &parentId, const
         qCritical("FileObjectDao::store: exec failed");
     }
     const qint64 rowId = query.lastInsertId().toLongLong();
+    if (m_pathRows.isKeptFor(setting.id())) {
+        m_pathRows.add(protectedPath.first, rowId);
+    }
     if (!m_database->commitOrRollback(db)) {
         qCritical("FileObjectDao::store: commit failed");
         return;
@@ -172,21 +180,54 @@ void FileObjectDao::remove(const QString &path, const SyncSetting &setting)
     if (!DatabaseConnection::take("FileObjectDao::remove", db)) {
         return;
     }
+    QList<qint64> rows;
+    const bool byRow = keptRowsAt(db, setting, protectedPath, rows);
+    if (byRow && rows.isEmpty()) {
+        // No row at the path: nothing to delete.
+        return;
+    }
     if (!m_database->transaction(db)) {
         qWarning("FileObjectDao::remove: failed to start transaction");
     }
     QSqlQuery query(db);
-    if (!query.prepare(deleteObject)) {
+    if (!query.prepare(byRow ? deleteObjectRow : deleteObject)) {
         qWarning("FileObjectDao::remove: failed to prepare");
     }
-    query.bindValue(QStringLiteral(":setting_id"), setting.id());
-    query.bindValue(QStringLiteral(":path"), protectedPath);
-    if (!m_database->exec(query)) {
-        qCritical("FileObjectDao::remove: exec failed");
+    // One pass over the table without the kept rows, one delete per row with them.
+    const qsizetype passes = byRow ? rows.size() : 1;
+    for (qsizetype i = 0; i < passes; ++i) {
+        if (byRow) {
+            query.bindValue(QStringLiteral(":rowid"), rows.at(i));
+        }
+        query.bindValue(QStringLiteral(":setting_id"), setting.id());
+        query.bindValue(QStringLiteral(":path"), protectedPath);
+        if (!m_database->exec(query)) {
+            qCritical("FileObjectDao::remove: exec failed");
+        }
     }
     if (!m_database->commitOrRollback(db)) {
         qCritical("FileObjectDao::remove: commit failed");
     }
+}
+
+void FileObjectDao::keepPathRows(const SyncSetting &setting)
+{
+    m_pathRows.keepFor(setting.id());
+}
+
+void FileObjectDao::forgetPathRows(const SyncSetting &setting)
+{
+    m_pathRows.forget(setting.id());
+}
+
+bool FileObjectDao::keptRowsAt(QSqlDatabase &db, const SyncSetting &setting, const QString &protectedPath,
+                               QList<qint64> &rowsAtPath)
+{
+    if (!m_pathRows.isKeptFor(setting.id()) || !m_pathRows.ensureRead(db)) {
+        return false;
+    }
+    rowsAtPath = m_pathRows.rowsOf(protectedPath);
+    return true;
 }
 
 QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting)
@@ -294,22 +335,31 @@ FsObject FileObjectDao::loadObject(const QString &path, const SyncSetting &setti
     if (!DatabaseConnection::take("FileObjectDao::loadObject", db)) {
         return FsObject();
     }
+    QList<qint64> rows;
+    const bool byRow = keptRowsAt(db, setting, protectedPath, rows);
     QSqlQuery query(db);
-    if (!query.prepare(selectObject)) {
+    if (!query.prepare(byRow ? selectObjectRow : selectObject)) {
         qWarning("FileObjectDao::loadObject: failed to prepare");
     }
-    query.bindValue(QStringLiteral(":settingsId"), setting.id());
-    query.bindValue(QStringLiteral(":path"), protectedPath);
-    if (!m_database->exec(query)) {
-        qCritical("FileObjectDao::loadObject: failed to exec");
-        return FsObject();
+    // The first row of the path in the table's order, as a scan of the table finds it.
+    const qsizetype tries = byRow ? rows.size() : 1;
+    for (qsizetype i = 0; i < tries; ++i) {
+        if (byRow) {
+            query.bindValue(QStringLiteral(":rowid"), rows.at(i));
+        }
+        query.bindValue(QStringLiteral(":settingsId"), setting.id());
+        query.bindValue(QStringLiteral(":path"), protectedPath);
+        if (!m_database->exec(query)) {
+            qCritical("FileObjectDao::loadObject: failed to exec");
+            return FsObject();
+        }
+        StoredRows row(query);
+        if (row.next()) {
+            StoredTimeCache times;
+            return objectFromRow(row, path, times);
+        }
     }
-    StoredRows row(query);
-    if (!row.next()) {
-        return FsObject();
-    }
-    StoredTimeCache times;
-    return objectFromRow(row, path, times);
+    return FsObject();
 }
 
 void FileObjectDao::rollbackMove(QSqlDatabase &db)
@@ -329,6 +379,8 @@ void FileObjectDao::move(const QString &newObjectId, const QString &oldObjectId,
     if (newPath.isEmpty()) {
         return;
     }
+    // The subtree's rows get new paths: the kept rows are read anew at the next lookup.
+    m_pathRows.invalidate(setting.id());
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileObjectDao::move", db)) {
         return;

@@ -5,6 +5,9 @@
 #include "FileObjectDao.h"
 #include "SyncSetting.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include <memory>
 
 using namespace StoreTestSupport;
@@ -141,6 +144,43 @@ private slots:
         QCOMPARE(count("select count(*) from fs_object"), 1);
         m_dao->remove(composed, m_setting);
         QCOMPARE(count("select count(*) from fs_object"), 0);
+    }
+
+    // With the rows kept by path, lookups and deletes answer as the scans of the table do: rows stored
+    // before and after the rows were read, two rows at one path, a move and rows deleted elsewhere.
+    void keptRowsAnswerAsTheTable()
+    {
+        storeTree();
+        m_dao->keepPathRows(m_setting);
+        QCOMPARE(m_dao->loadObject("Docs/notes.txt", m_setting).objectId(), QStringLiteral("N"));
+        QVERIFY(!m_dao->loadObject("missing.txt", m_setting).hasPath());
+        m_dao->store(file("F1", "a.txt"), "P", m_setting);
+        m_dao->store(file("F2", "a.txt"), "P", m_setting);
+        m_dao->store(file("S", "a.txt"), "P", SyncSetting(8));
+        // The first row in the table's order, as the scan finds it.
+        QCOMPARE(m_dao->loadObject("a.txt", m_setting).objectId(), QStringLiteral("F1"));
+        m_dao->remove("a.txt", m_setting);
+        QVERIFY(!m_dao->loadObject("a.txt", m_setting).hasPath());
+        QCOMPARE(count("select count(*) from fs_object where path is not null"), 6);
+        QCOMPARE(m_dao->loadObject("a.txt", SyncSetting(8)).objectId(), QStringLiteral("S"));
+
+        m_dao->move("B", "A", "Docs", "Archive/Docs", "ARCH", m_setting);
+        QCOMPARE(m_dao->loadObject("Archive/Docs/Reports/q1.pdf", m_setting).objectId(), QStringLiteral("Q"));
+        QVERIFY(!m_dao->loadObject("Docs/Reports/q1.pdf", m_setting).hasPath());
+        m_dao->store(file("Z", "Archive/z.txt"), "ARCH", m_setting);
+        QCOMPARE(m_dao->loadObject("Archive/z.txt", m_setting).objectId(), QStringLiteral("Z"));
+
+        // A row deleted by another store stays deleted; its id listed here finds nothing.
+        QSqlQuery(QSqlDatabase::database(DravoDatabase::connectionName))
+            .exec(QStringLiteral("delete from fs_object where object_id = 'O'"));
+        QVERIFY(!m_dao->loadObject("Other.txt", m_setting).hasPath());
+        m_dao->store(file("O2", "Other.txt"), "ROOT", m_setting);
+        QCOMPARE(m_dao->loadObject("Other.txt", m_setting).objectId(), QStringLiteral("O2"));
+
+        m_dao->forgetPathRows(m_setting);
+        QCOMPARE(m_dao->loadObject("Archive/z.txt", m_setting).objectId(), QStringLiteral("Z"));
+        QCOMPARE(sortedPaths(), QStringList({"Archive/Docs", "Archive/Docs/Reports", "Archive/Docs/Reports/q1.pdf",
+                                             "Archive/Docs/notes.txt", "Archive/z.txt", "Other.txt"}));
     }
 
     void movingAFolderRewritesItsSubtree()
