@@ -159,6 +159,9 @@ void FileObjectDao::store(const FsObject &object, const QString &parentId, const
     if (m_pathRows.isKeptFor(setting.id())) {
         m_pathRows.add(protectedPath.first, rowId);
     }
+    if (m_lastFoundPath == object.path()) {
+        forgetLastFound();
+    }
     if (!m_database->commitOrRollback(db)) {
         qCritical("FileObjectDao::store: commit failed");
         return;
@@ -179,6 +182,9 @@ void FileObjectDao::remove(const QString &path, const SyncSetting &setting)
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileObjectDao::remove", db)) {
         return;
+    }
+    if (m_lastFoundPath == path) {
+        forgetLastFound();
     }
     QList<qint64> rows;
     const bool byRow = keptRowsAt(db, setting, protectedPath, rows);
@@ -212,11 +218,13 @@ void FileObjectDao::remove(const QString &path, const SyncSetting &setting)
 
 void FileObjectDao::keepPathRows(const SyncSetting &setting)
 {
+    forgetLastFound();
     m_pathRows.keepFor(setting.id());
 }
 
 void FileObjectDao::forgetPathRows(const SyncSetting &setting)
 {
+    forgetLastFound();
     m_pathRows.forget(setting.id());
 }
 
@@ -324,6 +332,10 @@ bool FileObjectDao::loadRows(const SyncSetting &setting, std::deque<FsObject> &l
 
 FsObject FileObjectDao::loadObject(const QString &path, const SyncSetting &setting)
 {
+    if (m_hasLastFound && m_lastFoundSetting == setting.id() && m_lastFoundPath == path &&
+        m_pathRows.isKeptFor(setting.id())) {
+        return m_lastFound;
+    }
     QString protectedPath;
     try {
         protectedPath = m_filter.protectForLookup(path);
@@ -342,8 +354,9 @@ FsObject FileObjectDao::loadObject(const QString &path, const SyncSetting &setti
         qWarning("FileObjectDao::loadObject: failed to prepare");
     }
     // The first row of the path in the table's order, as a scan of the table finds it.
+    FsObject found;
     const qsizetype tries = byRow ? rows.size() : 1;
-    for (qsizetype i = 0; i < tries; ++i) {
+    for (qsizetype i = 0; i < tries && !found.hasPath(); ++i) {
         if (byRow) {
             query.bindValue(QStringLiteral(":rowid"), rows.at(i));
         }
@@ -356,10 +369,16 @@ FsObject FileObjectDao::loadObject(const QString &path, const SyncSetting &setti
         StoredRows row(query);
         if (row.next()) {
             StoredTimeCache times;
-            return objectFromRow(row, path, times);
+            found = objectFromRow(row, path, times);
         }
     }
-    return FsObject();
+    if (byRow) {
+        m_hasLastFound = true;
+        m_lastFoundSetting = setting.id();
+        m_lastFoundPath = path;
+        m_lastFound = found;
+    }
+    return found;
 }
 
 void FileObjectDao::rollbackMove(QSqlDatabase &db)
@@ -381,6 +400,7 @@ void FileObjectDao::move(const QString &newObjectId, const QString &oldObjectId,
     }
     // The subtree's rows get new paths: the kept rows are read anew at the next lookup.
     m_pathRows.invalidate(setting.id());
+    forgetLastFound();
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileObjectDao::move", db)) {
         return;
@@ -501,6 +521,7 @@ void FileObjectDao::updateParentId(const QString &newObjectId, const QString &ol
 {
     qDebug("FileObjectDao::updateParentId ssid: %d old objectId:%s new objectId:%s", setting.id(),
            qUtf8Printable(oldObjectId), qUtf8Printable(newObjectId));
+    forgetLastFound();
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileObjectDao::updateParentId", db)) {
         return;

@@ -53,4 +53,11 @@ private:
     DravoDatabase *m_database;
     SensitiveValueFilter m_filter;
     StoredPathRows m_pathRows;
+    // The last object looked up by path while the rows are kept: a run asks for the folder of each
+    // of its files twice. Forgotten on every write that could change what the path gives.
+    void forgetLastFound() { m_hasLastFound = false; }
+    bool m_hasLastFound = false;
+    int m_lastFoundSetting = -1;
+    QString m_lastFoundPath;
+    FsObject m_lastFound;
 };

@@ -153,6 +153,13 @@ private slots:
         storeTree();
         m_dao->keepPathRows(m_setting);
         QCOMPARE(m_dao->loadObject("Docs/notes.txt", m_setting).objectId(), QStringLiteral("N"));
+        m_dao->updateParentId("A2", "A", m_setting);
+        QCOMPARE(m_dao->loadObject("Docs/notes.txt", m_setting).parentId(), QStringLiteral("A2"));
+        m_dao->updateParentId("A", "A2", m_setting);
+        QVERIFY(!m_dao->loadObject("missing.txt", m_setting).hasPath());
+        m_dao->store(file("M", "missing.txt"), "ROOT", m_setting);
+        QCOMPARE(m_dao->loadObject("missing.txt", m_setting).objectId(), QStringLiteral("M"));
+        m_dao->remove("missing.txt", m_setting);
         QVERIFY(!m_dao->loadObject("missing.txt", m_setting).hasPath());
         m_dao->store(file("F1", "a.txt"), "P", m_setting);
         m_dao->store(file("F2", "a.txt"), "P", m_setting);
