@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -94,6 +97,28 @@ FsObject objectFromRow(const StoredRows &row, const QString &path, StoredTimeCac
 {
     return FsObject(row.text(0), path, row.integer(2), timeOf(row, 3, times), timeOf(row, 4, times), QString(),
                     typeOf(row), row.text(6), row.text(8));
+}
+
+// A row read, its path still protected; the object made of it has no path yet.
+struct PendingRow
+{
+    FsObject shell;
+    QByteArray protectedPath;
+    QByteArray iv;
+};
+
+// Threads for releasing the paths of a load: one for a small load, else one per core this process
+// may run on, up to four.
+std::size_t releaseWorkers(std::size_t rows)
+{
+    constexpr std::size_t rowsPerWorker = 8192;
+    if (rows < 2 * rowsPerWorker) {
+        return 1;
+    }
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    return std::clamp<std::size_t>(std::min<std::size_t>(std::size_t(cores), rows / rowsPerWorker), 1, 4);
 }
 
 void wipe(QByteArray &bytes)
@@ -303,18 +328,51 @@ bool FileObjectDao::loadRows(const SyncSetting &setting, std::deque<FsObject> &l
         qWarning("FileObjectDao::load: load failed, returning empty");
         return false;
     }
-    ValueReleaser releaser(m_filter.getKey());
+    // The rows are read here; their paths, the costly part, are released and the objects made on a
+    // few threads. The objects keep the order of the rows.
+    std::vector<PendingRow> rows;
     StoredTimeCache times;
     StoredRows row(query);
     while (row.next()) {
-        QString path;
-        try {
-            path = releaser.release(row.textUtf8(1), row.bytes(7));
-        } catch (const CryptographyFailure &) {
+        rows.push_back({objectFromRow(row, QString(), times), row.textUtf8(1), row.bytes(7)});
+    }
+    const QByteArray key = m_filter.getKey();
+    std::vector<FsObject> objects(rows.size());
+    std::vector<char> released(rows.size(), 0);
+    const auto release = [&](std::size_t from, std::size_t to) {
+        ValueReleaser releaser(key);
+        for (std::size_t i = from; i < to; ++i) {
+            const PendingRow &pending = rows[i];
+            try {
+                const QString path = releaser.release(pending.protectedPath, pending.iv);
+                const FsObject &shell = pending.shell;
+                objects[i] = FsObject(shell.objectId(), path, shell.size(), shell.localMtime(), shell.remoteMtime(),
+                                      QString(), shell.type(), shell.checksum(), shell.parentId());
+                released[i] = 1;
+            } catch (const CryptographyFailure &) {
+            }
+        }
+    };
+    const std::size_t workers = releaseWorkers(rows.size());
+    if (workers <= 1) {
+        release(0, rows.size());
+    } else {
+        std::vector<std::thread> threads;
+        const std::size_t share = (rows.size() + workers - 1) / workers;
+        for (std::size_t from = share; from < rows.size(); from += share) {
+            threads.emplace_back(release, from, std::min(rows.size(), from + share));
+        }
+        release(0, std::min(rows.size(), share));
+        for (std::thread &thread : threads) {
+            thread.join();
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!released[i]) {
             qCritical("FileObjectDao::load: Failed to load an FsObject because of cryptography failure");
             continue;
         }
-        FsObject object = objectFromRow(row, path, times);
+        FsObject &object = objects[i];
         if (object.localMtime().isNull()) {
             object.setLocalMtime(QDateTime::currentDateTime());
         }
@@ -322,7 +380,7 @@ bool FileObjectDao::loadRows(const SyncSetting &setting, std::deque<FsObject> &l
             qCritical("FileObjectDao::load - invalid remote mtime after creating FsObject - skipping! (object id: %s, "
                       "settings id: %s)",
                       qUtf8Printable(object.objectId()), qUtf8Printable(QString::number(setting.id())));
-            qDebug("FileObjectDao::load - object path: %s", qUtf8Printable(path));
+            qDebug("FileObjectDao::load - object path: %s", qUtf8Printable(object.path()));
             continue;
         }
         loaded.push_back(std::move(object));
