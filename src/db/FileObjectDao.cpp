@@ -99,12 +99,116 @@ FsObject objectFromRow(const StoredRows &row, const QString &path, StoredTimeCac
                     typeOf(row), row.text(6), row.text(8));
 }
 
-// A row read, its path still protected; the object made of it has no path yet.
-struct PendingRow
+// The rows of a load as read, to be made into objects on a few threads: the columns of the common
+// row (texts in ASCII or NULL, times as integers) copied into one buffer; any other row made into an
+// object without its path at once, as a single thread would.
+class ReadRows
 {
-    FsObject shell;
-    QByteArray protectedPath;
-    QByteArray iv;
+public:
+    // Copies the statement's present row.
+    void take(const StoredRows &row, StoredTimeCache &times)
+    {
+        Row copied;
+        copied.size = row.integer(2);
+        const char *data[copiedColumns] = {};
+        int sizes[copiedColumns] = {};
+        bool plain = row.holdsInteger(3) && row.holdsInteger(4);
+        qsizetype total = 0;
+        for (int i = 0; plain && i < copiedColumns; ++i) {
+            const int column = columnOf[i];
+            plain = column == 7 ? row.plainBytes(column, data[i], sizes[i]) : row.plainText(column, data[i], sizes[i]);
+            total += sizes[i];
+        }
+        if (plain && total <= chunkSize) {
+            if (m_chunks.empty() || m_chunks.back().size() + total > chunkSize) {
+                m_chunks.emplace_back();
+                m_chunks.back().reserve(chunkSize);
+            }
+            QByteArray &chunk = m_chunks.back();
+            copied.chunk = qsizetype(m_chunks.size()) - 1;
+            for (int i = 0; i < copiedColumns; ++i) {
+                copied.start[i] = int(chunk.size());
+                copied.length[i] = data[i] ? sizes[i] : -1;
+                chunk.append(data[i], sizes[i]);
+            }
+            copied.local = row.integer(3);
+            copied.remote = row.integer(4);
+        } else {
+            copied.other = qsizetype(m_others.size());
+            m_others.push_back({objectFromRow(row, QString(), times), row.textUtf8(1), row.bytes(7)});
+        }
+        m_rows.push_back(copied);
+    }
+
+    std::size_t size() const { return m_rows.size(); }
+
+    // Row i with its path released; false when the path cannot be released.
+    bool make(std::size_t i, ValueReleaser &releaser, FsObject &object) const
+    {
+        const Row &row = m_rows[i];
+        if (row.other >= 0) {
+            const Other &other = m_others[std::size_t(row.other)];
+            const FsObject &shell = other.shell;
+            object = FsObject(shell.objectId(), releaser.release(other.protectedPath, other.iv), shell.size(),
+                              shell.localMtime(), shell.remoteMtime(), QString(), shell.type(), shell.checksum(),
+                              shell.parentId());
+            return true;
+        }
+        const QString path = releaser.release(bytes(row, 1), bytes(row, 4));
+        const QString type = text(row, 2);
+        object = FsObject(text(row, 0), path, row.size, time(row.local), time(row.remote), QString(),
+                          type == FsObject::typeFile  ? FsObject::typeFile
+                          : type == FsObject::typeDir ? FsObject::typeDir
+                                                      : type,
+                          text(row, 3), text(row, 5));
+        return true;
+    }
+
+private:
+    // object_id, path, type, checksum, iv and parent_id.
+    static constexpr int copiedColumns = 6;
+    static constexpr int columnOf[copiedColumns] = {0, 1, 5, 6, 7, 8};
+    // The copied columns go into buffers of this size, which never move.
+    static constexpr qsizetype chunkSize = 1024 * 1024;
+    struct Row
+    {
+        qsizetype chunk = 0;
+        int start[copiedColumns] = {};
+        // -1 for NULL.
+        int length[copiedColumns] = {};
+        qint64 size = 0;
+        qint64 local = 0;
+        qint64 remote = 0;
+        qsizetype other = -1;
+    };
+    struct Other
+    {
+        FsObject shell;
+        QByteArray protectedPath;
+        QByteArray iv;
+    };
+
+    QString text(const Row &row, int i) const
+    {
+        return row.length[i] < 0 ? QString() : QString::fromLatin1(columnData(row, i), row.length[i]);
+    }
+    QByteArray bytes(const Row &row, int i) const
+    {
+        return row.length[i] < 0 ? QByteArray() : QByteArray(columnData(row, i), row.length[i]);
+    }
+    const char *columnData(const Row &row, int i) const
+    {
+        return m_chunks[std::size_t(row.chunk)].constData() + row.start[i];
+    }
+    static QDateTime time(qint64 msecs)
+    {
+        return msecs > 0 ? QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC) : QDateTime();
+    }
+
+    std::vector<QByteArray> m_chunks;
+    // Deques: a growing vector would copy every row read so far, again and again.
+    std::deque<Row> m_rows;
+    std::deque<Other> m_others;
 };
 
 // Threads for releasing the paths of a load: one for a small load, else one per core this process
@@ -328,13 +432,13 @@ bool FileObjectDao::loadRows(const SyncSetting &setting, std::deque<FsObject> &l
         qWarning("FileObjectDao::load: load failed, returning empty");
         return false;
     }
-    // The rows are read here; their paths, the costly part, are released and the objects made on a
-    // few threads. The objects keep the order of the rows.
-    std::vector<PendingRow> rows;
+    // The rows are read here; the objects are made of them, their paths released, on a few threads.
+    // They keep the order of the rows.
+    ReadRows rows;
     StoredTimeCache times;
     StoredRows row(query);
     while (row.next()) {
-        rows.push_back({objectFromRow(row, QString(), times), row.textUtf8(1), row.bytes(7)});
+        rows.take(row, times);
     }
     const QByteArray key = m_filter.getKey();
     std::vector<FsObject> objects(rows.size());
@@ -342,13 +446,8 @@ bool FileObjectDao::loadRows(const SyncSetting &setting, std::deque<FsObject> &l
     const auto release = [&](std::size_t from, std::size_t to) {
         ValueReleaser releaser(key);
         for (std::size_t i = from; i < to; ++i) {
-            const PendingRow &pending = rows[i];
             try {
-                const QString path = releaser.release(pending.protectedPath, pending.iv);
-                const FsObject &shell = pending.shell;
-                objects[i] = FsObject(shell.objectId(), path, shell.size(), shell.localMtime(), shell.remoteMtime(),
-                                      QString(), shell.type(), shell.checksum(), shell.parentId());
-                released[i] = 1;
+                released[i] = rows.make(i, releaser, objects[i]) ? 1 : 0;
             } catch (const CryptographyFailure &) {
             }
         }

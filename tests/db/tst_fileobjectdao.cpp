@@ -190,6 +190,41 @@ private slots:
                                              "Archive/Docs/notes.txt", "Archive/z.txt", "Other.txt"}));
     }
 
+    // A load large enough to be made on several threads gives every readable row once, the rows that
+    // are not plain (a text time, a non-ASCII id) as a single thread reads them, and skips a row whose
+    // path cannot be released, with its message.
+    void largeLoadGivesEveryReadableRow()
+    {
+        constexpr int files = 40000;
+        QVERIFY(m_database->beginWriteGroup());
+        for (int i = 0; i < files; ++i) {
+            m_dao->store(file(QStringLiteral("F%1").arg(i), QStringLiteral("dir/f%1.txt").arg(i)), "P", m_setting);
+        }
+        QVERIFY(m_database->commitWriteGroup());
+        QSqlQuery change(QSqlDatabase::database(DravoDatabase::connectionName));
+        QVERIFY(change.exec(QString::fromUtf8("update fs_object set object_id = 'F\u00e9' where object_id = 'F7'")));
+        QVERIFY(change.exec("update fs_object set local_mtime = '1700000000000' where object_id = 'F20000'"));
+        QVERIFY(change.exec("update fs_object set iv = 'AAAA' where object_id = 'F30000'"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^SensitiveValueFilter::releaseValue: Expecting IV"));
+        QTest::ignoreMessage(QtCriticalMsg, "FileObjectDao::load: Failed to load an FsObject because of cryptography "
+                                            "failure");
+        const QHash<QString, FsObject> objects = m_dao->load(m_setting);
+        QCOMPARE(objects.size(), files - 1);
+        QVERIFY(!objects.contains("dir/f30000.txt"));
+        QCOMPARE(objects.value("dir/f7.txt").objectId(), QString::fromUtf8("F\u00e9"));
+        QCOMPARE(objects.value("dir/f20000.txt").localMtime(), m_local);
+        QCOMPARE(objects.value("dir/f20000.txt").remoteMtime(), m_remote);
+        for (const int i : {0, 1, 16383, 16384, 29999, 39999}) {
+            const FsObject object = objects.value(QStringLiteral("dir/f%1.txt").arg(i));
+            QCOMPARE(object.objectId(), QStringLiteral("F%1").arg(i));
+            QCOMPARE(object.checksum(), QStringLiteral("sum-F%1").arg(i));
+            QCOMPARE(object.parentId(), QStringLiteral("P"));
+            QCOMPARE(object.type(), FsObject::typeFile);
+            QCOMPARE(object.size(), 42);
+            QCOMPARE(object.localMtime(), m_local);
+        }
+    }
+
     void movingAFolderRewritesItsSubtree()
     {
         storeTree();
