@@ -381,7 +381,8 @@ void Syncher::completeMove(const EmptyResult &result, bool folder)
                               action->remoteFilePath());
         else
             action->setResult(exists ? SyncAction::ERR_FILE_ALREADY_EXISTS : SyncAction::ERR_MOVE_RENAME_FILE,
-                              exists ? QStringLiteral("The file already exists") : QStringLiteral("Unable to move file"),
+                              exists ? QStringLiteral("The file already exists")
+                                     : QStringLiteral("Unable to move file"),
                               action->remoteFilePath());
     }
     completeAction(action, result.isSuccess(),
@@ -398,6 +399,7 @@ void Syncher::finishSync()
         m_historyDao->finishSync(m_history.id());
     // The run's last records, its synced event and its end go to the disk together.
     m_records.commit();
+    forgetStoredRows();
     QPointer<Syncher> guard(this);
     for (const SyncAction *action : std::as_const(m_executionQueue)) {
         if (action->status == SyncAction::ERR_QUOTA_EXCEEDED) {
@@ -424,6 +426,7 @@ void Syncher::canceledSync()
     if (m_historyDao)
         m_historyDao->stopSync(m_history.id());
     m_records.commit();
+    forgetStoredRows();
     qInfo("Syncher::canceledSync: destroy %p", static_cast<void *>(this));
     deleteLater();
 }
