@@ -18,6 +18,7 @@
 #include "ClientConnection.h"
 #include "CommunicationSocket.h"
 #include "FuzzSupport.h"
+#include "QuietDaemonLog.h"
 #include "MessageSocket.h"
 
 namespace {
@@ -169,6 +170,7 @@ void readRequests(FuzzSupport::InputReader &input)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSupport::setUpQt();
+    quietDaemonLog();
     FuzzSupport::InputReader input(data, size);
     switch (input.byte() % 3) {
     case 0: readLines(input); break;

@@ -18,6 +18,7 @@
 #include "EncryptedFile.h"
 #include "EncryptionMode.h"
 #include "FuzzSupport.h"
+#include "QuietDaemonLog.h"
 #include "NameBytes.h"
 #include "NameIndexFile.h"
 #include "PathEncryptor.h"
@@ -191,6 +192,7 @@ void keyDecoders(FuzzSupport::InputReader &input)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSupport::setUpQt();
+    quietDaemonLog();
     FuzzSupport::InputReader input(data, size);
     switch (input.byte() % 4) {
     case 0: nameIndex(input); break;

@@ -133,10 +133,20 @@ def settings(folder):
     write(folder, "servers", b"\x02\x04LIVE\x00" + json.dumps(servers).encode())
 
 
+def database(folder):
+    # Rows of every type for the row reader: NULL, integer, real, text, blob, quoted text.
+    write(folder, "rows", b"\x00\x01" + b"\x00" + b"\x01" + struct.pack("<q", -2 ** 63) + b"\x02" +
+          struct.pack("<d", 1.5) + b"\x03\x03\xff\x00a" + b"\x04\x02\x00\x01" + b"\x05\x01x" + b"\x00\x01\x07" * 2)
+    # Stored objects, then damage: a path of text, a wrong iv, a huge size, a NULL type.
+    write(folder, "objects", b"\x01\x0aDocs/b.txt" + b"\x01\x05\x02..\x0c\x04\x01\x00\x06\x01" +
+          struct.pack("<q", 2 ** 62) + b"\x05\x00")
+
+
 def main():
     root = sys.argv[1]
     for name, make in [("fuzz_service_json", service_json), ("fuzz_http", http), ("fuzz_pipe", pipe),
-                       ("fuzz_storage", storage), ("fuzz_local_peers", local_peers), ("fuzz_settings", settings)]:
+                       ("fuzz_storage", storage), ("fuzz_local_peers", local_peers), ("fuzz_settings", settings),
+                       ("fuzz_database", database)]:
         make(os.path.join(root, name))
 
 

@@ -12,7 +12,7 @@ build=build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DKELVARA_SANITIZE=ON -DKELVARA_BUILD_FUZZ=ON -DKELVARA_BUILD_TESTS=OFF \
     -DKELVARA_BUILD_BENCH=OFF -DKELVARA_BUILD_SCREENSHOTS=OFF -DKELVARA_UNITY_BUILD=ON -DKELVARA_LINKER=lld >/dev/null
-targets=(fuzz_service_json fuzz_http fuzz_pipe fuzz_storage fuzz_local_peers fuzz_settings)
+targets=(fuzz_service_json fuzz_http fuzz_pipe fuzz_storage fuzz_local_peers fuzz_settings fuzz_database)
 cmake --build "$build" -j "${KELVARA_FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
 python3 fuzz/make_seeds.py "$build/seeds"
 mkdir -p "$build/artifacts"
