@@ -96,6 +96,7 @@ private:
         for (int i = 1; i <= pointsPerKind; ++i)
             points << qMax(1L, calls * i / pointsPerKind);
         points.erase(std::unique(points.begin(), points.end()), points.end());
+        int checked = 0;
         for (const long n : points) {
             const QString killAt = QStringLiteral("%1:%2").arg(kind).arg(n);
             freshFixture();
@@ -116,7 +117,9 @@ private:
                 return;
             }
             qInfo("killed at %s of %ld: nothing lost", qPrintable(killAt), calls);
+            ++checked;
         }
+        QCOMPARE(checked, int(points.size()));
     }
 
 private slots:

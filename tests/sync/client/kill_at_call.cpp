@@ -1,4 +1,4 @@
-// Preloaded into a client process: counts the renames, unlinks, writes and syncs (fsync, fdatasync) on
+// Preloaded into a client process: counts the renames (and links), unlinks, writes and syncs (fsync, fdatasync) on
 // files inside the folders named by KELVARA_KILL_IN (separated by ":"), and kills the process with SIGKILL
 // at the call KELVARA_KILL_AT names, as "<kind>:<n>" with kind one of rename, unlink, write, sync; the
 // call itself is not made. With KELVARA_CALL_COUNTS set, the counts reached are written into that file at
@@ -140,6 +140,14 @@ extern "C" int linkat(int fromDirectory, const char *from, int toDirectory, cons
     if (isWatchedPath(toDirectory, to))
         count(Rename);
     return real(fromDirectory, from, toDirectory, to, flags);
+}
+
+extern "C" int link(const char *from, const char *to)
+{
+    static const auto real = next<int (*)(const char *, const char *)>("link");
+    if (isWatchedPath(AT_FDCWD, to))
+        count(Rename);
+    return real(from, to);
 }
 
 extern "C" int unlink(const char *path)
