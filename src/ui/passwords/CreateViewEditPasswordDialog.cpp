@@ -208,6 +208,8 @@ void CreateViewEditPasswordDialog::switchViewMode()
     }
     applyAccessRights();
     if (view) {
+        // The label takes no keyboard focus of its own: the field given it at construction gives it up.
+        _ui->titleEdit->clearFocus();
         _ui->titleLabel->setFocus();
     } else if (mode == PasswordViewModel::EDIT) {
         _ui->titleEdit->setFocus();
@@ -245,6 +247,14 @@ void CreateViewEditPasswordDialog::setDividersVisible(bool visible)
 }
 
 // ---- Password field ----
+
+void CreateViewEditPasswordDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The fields have their final widths only now: view mode shortens the password for the width shown.
+    if (_pwdViewModel->getViewMode() == PasswordViewModel::VIEW)
+        setPasswordText(truncateForDisplay(_password));
+}
 
 void CreateViewEditPasswordDialog::on_pwdTextChanged(const QString &text)
 {

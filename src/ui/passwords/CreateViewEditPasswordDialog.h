@@ -50,6 +50,9 @@ public:
 public slots:
     void applicationStateChanged(AppState state);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private slots:
     void on_showPwdToggled(bool checked);
     void on_suggestPasswordClicked();

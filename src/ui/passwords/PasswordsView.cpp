@@ -854,6 +854,7 @@ void PasswordsView::askUserToDeleteSelectedPassword()
 {
     ui->deletePasswordButton->setEnabled(false);
     const QModelIndexList rows = _selectionModel->selectedRows();
+    qInfo() << "PasswordsView::askUserToDeleteSelectedPassword: selected rows:" << rows.size();
     if (rows.isEmpty())
         return;
     const int row = rows.first().row();
