@@ -12,6 +12,7 @@
 
 #include "EntryDialogDriver.h"
 #include "LineEditWithCompletion.h"
+#include "MouseSelectTableWidget.h"
 #include "PasswordsPageFixture.h"
 #include "ScreenshotRun.h"
 #include "TestApplication.h"

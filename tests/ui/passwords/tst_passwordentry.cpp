@@ -12,6 +12,7 @@
 
 #include "CategoryView.h"
 #include "EntryDialogDriver.h"
+#include "LineEditWithCompletion.h"
 #include "MessageBoxAnswers.h"
 #include "MessageBoxDialog.h"
 #include "PasswordsPageFixture.h"
@@ -641,6 +642,88 @@ private slots:
         for (const ReceivedRequest &request : f->window->service().receivedRequests())
             QVERIFY2(request.method != "DELETE", request.path.toUtf8().constData());
         QVERIFY(sourceRowOf(title) >= 0);
+        QVERIFY(reload());
+    }
+
+    void aGatewayEntryIsCountedOnceInItsCategory()
+    {
+        // A new entry in "Ops" beside Router: with the entry counted twice, deleting both would leave the
+        // category behind.
+        const int engineering = PasswordsPageFixture::editorSafe;
+        QVERIFY(inCreator(engineering, [&](CreateViewEditPasswordDialog *dialog) {
+            QTest::keyClicks(D::line(dialog, "titleEdit"), "Switch");
+            QTest::keyClicks(D::line(dialog, "pwdEdit"), "sw1tch");
+            QMetaObject::invokeMethod(dialog, "safeCategorySelected", Q_ARG(int, engineering), Q_ARG(QString, "Ops"));
+            saveAndWait(dialog);
+        }));
+        QTRY_VERIFY(sourceRowOf("Switch") >= 0);
+        int left = 1;
+        for (const QString &title : {QStringLiteral("Switch"), QStringLiteral("Router")}) {
+            init();
+            QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("PasswordCategoryModel::decreaseCategorySize: "
+                                                                      "Decreased category size for category name 'Ops' "
+                                                                      "(passwordSafeId: %1) to %2")
+                                                           .arg(engineering)
+                                                           .arg(left--)));
+            QVERIFY(select(title));
+            page()->askUserToDeleteSelectedPassword();
+            MessageBoxDialog *box = deleteQuestion();
+            QVERIFY(box);
+            box->buttonByText(QStringLiteral("Yes"))->click();
+            QTRY_VERIFY_WITH_TIMEOUT(sourceRowOf(title) < 0, 20000);
+        }
+    }
+
+    void usernameCountsFollowTheSaves()
+    {
+        const QHash<QString, int> &usage = *f->controller()->getUsernameUsage();
+        const int alice = usage.value("alice");
+        QVERIFY(alice >= 1);
+        QVERIFY(inEditor("Mail login", [&](CreateViewEditPasswordDialog *dialog) { saveAndWait(dialog); }));
+        QCOMPARE(usage.value("alice"), alice + 1);
+        QVERIFY(inEditor("Mail login", [&](CreateViewEditPasswordDialog *dialog) {
+            typeInto(D::line(dialog, "userEdit"), "alicia");
+            saveAndWait(dialog);
+        }));
+        QCOMPARE(usage.value("alice"), alice);
+        QCOMPARE(usage.value("alicia"), 1);
+        // The next dialog offers the names by count: the most used first.
+        QVERIFY(inEditor("Mail login", [&](CreateViewEditPasswordDialog *dialog) {
+            auto *user = dialog->findChild<LineEditWithCompletion *>("userEdit");
+            const QStringList offered = user->suggestions();
+            QVERIFY(offered.contains("alicia"));
+            for (int i = 1; i < offered.size(); ++i) {
+                const int before = usage.value(offered.at(i - 1));
+                const int after = usage.value(offered.at(i));
+                QVERIFY(before > after || (before == after && offered.at(i - 1) < offered.at(i)));
+            }
+            typeInto(D::line(dialog, "userEdit"), "alice");
+            saveAndWait(dialog);
+        }));
+    }
+
+    void aFullPrivateQuotaShowsTheNotice()
+    {
+        const int used = f->controller()->getPasswordData()->privatePasswordCount;
+        passwords().setPasswordQuota(used);
+        passwords().setPasswordsMax(used);
+        QVERIFY(reload());
+        MessageBoxAnswers answers({QStringLiteral("OK")});
+        // Only team safes are left; the archiver's and the reader's take no entry, the editor's does.
+        D driver(page());
+        int chosenSafe = -1;
+        QVERIFY(driver.run([&] { QTest::mouseClick(page()->findChild<QToolButton *>("addPasswordButton"), Qt::LeftButton); },
+                           [&](CreateViewEditPasswordDialog *) {
+                               chosenSafe = page()->entryDialog() ? 1 : 0;
+                               page()->entryDialog()->reject();
+                           }));
+        QCOMPARE(chosenSafe, 1);
+        // With no team safe that takes an entry either, the notice shows.
+        page()->showQuotaExceeded();
+        QCOMPARE(answers.askedTitles(), QStringList{QStringLiteral("Password quota exceeded")});
+        QVERIFY(page()->findChild<QToolButton *>("addPasswordButton")->isEnabled());
+        passwords().setPasswordQuota(50);
+        passwords().setPasswordsMax(50);
         QVERIFY(reload());
     }
 
