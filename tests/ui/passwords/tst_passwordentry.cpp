@@ -24,6 +24,18 @@
 
 using D = EntryDialogDriver;
 
+namespace {
+// Every log line of the test, beside the test framework's own handling of it.
+QStringList loggedLines;
+QtMessageHandler testHandler = nullptr;
+void recordLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    loggedLines.append(message);
+    if (testHandler)
+        testHandler(type, context, message);
+}
+} // namespace
+
 // The entry dialog opened from the passwords page in the real main window, on the real controller over the
 // fake service: opening, the three modes, field checks, saving and creating for real, the page's counts,
 // deleting and a logout while an edit is open.
@@ -157,9 +169,16 @@ private slots:
         f->window->window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(f->window->window()));
         QVERIFY(f->logIn());
+        // Per user: set once the user is known.
+        PasswordsPageFixture::settings()->setValue(QStringLiteral("password/timeoutSeconds"), 1, false);
+        testHandler = qInstallMessageHandler(recordLine);
     }
 
-    void cleanupTestCase() { f.reset(); }
+    void cleanupTestCase()
+    {
+        qInstallMessageHandler(testHandler);
+        f.reset();
+    }
 
     void init()
     {
@@ -283,6 +302,8 @@ private slots:
         }));
         const FakePasswordEntry *entry = stored(own(), "Bank main");
         QVERIFY(entry);
+        for (const ReceivedRequest &request : f->window->service().receivedRequests())
+            QVERIFY2(!request.body.contains("n3w-Secret!"), request.path.toUtf8().constData());
         QCOMPARE(entry->username, QStringLiteral("carol"));
         QCOMPARE(entry->password, QStringLiteral("n3w-Secret!"));
         QCOMPARE(entry->url, QStringLiteral("https://bank.example.org"));
@@ -727,6 +748,20 @@ private slots:
         QVERIFY(reload());
     }
 
+    void copyingFromViewModeClearsTheClipboardLater()
+    {
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(D(page()).run([&] { page()->prepareForEdit(sourceRowOf("Mail login"), true); },
+                              [&](CreateViewEditPasswordDialog *dialog) {
+                                  QTest::mouseClick(D::button(dialog, "pwdCopyBtn"), Qt::LeftButton);
+                                  QCOMPARE(QGuiApplication::clipboard()->text(),
+                                           QString::fromLatin1(PasswordsPageFixture::secret));
+                                  dialog->reject();
+                              }));
+        // The time-out is one second.
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->text().isEmpty(), 10000);
+    }
+
     void aLogoutDuringAChangedEditKeepsItForTheSameUser()
     {
         const QString typedPassword = QStringLiteral("typed-Secret-42");
@@ -772,6 +807,11 @@ private slots:
         QCOMPARE(title, QStringLiteral("Mail typed"));
         QCOMPARE(password, typedPassword);
         QVERIFY(stored(own(), "Mail login"));
+        // Typed, shown and kept over the logout, the password reached no log line and no request in clear.
+        for (const QString &line : std::as_const(loggedLines))
+            QVERIFY2(!line.contains(typedPassword) && !line.contains(QStringLiteral("n3w-Secret!")), qPrintable(line));
+        for (const ReceivedRequest &request : f->window->service().receivedRequests())
+            QVERIFY(!request.body.contains("n3w-Secret!") && !request.body.contains(typedPassword.toUtf8()));
     }
 
 private:
