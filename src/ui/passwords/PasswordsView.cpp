@@ -254,6 +254,9 @@ void PasswordsView::requestPasswords()
 
 void PasswordsView::setTableUpdatesEnabled(bool enabled)
 {
+    // A load begins by emptying the table.
+    if (!enabled)
+        ++_loadsStarted;
     ui->passwordsTableView->setUpdatesEnabled(enabled);
     // While a load appends its rows the proxy keeps them unsorted; one sort and filter follow at its end,
     // in place of placing every new row into the sorted order.
@@ -713,6 +716,7 @@ void PasswordsView::openEditor(PasswordViewModel model)
         return;
     }
     const PasswordViewModel previous = model;
+    const int loadsBefore = _loadsStarted;
     QPointer<CreateViewEditPasswordDialog> dialog =
         new CreateViewEditPasswordDialog(_controller, &model, this, _categoryModel);
     _entryDialog = dialog;
@@ -722,7 +726,15 @@ void PasswordsView::openEditor(PasswordViewModel model)
             qInfo("PasswordsView::openEditor: Password data NOT changed");
         else
             qInfo("PasswordsView::openEditor: Password data are changed");
-        self->dataChangedFromDialog(model, previous);
+        if (self->_loadsStarted == loadsBefore) {
+            self->dataChangedFromDialog(model, previous);
+        } else {
+            // A load while the dialog was open (a new category reloads everything) has replaced the rows and
+            // counted the saved entry from the service: the row number is stale and one more would count it
+            // twice.
+            qInfo("PasswordsView::openEditor: the entries were reloaded meanwhile, the reload shows the change");
+            self->updatePasswordRestrictions();
+        }
         const bool another = dialog && dialog->isAddAnotherRequested();
         delete dialog;
         if (another && self)

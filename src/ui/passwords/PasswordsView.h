@@ -168,5 +168,7 @@ private:
     QMap<int, int> _columnOperations;
     std::unique_ptr<PasswordsViewEventFilter> _eventFilter;
     PendingDeletion _pendingDeletion;
+    // How many loads of the entries have begun, to tell whether one ran while the entry dialog was open.
+    int _loadsStarted = 0;
     QPointer<CreateViewEditPasswordDialog> _entryDialog;
 };

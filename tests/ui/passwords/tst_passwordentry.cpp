@@ -384,6 +384,57 @@ private slots:
         QVERIFY(f->controller()->getPasswordData()->categoryModel.containsCategory(0, "Shopping", false));
     }
 
+    void aFailedNewEntryKeepsItsTextAndTheInitialCategory()
+    {
+        f->window->service().scriptOnce(FakePasswords::syncApiRoot() + QStringLiteral("/withNewCategory"),
+                                        FakeReply::errorEnvelope(QStringLiteral("InternalError"), 500));
+        QVERIFY(inCreator(0, [&](CreateViewEditPasswordDialog *dialog) {
+            QTest::keyClicks(D::line(dialog, "titleEdit"), "Refused");
+            QTest::keyClicks(D::line(dialog, "pwdEdit"), "r3fused");
+            QMetaObject::invokeMethod(dialog, "newCategorySelected", Q_ARG(int, 0));
+            auto *input = dialog->findChild<QInputDialog *>("newCategoryInput");
+            QVERIFY(input);
+            input->setTextValue(QStringLiteral("Never made"));
+            input->accept();
+            auto *categories = dialog->categoryView()->findChild<QComboBox *>("categoriesComboBox");
+            QCOMPARE(categories->currentText(), QStringLiteral("Never made"));
+            QTest::mouseClick(D::button(dialog, "saveButton"), Qt::LeftButton);
+            QLabel *error = dialog->findChild<QLabel *>("errorLabel");
+            QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 20000);
+            QCOMPARE(error->text(), QStringLiteral("Password could not be saved"));
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(D::line(dialog, "titleEdit")->text(), QStringLiteral("Refused"));
+            QVERIFY(categories->currentText() != QStringLiteral("Never made"));
+            dialog->reject();
+        }));
+        f->window->service().clearScripts();
+        QVERIFY(!stored(own(), "Refused"));
+    }
+
+    void theButtonRowFollowsTheMode()
+    {
+        QVERIFY(inCreator(0, [&](CreateViewEditPasswordDialog *dialog) {
+            auto *layout = dialog->findChild<QHBoxLayout *>("buttonLayout");
+            QVERIFY(layout);
+            // editButton, spacer, cancel, spacer, save, spacer, another.
+            QCOMPARE(layout->itemAt(3)->sizeHint().width(), 10);
+            QCOMPARE(layout->itemAt(5)->sizeHint().width(), 10);
+            QVERIFY(!dialog->findChild<QFrame *>("divider1")->isVisible());
+            QCOMPARE(dialog->focusWidget(), D::line(dialog, "titleEdit"));
+            dialog->reject();
+        }));
+        QVERIFY(D(page()).run([&] { page()->prepareForEdit(sourceRowOf("Mail login"), true); },
+                              [&](CreateViewEditPasswordDialog *dialog) {
+                                  auto *layout = dialog->findChild<QHBoxLayout *>("buttonLayout");
+                                  QCOMPARE(layout->itemAt(3)->sizeHint().width(), 0);
+                                  QCOMPARE(layout->itemAt(5)->sizeHint().width(), 0);
+                                  QTest::mouseClick(D::button(dialog, "editButton"), Qt::LeftButton);
+                                  QCOMPARE(layout->itemAt(3)->sizeHint().width(), 10);
+                                  QCOMPARE(layout->itemAt(5)->sizeHint().width(), 0);
+                                  dialog->reject();
+                              }));
+    }
+
     void saveAndAddMoreOpensAnotherDialog()
     {
         int dialogs = 0;
