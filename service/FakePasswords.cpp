@@ -342,7 +342,8 @@ FakeReply FakePasswords::syncStore(FakePasswordSafe &safe, const QJsonObject &bo
     entry.password = QString::fromUtf8(clear);
     entry.url = body.value("url").toString();
     entry.comment = body.value("comment").toString();
-    entry.categoryIds = folder ? QList<int>{folder} : QList<int>{};
+    if (!existingId || !m_editKeepsCategory)
+        entry.categoryIds = folder ? QList<int>{folder} : QList<int>{};
     if (existingId) {
         safe.passwords.insert(entry.id, entry);
         keep(safe, entry);
@@ -510,6 +511,8 @@ FakeReply FakePasswords::passwordsReply(const ReceivedRequest &request, const QS
         if (body.value("version").toInt(-1) != stored.version || body.value("id").toInt(-1) != stored.id)
             return refused(QStringLiteral("ValidationException"));
         received.id = stored.id;
+        if (m_editKeepsCategory)
+            received.categoryIds = stored.categoryIds;
         received.version = stored.version + 1;
         received.created = stored.created;
         received.modified = QDateTime::currentDateTimeUtc();

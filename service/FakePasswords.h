@@ -80,6 +80,9 @@ public:
     void setPasswordQuota(int quota) { m_passwordQuota = quota; }
     // The private safe's limit in the sync API's list ("passwordsMax").
     void setPasswordsMax(int max) { m_passwordsMax = max; }
+    // An edit keeps the entry's old category and answers with it, on both APIs, as a server does that failed
+    // to move the entry.
+    void setEditKeepsCategory(bool keeps) { m_editKeepsCategory = keeps; }
 
     // Nothing for paths outside both APIs; HTTP 401 for a caller that is not logged in.
     std::optional<FakeReply> replyFor(const ReceivedRequest &request, const FakeCaller &caller);
@@ -121,4 +124,5 @@ private:
     int m_nextId = 100;
     int m_passwordsMax = 50;
     int m_passwordQuota = 50;
+    bool m_editKeepsCategory = false;
 };

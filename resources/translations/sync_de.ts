@@ -217,6 +217,157 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     </message>
 </context>
 <context>
+    <name>CreateViewEditPasswordDialog</name>
+    <message>
+        <source>Add password</source>
+        <translation>Passwort hinzufügen</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Benutzername</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Anzeigen</translation>
+    </message>
+    <message>
+        <source>Suggest</source>
+        <translation>Vorschlagen</translation>
+    </message>
+    <message>
+        <source>Web Address</source>
+        <translation>Webadresse</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Safe</source>
+        <translation>Safe</translation>
+    </message>
+    <message>
+        <source>safeName</source>
+        <translation>safeName</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Kategorie</translation>
+    </message>
+    <message>
+        <source>dummyCategoryViewLabel</source>
+        <translation>dummyCategoryViewLabel</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>[errortext]</source>
+        <translation>[errortext]</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Save and add more</source>
+        <translation>Speichern und weitere hinzufügen</translation>
+    </message>
+    <message>
+        <source>Password Entry</source>
+        <translation>Passworteintrag</translation>
+    </message>
+    <message>
+        <source>Edit password</source>
+        <translation>Passwort bearbeiten</translation>
+    </message>
+    <message>
+        <source>truncated</source>
+        <translation>gekürzt</translation>
+    </message>
+    <message>
+        <source>The maximum number of characters for %1 field is %2.</source>
+        <translation>Das Feld %1 darf höchstens %2 Zeichen enthalten.</translation>
+    </message>
+    <message>
+        <source>Please at least set the title.</source>
+        <translation>Bitte geben Sie mindestens einen Titel ein.</translation>
+    </message>
+    <message>
+        <source>Copied to clipboard</source>
+        <translation>In die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Opening Web Address in browser</source>
+        <translation>Webadresse wird im Browser geöffnet</translation>
+    </message>
+    <message>
+        <source>Most used usernames:</source>
+        <translation>Meistverwendete Benutzernamen:</translation>
+    </message>
+    <message>
+        <source>Password could not be saved</source>
+        <translation>Das Passwort konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>Password could not be edited</source>
+        <translation>Das Passwort konnte nicht geändert werden</translation>
+    </message>
+    <message>
+        <source>New category</source>
+        <translation>Neue Kategorie</translation>
+    </message>
+    <message>
+        <source>Please enter the new category name:</source>
+        <translation>Bitte geben Sie den Namen der neuen Kategorie ein:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Invalid name</source>
+        <translation>Ungültiger Name</translation>
+    </message>
+    <message>
+        <source>Invalid Category Name</source>
+        <translation>Ungültiger Kategoriename</translation>
+    </message>
+    <message>
+        <source>The special characters (\ / : ? &lt; &gt; | * &quot;) are not permitted.</source>
+        <translation>Die Sonderzeichen (\ / : ? &lt; &gt; | * &quot;) sind nicht erlaubt.</translation>
+    </message>
+    <message>
+        <source>A category with this name already exists.</source>
+        <translation>Eine Kategorie mit diesem Namen ist bereits vorhanden.</translation>
+    </message>
+    <message>
+        <source>The maximum number of characters is %2.</source>
+        <translation>Es sind höchstens %2 Zeichen erlaubt.</translation>
+    </message>
+</context>
+<context>
     <name>DataInheritanceDialog</name>
     <message>
         <source>Dialog</source>
@@ -1937,6 +2088,50 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
     <message>
         <source>${URL_QUOTA_EXCEEDED}</source>
         <translation>${URL_QUOTA_EXCEEDED}</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Failed to retrieve password from server for editing!</source>
+        <translation>Das Passwort konnte zum Bearbeiten nicht vom Server geladen werden!</translation>
+    </message>
+    <message>
+        <source>Operation failed</source>
+        <translation>Vorgang fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Server failed to update category.</source>
+        <translation>Der Server konnte die Kategorie nicht ändern.</translation>
+    </message>
+    <message>
+        <source>You have %1 passwords saved in your ${SERVICE_NAME}.&lt;br/&gt;You have reached the password limit for the free version.&lt;br/&gt;For unlimited storage space for passwords, please log&lt;br/&gt;into the &lt;a href=&quot;${URL_WEB_APP_LOGIN}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%2;&quot;&gt;web app&lt;/span&gt;&lt;/a&gt; to buy a paid subscription.</source>
+        <translation>Sie haben %1 Passwörter in Ihrem ${SERVICE_NAME} gespeichert.&lt;br/&gt;Sie haben die Passwortgrenze der kostenlosen Version erreicht.&lt;br/&gt;Für unbegrenzten Speicherplatz für Passwörter melden Sie sich bitte&lt;br/&gt;in der &lt;a href=&quot;${URL_WEB_APP_LOGIN}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%2;&quot;&gt;Web-App&lt;/span&gt;&lt;/a&gt; an und erwerben Sie ein kostenpflichtiges Abonnement.</translation>
+    </message>
+    <message>
+        <source>Password quota exceeded</source>
+        <translation>Passwortkontingent überschritten</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete password %1 ?</source>
+        <translation>Möchten Sie das Passwort %1 wirklich löschen?</translation>
+    </message>
+    <message>
+        <source>Invalid password id</source>
+        <translation>Ungültige Passwort-ID</translation>
+    </message>
+    <message>
+        <source>Delete failed</source>
+        <translation>Löschen fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Unable to delete password.</source>
+        <translation>Das Passwort konnte nicht gelöscht werden.</translation>
     </message>
 </context>
 <context>

@@ -161,7 +161,7 @@ private:
     // The dialog of the save or edit in flight, which the answer ends.
     IPasswordDialog *takePendingDialog();
     void applySyncApiAnswer(const EmptyPasswordTO &answer, PasswordViewModel &viewModel);
-    // Takes over a successful gateway save or edit into the view model and the category sizes.
+    // Takes over a successful gateway save or edit into the view model.
     void applyGatewayAnswer(const TarvekPasswordTO &answer, PasswordViewModel &viewModel);
     void selectRowInView(const QString &pwdId, int safeId);
     // The clipboard still holds the password this program put there.

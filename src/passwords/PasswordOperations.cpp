@@ -383,11 +383,9 @@ void PasswordController::applyGatewayAnswer(const TarvekPasswordTO &answer, Pass
     viewModel.setPasswordId(QString::number(answer.id));
     viewModel.setSafeId(viewModel.isPrivate() ? 0 : answer.safeId);
     viewModel.setVersion(answer.version);
-    if (!answer.categoryIds.isEmpty()) {
-        data->categoryModel.increaseCategorySize(viewModel.getSafeId(), viewModel.getCategory(),
-                                                 answer.categoryIds.first());
+    // The page counts the entry in its category, once for either API.
+    if (!answer.categoryIds.isEmpty())
         viewModel.setSavedCategory(QString::number(answer.categoryIds.first()));
-    }
 }
 
 void PasswordController::on_sendSaveNewPassword_tarvek(const Result<TarvekPasswordTO> &result,

@@ -127,6 +127,50 @@ private slots:
         QCOMPARE(read.value().categoryIds, QList<int>({folder}));
     }
 
+    void anEditCanKeepTheOldCategoryOnBothApis()
+    {
+        DravoPasswordRI syncApi(&fixture->session(), nullptr);
+        TarvekPasswordRI gatewayApi(&fixture->session(), nullptr);
+        FakePasswordSafe &own = fixture->store().privateSafe();
+        const int oldFolder = fixture->store().addCategory(own, "Old place");
+        const int newFolder = fixture->store().addCategory(own, "New place");
+        FakePasswordEntry entry;
+        entry.title = "Stays";
+        entry.password = "kept";
+        entry.categoryIds = {oldFolder};
+        const int id = fixture->store().addPassword(own, entry);
+        fixture->store().setEditKeepsCategory(true);
+
+        DravoPasswordTO to;
+        to.setId(QString::number(id));
+        to.setTitle("Stays, renamed");
+        to.setFolderId(QString::number(newFolder));
+        const QByteArray transportIv = randomBytes(16);
+        QString hex;
+        QVERIFY(AESCBCCalculator(fixture->key()).encryptString("kept", hex, transportIv));
+        to.setPassword(hex);
+        to.setTransportIv(transportIv.toHex());
+        const auto edited = awaitOneResult<EmptyPasswordTO>([&](auto callback) { syncApi.sendEditPassword(to, callback); });
+        QVERIFY2(edited.isSuccess(), qPrintable(edited.message()));
+        QCOMPARE(edited.value().getFolderId(), QString::number(oldFolder));
+        QCOMPARE(own.passwords.value(id).title, QString("Stays, renamed"));
+
+        NewUpdatePasswordTO update(fixture->key());
+        update.id = id;
+        update.safeId = FakePasswords::defaultPrivateSafeId;
+        update.safeType = PasswordViewModel::PRIVATE;
+        update.version = own.passwords.value(id).version;
+        update.content.title = "Stays again";
+        update.content.password = "kept";
+        update.categoryIds = {newFolder};
+        const auto gatewayEdit =
+            awaitOneResult<TarvekPasswordTO>([&](auto callback) { gatewayApi.sendEditPassword(update, callback); });
+        fixture->store().setEditKeepsCategory(false);
+        QVERIFY2(gatewayEdit.isSuccess(), qPrintable(gatewayEdit.message()));
+        QCOMPARE(gatewayEdit.value().categoryIds, QList<int>({oldFolder}));
+        QCOMPARE(own.passwords.value(id).title, QString("Stays again"));
+    }
+
     void sessionThatIsNotLoggedInIsRefused_data()
     {
         QTest::addColumn<QString>("path");

@@ -15,6 +15,8 @@ public:
     void setFixedLabelWidth(int width);
     // Cut once, at the width of this moment; the same text again changes nothing.
     void setElidedText(const QString &text);
+    // The tool tip of a text: escaped, with a break every 40 characters.
+    static QString toolTipFor(const QString &text);
 
 private:
     Qt::TextElideMode m_elideMode = Qt::ElideRight;

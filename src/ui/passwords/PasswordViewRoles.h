@@ -9,6 +9,8 @@ namespace PasswordViewRoles {
 constexpr int passwordId = Qt::UserRole;
 constexpr int safeId = Qt::UserRole + 1;
 constexpr int userRole = Qt::UserRole + 2;
+// The comment cell's full, untrimmed comment.
+constexpr int fullComment = Qt::UserRole + 3;
 constexpr int comboItemType = Qt::UserRole;
 constexpr int comboSafeId = Qt::UserRole + 1;
 

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -17,6 +19,12 @@
 #include <QUrl>
 
 #include "CategoryView.h"
+#include "CreateViewEditPasswordDialog.h"
+#include "DarkModeHandler.h"
+#include "MessageBoxDialog.h"
+#include "PasswordIdTO.h"
+#include "Storage.h"
+#include "StringUtil.h"
 #include "CustomSortFilterProxyModel.h"
 #include "FileUtil.h"
 #include "IDravoApplication.h"
@@ -246,6 +254,9 @@ void PasswordsView::requestPasswords()
 
 void PasswordsView::setTableUpdatesEnabled(bool enabled)
 {
+    // A load begins by emptying the table.
+    if (!enabled)
+        ++_loadsStarted;
     ui->passwordsTableView->setUpdatesEnabled(enabled);
     // While a load appends its rows the proxy keeps them unsorted; one sort and filter follow at its end,
     // in place of placing every new row into the sorted order.
@@ -613,48 +624,326 @@ void PasswordsView::showEvent(QShowEvent *event)
 
 // ---- The entry workflows (the entry dialog builds on these) ----
 
-void PasswordsView::preload()
+bool PasswordsView::isUserLoggedIn()
 {
-    // Only the first passwords of a login are preloaded.
-    disconnect(_controller, &PasswordController::passwordsReady, this, &IPasswordsView::preload);
+    IDravoApplication *application = IDravoApplication::instance();
+    auto *window = application ? qobject_cast<MainWindow *>(application->mainWindowWidget()) : nullptr;
+    return window && window->getMainView();
 }
 
-void PasswordsView::on_getSinglePassword(PasswordViewModel, bool)
+void PasswordsView::on_doubleClickRow(const QModelIndex &index)
 {
-    // The entry dialog opens here with the loaded password.
-    _editInProgress = false;
+    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+    qInfo() << "PasswordsView::on_doubleClickRow: row:" << index.row() << "mouse button clicked:" << buttons;
+    if (buttons != Qt::LeftButton || !index.isValid())
+        return;
+    const QModelIndex passwordCell = _proxyModel->index(index.row(), PasswordColumn);
+    const QString pwdId = passwordCell.data(PasswordViewRoles::passwordId).toString();
+    const int safeId = passwordCell.data(PasswordViewRoles::safeId).toInt();
+    rememberSelection(pwdId, safeId);
+    prepareForEdit(findRow(pwdId, safeId), true);
+}
+
+void PasswordsView::on_titleEditButtonClicked(const QPoint &, const QString &pwdId, int safeId)
+{
+    prepareForEdit(findRow(pwdId, safeId), false);
+}
+
+void PasswordsView::prepareForEdit(int sourceRow, bool viewOnly)
+{
+    qInfo("PasswordsView::prepareForEdit");
+    if (_editInProgress) {
+        qInfo("PasswordsView::prepareForEdit: already in Edit, waiting for password");
+        return;
+    }
+    const QStandardItemModel *model = _controller->getPasswordData()->passwordTableModel.data();
+    if (sourceRow < 0 || sourceRow >= model->rowCount()) {
+        // A reload between the click and this call took the entry away.
+        qInfo() << "PasswordsView::prepareForEdit: the entry is no longer in the table, row:" << sourceRow;
+        return;
+    }
+    _editInProgress = true;
+    const auto text = [model, sourceRow](int column) { return model->item(sourceRow, column)->text(); };
+    const QString pwdId = model->item(sourceRow, PasswordColumn)->data(PasswordViewRoles::passwordId).toString();
+    const int safeId = model->item(sourceRow, SafeColumn)->data(PasswordViewRoles::safeId).toInt();
+    rememberSelection(pwdId, safeId);
+    selectRow(sourceRow);
+
+    const QString comment = model->item(sourceRow, CommentColumn)->data(PasswordViewRoles::fullComment).toString();
+    const int safeType = safeId != 0 ? PasswordViewModel::TEAM : PasswordViewModel::PRIVATE;
+    qInfo() << "PasswordsView::prepareForEdit: safeId:" << safeId << " safeName:" << text(SafeColumn)
+            << "safeType:" << (safeType == PasswordViewModel::TEAM ? "TEAM" : "PRIVATE");
+    PasswordViewModel entry(text(TitleColumn), QString(), text(UrlColumn), text(UsernameColumn), comment,
+                            text(CategoryColumn), text(SafeColumn), safeType, safeId,
+                            viewOnly ? PasswordViewModel::VIEW : PasswordViewModel::EDIT);
+    entry.setPasswordId(pwdId);
+    entry.setRow(sourceRow);
+    _controller->doGetSinglePassword(entry);
+}
+
+void PasswordsView::on_getSinglePassword(PasswordViewModel model, bool success)
+{
+    const QPointer<PasswordsView> self(this);
+    if (success) {
+        openEditor(model);
+    } else {
+        QPointer<MessageBoxDialog> box =
+            MessageBoxDialog::createWarning(this, tr("Error"), QString(),
+                                            {tr("Failed to retrieve password from server for editing!")},
+                                            IMessageBoxDialog::StandardButton::Ok);
+        if (box) {
+            box->setDeleteOnClose(true);
+            box->showModal();
+        }
+    }
+    if (self && isUserLoggedIn())
+        self->_editInProgress = false;
+}
+
+void PasswordsView::openEditor(PasswordViewModel model)
+{
+    // A forced logout during the dialog deletes the main view and this page with it: after exec() page and
+    // dialog are reached only through these guards, and the record goes to the storage taken before.
+    const QPointer<PasswordsView> self(this);
+    Storage *storage = _storage;
+    const QString groupKey = Storage::groupKey(this);
+    const auto enableAddButton = qScopeGuard([self] {
+        if (self && isUserLoggedIn())
+            self->ui->addPasswordButton->setEnabled(true);
+    });
+    if (ui->loadingProgressBarLabel->isVisible()) {
+        qWarning("PasswordsView::openEditor ignored as there is a passwords update in progress");
+        return;
+    }
+    const PasswordViewModel previous = model;
+    const int loadsBefore = _loadsStarted;
+    QPointer<CreateViewEditPasswordDialog> dialog =
+        new CreateViewEditPasswordDialog(_controller, &model, this, _categoryModel);
+    _entryDialog = dialog;
+    const int result = dialog->exec();
+    if (result == QDialog::Accepted && self) {
+        if (model == previous)
+            qInfo("PasswordsView::openEditor: Password data NOT changed");
+        else
+            qInfo("PasswordsView::openEditor: Password data are changed");
+        if (self->_loadsStarted == loadsBefore) {
+            self->dataChangedFromDialog(model, previous);
+        } else {
+            // A load while the dialog was open (a new category reloads everything) has replaced the rows and
+            // counted the saved entry from the service: the row number is stale and one more would count it
+            // twice.
+            qInfo("PasswordsView::openEditor: the entries were reloaded meanwhile, the reload shows the change");
+            self->updatePasswordRestrictions();
+        }
+        const bool another = dialog && dialog->isAddAnotherRequested();
+        delete dialog;
+        if (another && self)
+            self->_controller->addPassword();
+        qDebug("PasswordsView::openEditor: unset selection");
+        if (self)
+            self->_state->rowSelected = false;
+        return;
+    }
+    if (!isUserLoggedIn()) {
+        if (model != previous) {
+            qInfo("PasswordsView::openEditor: Forced logout: Password data changed and saved");
+            storage->store(groupKey, {{QStringLiteral("model"), QVariant::fromValue(model)}},
+                           Storage::PerUser | Storage::ReadOnce);
+        }
+        // The dialog is a child of the page and goes with it.
+        return;
+    }
+    delete dialog;
+}
+
+void PasswordsView::preload()
+{
+    // Only the first passwords of a login reopen an interrupted edit.
+    disconnect(_controller, &PasswordController::passwordsReady, this, &IPasswordsView::preload);
+    const QVariantMap group = _storage->load(this);
+    const QVariant stored = group.value(QStringLiteral("model"));
+    if (stored.isValid() && stored.canConvert<PasswordViewModel>())
+        openEditor(stored.value<PasswordViewModel>());
+}
+
+void PasswordsView::dataChangedFromDialog(const PasswordViewModel &changed, const PasswordViewModel &previous)
+{
+    qInfo("PasswordsView::dataChangedFromDialog: view mode: %d", changed.getViewMode());
+    QStandardItemModel *model = _controller->getPasswordData()->passwordTableModel.data();
+    if (changed.getViewMode() == PasswordViewModel::CREATE) {
+        // The controller appended the row; the entry is counted here once, whichever API saved it.
+        if (_categoryModel->increaseCategorySize(changed.getSafeId(), changed.getCategory(),
+                                                 changed.getSavedCategory().toInt()))
+            _categoryView->update(*_categoryModel, _state->category, CategoryView::ComboItemType::REGULAR,
+                                  _state->safeId, changed.getViewMode(), true);
+        if (changed.isPrivate())
+            ++_controller->getPasswordData()->privatePasswordCount;
+        updatePasswordRestrictions();
+        return;
+    }
+    if (changed.getViewMode() != PasswordViewModel::EDIT)
+        return;
+
+    const int row = changed.getRow();
+    const bool rowExists = model->item(row, TitleColumn) != nullptr;
+    if (rowExists && changed.getPasswordId() != previous.getPasswordId()) {
+        qInfo("PasswordsView::dataChangedFromDialog: Previous id: %s New id: %s", qPrintable(previous.getPasswordId()),
+              qPrintable(changed.getPasswordId()));
+        for (int column = TitleColumn; column <= CommentColumn; ++column)
+            model->item(row, column)->setData(changed.getPasswordId(), PasswordViewRoles::passwordId);
+    } else if (!rowExists) {
+        qCritical() << "PasswordsView::dataChangedFromDialog could not get the model index for pwd id:"
+                    << changed.getPasswordId() << "pwd safe id:" << changed.getSafeId();
+    }
+
+    if (changed.getCategory() != previous.getCategory()) {
+        if (_categoryModel->getIdForCategoryName(previous.getSafeId(), previous.getCategory()) ==
+            changed.getSavedCategory().toInt()) {
+            MessageBoxDialog::critical(this, tr("Operation failed"), QString(),
+                                       {tr("Server failed to update category.")}, IMessageBoxDialog::StandardButton::Ok);
+            return;
+        }
+        // An edit is counted only when it moves the entry: one less in the old category, one more in the new.
+        if (_categoryModel->decreaseCategorySize(previous.getSafeId(), previous.getCategory()))
+            _categoryView->update(*_categoryModel, true);
+        qInfo("PasswordsView::dataChangedFromDialog: Current category: %s, folderId: %s",
+              qPrintable(changed.getCategory()), qPrintable(changed.getSavedCategory()));
+        if (_categoryModel->increaseCategorySize(changed.getSafeId(), changed.getCategory(),
+                                                 changed.getSavedCategory().toInt()))
+            _categoryView->update(*_categoryModel, false);
+    }
+    if (_categoryModel->getIdForCategoryName(changed.getSafeId(), changed.getCategory()) !=
+        changed.getSavedCategory().toInt())
+        qCritical("PasswordsView::dataChangedFromDialog: Failed to set category id.");
+
+    if (!rowExists)
+        return;
+    const QString comment = changed.getComment().trimmed();
+    const int role = int(_categoryModel->getSafeRole(changed.getSafeId()));
+    model->setData(model->index(row, TitleColumn), changed.getTitle(), Qt::EditRole);
+    model->setData(model->index(row, UsernameColumn), changed.getUsername(), Qt::EditRole);
+    model->setData(model->index(row, UrlColumn), changed.getUrl(), Qt::EditRole);
+    model->setData(model->index(row, CommentColumn), comment, Qt::EditRole);
+    QStandardItem *commentItem = model->item(row, CommentColumn);
+    // The comment is the user's text: escaped so that it shows as written, not as markup.
+    commentItem->setToolTip(comment.isEmpty() ? QString()
+                                              : QStringLiteral("<html><head/><body><p>%1</p></body></html>")
+                                                    .arg(comment.toHtmlEscaped()));
+    commentItem->setData(comment, PasswordViewRoles::fullComment);
+    model->setData(model->index(row, CategoryColumn), changed.getCategory(), Qt::EditRole);
+    model->setData(model->index(row, SafeColumn), _categoryModel->getSafeName(changed.getSafeId()), Qt::EditRole);
+    QStandardItem *safeItem = model->item(row, SafeColumn);
+    safeItem->setData(changed.getPasswordId(), PasswordViewRoles::passwordId);
+    safeItem->setData(changed.getSafeId(), PasswordViewRoles::safeId);
+    safeItem->setData(role, PasswordViewRoles::userRole);
 }
 
 void PasswordsView::showQuotaExceeded()
 {
-    // The quota notice opens here.
-    ui->addPasswordButton->setEnabled(true);
+    const QString line =
+        tr("You have %1 passwords saved in your ${SERVICE_NAME}.<br/>You have reached the password limit for the "
+           "free version.<br/>For unlimited storage space for passwords, please log<br/>into the <a "
+           "href=\"${URL_WEB_APP_LOGIN}\"><span style=\" text-decoration: underline; color:%2;\">web app</span></a> "
+           "to buy a paid subscription.")
+            .arg(_controller->getPasswordData()->privateQuota)
+            .arg(DarkModeHandler::color(QStringLiteral("HYPERLINK")));
+    const QPointer<PasswordsView> self(this);
+    MessageBoxDialog::critical(this, tr("Password quota exceeded"), QString(), {line}, IMessageBoxDialog::StandardButton::Ok);
+    if (self)
+        ui->addPasswordButton->setEnabled(true);
 }
 
-void PasswordsView::showAddPasswordDialog(int)
+void PasswordsView::showAddPasswordDialog(int safeId)
 {
-    // The entry dialog opens here in its create mode.
-    ui->addPasswordButton->setEnabled(true);
-}
-
-void PasswordsView::on_doubleClickRow(const QModelIndex &)
-{
-    // The entry dialog opens here in its view mode.
-}
-
-void PasswordsView::on_titleEditButtonClicked(const QPoint &, const QString &, int)
-{
-    // The entry dialog opens here in its edit mode.
-}
-
-void PasswordsView::deletePasswordSelected()
-{
-    // The confirmed deletion goes through the controller here.
+    const int safeType = safeId != 0 ? PasswordViewModel::TEAM : PasswordViewModel::PRIVATE;
+    PasswordViewModel entry(QString(), QString(), QString(), QString(), QString(), QString(), QString(), safeType,
+                            safeId, PasswordViewModel::CREATE);
+    qInfo() << "PasswordsView::showAddPasswordDialog safeId:" << safeId;
+    openEditor(entry);
 }
 
 void PasswordsView::askUserToDeleteSelectedPassword()
 {
-    // The deletion is confirmed here.
+    ui->deletePasswordButton->setEnabled(false);
+    const QModelIndexList rows = _selectionModel->selectedRows();
+    qInfo() << "PasswordsView::askUserToDeleteSelectedPassword: selected rows:" << rows.size();
+    if (rows.isEmpty())
+        return;
+    const int row = rows.first().row();
+    const auto text = [this, row](int column) { return _proxyModel->index(row, column).data().toString(); };
+    // The entry is named now: a reload while the question is open can move the selection to another row.
+    _pendingDeletion = PendingDeletion{_proxyModel->index(row, PasswordColumn).data(PasswordViewRoles::passwordId).toString(),
+                                       _proxyModel->index(row, SafeColumn).data(PasswordViewRoles::safeId).toInt(),
+                                       text(CategoryColumn), text(SafeColumn), text(UsernameColumn)};
+    const QString title = StringUtil::elideMiddle(text(TitleColumn), 64);
+    QPointer<MessageBoxDialog> box = MessageBoxDialog::createInformation(
+        this, tr("Delete"), QString(), {tr("Are you sure you want to delete password %1 ?").arg(StringUtil::escapeMarkdown(title))},
+        IMessageBoxDialog::StandardButton::Yes | IMessageBoxDialog::StandardButton::No);
+    if (!box)
+        return;
+    box->setObjectName(QStringLiteral("deleteQuestion"));
+    box->setDeleteOnClose(true);
+    connect(box, &MessageBoxDialog::accepted, this, &PasswordsView::deletePasswordSelected);
+    connect(box, &MessageBoxDialog::rejected, this, [this] { ui->deletePasswordButton->setEnabled(true); });
+    box->showModal();
+}
+
+void PasswordsView::deletePasswordSelected()
+{
+    const PendingDeletion entry = _pendingDeletion;
+    ui->deletePasswordButton->setEnabled(true);
+    if (findRow(entry.pwdId, entry.safeId) < 0) {
+        qInfo() << "PasswordsView::deletePasswordSelected: the entry left the table, nothing deleted:" << entry.pwdId;
+        return;
+    }
+    _controller->updateUsernameUsage(entry.username, PasswordController::Username_Update_Op::USERNAME_REMOVED);
+    _selectedPwdId = entry.pwdId;
+    _selectedCategory = entry.category;
+    _selectedSafeName = entry.safeName;
+    _selectedSafeId = entry.safeId;
+    if (_selectedSafeId == -1)
+        qWarning() << "PasswordsView::deletePasswordSelected: got invalid safe id, safe name:" << _selectedSafeName;
+    qInfo("PasswordsView::deletePasswordSelected: Password deletion, id: %s, category: %s, safe: %s",
+          qPrintable(_selectedPwdId), qPrintable(_selectedCategory), qPrintable(_selectedSafeName));
+    bool isNumber = false;
+    const int id = _selectedPwdId.toInt(&isNumber);
+    if (!isNumber) {
+        // Id 0 would name some other entry, or none: nothing is sent.
+        qWarning() << "PasswordsView::deletePasswordSelected: failed to convert pwdId to int:" << _selectedPwdId;
+        on_deletePassword(Result<Nothing>(ERR_INTERNAL_ERROR, tr("Invalid password id")));
+        return;
+    }
+    PasswordIdTO passwordId;
+    passwordId.id = id;
+    passwordId.safeId = _selectedSafeId;
+    passwordId.type = _selectedSafeId != 0 ? PasswordViewModel::TEAM : PasswordViewModel::PRIVATE;
+    _controller->doDeletePassword(passwordId, Callback<Nothing>(this, &PasswordsView::on_deletePassword));
+}
+
+void PasswordsView::on_deletePassword(const Result<Nothing> &result)
+{
+    if (!result.isSuccess()) {
+        qWarning() << result.message();
+        MessageBoxDialog::critical(this, tr("Delete failed"), QString(), {tr("Unable to delete password.")},
+                                   IMessageBoxDialog::StandardButton::Ok);
+        return;
+    }
+    if (_categoryModel->decreaseCategorySize(_selectedSafeId, _selectedCategory))
+        allSafesCategoriesSelected();
+    QStandardItemModel *model = _controller->getPasswordData()->passwordTableModel.data();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QStandardItem *item = model->item(row, PasswordColumn);
+        if (!item || item->data(PasswordViewRoles::passwordId).toString() != _selectedPwdId)
+            continue;
+        model->removeRow(row);
+        const QModelIndexList selected = _selectionModel->selectedRows();
+        if (!selected.isEmpty())
+            updateSelection(selected.first(), false);
+        if (_selectedSafeId == 0)
+            --_controller->getPasswordData()->privatePasswordCount;
+        updatePasswordRestrictions();
+        return;
+    }
 }
 
 // ---- Locking ----

@@ -7,10 +7,14 @@
 #include <memory>
 
 #include "IPasswordsView.h"
+#include "Nothing.h"
+#include "PasswordViewModel.h"
+#include "Result.h"
 #include "PasswordsViewState.h"
 
 class BiometricConfig;
 class CategoryView;
+class CreateViewEditPasswordDialog;
 class CustomSortFilterProxyModel;
 class LockedOverlay;
 class MainView;
@@ -74,6 +78,15 @@ public:
 
     bool event(QEvent *e) override;
 
+    // Whether a user is logged in: the main window still has its main view.
+    static bool isUserLoggedIn();
+    // The entry dialog while it is open, for tests.
+    QPointer<CreateViewEditPasswordDialog> entryDialog() const { return _entryDialog; }
+    void prepareForEdit(int sourceRow, bool viewOnly);
+    void openEditor(PasswordViewModel model);
+    void dataChangedFromDialog(const PasswordViewModel &changed, const PasswordViewModel &previous);
+    void on_deletePassword(const Result<Nothing> &result);
+
 public slots:
     void requestPasswords() override;
     void preload() override;
@@ -120,6 +133,16 @@ private:
     void restoreRowSelection();
     void updatePasswordRestrictions();
 
+    // The entry the delete question names, taken when it opens.
+    struct PendingDeletion
+    {
+        QString pwdId;
+        int safeId = -1;
+        QString category;
+        QString safeName;
+        QString username;
+    };
+
     Ui::PasswordsView *ui;
     QTimer *_lockTimer;
     CustomSortFilterProxyModel *_proxyModel = nullptr;
@@ -144,4 +167,8 @@ private:
     QMap<int, QString> _operationNames;
     QMap<int, int> _columnOperations;
     std::unique_ptr<PasswordsViewEventFilter> _eventFilter;
+    PendingDeletion _pendingDeletion;
+    // How many loads of the entries have begun, to tell whether one ran while the entry dialog was open.
+    int _loadsStarted = 0;
+    QPointer<CreateViewEditPasswordDialog> _entryDialog;
 };

@@ -44,16 +44,22 @@ private slots:
     void elidedLabelToolTip_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("short") << "Short title";
-        QTest::newRow("already broken") << "Line one of a long text<br />line two of the same long text";
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("short") << "Short title" << "Short title";
+        QTest::newRow("short with markup") << "a<b & c" << "<html>a&lt;b &amp; c</html>";
+        // A name from the service is shown as written, its markup too; breaks never split an entity.
+        QTest::newRow("long with markup")
+            << "Line one of a long text<br />line two of the same long text"
+            << "Line one of a long text&lt;br /&gt;line two of<br /> the same long text";
     }
     void elidedLabelToolTip()
     {
         QFETCH(QString, text);
+        QFETCH(QString, toolTip);
         ElidedLabel label;
         label.setFixedLabelWidth(285);
         label.setElidedText(text);
-        QCOMPARE(label.toolTip(), text);
+        QCOMPARE(label.toolTip(), toolTip);
     }
 
     void elidedLabelCutsOnlyForANewText()

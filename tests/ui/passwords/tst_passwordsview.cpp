@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "CategoryView.h"
+#include "CreateViewEditPasswordDialog.h"
 #include "CustomSortFilterProxyModel.h"
 #include "PasswordCellDelegate.h"
 #include "PasswordsPageFixture.h"
@@ -279,8 +280,17 @@ private slots:
         QVERIFY(button->parentWidget()->property("isDelegateWithFrame").toBool());
         auto *delegate = qobject_cast<PasswordCellDelegate *>(table()->itemDelegateForColumn(column));
         QSignalSpy selected(delegate, &PasswordCellDelegate::selected);
+        // The Edit button opens the entry dialog, which runs its own loop: it is closed as soon as it shows.
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, [this] {
+            if (QPointer<CreateViewEditPasswordDialog> dialog = page()->entryDialog(); dialog && dialog->isVisible())
+                dialog->reject();
+        });
+        closer.start();
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(selected.count(), enabled ? 1 : 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!page()->isEditInProgress(), 20000);
         // Moving on removes the button.
         QTest::mouseMove(table()->viewport(), cellCentre(proxyRowOf(title), 6));
         QTRY_VERIFY(!table()->indexWidget(proxy()->index(proxyRowOf(title), column)));
