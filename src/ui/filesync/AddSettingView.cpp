@@ -95,12 +95,6 @@ QWidget *sunkenLine(const char *name, QWidget *parent)
     return line;
 }
 
-// Files and folders of the folder, without hidden and system entries.
-bool hasVisibleEntries(const QString &path)
-{
-    return !QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted).isEmpty();
-}
-
 QFrame *pageFrame(const char *name, QWidget *parent, QVBoxLayout **layout)
 {
     QFrame *frame = plainFrame(name, parent);
@@ -361,6 +355,11 @@ QWidget *AddSettingView::buildEncryptionPage()
     return page;
 }
 
+RemoteFolderDialog *AddSettingView::remoteFolderDialog() const
+{
+    return m_remoteFolderDialog;
+}
+
 void AddSettingView::finishLoading()
 {
     if (m_waitingForFolders || (m_remoteFolderDialog && m_remoteFolderDialog->isBusy()))
@@ -593,7 +592,7 @@ void AddSettingView::on_localFolderButton_clicked()
     }
     if (path.isEmpty())
         return;
-    if (hasVisibleEntries(path)) {
+    if (DialogHelper::hasVisibleEntries(path)) {
         askUseExistingFolder(path);
         m_createWithoutAsking = true;
         return;
@@ -629,7 +628,7 @@ void AddSettingView::useNewFolder()
 
 void AddSettingView::useExistingFolder(const QString &path)
 {
-    if (!hasVisibleEntries(path))
+    if (!DialogHelper::hasVisibleEntries(path))
         return;
     m_model.setCustomLocalFolder(QDir::toNativeSeparators(path));
     showLocalFolder();

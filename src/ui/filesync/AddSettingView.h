@@ -41,7 +41,8 @@ public:
     // Finishes the progress box while this view or its remote folder dialog waits for the server.
     void finishLoading();
     const AddSettingModel &model() const { return m_model; }
-    RemoteFolderDialog *remoteFolderDialog() const { return m_remoteFolderDialog; }
+    // The remote folder dialog while it is open.
+    RemoteFolderDialog *remoteFolderDialog() const;
 
 signals:
     void synchronizeNow(int syncSettingId);

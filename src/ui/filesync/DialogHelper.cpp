@@ -28,6 +28,11 @@ QString DialogHelper::messagePath(const QString &path)
     return pieces.join(QStringLiteral("<br />"));
 }
 
+bool DialogHelper::hasVisibleEntries(const QString &path)
+{
+    return !QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted).isEmpty();
+}
+
 QString DialogHelper::chooseFolder(QWidget *parent, const QString &caption, const char *context)
 {
     const std::optional<QStringList> chosen = FolderPrompts::chooseFolders(parent, caption);

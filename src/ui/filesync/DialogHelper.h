@@ -27,6 +27,8 @@ public:
     // A path for a Markdown message line: each piece of 40 characters escaped, then joined with "<br />", so a
     // name from the disk or the server shows as typed.
     static QString messagePath(const QString &path);
+    // True when the folder holds files or folders (hidden and system entries aside).
+    static bool hasVisibleEntries(const QString &path);
 
 private:
     QString chooseFolder(QWidget *parent, const QString &caption, const char *context);
