@@ -50,6 +50,8 @@ LocalFolderView::LocalFolderView(int elideWidth, SyncSettingsDao *syncSettingsDa
 void LocalFolderView::showPath(int width)
 {
     m_folderLine->setText(QDir::toNativeSeparators(StringUtil::elideMiddle(m_folderPath, width)));
+    // The beginning of the folder shows when the column is narrower than the text.
+    m_folderLine->setCursorPosition(0);
     m_folderLine->setToolTip(Qt::convertFromPlainText(QDir::toNativeSeparators(m_folderPath)));
 }
 
