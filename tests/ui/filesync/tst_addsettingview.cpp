@@ -310,6 +310,20 @@ private slots:
         QTest::mouseClick(dialog->findChild<PushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
         QCOMPARE(requestsOn("POST", QStringLiteral("/folder")).size(), posts);
 
+        // Cancel chooses nothing; back to the whole safe empties the folder.
+        QTest::mouseClick(dialog->findChild<PushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        QTRY_VERIFY(m_view->remoteFolderDialog() == nullptr);
+        QVERIFY(part<QLineEdit>("remoteFolderLineEdit")->text().isEmpty());
+        QVERIFY(!part<PushButton>("nextButton")->isEnabled());
+        part<ComboBox>("remoteFolderComboBox")->setCurrentIndex(0);
+        QVERIFY(!part<QWidget>("remoteFolderButton")->isEnabled());
+        QCOMPARE(m_view->model().remoteFolder(), QStringLiteral("/"));
+        QVERIFY(part<PushButton>("nextButton")->isEnabled());
+
+        part<ComboBox>("remoteFolderComboBox")->setCurrentIndex(1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->remoteFolderDialog() != nullptr, 20000);
+        dialog = m_view->remoteFolderDialog();
+        tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
         tree->setCurrentIndex(treeIndex(tree, {QStringLiteral("A"), QStringLiteral("B")}));
         QTest::mouseClick(dialog->findChild<PushButton *>(QStringLiteral("selectButton")), Qt::LeftButton);
         QTRY_VERIFY(m_view->remoteFolderDialog() == nullptr);
@@ -319,11 +333,15 @@ private slots:
         QCOMPARE(QDir::fromNativeSeparators(localFolderText()), root() + QStringLiteral("/Private_A_B"));
         QVERIFY(part<PushButton>("nextButton")->isEnabled());
 
-        // Back to the whole safe.
-        part<ComboBox>("remoteFolderComboBox")->setCurrentIndex(0);
-        QVERIFY(part<QLineEdit>("remoteFolderLineEdit")->text().isEmpty());
-        QVERIFY(!part<QWidget>("remoteFolderButton")->isEnabled());
-        QCOMPARE(m_view->model().remoteFolder(), QStringLiteral("/"));
+        // Saved, the setting holds the folder and its id.
+        RecordingBoxAnswerer boxes;
+        boxes.answers.insert(QStringLiteral("Info"), QStringLiteral("Yes"));
+        saveFromFoldersPage(false, false);
+        const QList<SyncSetting> stored = settings();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().remoteDir(), QStringLiteral("/A/B"));
+        QCOMPARE(stored.first().rootFolderId(), b);
+        QCOMPARE(stored.first().mode(), 1);
     }
 
     void failedFolderListsTellOnlyOfTheSafeThatIsNotReady()
