@@ -234,6 +234,10 @@ private slots:
         m_view->on_tableWidget_doubleClicked(table()->model()->index(old, 0));
         QCOMPARE(page(), int(AddSettingView::SelectSpacePage));
 
+        // A click on a row's picture chooses the safe, as on the cell itself.
+        QTest::mouseClick(rowView(rowOf(QStringLiteral("Team.Docs"))), Qt::LeftButton);
+        QCOMPARE(m_view->model().safeName(), QStringLiteral("Team.Docs"));
+        QVERIFY(part<PushButton>("nextButton")->isEnabled());
         QVERIFY(toFoldersPage(QStringLiteral("Team.Docs")));
         QCOMPARE(part<QLabel>("spaceLabel")->text(), QStringLiteral("Team.Docs"));
         QVERIFY(!part<QFrame>("topFrame")->isHidden());
