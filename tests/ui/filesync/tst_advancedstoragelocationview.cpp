@@ -214,6 +214,27 @@ private slots:
         QCOMPARE(m_view->folderCell(0)->findChild<QLineEdit *>(QStringLiteral("folderPath"))->text(), mine);
     }
 
+    void folderCellsShortenLongFolders()
+    {
+        LocalFolderView cell(50, m_fixture->syncSettings(), nullptr);
+        auto *line = cell.findChild<QLineEdit *>(QStringLiteral("folderPath"));
+        const QString shortPath = QLatin1Char('/') + QString(72, QLatin1Char('a'));
+        cell.setPath(shortPath);
+        QCOMPARE(line->text(), shortPath);
+        const QString longPath = QLatin1Char('/') + QString(36, QLatin1Char('a')) + QString(37, QLatin1Char('b'));
+        cell.setPath(longPath);
+        QCOMPARE(line->text(), longPath.left(37) + QStringLiteral("...") + longPath.right(37));
+        QCOMPARE(cell.path(), longPath);
+
+        // A folder the user picks is shortened to the cell's own width.
+        const QString picked = makeFolder(QString(60, QLatin1Char('c')));
+        ScriptedPrompts prompts;
+        prompts.folders << picked;
+        cell.on_changeFolder_clicked();
+        QCOMPARE(cell.path(), picked);
+        QCOMPARE(line->text(), picked.left(25) + QStringLiteral("...") + picked.right(25));
+    }
+
     void aChosenFolderWithEntriesCannotBeEncrypted()
     {
         build({safe(QStringLiteral("A"))});
