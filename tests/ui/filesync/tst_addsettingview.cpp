@@ -534,6 +534,42 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir::fromNativeSeparators(localFolderText())));
     }
 
+    void saveRefusesAFolderOfAnotherAccountOnThisDevice()
+    {
+        // Bob synchronises the whole base folder on this device.
+        const QString bob = QStringLiteral("bob@example.org");
+        const QString bobsPassword = QStringLiteral("battery staple");
+        m_fixture->service().login().addAccount(bob, bobsPassword, QByteArray::fromHex("0badc0ffee0102030405"),
+                                                {QStringLiteral("1000")});
+        QVERIFY(m_fixture->logOut());
+        QVERIFY(m_fixture->logInToMainPageAs(bob, bobsPassword));
+        SyncSetting bobs;
+        const FilesafeTO bobsSafe = m_fixture->privateSafe();
+        bobs.setSafeId(bobsSafe.safeId);
+        bobs.setSafeName(bobsSafe.safeName);
+        bobs.setDisplaySafeName(bobsSafe.safeName);
+        bobs.setSafeType(bobsSafe.safeType);
+        bobs.setRemoteDir(QStringLiteral("/"));
+        bobs.setLocalDir(root());
+        bobs.setEncryption(0);
+        QVERIFY(m_fixture->syncSettings()->add(bobs));
+        QVERIFY(m_fixture->logOut());
+        QVERIFY(m_fixture->logInToMainPage());
+        m_fixture->window()->refreshTimer()->stop();
+        QVERIFY(settings().isEmpty());
+
+        QVERIFY(openView());
+        QVERIFY(toFoldersPage(QStringLiteral("Private")));
+        RecordingBoxAnswerer boxes;
+        saveFromFoldersPage(true, false);
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Folder already used!")});
+        QVERIFY2(boxes.texts.first().contains(QStringLiteral("user **\"bob\\@example\\.org\"**")),
+                 qPrintable(boxes.texts.first()));
+        QVERIFY(!boxes.texts.first().contains(QStringLiteral("yourself")));
+        QVERIFY(settings().isEmpty());
+        QVERIFY(m_view->isVisible());
+    }
+
     void folderAlreadyUsedNamesTheOtherAccountAsTyped()
     {
         RecordingBoxAnswerer boxes;
