@@ -692,6 +692,23 @@ private slots:
         QVERIFY(openView());
         QVERIFY(rowOf(QStringLiteral("Team.Docs")) >= 0);
     }
+
+    // Last: the credential store stays locked for the rest of this program.
+    void aRefusingKeyringGivesTooManyEncryptedSafesAndLeavesNoRow()
+    {
+        QVERIFY(openView());
+        QVERIFY(toFoldersPage(QStringLiteral("Team.Docs")));
+        QVERIFY(refuseCredentialStore());
+        RecordingBoxAnswerer boxes;
+        boxes.answers.insert(QStringLiteral("Info"), QStringLiteral("Yes"));
+        QSignalSpy syncRequests(m_view.data(), &AddSettingView::synchronizeNow);
+        saveFromFoldersPage(true, true);
+        QCOMPARE(boxes.titles, QStringList({QStringLiteral("Info"), QStringLiteral("Error")}));
+        QVERIFY(boxes.texts.last().contains(QStringLiteral("Too many encrypted safes")));
+        QVERIFY(settings().isEmpty());
+        QCOMPARE(syncRequests.size(), 0);
+        QTRY_VERIFY(!m_view->isVisible());
+    }
 };
 
 int main(int argc, char **argv)

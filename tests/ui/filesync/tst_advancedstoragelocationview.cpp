@@ -373,6 +373,24 @@ private slots:
                  root() + QLatin1Char('/') + ClientConfig::instance()->localSyncDirName + QStringLiteral("/Second"));
         QVERIFY(QFileInfo(stored.first().localDir()).isDir());
     }
+
+    // Last: the credential store stays locked for the rest of this program.
+    void aRefusedSettingIsReportedAndTheNextRowStillTried()
+    {
+        QList<FilesafeTO> safes = storedSafes(2);
+        build(safes);
+        m_view->selectAll();
+        m_view->encryptedBox(0)->click();
+        QVERIFY(refuseCredentialStore());
+        RecordingBoxAnswerer boxes;
+        m_view->createSyncSettings(true);
+        QCOMPARE(boxes.titles, QStringList(2, QStringLiteral("Error")));
+        QVERIFY(boxes.texts.first().contains(QStringLiteral("Too many encrypted safes")));
+        QVERIFY(settings().isEmpty());
+        // Both rows were tried: their folders were made before the store refused them.
+        QVERIFY(QFileInfo(folderOf(0)).isDir());
+        QVERIFY(QFileInfo(folderOf(1)).isDir());
+    }
 };
 
 int main(int argc, char **argv)
