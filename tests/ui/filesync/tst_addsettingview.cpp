@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -241,6 +242,25 @@ private slots:
         QVERIFY(toFoldersPage(QStringLiteral("Team.Docs")));
         QCOMPARE(part<QLabel>("spaceLabel")->text(), QStringLiteral("Team.Docs"));
         QVERIFY(!part<QFrame>("topFrame")->isHidden());
+    }
+
+    void safeNamesShowAsTyped()
+    {
+        const QString name = QStringLiteral("<b>Bold</b> [FAQ](https://x)");
+        const QString odd = fake().addSafe(QStringLiteral("TEAMSAFE"), name);
+        auto dropSafe = qScopeGuard([this, odd] { fake().removeSafe(odd); });
+        QVERIFY(openView());
+        const int row = rowOf(name);
+        QVERIFY(row >= 0);
+        auto *rowLabel = rowView(row)->findChild<QLabel *>(QStringLiteral("fileSafeName"));
+        QCOMPARE(rowLabel->textFormat(), Qt::PlainText);
+        QCOMPARE(rowLabel->text(), name);
+        QVERIFY(toFoldersPage(name));
+        QCOMPARE(part<QLabel>("spaceLabel")->textFormat(), Qt::PlainText);
+        QCOMPARE(part<QLabel>("spaceLabel")->text(), name);
+        // The generated folder keeps the name inside the sync root.
+        QCOMPARE(QFileInfo(QDir::fromNativeSeparators(localFolderText())).absolutePath(), root());
+        QVERIFY(part<QLineEdit>("localFolderLineEdit")->toolTip().contains(QStringLiteral("&lt;b&gt;")));
     }
 
     void fillsFromTheDatabaseWhenTheWindowRefusesARefresh()

@@ -235,6 +235,23 @@ private slots:
         QCOMPARE(line->text(), picked.left(25) + QStringLiteral("...") + picked.right(25));
     }
 
+    void aNarrowCellCutsTheFolderInTheMiddle()
+    {
+        const QString name = QStringLiteral("Quarterly reports of the northern region");
+        build({safe(name)});
+        auto *line = m_view->folderCell(0)->findChild<QLineEdit *>(QStringLiteral("folderPath"));
+        m_view->resize(1400, 200);
+        QTRY_COMPARE(line->text(), folderOf(0));
+        m_view->resize(640, 200);
+        QTRY_VERIFY(line->text().contains(QChar(0x2026)));
+        // The beginning and the safe's own folder at the end both show; the whole folder stays in the tool tip.
+        QVERIFY2(line->text().startsWith(QStringLiteral("/")), qPrintable(line->text()));
+        QVERIFY2(line->text().endsWith(QStringLiteral("region")), qPrintable(line->text()));
+        QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width());
+        QCOMPARE(m_view->folderCell(0)->path(), root() + QLatin1Char('/') + name);
+        QVERIFY(line->toolTip().contains(QStringLiteral("Quarterly")));
+    }
+
     void aChosenFolderWithEntriesCannotBeEncrypted()
     {
         build({safe(QStringLiteral("A"))});
