@@ -550,9 +550,15 @@ void DravoApplication::sendStatistics(bool consent)
     MainView *mainView = m_mainWindow ? m_mainWindow->getMainView() : nullptr;
     auto *settingsView = mainView ? qobject_cast<MainSettingsView *>(mainView->getMainSettingsView()) : nullptr;
     if (settingsView) {
-        // [later: settings page] the page builds the record from its switches and the numbers of all and of
-        // encrypted settings of SyncSettingsDao::getSettings; it is logged ("DravoApplication::sendStatistics:")
-        // and sent through StatisticsRI::sendStatistics, and this function returns here.
+        const QList<SyncSetting> settings = m_syncSettingsDao->getSettings();
+        int encrypted = 0;
+        for (const SyncSetting &setting : settings)
+            encrypted += setting.isEncrypted() ? 1 : 0;
+        const StatisticsData data = settingsView->statisticsData(int(settings.size()), encrypted, consent);
+        qInfo() << "DravoApplication::sendStatistics:" << data.toString();
+        if (m_statisticsRI)
+            m_statisticsRI->sendStatistics(data);
+        return;
     }
     qWarning("DravoApplication::sendStatistics() failed as MainSettingsView does not exist");
 }

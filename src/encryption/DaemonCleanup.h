@@ -4,10 +4,12 @@
 #include "SyncSetting.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
-// Clean-up around the drive daemons. Here no daemon outlives its client unnoticed and no query of
-// open files exists, so each step has nothing to do and every answer is empty.
+// Clean-up around the drive daemons, and the question which programs hold files open in a setting's folder
+// (this user's processes, from /proc). Here no daemon outlives its client unnoticed, so the clean-up steps
+// have nothing to do.
 class DaemonCleanup : public QObject
 {
     Q_OBJECT
@@ -28,4 +30,8 @@ public:
 
 public slots:
     virtual void daemonStatusChanged(SyncSetting setting, halvorn::daemon::api::status status, qlonglong processId);
+
+private:
+    // The running daemons, which hold their own mounts open.
+    QSet<qint64> m_daemonProcessIds;
 };

@@ -35,17 +35,6 @@ int countErrors(const QList<SyncAction> &actions)
     return errors;
 }
 
-int syncIntervalMinutes()
-{
-    ClientConfig *config = ClientConfig::instance();
-    IAppConfig *settings = config ? config->appConfig() : nullptr;
-    if (!settings)
-        return defaultSyncIntervalMinutes;
-    bool ok = false;
-    const int minutes = settings->value(QStringLiteral("app/sync_interval_minutes"), true).toInt(&ok);
-    return ok ? minutes : defaultSyncIntervalMinutes;
-}
-
 bool isEncryptionForced()
 {
     ClientConfig *config = ClientConfig::instance();
@@ -53,6 +42,20 @@ bool isEncryptionForced()
 }
 
 } // namespace
+
+int MultiSyncher::storedSyncIntervalMinutes()
+{
+    ClientConfig *config = ClientConfig::instance();
+    IAppConfig *settings = config ? config->appConfig() : nullptr;
+    if (!settings)
+        return defaultSyncIntervalMinutes;
+    bool ok = false;
+    const int minutes = settings->value(QStringLiteral("app/sync_interval_minutes"), true).toInt(&ok);
+    // A damaged value must not make the timer fire every second, nor stop it.
+    if (!ok || minutes < minSyncIntervalMinutes || minutes > maxSyncIntervalMinutes)
+        return defaultSyncIntervalMinutes;
+    return minutes;
+}
 
 MultiSyncher::MultiSyncher(ISyncherFactory *factory, FileObjectDao *fileObjectDao, SyncHistoryDao *historyDao,
                            IFileSystemDriverManager *driverManager, FileSafeDao *fileSafeDao, FilesafeRI *filesafeRI,
@@ -135,7 +138,7 @@ void MultiSyncher::setSynchronize(bool synchronize)
 void MultiSyncher::startAutoSync(int syncSettingId)
 {
     // Every automatic start restarts the interval, also one that goes no further.
-    setSyncTimer(syncIntervalMinutes() * 60);
+    setSyncTimer(storedSyncIntervalMinutes() * 60);
     if (Request::isDelayActive() || isSafeConversionActive()) {
         qInfo("MultiSyncher::startAutoSync: AUTO SYNC DELAYED");
         return;

@@ -41,6 +41,11 @@ public:
     // Who confirms 50 or more remote file deletions; without one such a run does not go ahead.
     void setDeletionPrompt(IDeletionPrompt *prompt) { m_deletionPrompt = prompt; }
 
+    // The stored automatic-sync interval; a value that is no number or lies outside 5 to 480 minutes reads as 15.
+    static int storedSyncIntervalMinutes();
+    static constexpr int minSyncIntervalMinutes = 5;
+    static constexpr int maxSyncIntervalMinutes = 480;
+
     bool isSyncing() const { return !m_syncher.isNull(); }
     int syncTimerInterval() const;
     bool isSyncTimerActive() const;

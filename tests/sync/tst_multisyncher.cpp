@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "ClientConfig.h"
 #include "FileObjectDao.h"
 #include "FileSafeDao.h"
 #include "FilesafeRI.h"
@@ -314,6 +315,42 @@ private slots:
         QCOMPARE(journal().analyzed, QList<int>{automatic});
         QCOMPARE(scheduler->syncTimerInterval(), 15 * 60 * 1000);
         QCOMPARE(log->names.first(), QStringLiteral("started"));
+    }
+
+    void storedIntervalOutsideItsRangeReadsAsFifteenMinutes_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("unset") << QVariant() << 15;
+        QTest::newRow("text") << QVariant(QStringLiteral("abc")) << 15;
+        QTest::newRow("zero") << QVariant(0) << 15;
+        QTest::newRow("negative") << QVariant(-5) << 15;
+        QTest::newRow("below five") << QVariant(4) << 15;
+        QTest::newRow("five") << QVariant(5) << 5;
+        QTest::newRow("seventeen") << QVariant(17) << 17;
+        QTest::newRow("eight hours") << QVariant(480) << 480;
+        QTest::newRow("above eight hours") << QVariant(481) << 15;
+    }
+
+    void storedIntervalOutsideItsRangeReadsAsFifteenMinutes()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, minutes);
+        QVERIFY(ClientConfig::instance());
+        IAppConfig *config = ClientConfig::instance()->appConfig();
+        const QString key = QStringLiteral("app/sync_interval_minutes");
+        if (stored.isValid())
+            config->setValue(key, stored, true);
+        else
+            config->remove({key});
+        QCOMPARE(MultiSyncher::storedSyncIntervalMinutes(), minutes);
+        // The first automatic start replaces the one-second start timer by the interval, also for a damaged
+        // value: a stored 0 must not leave a sync every second.
+        addSetting("Auto");
+        scheduler->loggedIn(false);
+        QVERIFY(waitForAnalyses(1));
+        QCOMPARE(scheduler->syncTimerInterval(), minutes * 60 * 1000);
+        config->remove({key});
     }
 
     void delayOrConversionHoldsAutomaticStartsBack()

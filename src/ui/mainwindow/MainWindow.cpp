@@ -69,7 +69,7 @@ MainWindow::MainWindow(ApplicationLog *log, QPointer<LoginController> loginContr
     }
     m_statusBarView = new StatusBarView(m_syncHistoryDao, this);
     m_ui->statusbar->addWidget(m_statusBarView, 1);
-    m_debugDialog = new DebugDialog(m_log, m_globalActions, m_serverList, m_session, m_loginController, this);
+    m_debugDialog = new DebugDialog(m_log, m_globalActions, m_serverList, m_loginController, this);
     m_newFileSafeDialog = new NewFileSafeAvailableDialog(m_dirUtil, m_syncSettingsDao, this, Qt::Sheet);
 
     m_loginView = new LoginView(m_loginController, m_ui->loginPage);

@@ -172,7 +172,7 @@ private slots:
                  list("statusAction:HD PasswordSafe:HD CancelSync:HD SyncAll:HD Activity:HD LoginTray:VD "
                       "LogoutTray:HD Settings:HD FAQ:VE ShowLog:VE Quit:VE"));
         QCOMPARE(entries(actions()->applicationMenu()),
-                 list("Settings:HD CheckForUpdates:VE Login:VD Logout:HD Quit:VE"));
+                 list("Settings:HD CheckForUpdates:VE Login:VD Logout:HD Uninstall:HD Quit:VE"));
         QCOMPARE(entries(actions()->helpMenu()),
                  list("About:VE FAQ:VE Terms:VE DataProtection:VE ShowLog:VE Reset:HD"));
         QCOMPARE(actions()->applicationMenu()->title(), QStringLiteral("&") + ClientConfig::instance()->executable);
@@ -201,13 +201,13 @@ private slots:
                              << list(QByteArray("statusAction:HD ") + safe +
                                      "CancelSync:HD SyncAll:VE Activity:VE LoginTray:HD LogoutTray:VE Settings:VE "
                                      "FAQ:VE ShowLog:VE Quit:VE")
-                             << list("Settings:VE CheckForUpdates:VE Login:HD Logout:VE Quit:VE") << help;
+                             << list("Settings:VE CheckForUpdates:VE Login:HD Logout:VE Uninstall:VE Quit:VE") << help;
             row("syncing") << QList<State>{State::ACT_STATE_LOGGED_IN, State::ACT_STATE_SYNCING} << passwordSafe
                            << QStringLiteral("sync_") << QStringLiteral("Syncing ...")
                            << list(QByteArray("statusAction:HD ") + safe +
                                    "CancelSync:VE SyncAll:HD Activity:VE LoginTray:HD LogoutTray:VE Settings:VE "
                                    "FAQ:VE ShowLog:VE Quit:VE")
-                           << list("Settings:VE CheckForUpdates:VE Login:HD Logout:VE Quit:VE") << helpResetOff;
+                           << list("Settings:VE CheckForUpdates:VE Login:HD Logout:VE Uninstall:VE Quit:VE") << helpResetOff;
             for (State after : {State::ACT_STATE_SYNCING_FINISHED, State::ACT_STATE_SYNCING_CANCELED}) {
                 row(after == State::ACT_STATE_SYNCING_FINISHED ? "sync finished" : "sync cancelled")
                     << QList<State>{State::ACT_STATE_LOGGED_IN, State::ACT_STATE_SYNCING, after} << passwordSafe
@@ -215,19 +215,19 @@ private slots:
                     << list(QByteArray("statusAction:HD ") + safe +
                             "CancelSync:HD SyncAll:VE Activity:VE LoginTray:HD LogoutTray:VE Settings:VE FAQ:VE "
                             "ShowLog:VE Quit:VE")
-                    << list("Settings:VE CheckForUpdates:VE Login:HD Logout:VE Quit:VE") << help;
+                    << list("Settings:VE CheckForUpdates:VE Login:HD Logout:VE Uninstall:VE Quit:VE") << help;
             }
             row("safe conversion") << QList<State>{State::ACT_STATE_LOGGED_IN, State::ACT_STATE_SAFE_CONVERSION}
                                    << passwordSafe << QString() << QString()
                                    << list(QByteArray("statusAction:HD ") + safe +
                                            "CancelSync:HD SyncAll:HD Activity:VE LoginTray:HD LogoutTray:HD "
                                            "Settings:VE FAQ:VE ShowLog:VE Quit:VD")
-                                   << list("Settings:VE CheckForUpdates:VE Login:HD Logout:HD Quit:VD") << helpResetOff;
+                                   << list("Settings:VE CheckForUpdates:VE Login:HD Logout:HD Uninstall:HD Quit:VD") << helpResetOff;
             row("logged out") << QList<State>{State::ACT_STATE_LOGGED_IN, State::ACT_STATE_NOT_LOGGED_IN}
                               << passwordSafe << QStringLiteral("disabled_") << QString()
                               << list("statusAction:HD PasswordSafe:HD CancelSync:HD SyncAll:HD Activity:HD "
                                       "LoginTray:VE LogoutTray:HD Settings:HD FAQ:VE ShowLog:VE Quit:VE")
-                              << list("Settings:HD CheckForUpdates:VE Login:VE Logout:HD Quit:VE")
+                              << list("Settings:HD CheckForUpdates:VE Login:VE Logout:HD Uninstall:HD Quit:VE")
                               << list("About:VE FAQ:VE Terms:VE DataProtection:VE ShowLog:VE Reset:HD");
         }
     }
@@ -301,7 +301,7 @@ private slots:
                       "LogoutTray:HD Settings:HD FAQ:VD ShowLog:VD Quit:VD"));
         // The menu bar's own Login stays; its Quit is the same entry as the tray's.
         QCOMPARE(entries(actions()->applicationMenu()),
-                 list("Settings:HD CheckForUpdates:VE Login:VE Logout:HD Quit:VD"));
+                 list("Settings:HD CheckForUpdates:VE Login:VE Logout:HD Uninstall:HD Quit:VD"));
         QVERIFY(!enabledOnceShown("actionSyncAll"));
         emit m_fixture->biometric()->biometricAuthCompleted(static_cast<BiometricAuthResult>(outcome));
         QCOMPARE(entries(actions()->trayMenu()),

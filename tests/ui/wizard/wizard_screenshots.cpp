@@ -1,11 +1,15 @@
-// Draws the reset's dialogs in the light and the dark mode into PNG files: the question before a settings
-// reset and the login-not-possible dialog with its list of safes.
+// Draws the reset's dialogs and the uninstaller wizard in the light and the dark mode into PNG files: the question
+// before a settings reset, the login-not-possible dialog with its list of safes and the wizard's nine pages with
+// their tables filled.
 // wizard_screenshots <folder> [language]
 #include "ForgetCredentialsConfirmationDialog.h"
 #include "ResetDialog.h"
 #include "ScreenshotRun.h"
 #include "SyncSetting.h"
 #include "TestApplication.h"
+#include "UninstallerWizardDialog.h"
+#include "UninstallerWizardView.h"
+#include "User.h"
 
 #include <QCheckBox>
 
@@ -31,6 +35,32 @@ int main(int argc, char **argv)
         ResetDialog reset;
         reset.setSafes(safes);
         run.shoot(&reset, QStringLiteral("login_not_possible"), dark);
+
+        UninstallerWizardDialog *wizard = UninstallerWizardDialog::instance({}, nullptr);
+        // Each picture closes the window it took; this one must outlive its pages.
+        wizard->setAttribute(Qt::WA_DeleteOnClose, false);
+        UninstallerWizardView *view = wizard->wizardView();
+        const QList<User> users{User(1, QStringLiteral("alice@example.org"), QStringLiteral("PROD"), {}),
+                                User(2, QStringLiteral("bob@example.org"), QStringLiteral("PROD"), {})};
+        view->setUsersWithEncryptedSafes({{QStringLiteral("bob@example.org"), 2}});
+        view->populateOpenAppsList({QStringLiteral("/usr/bin/libreoffice"), QStringLiteral("/usr/bin/gimp")});
+        view->setUsersToRemove(users);
+        view->setRemovedUsers(users);
+        QList<SyncSetting> folders = safes;
+        folders[0].setSafeType(QStringLiteral("PRIVATE"));
+        folders[0].setRemoteDir(QStringLiteral("/"));
+        folders[1].setSafeType(QStringLiteral("TEAMSAFE"));
+        folders[1].setRemoteDir(QStringLiteral("/2026"));
+        folders[1].setExpiryDate(QStringLiteral("2025-01-31 00:00:00"));
+        view->setFoldersToKeep(folders);
+        for (SyncSetting &folder : folders)
+            folder.setEncryption(0);
+        view->setKeptFolders(folders);
+        for (int page = UninstallerWizardView::PAGE_INDEX_0; page <= UninstallerWizardView::ERROR_PAGE; ++page) {
+            view->switchToWizardPageIndex(page);
+            run.shoot(wizard, QStringLiteral("uninstaller_page%1").arg(page), dark);
+        }
+        delete wizard;
     }
     return 0;
 }
