@@ -3,6 +3,7 @@
 #include "AdvancedStorageLocationView.h"
 #include "ClickableLabel.h"
 #include "DialogHelper.h"
+#include "FolderButton.h"
 #include "MessageBoxDialog.h"
 #include "StringUtil.h"
 
@@ -18,7 +19,7 @@ constexpr int proposedFolderWidth = 74;
 } // namespace
 
 LocalFolderView::LocalFolderView(int elideWidth, SyncSettingsDao *syncSettingsDao, QWidget *parent)
-    : QFrame(parent), m_folderLine(new QLineEdit(this)), m_changeFolder(new ClickableLabel(this)),
+    : QFrame(parent), m_folderLine(new QLineEdit(this)), m_changeFolder(makeFolderButton("changeFolder", this)),
       m_elideWidth(elideWidth), m_storageTable(qobject_cast<AdvancedStorageLocationView *>(parent)),
       m_syncSettingsDao(syncSettingsDao)
 {
@@ -33,15 +34,6 @@ LocalFolderView::LocalFolderView(int elideWidth, SyncSettingsDao *syncSettingsDa
     m_folderLine->setReadOnly(true);
     m_folderLine->setFocusPolicy(Qt::NoFocus);
     m_folderLine->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_changeFolder->setObjectName(QStringLiteral("changeFolder"));
-    m_changeFolder->setText(QStringLiteral("..."));
-    m_changeFolder->setFixedSize(25, 25);
-    QFont font = m_changeFolder->font();
-    font.setBold(true);
-    m_changeFolder->setFont(font);
-    m_changeFolder->setLineWidth(0);
-    m_changeFolder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_changeFolder->setIndent(0);
     m_changeFolder->setToolTip(tr("Change local folder..."));
     m_folderLine->installEventFilter(this);
     layout->addWidget(m_folderLine, 0, 0);
