@@ -7,6 +7,7 @@
 #include "AppConfig.h"
 #include "ClientConfig.h"
 #include "ComboBox.h"
+#include "CounterDialog.h"
 #include "DialogHelper.h"
 #include "DirUtil.h"
 #include "FakeFaults.h"
@@ -395,6 +396,44 @@ private slots:
         QTest::qWait(200);
         QVERIFY(visibleBox(QStringLiteral("Warning")) == nullptr);
         QVERIFY(m_view->remoteFolderDialog() == nullptr);
+    }
+
+    void closingWhileTheServerIsAwaitedFinishesTheProgressBox_data()
+    {
+        QTest::addColumn<bool>("inTheTree");
+        QTest::newRow("folder list") << false;
+        QTest::newRow("folder creation in the tree") << true;
+    }
+
+    void closingWhileTheServerIsAwaitedFinishesTheProgressBox()
+    {
+        QFETCH(bool, inTheTree);
+        QVERIFY(openView());
+        QVERIFY(toFoldersPage(QStringLiteral("Private")));
+        ScriptedPrompts prompts;
+        if (inTheTree) {
+            part<ComboBox>("remoteFolderComboBox")->setCurrentIndex(1);
+            QTRY_VERIFY_WITH_TIMEOUT(m_view->remoteFolderDialog() != nullptr, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!CounterDialog::instance()->isVisible(), 20000);
+            m_fixture->service().faults().plan(FakeRequestKind::CreateFolder, 1, FakeFault::hold());
+            prompts.names << QStringLiteral("Later");
+            QTest::mouseClick(m_view->remoteFolderDialog()->findChild<PushButton *>(QStringLiteral("pushButton")),
+                              Qt::LeftButton);
+            QVERIFY(m_view->remoteFolderDialog()->isBusy());
+        } else {
+            m_fixture->service().faults().plan(FakeRequestKind::ObjectList, 1, FakeFault::hold());
+            part<ComboBox>("remoteFolderComboBox")->setCurrentIndex(1);
+            QVERIFY(!m_view->isEnabled());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_fixture->service().heldReplyCount() == 1, 20000);
+        QVERIFY(CounterDialog::instance()->isVisible());
+        delete m_view.data();
+        QVERIFY(CounterDialog::instance()->isFinishing());
+        QTRY_VERIFY_WITH_TIMEOUT(!CounterDialog::instance()->isVisible(), 10000);
+        // The late answer finds no view and changes nothing.
+        m_fixture->service().releaseHeldReplies();
+        QTest::qWait(200);
+        QVERIFY(!CounterDialog::instance()->isVisible());
     }
 
     void generatedFolders_data()
