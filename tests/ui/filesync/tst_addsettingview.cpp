@@ -408,13 +408,15 @@ private slots:
     void closingWhileTheServerIsAwaitedFinishesTheProgressBox()
     {
         QFETCH(bool, inTheTree);
+        // The box ignores a new showing while the last one still finishes.
+        QTRY_VERIFY_WITH_TIMEOUT(!CounterDialog::instance()->isFinishing(), 10000);
         QVERIFY(openView());
         QVERIFY(toFoldersPage(QStringLiteral("Private")));
         ScriptedPrompts prompts;
         if (inTheTree) {
             part<ComboBox>("remoteFolderComboBox")->setCurrentIndex(1);
             QTRY_VERIFY_WITH_TIMEOUT(m_view->remoteFolderDialog() != nullptr, 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(!CounterDialog::instance()->isVisible(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!CounterDialog::instance()->isFinishing(), 10000);
             m_fixture->service().faults().plan(FakeRequestKind::CreateFolder, 1, FakeFault::hold());
             prompts.names << QStringLiteral("Later");
             QTest::mouseClick(m_view->remoteFolderDialog()->findChild<PushButton *>(QStringLiteral("pushButton")),
