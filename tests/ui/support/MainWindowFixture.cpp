@@ -16,6 +16,7 @@
 #include "FileObjectDao.h"
 #include "FileSafeDao.h"
 #include "FilesafeRI.h"
+#include "GlobalActions.h"
 #include "ISyncher.h"
 #include "LocalDataRemover.h"
 #include "LockPolicy.h"
@@ -199,6 +200,9 @@ void MainWindowFixture::createWindow()
     m_application.window = m_window;
     m_passwords->setSafeRefreshGate(m_window);
     QObject::connect(m_login.get(), &LoginController::loggedIn, m_window, &MainWindow::loggedIn);
+    // As the program's application object hands out its window's actions.
+    if (auto *application = qobject_cast<TestApplication *>(qApp))
+        application->setGlobalActions(m_window->getGlobalActions());
 }
 
 void MainWindowFixture::renewWindow()
@@ -298,9 +302,14 @@ bool MainWindowFixture::waitForPage(int page, int timeoutMs) const
 
 bool MainWindowFixture::logIn()
 {
+    return logInAs(QString::fromLatin1(accountName), QString::fromLatin1(password));
+}
+
+bool MainWindowFixture::logInAs(const QString &account, const QString &accountPassword)
+{
     QSignalSpy loggedIn(m_login.get(), &LoginController::loggedIn);
-    m_login->userNameChanged(QString::fromLatin1(accountName));
-    m_login->passwordChanged(QString::fromLatin1(password));
+    m_login->userNameChanged(account);
+    m_login->passwordChanged(accountPassword);
     m_login->loginButtonClicked();
     return loggedIn.wait(60000) || !loggedIn.isEmpty();
 }
@@ -322,7 +331,13 @@ bool MainWindowFixture::logInWithConsent(bool consent)
 
 bool MainWindowFixture::logInToMainPage()
 {
-    if (!logInWithConsent(false))
+    return logInToMainPageAs(QString::fromLatin1(accountName), QString::fromLatin1(password));
+}
+
+bool MainWindowFixture::logInToMainPageAs(const QString &account, const QString &accountPassword)
+{
+    storeConsent(false);
+    if (!logInAs(account, accountPassword))
         return false;
     if (!QTest::qWaitFor([this]() { return currentPage() == 1 || currentPage() == 2; }, 20000))
         return false;

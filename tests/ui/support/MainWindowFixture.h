@@ -127,6 +127,8 @@ public:
     UserDao *users() const { return m_users.get(); }
     DravoDBcleaner *cleaner() const { return m_cleaner.get(); }
     Uninstaller *uninstaller() const { return m_uninstaller.get(); }
+    FilesafeRI *filesafeRI() const { return m_filesafeRI.get(); }
+    DirUtil *dirUtil() const { return m_dirUtil.get(); }
 
     // The page of the window's stack: 0 login, 1 main, 2 wizard.
     int currentPage() const;
@@ -134,6 +136,8 @@ public:
 
     // A password login through the controller's view-side calls, up to the controller's loggedIn().
     bool logIn();
+    // The same for another account of the fake (added with service().login().addAccount).
+    bool logInAs(const QString &account, const QString &accountPassword);
     // Through the controller, up to its loggedOut(), with the deferred deletions done.
     bool logOut();
     // Logs in with the statistics consent stored as the given value, so that no consent box opens.
@@ -141,6 +145,7 @@ public:
     // Logs in (consent stored as declined) up to the main page: the setup wizard that the first login of the
     // account on this device opens is finished at once.
     bool logInToMainPage();
+    bool logInToMainPageAs(const QString &account, const QString &accountPassword);
     // The stored answer to the consent box; cleared, the next login of the main brand asks again.
     static void storeConsent(bool consent);
     static void clearConsent();
