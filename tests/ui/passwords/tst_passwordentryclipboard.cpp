@@ -35,12 +35,7 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         f = std::make_unique<PasswordsPageFixture>();
         QVERIFY2(f->window->isReady(), qPrintable(f->window->errorString()));
-        f->window->window()->resize(1200, 800);
-        f->window->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f->window->window()));
-        QVERIFY(f->logIn());
-        // Per user: set once the user is known.
-        PasswordsPageFixture::settings()->setValue(QStringLiteral("password/timeoutSeconds"), 2, false);
+        QVERIFY(f->openPage(2));
     }
 
     void cleanupTestCase() { f.reset(); }
