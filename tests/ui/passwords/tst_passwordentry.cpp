@@ -1030,8 +1030,15 @@ private slots:
         QVERIFY(inEditor("Mail login", [&](CreateViewEditPasswordDialog *dialog) { saveAndWait(dialog); }));
         QCOMPARE(usage.value("alice"), alice + 1);
         QVERIFY(inEditor("Mail login", [&](CreateViewEditPasswordDialog *dialog) {
-            typeInto(D::line(dialog, "userEdit"), "alicia");
-            saveAndWait(dialog);
+            auto *user = dialog->findChild<LineEditWithCompletion *>("userEdit");
+            QVERIFY(!user->suggestions().contains("alicia"));
+            typeInto(user, "alicia");
+            QPointer<CreateViewEditPasswordDialog> guard(dialog);
+            QTest::mouseClick(D::button(dialog, "saveButton"), Qt::LeftButton);
+            // The new name is offered in this dialog at once, before the service has answered.
+            QVERIFY(guard && guard->isVisible());
+            QCOMPARE(user->suggestions().last(), QStringLiteral("alicia"));
+            QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 20000);
         }));
         QCOMPARE(usage.value("alice"), alice);
         QCOMPARE(usage.value("alicia"), 1);
@@ -1100,6 +1107,9 @@ private slots:
                                connect(dialog, &QDialog::finished, [&](int code) { result = code; });
                                typeInto(D::line(dialog, "titleEdit"), "Mail typed");
                                typeInto(D::line(dialog, "pwdEdit"), typedPassword);
+                               // Shown in clear before the logout.
+                               dialog->findChild<QCheckBox *>("showPwdCheckBox")->click();
+                               QCOMPARE(D::line(dialog, "pwdEdit")->echoMode(), QLineEdit::Normal);
                                QVERIFY(f->window->logOut());
                            }));
         QCOMPARE(result, 0);
