@@ -97,6 +97,11 @@ bool PasswordCategoryModel::decreaseCategorySize(int passwordSafeId, QString cat
     return true;
 }
 
+int PasswordCategoryModel::categorySize(int passwordSafeId, const QString &categoryName) const
+{
+    return _categoryNameSizeLookup.value(passwordSafeId).value(categoryName, 0);
+}
+
 QStringList PasswordCategoryModel::getCategoryNames(int passwordSafeId) const
 {
     const auto ids = _categoryNameIdLookup.constFind(passwordSafeId);

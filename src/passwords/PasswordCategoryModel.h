@@ -47,6 +47,8 @@ public:
     bool increaseCategorySize(int passwordSafeId, QString categoryName, int categoryId);
     bool decreaseCategorySize(int passwordSafeId, QString categoryName);
 
+    // How many entries the safe's category holds: 0 for a category the model does not know.
+    int categorySize(int passwordSafeId, const QString &categoryName) const;
     QStringList getCategoryNames(int passwordSafeId) const;
     QStringList getAllCategoryNames() const;
     int getIdForCategoryName(int passwordSafeId, QString categoryName) const;

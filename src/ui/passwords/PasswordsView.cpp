@@ -896,8 +896,8 @@ void PasswordsView::deletePasswordSelected()
         qInfo() << "PasswordsView::deletePasswordSelected: the entry left the table, nothing deleted:" << entry.pwdId;
         return;
     }
-    _controller->updateUsernameUsage(entry.username, PasswordController::Username_Update_Op::USERNAME_REMOVED);
     _selectedPwdId = entry.pwdId;
+    _selectedUsername = entry.username;
     _selectedCategory = entry.category;
     _selectedSafeName = entry.safeName;
     _selectedSafeId = entry.safeId;
@@ -928,6 +928,9 @@ void PasswordsView::on_deletePassword(const Result<Nothing> &result)
                                    IMessageBoxDialog::StandardButton::Ok);
         return;
     }
+    // The entry's username counts one use less only once the service has deleted it: a refused delete
+    // keeps the entry and with it the use.
+    _controller->updateUsernameUsage(_selectedUsername, PasswordController::Username_Update_Op::USERNAME_REMOVED);
     if (_categoryModel->decreaseCategorySize(_selectedSafeId, _selectedCategory))
         allSafesCategoriesSelected();
     QStandardItemModel *model = _controller->getPasswordData()->passwordTableModel.data();

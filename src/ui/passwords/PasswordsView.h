@@ -157,6 +157,7 @@ private:
     QString _selectedPwdId;
     QString _selectedCategory;
     QString _selectedSafeName;
+    QString _selectedUsername;
     int _selectedSafeId = -1;
     CategoryView *_categoryView = nullptr;
     bool _editInProgress = false;

@@ -146,6 +146,20 @@ public:
         return QTest::qWaitFor([this] { return loaded(); }, 20000);
     }
 
+    // Shows the window and logs in up to the loaded passwords page; the clipboard's time-out, a per-user
+    // setting, is set once the user is known.
+    bool openPage(int clipboardSeconds = 1)
+    {
+        if (!window->isReady())
+            return false;
+        window->window()->resize(1200, 800);
+        window->window()->show();
+        if (!QTest::qWaitForWindowExposed(window->window()) || !logIn())
+            return false;
+        settings()->setValue(QStringLiteral("password/timeoutSeconds"), clipboardSeconds, false);
+        return true;
+    }
+
     MainView *mainView() const { return window->mainView(); }
     PasswordController *controller() const { return window->passwords(); }
     PasswordsView *page() const { return mainView() ? qobject_cast<PasswordsView *>(mainView()->getPasswordsView()) : nullptr; }

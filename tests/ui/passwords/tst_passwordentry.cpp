@@ -6,6 +6,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItem>
 #include <QtTest>
 
 #include <cmath>
@@ -13,14 +15,17 @@
 #include "CategoryView.h"
 #include "EntryDialogDriver.h"
 #include "LineEditWithCompletion.h"
+#include "LoginController.h"
 #include "MessageBoxAnswers.h"
 #include "MessageBoxDialog.h"
+#include "PasswordCategoryModel.h"
 #include "PasswordsPageFixture.h"
 #include "SettingsStorage.h"
 #include "Storage.h"
 #include "StringUtil.h"
 #include <QToolButton>
 #include "TestApplication.h"
+#include "WizardView.h"
 
 using D = EntryDialogDriver;
 
@@ -160,17 +165,34 @@ class TestPasswordEntry : public QObject
         QTest::mouseEvent(QTest::MouseDClick, table()->viewport(), Qt::LeftButton, {}, at);
     }
 
+    // Logs the account in up to its passwords page, past the setup wizard of a first login on this device,
+    // and returns once the first load of its entries has been handed to the page (and its preload has run).
+    bool logInToPasswords(const QString &account, const QString &password)
+    {
+        MainWindowFixture::storeConsent(false);
+        QSignalSpy ready(f->controller(), &PasswordController::passwordsReady);
+        QSignalSpy loggedIn(f->window->login(), &LoginController::loggedIn);
+        f->window->login()->userNameChanged(account);
+        f->window->login()->passwordChanged(password);
+        f->window->login()->loginButtonClicked();
+        if (!loggedIn.wait(60000) && loggedIn.isEmpty())
+            return false;
+        if (!QTest::qWaitFor([this] { return f->window->currentPage() == 1 || f->window->currentPage() == 2; }, 20000))
+            return false;
+        if (f->window->currentPage() == 2 && f->window->window()->wizardView())
+            emit f->window->window()->wizardView()->wizardFinished();
+        if (!f->window->waitForPage(1))
+            return false;
+        f->mainView()->selectTab(MainView::MAIN_TAB_PASSWORDS);
+        return QTest::qWaitFor([&] { return !ready.isEmpty() && f->refreshEnabled(); }, 20000);
+    }
+
 private slots:
     void initTestCase()
     {
         f = std::make_unique<PasswordsPageFixture>();
         QVERIFY2(f->window->isReady(), qPrintable(f->window->errorString()));
-        f->window->window()->resize(1200, 800);
-        f->window->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f->window->window()));
-        QVERIFY(f->logIn());
-        // Per user: set once the user is known.
-        PasswordsPageFixture::settings()->setValue(QStringLiteral("password/timeoutSeconds"), 1, false);
+        QVERIFY(f->openPage(1));
         testHandler = qInstallMessageHandler(recordLine);
     }
 
@@ -269,6 +291,55 @@ private slots:
                                dialog->reject();
                            }));
         mail->password = kept;
+    }
+
+    void theShowBoxUnmasksWhatTheModeShows_data()
+    {
+        QTest::addColumn<bool>("viewMode");
+        QTest::addColumn<int>("length");
+        QTest::newRow("view mode, a long password shortened") << true << 200;
+        QTest::newRow("view mode, a short password whole") << true << 8;
+        QTest::newRow("edit mode, a long password whole") << false << 200;
+    }
+    void theShowBoxUnmasksWhatTheModeShows()
+    {
+        QFETCH(bool, viewMode);
+        QFETCH(int, length);
+        const QString password(length, QLatin1Char('W'));
+        FakePasswordEntry *mail = const_cast<FakePasswordEntry *>(stored(own(), "Mail login"));
+        QVERIFY(mail);
+        const QString kept = mail->password;
+        mail->password = password;
+        QVERIFY(D(page()).run([&] { page()->prepareForEdit(sourceRowOf("Mail login"), viewMode); },
+                              [&](CreateViewEditPasswordDialog *dialog) {
+                                  QLineEdit *field = D::line(dialog, "pwdEdit");
+                                  auto *show = dialog->findChild<QCheckBox *>("showPwdCheckBox");
+                                  QVERIFY(show && show->isVisible() && show->isEnabled());
+                                  const QString shown = viewMode ? dialog->truncateForDisplay(password) : password;
+                                  QCOMPARE(shown != password, viewMode && length == 200);
+                                  QCOMPARE(field->echoMode(), QLineEdit::Password);
+                                  QCOMPARE(field->text(), shown);
+                                  show->click();
+                                  QCOMPARE(field->echoMode(), QLineEdit::Normal);
+                                  QCOMPARE(field->text(), shown);
+                                  show->click();
+                                  QCOMPARE(field->echoMode(), QLineEdit::Password);
+                                  QCOMPARE(field->text(), shown);
+                                  if (viewMode) {
+                                      // Copying takes the whole password, whatever the field shows.
+                                      QTest::mouseClick(D::button(dialog, "pwdCopyBtn"), Qt::LeftButton);
+                                      QCOMPARE(QGuiApplication::clipboard()->text(), password);
+                                      // Show after Edit always gives the whole text.
+                                      QTest::mouseClick(D::button(dialog, "editButton"), Qt::LeftButton);
+                                      show->click();
+                                      QCOMPARE(field->echoMode(), QLineEdit::Normal);
+                                      QCOMPARE(field->text(), password);
+                                      show->click();
+                                  }
+                                  dialog->reject();
+                              }));
+        mail->password = kept;
+        QTRY_VERIFY(!page()->isEditInProgress());
     }
 
     void aSecondOpenWhileOneLoadsIsRefused()
@@ -384,27 +455,44 @@ private slots:
         QVERIFY(f->controller()->getPasswordData()->categoryModel.containsCategory(0, "Shopping", false));
     }
 
+    void aFailedNewEntryKeepsItsTextAndTheInitialCategory_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("a new category") << "Never made" << true << FakePasswords::syncApiRoot() + "/withNewCategory";
+        QTest::newRow("an existing category") << "Mail" << false << FakePasswords::syncApiRoot();
+    }
     void aFailedNewEntryKeepsItsTextAndTheInitialCategory()
     {
-        f->window->service().scriptOnce(FakePasswords::syncApiRoot() + QStringLiteral("/withNewCategory"),
-                                        FakeReply::errorEnvelope(QStringLiteral("InternalError"), 500));
+        QFETCH(QString, category);
+        QFETCH(bool, isNew);
+        QFETCH(QString, path);
+        f->window->service().scriptOnce(path, FakeReply::errorEnvelope(QStringLiteral("InternalError"), 500));
         QVERIFY(inCreator(0, [&](CreateViewEditPasswordDialog *dialog) {
+            auto *categories = dialog->categoryView()->findChild<QComboBox *>("categoriesComboBox");
+            QVERIFY(categories);
+            const QString initial = categories->currentText();
+            QVERIFY(initial != category);
             QTest::keyClicks(D::line(dialog, "titleEdit"), "Refused");
             QTest::keyClicks(D::line(dialog, "pwdEdit"), "r3fused");
-            QMetaObject::invokeMethod(dialog, "newCategorySelected", Q_ARG(int, 0));
-            auto *input = dialog->findChild<QInputDialog *>("newCategoryInput");
-            QVERIFY(input);
-            input->setTextValue(QStringLiteral("Never made"));
-            input->accept();
-            auto *categories = dialog->categoryView()->findChild<QComboBox *>("categoriesComboBox");
-            QCOMPARE(categories->currentText(), QStringLiteral("Never made"));
+            if (isNew) {
+                QMetaObject::invokeMethod(dialog, "newCategorySelected", Q_ARG(int, 0));
+                auto *input = dialog->findChild<QInputDialog *>("newCategoryInput");
+                QVERIFY(input);
+                input->setTextValue(category);
+                input->accept();
+            } else {
+                QMetaObject::invokeMethod(dialog, "safeCategorySelected", Q_ARG(int, 0), Q_ARG(QString, category));
+            }
+            QCOMPARE(categories->currentText(), category);
             QTest::mouseClick(D::button(dialog, "saveButton"), Qt::LeftButton);
             QLabel *error = dialog->findChild<QLabel *>("errorLabel");
             QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 20000);
             QCOMPARE(error->text(), QStringLiteral("Password could not be saved"));
             QVERIFY(dialog->isVisible());
             QCOMPARE(D::line(dialog, "titleEdit")->text(), QStringLiteral("Refused"));
-            QVERIFY(categories->currentText() != QStringLiteral("Never made"));
+            QCOMPARE(categories->currentText(), initial);
             dialog->reject();
         }));
         f->window->service().clearScripts();
@@ -464,6 +552,45 @@ private slots:
         QVERIFY(secondEmpty);
         QVERIFY(stored(own(), "First more"));
         QTRY_VERIFY(sourceRowOf("First more") >= 0);
+    }
+
+    void saveAndAddMoreRefusedForABlankTitleAsksForNoFurtherDialog()
+    {
+        QPointer<CreateViewEditPasswordDialog> first;
+        bool another = false;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, [&] {
+            CreateViewEditPasswordDialog *next = page() ? page()->entryDialog().data() : nullptr;
+            if (!next || next == first || !next->isVisible())
+                return;
+            another = true;
+            next->reject();
+        });
+        const int safeLists = f->window->safeListRequests();
+        QVERIFY(inCreator(0, [&](CreateViewEditPasswordDialog *dialog) {
+            first = dialog;
+            poll.start();
+            QTest::keyClicks(D::line(dialog, "pwdEdit"), "bl4nk");
+            QTest::keyClicks(D::line(dialog, "titleEdit"), "   ");
+            QPushButton *more = D::button(dialog, "anotherButton");
+            QVERIFY(!more->isEnabled());
+            // The button's signal stands for a click that came in before the blank title turned it off.
+            emit more->clicked();
+            QLabel *error = dialog->findChild<QLabel *>("errorLabel");
+            QVERIFY(error->isVisible());
+            QCOMPARE(error->text(), QStringLiteral("Please at least set the title."));
+            QVERIFY(dialog->isVisible());
+            QVERIFY(!dialog->isAddAnotherRequested());
+            typeInto(D::line(dialog, "titleEdit"), "Blank no more");
+            saveAndWait(dialog);
+        }));
+        QVERIFY(stored(own(), "Blank no more"));
+        // A further dialog would start with a new safe list: a reload that ends after it finds none asked for.
+        QVERIFY(reload());
+        QCOMPARE(f->window->safeListRequests(), safeLists);
+        QVERIFY(!another);
+        QVERIFY(sourceRowOf("Blank no more") >= 0);
     }
 
     void fieldLimits_data()
@@ -746,6 +873,155 @@ private slots:
         }
     }
 
+    void anEditCountsItsEntryOnceInItsCategory_data()
+    {
+        QTest::addColumn<bool>("team");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("private, stays") << false << false;
+        QTest::newRow("private, moves") << false << true;
+        QTest::newRow("team, stays") << true << false;
+        QTest::newRow("team, moves") << true << true;
+    }
+    void anEditCountsItsEntryOnceInItsCategory()
+    {
+        QFETCH(bool, team);
+        QFETCH(bool, moves);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const int safeId = team ? PasswordsPageFixture::editorSafe : 0;
+        FakePasswordSafe &safe = team ? store("TEAM", safeId) : own();
+        const QString from = QStringLiteral("From ") + tag;
+        const QString to = QStringLiteral("To ") + tag;
+        const int fromId = passwords().addCategory(safe, from);
+        const int toId = passwords().addCategory(safe, to);
+        const QString title = QStringLiteral("Counted ") + tag;
+        passwords().addPassword(safe, PasswordsPageFixture::entry(title, "", "", {fromId}));
+        passwords().addPassword(safe, PasswordsPageFixture::entry(QStringLiteral("Beside ") + tag, "", "", {toId}));
+        QVERIFY(reload());
+        const PasswordCategoryModel &categories = f->controller()->getPasswordData()->categoryModel;
+        QCOMPARE(categories.categorySize(safeId, from), 1);
+        QCOMPARE(categories.categorySize(safeId, to), 1);
+        const QString edited = title + QStringLiteral(" edited");
+        QVERIFY(inEditor(title, [&](CreateViewEditPasswordDialog *dialog) {
+            typeInto(D::line(dialog, "titleEdit"), edited);
+            if (moves)
+                QMetaObject::invokeMethod(dialog, "safeCategorySelected", Q_ARG(int, safeId), Q_ARG(QString, to));
+            saveAndWait(dialog);
+        }));
+        QTRY_VERIFY_WITH_TIMEOUT(sourceRowOf(edited) >= 0 && f->refreshEnabled(), 20000);
+        QCOMPARE(categories.categorySize(safeId, from), moves ? 0 : 1);
+        QCOMPARE(categories.categorySize(safeId, to), moves ? 2 : 1);
+        // An emptied private category leaves the selector; a team safe's stays until it is deleted.
+        QCOMPARE(categories.containsCategory(safeId, from, false), team || !moves);
+        QCOMPARE(f->model()->item(sourceRowOf(edited), 4)->text(), moves ? to : from);
+        const FakePasswordEntry *entry = stored(safe, edited);
+        QVERIFY(entry);
+        QCOMPARE(entry->categoryIds, QList<int>{moves ? toId : fromId});
+        QCOMPARE(f->model()->item(sourceRowOf(edited), 2)->data(PasswordViewRoles::passwordId).toString(),
+                 QString::number(entry->id));
+    }
+
+    void anEditedCommentShowsAsWrittenInItsToolTip_data()
+    {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("markup") << " <b>bold</b> & <i>co</i>\n" << "<b>bold</b> & <i>co</i>"
+                                << "<html><head/><body><p>&lt;b&gt;bold&lt;/b&gt; &amp; &lt;i&gt;co&lt;/i&gt;</p></body></html>";
+        QTest::newRow("blank") << "   " << "" << "";
+    }
+    void anEditedCommentShowsAsWrittenInItsToolTip()
+    {
+        QFETCH(QString, comment);
+        QFETCH(QString, shown);
+        QFETCH(QString, toolTip);
+        const QString title = QStringLiteral("Commented ") + QString::fromLatin1(QTest::currentDataTag());
+        passwords().addPassword(own(), PasswordsPageFixture::entry(title, "", "", {}, QStringLiteral("before")));
+        QVERIFY(reload());
+        QVERIFY(inEditor(title, [&](CreateViewEditPasswordDialog *dialog) {
+            D::comment(dialog)->setPlainText(comment);
+            saveAndWait(dialog);
+        }));
+        QCOMPARE(stored(own(), title)->comment, comment);
+        QStandardItem *item = f->model()->item(sourceRowOf(title), 6);
+        QCOMPARE(item->text(), shown);
+        QCOMPARE(item->data(PasswordViewRoles::fullComment).toString(), shown);
+        QCOMPARE(item->toolTip(), toolTip);
+    }
+
+    void deletingFollowsTheServiceAnswer_data()
+    {
+        QTest::addColumn<bool>("team");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("private, the last of its category") << false << false;
+        QTest::newRow("team, one of two in its category") << true << false;
+        QTest::newRow("private, refused by the service") << false << true;
+    }
+    void deletingFollowsTheServiceAnswer()
+    {
+        QFETCH(bool, team);
+        QFETCH(bool, refused);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const int safeId = team ? PasswordsPageFixture::editorSafe : 0;
+        FakePasswordSafe &safe = team ? store("TEAM", safeId) : own();
+        const QString category = QStringLiteral("Doomed ") + tag;
+        const QString title = QStringLiteral("Doomed entry ") + tag;
+        const QString username = QStringLiteral("doomed ") + tag;
+        const int categoryId = passwords().addCategory(safe, category);
+        passwords().addPassword(safe, PasswordsPageFixture::entry(title, username, "", {categoryId}));
+        if (team)
+            passwords().addPassword(safe, PasswordsPageFixture::entry(QStringLiteral("Kept ") + tag, "", "", {categoryId}));
+        QVERIFY(reload());
+        // The page narrowed to the entry's category, as one looks for an entry to delete.
+        page()->safeCategorySelected(safeId, category);
+        QVERIFY(proxyRowOf(title) >= 0);
+        const PasswordCategoryModel &categories = f->controller()->getPasswordData()->categoryModel;
+        const int inCategory = categories.categorySize(safeId, category);
+        QCOMPARE(inCategory, team ? 2 : 1);
+        const QHash<QString, int> &usage = *f->controller()->getUsernameUsage();
+        QCOMPARE(usage.value(username), 1);
+        const int used = f->controller()->getPasswordData()->privatePasswordCount;
+        auto *quotaLine = page()->findChild<QLabel *>("passwordRestrictionsLabel");
+        if (refused)
+            f->window->service().scriptOnce(FakePasswords::syncApiRoot() + QLatin1Char('/') + idOf(title),
+                                            FakeReply::errorEnvelope(QStringLiteral("InternalError"), 500));
+        MessageBoxAnswers answers({QStringLiteral("OK")});
+        QVERIFY(select(title));
+        page()->askUserToDeleteSelectedPassword();
+        MessageBoxDialog *box = deleteQuestion();
+        QVERIFY(box);
+        box->buttonByText(QStringLiteral("Yes"))->click();
+        if (refused) {
+            QTRY_COMPARE_WITH_TIMEOUT(answers.askedTitles(), QStringList{QStringLiteral("Delete failed")}, 20000);
+            f->window->service().clearScripts();
+            QVERIFY(stored(safe, title));
+            QVERIFY(proxyRowOf(title) >= 0);
+            QCOMPARE(usage.value(username), 1);
+            QCOMPARE(categories.categorySize(safeId, category), inCategory);
+            QCOMPARE(f->controller()->getPasswordData()->privatePasswordCount, used);
+            QCOMPARE(page()->state().category, category);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(sourceRowOf(title) < 0, 20000);
+        QVERIFY(answers.askedTitles().isEmpty());
+        QVERIFY(!stored(safe, title));
+        QVERIFY(!usage.contains(username));
+        QCOMPARE(categories.categorySize(safeId, category), inCategory - 1);
+        // The private quota alone counts the entry.
+        const int now = f->controller()->getPasswordData()->privatePasswordCount;
+        QCOMPARE(now, team ? used : used - 1);
+        QVERIFY2(quotaLine->text().startsWith(QStringLiteral("Used %1 password").arg(now)), qPrintable(quotaLine->text()));
+        // The last entry of a category gone, the filter shows every safe and category again; else it stays.
+        QCOMPARE(page()->state().allSafes, !team);
+        QCOMPARE(page()->state().allCategories, !team);
+        if (team) {
+            QCOMPARE(page()->state().category, category);
+            QVERIFY(proxyRowOf(QStringLiteral("Kept ") + tag) >= 0);
+            QCOMPARE(proxy()->rowCount(), 1);
+        } else {
+            QVERIFY(proxyRowOf(QStringLiteral("Mail login")) >= 0);
+        }
+    }
+
     void usernameCountsFollowTheSaves()
     {
         const QHash<QString, int> &usage = *f->controller()->getUsernameUsage();
@@ -754,8 +1030,15 @@ private slots:
         QVERIFY(inEditor("Mail login", [&](CreateViewEditPasswordDialog *dialog) { saveAndWait(dialog); }));
         QCOMPARE(usage.value("alice"), alice + 1);
         QVERIFY(inEditor("Mail login", [&](CreateViewEditPasswordDialog *dialog) {
-            typeInto(D::line(dialog, "userEdit"), "alicia");
-            saveAndWait(dialog);
+            auto *user = dialog->findChild<LineEditWithCompletion *>("userEdit");
+            QVERIFY(!user->suggestions().contains("alicia"));
+            typeInto(user, "alicia");
+            QPointer<CreateViewEditPasswordDialog> guard(dialog);
+            QTest::mouseClick(D::button(dialog, "saveButton"), Qt::LeftButton);
+            // The new name is offered in this dialog at once, before the service has answered.
+            QVERIFY(guard && guard->isVisible());
+            QCOMPARE(user->suggestions().last(), QStringLiteral("alicia"));
+            QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 20000);
         }));
         QCOMPARE(usage.value("alice"), alice);
         QCOMPARE(usage.value("alicia"), 1);
@@ -824,6 +1107,9 @@ private slots:
                                connect(dialog, &QDialog::finished, [&](int code) { result = code; });
                                typeInto(D::line(dialog, "titleEdit"), "Mail typed");
                                typeInto(D::line(dialog, "pwdEdit"), typedPassword);
+                               // Shown in clear before the logout.
+                               dialog->findChild<QCheckBox *>("showPwdCheckBox")->click();
+                               QCOMPARE(D::line(dialog, "pwdEdit")->echoMode(), QLineEdit::Normal);
                                QVERIFY(f->window->logOut());
                            }));
         QCOMPARE(result, 0);
@@ -863,6 +1149,41 @@ private slots:
             QVERIFY2(!line.contains(typedPassword) && !line.contains(QStringLiteral("n3w-Secret!")), qPrintable(line));
         for (const ReceivedRequest &request : f->window->service().receivedRequests())
             QVERIFY(!request.body.contains("n3w-Secret!") && !request.body.contains(typedPassword.toUtf8()));
+    }
+
+    void aLogoutDuringAChangedEditLeavesNothingForAnotherUser()
+    {
+        QVERIFY(page());
+        QVERIFY(D(page()).run([&] { page()->on_titleEditButtonClicked(QPoint(), idOf("Mail login"), 0); },
+                              [&](CreateViewEditPasswordDialog *dialog) {
+                                  typeInto(D::line(dialog, "titleEdit"), "Mail for alice only");
+                                  QVERIFY(f->window->logOut());
+                              }));
+        QTRY_VERIFY(!f->page());
+        // Any entry dialog that opens after a login is recorded and closed.
+        int reopened = 0;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, [&] {
+            PasswordsView *now = f->page();
+            if (!now || !now->entryDialog() || !now->entryDialog()->isVisible())
+                return;
+            ++reopened;
+            now->entryDialog()->reject();
+        });
+        poll.start();
+        const QString bob = QStringLiteral("bob@example.org");
+        const QString bobsPassword = QStringLiteral("bobs battery staple");
+        f->window->service().login().addAccount(bob, bobsPassword, QByteArray::fromHex("0b0b0b0b0b0b0b0b"));
+        QVERIFY(logInToPasswords(bob, bobsPassword));
+        QCOMPARE(reopened, 0);
+        // The record went with the change of user: alice's own next login finds nothing either.
+        QVERIFY(f->window->logOut());
+        QVERIFY(logInToPasswords(QString::fromLatin1(MainWindowFixture::accountName),
+                                 QString::fromLatin1(MainWindowFixture::password)));
+        QCOMPARE(reopened, 0);
+        QVERIFY(stored(own(), "Mail login"));
+        QVERIFY(!stored(own(), "Mail for alice only"));
     }
 
 private:

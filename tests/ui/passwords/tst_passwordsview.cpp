@@ -90,12 +90,7 @@ private slots:
     {
         f = std::make_unique<PasswordsPageFixture>();
         QVERIFY2(f->window->isReady(), qPrintable(f->window->errorString()));
-        f->window->window()->resize(1200, 800);
-        f->window->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f->window->window()));
-        QVERIFY(f->logIn());
-        // Per user: set once the user is known.
-        PasswordsPageFixture::settings()->setValue(QStringLiteral("password/timeoutSeconds"), 1, false);
+        QVERIFY(f->openPage(1));
     }
 
     void cleanupTestCase() { f.reset(); }

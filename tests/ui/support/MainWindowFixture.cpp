@@ -166,6 +166,14 @@ void MainWindowFixture::build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biome
                                              m_quotaRI.get(), LockPolicy::current(), m_fileSafes.get(), nullptr);
     m_application.passwords = m_passwords.get();
     m_storage = std::make_unique<SettingsStorage>(&m_stateSettings);
+    // As the program's application object does on each login: the per-user state groups follow the user, so
+    // that another user's login drops what the previous one left (an interrupted edit among them).
+    if (auto *application = qobject_cast<TestApplication *>(QCoreApplication::instance()))
+        QObject::connect(application, &TestApplication::appStateChanged, m_passwords.get(),
+                         [storage = m_storage.get()](TestApplication::AppState state) {
+                             if (state == 2)
+                                 storage->setUser(session()->server(), session()->userServerId());
+                         });
 
     // The resets and the profile removal of the application menu, over the same stores and drives.
     m_localDataRemover = std::make_unique<LocalDataRemover>(&m_drives);
