@@ -2,6 +2,7 @@
 
 #include <QProcess>
 
+#include "KillAtCall.h"
 #include "SyncFaultWorkload.h"
 
 using namespace StoreTestSupport;
@@ -44,17 +45,7 @@ private:
     bool runClient(const QString &killAt, const QString &countsFile, QProcess &client)
     {
         client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KELVARA_KILL_AT_CALL));
-        environment.insert(QStringLiteral("KELVARA_KILL_IN"), watchedFolders());
-        if (!killAt.isEmpty())
-            environment.insert(QStringLiteral("KELVARA_KILL_AT"), killAt);
-        if (!countsFile.isEmpty())
-            environment.insert(QStringLiteral("KELVARA_CALL_COUNTS"), countsFile);
-        // As for the full-disk client: the sanitizer's runtime no longer comes first.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
-                               QStringLiteral(":verify_asan_link_order=0:detect_leaks=0"));
+        const QProcessEnvironment environment = KillAtCall::environment(watchedFolders(), killAt, countsFile);
         client.setProcessEnvironment(environment);
         client.start(QStringLiteral(KELVARA_SYNC_CLIENT),
                      {internalName, fixture->service().baseUrl(), fixture->service().certificates().caCertificatePath()});
@@ -74,15 +65,7 @@ private:
         QProcess client;
         if (!runClient(QString(), countsFile, client) || client.exitCode() != 0)
             return -1;
-        QFile counts(countsFile);
-        if (!counts.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray &line : counts.readAll().split('\n')) {
-            const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() == 2 && QString::fromLatin1(parts.at(0)) == kind)
-                return parts.at(1).toLong();
-        }
-        return -1;
+        return KillAtCall::countIn(countsFile, kind);
     }
 
     void sweep(const QString &kind)

@@ -21,11 +21,8 @@ int main(int argc, char **argv)
     registerTwoFactorMetaTypes();
 
     DravoDatabase database;
-    if (!database.init())
-        return 3;
-    const qint64 userId = StoreTestSupport::logIn(&database, QString::fromLatin1(LoginFixture::accountName));
-    if (!SyncRunFixture::useKey(userId))
-        return 4;
+    if (const int failed = SyncRunFixture::openAsClient(database))
+        return failed;
 
     const QList<QSslCertificate> authority = QSslCertificate::fromPath(arguments.at(3));
     if (authority.isEmpty())
