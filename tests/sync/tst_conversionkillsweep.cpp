@@ -11,9 +11,9 @@
 #include "DaemonCleanup.h"
 #include "DaemonProcess.h"
 #include "FileSystemDriverManager.h"
-#include "KillAtCall.h"
 #include "LocalServer.h"
 #include "MessageBoxDialog.h"
+#include "PreloadedClient.h"
 #include "SyncRunFixture.h"
 
 Q_DECLARE_METATYPE(ConversionJournal::Direction)
@@ -100,8 +100,10 @@ private:
         client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         client.setStandardOutputFile(QProcess::nullDevice());
         const bool counted = !killAt.isEmpty() || !countsFile.isEmpty();
-        const QProcessEnvironment environment = counted ? KillAtCall::environment(watchedFolders(), killAt, countsFile)
-                                                        : QProcessEnvironment::systemEnvironment();
+        const QProcessEnvironment environment = counted
+                                                    ? PreloadedClient::killAtCall(QStringLiteral(KELVARA_KILL_AT_CALL),
+                                                                                  watchedFolders(), killAt, countsFile)
+                                                    : QProcessEnvironment::systemEnvironment();
         client.setProcessEnvironment(environment);
         client.start(QStringLiteral(KELVARA_CONVERT_SAFE), {internalName, QString::number(pair.settingId)});
         return client.waitForStarted() &&
@@ -138,7 +140,7 @@ private:
         QProcess client;
         if (!runConversion(QString(), countsFile, client) || client.exitCode() != 0 || !driveGone())
             return -1;
-        return KillAtCall::countIn(countsFile, kind);
+        return PreloadedClient::countIn(countsFile, kind);
     }
 
     // The next start and the next sync: the interrupted conversion put right before the drive manager

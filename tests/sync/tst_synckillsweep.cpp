@@ -2,7 +2,7 @@
 
 #include <QProcess>
 
-#include "KillAtCall.h"
+#include "PreloadedClient.h"
 #include "SyncFaultWorkload.h"
 
 using namespace StoreTestSupport;
@@ -45,10 +45,11 @@ private:
     bool runClient(const QString &killAt, const QString &countsFile, QProcess &client)
     {
         client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const QProcessEnvironment environment = KillAtCall::environment(watchedFolders(), killAt, countsFile);
+        const QProcessEnvironment environment =
+            PreloadedClient::killAtCall(QStringLiteral(KELVARA_KILL_AT_CALL), watchedFolders(), killAt, countsFile);
         client.setProcessEnvironment(environment);
-        client.start(QStringLiteral(KELVARA_SYNC_CLIENT),
-                     {internalName, fixture->service().baseUrl(), fixture->service().certificates().caCertificatePath()});
+        client.start(QStringLiteral(KELVARA_SYNC_CLIENT), {internalName, fixture->service().baseUrl(),
+                                                           fixture->service().certificates().caCertificatePath()});
         // The fake answers from this process's event loop, which must keep running meanwhile.
         return client.waitForStarted() &&
                QTest::qWaitFor([&]() { return client.state() == QProcess::NotRunning; }, 120000);
@@ -65,7 +66,7 @@ private:
         QProcess client;
         if (!runClient(QString(), countsFile, client) || client.exitCode() != 0)
             return -1;
-        return KillAtCall::countIn(countsFile, kind);
+        return PreloadedClient::countIn(countsFile, kind);
     }
 
     void sweep(const QString &kind)

@@ -4,24 +4,31 @@
 #include <QProcessEnvironment>
 #include <QString>
 
-// The environment of a client run under the preloaded kill_at_call library, and the counts it leaves.
-namespace KillAtCall {
+// The environment of a client run under one of the preloaded fault libraries, and the counts they leave.
+namespace PreloadedClient {
 
-// Calls on files inside the watched folders (separated by ":") are counted; killAt ("<kind>:<n>") and
-// countsFile may be empty.
-inline QProcessEnvironment environment(const QString &watchedFolders, const QString &killAt, const QString &countsFile)
+inline QProcessEnvironment environment(const QString &library)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KELVARA_KILL_AT_CALL));
-    environment.insert(QStringLiteral("KELVARA_KILL_IN"), watchedFolders);
-    if (!killAt.isEmpty())
-        environment.insert(QStringLiteral("KELVARA_KILL_AT"), killAt);
-    if (!countsFile.isEmpty())
-        environment.insert(QStringLiteral("KELVARA_CALL_COUNTS"), countsFile);
+    environment.insert(QStringLiteral("LD_PRELOAD"), library);
     // As for the full-disk client: the sanitizer's runtime no longer comes first.
     environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS")) +
                                                            QStringLiteral(":verify_asan_link_order=0:detect_leaks=0"));
     return environment;
+}
+
+// Under kill_at_call: calls on files inside the watched folders (separated by ":") are counted; killAt
+// ("<kind>:<n>") and countsFile may be empty.
+inline QProcessEnvironment killAtCall(const QString &library, const QString &watchedFolders, const QString &killAt,
+                                      const QString &countsFile)
+{
+    QProcessEnvironment result = environment(library);
+    result.insert(QStringLiteral("KELVARA_KILL_IN"), watchedFolders);
+    if (!killAt.isEmpty())
+        result.insert(QStringLiteral("KELVARA_KILL_AT"), killAt);
+    if (!countsFile.isEmpty())
+        result.insert(QStringLiteral("KELVARA_CALL_COUNTS"), countsFile);
+    return result;
 }
 
 // The count of the kind a finished client wrote; -1 when there is none.
@@ -38,4 +45,4 @@ inline long countIn(const QString &countsFile, const QString &kind)
     return -1;
 }
 
-} // namespace KillAtCall
+} // namespace PreloadedClient
