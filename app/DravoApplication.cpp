@@ -11,6 +11,7 @@
 #include "ClientConnection.h"
 #include "ClientVersionCheck.h"
 #include "ConfigManager.h"
+#include "ConversionRecovery.h"
 #include "CrashDumpCollector.h"
 #include "CrashDumpFolder.h"
 #include "CrashReportDialog.h"
@@ -258,6 +259,9 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     if (FileNameEncryptionMigration::isDue(m_config->brand, m_config->appVersion, lastVersion))
         FileNameEncryptionMigration::run(m_database, m_syncSettingsDao->getAllSettings(), m_fileNameEncryptionHeader,
                                          m_fileNameEncryptionText);
+    // Before any drive daemon starts and any sync runs: a change of local encryption that an earlier run
+    // left cut short is finished or undone, or its setting held back.
+    ConversionRecovery(m_syncSettingsDao).resumeInterrupted();
     // Without parent: it goes only after every object of the application, the daemons' manager included.
     if (!m_daemonCleanup)
         m_daemonCleanup = std::make_unique<DaemonCleanup>();

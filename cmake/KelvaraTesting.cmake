@@ -69,3 +69,19 @@ function(kelvara_screenshot_program target)
         set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
     endif()
 endfunction()
+
+# Runs a test program as several tests side by side, one per value of an environment variable that tells
+# the program which part of its cases to run: kelvara_add_test_shards(<test> <variable> <first> <other>...).
+# The test itself takes the first value; each other value makes a test <test>_<value> (":" and "/" in the
+# value become "_").
+function(kelvara_add_test_shards test variable first)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${variable}=${first}")
+    get_test_property(${test} ENVIRONMENT environment)
+    foreach(value IN LISTS ARGN)
+        string(REGEX REPLACE "[:/]" "_" suffix "${value}")
+        list(TRANSFORM environment REPLACE "^${variable}=.*$" "${variable}=${value}" OUTPUT_VARIABLE shard_environment)
+        add_test(NAME ${test}_${suffix}
+                 COMMAND "${CMAKE_SOURCE_DIR}/tests/run_isolated.sh" $<TARGET_FILE:${test}>)
+        set_tests_properties(${test}_${suffix} PROPERTIES TIMEOUT 900 COST 40 ENVIRONMENT "${shard_environment}")
+    endforeach()
+endfunction()

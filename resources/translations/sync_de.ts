@@ -2934,6 +2934,18 @@ mit dem Datei-Safe **„%2“**, den&lt;br /&gt;${SERVICE_NAME}-Nutzer **„%3�
         <translation>Hinweis</translation>
     </message>
     <message>
+        <source>The change of local encryption was interrupted</source>
+        <translation>Die Änderung der lokalen Verschlüsselung wurde unterbrochen</translation>
+    </message>
+    <message>
+        <source>The change of local encryption of the safe %1 was interrupted and could not be completed. The safe is not synchronised until it has been.</source>
+        <translation>Die Änderung der lokalen Verschlüsselung des Safes %1 wurde unterbrochen und konnte nicht abgeschlossen werden. Der Safe wird erst wieder synchronisiert, wenn sie abgeschlossen ist.</translation>
+    </message>
+    <message>
+        <source>Its files are in the folders %2 and %3. Once only one of them holds files, the next start completes the change.</source>
+        <translation>Seine Dateien liegen in den Ordnern %2 und %3. Sobald nur noch einer davon Dateien enthält, schließt der nächste Start die Änderung ab.</translation>
+    </message>
+    <message>
         <source>- For more information, please see our &lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;FAQs&lt;/span&gt;&lt;/a&gt;.</source>
         <translation>- Weitere Informationen finden Sie in unseren &lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;FAQs&lt;/span&gt;&lt;/a&gt;.</translation>
     </message>

@@ -223,6 +223,7 @@ void ApplicationLog::writeEntry(QtMsgType type, const QMessageLogContext &contex
     rotateOrOpen();
     if (m_writing) {
         m_stream << formatEntry(type, context, text) << Qt::endl;
+        checkWritten();
     }
     if (type == QtFatalMsg)
         std::abort();
@@ -251,6 +252,21 @@ void ApplicationLog::rotateOrOpen()
         std::fprintf(stderr, "Error: cannot open log file: %s\n", qPrintable(path));
         m_writing = false;
     }
+}
+
+void ApplicationLog::checkWritten()
+{
+    const bool failed = m_stream.status() != QTextStream::Ok;
+    if (failed && !m_writeFailing)
+        std::fprintf(stderr, "Error: cannot write log file: %s: %s\n", qPrintable(m_file.fileName()),
+                     qPrintable(m_file.errorString()));
+    m_writeFailing = failed;
+    if (!failed)
+        return;
+    m_stream.setDevice(nullptr);
+    m_stream.resetStatus();
+    m_file.close();
+    m_file.unsetError();
 }
 
 QString ApplicationLog::formatEntry(QtMsgType type, const QMessageLogContext &context, const QString &text)

@@ -65,6 +65,9 @@ private:
     void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
     void writeEntry(QtMsgType type, const QMessageLogContext &context, const QString &text);
     void rotateOrOpen();
+    // After a line that did not reach the file (a full disk): the file is closed, dropping what it still
+    // held, and opened again for the next line; stderr tells once until a line gets through again.
+    void checkWritten();
     void flushQueue();
     void enqueue(QtMsgType type, const QMessageLogContext &context, const QString &text);
 
@@ -72,6 +75,7 @@ private:
     ClientConfig *m_config;
     QTextStream m_stream;
     bool m_writing = true;
+    bool m_writeFailing = false;
     qint32 m_lineCounter = 0;
     std::atomic<int> m_level{INFO};
     std::atomic<int> m_threshold{QtInfoMsg};

@@ -185,6 +185,9 @@ void FileSafeDao::syncFileSafes(const Result<FilesafesTO> &result, Callback<File
     }
 
     bool changed = false;
+    // A list the database did not take would leave the stored safes older than the server's: every run
+    // would then take their changes for none.
+    bool allStored = true;
     for (const FilesafeTO &safe : qAsConst(safes.fileSafes)) {
         const auto known =
             std::find_if(stored.cbegin(), stored.cend(), [&](const FilesafeTO &s) { return s.safeId == safe.safeId; });
@@ -193,9 +196,9 @@ void FileSafeDao::syncFileSafes(const Result<FilesafesTO> &result, Callback<File
             if (known->displaySafeName != safe.displaySafeName || known->expiryDate != safe.expiryDate) {
                 changed = true;
             }
-            updateFileSafe(safe);
+            allStored = updateFileSafe(safe) && allStored;
         } else {
-            addFileSafe(safe);
+            allStored = addFileSafe(safe) && allStored;
             safes.newFileSafes.append(safe);
             changed = true;
         }
@@ -205,7 +208,7 @@ void FileSafeDao::syncFileSafes(const Result<FilesafesTO> &result, Callback<File
     }
 
     for (const FilesafeTO &vanished : qAsConst(stored)) {
-        deleteFileSafe(vanished.safeId);
+        allStored = deleteFileSafe(vanished.safeId) && allStored;
         changed = true;
     }
     safes.removedFileSafes = stored;
@@ -216,6 +219,11 @@ void FileSafeDao::syncFileSafes(const Result<FilesafesTO> &result, Callback<File
     qInfo("FileSafeDao::syncFileSafes: Received filesafe list (%lld rows, %lld new, %lld removed, %d ignored)",
           static_cast<long long>(safes.fileSafes.size()), static_cast<long long>(safes.newFileSafes.size()),
           static_cast<long long>(safes.removedFileSafes.size()), ignored);
+    if (!allStored) {
+        qCritical("FileSafeDao::syncFileSafes: the filesafe list could not be stored");
+        callback.invokeError(ERR_LOCAL_DATA, QStringLiteral("the filesafe list could not be stored"));
+        return;
+    }
     callback.invokeValue(safes);
 }
 
@@ -237,15 +245,16 @@ void FileSafeDao::bindSafeFields(QSqlQuery &query, const FilesafeTO &safe)
     query.bindValue(QStringLiteral(":password_safe_id"), safe.passwordSafeId);
 }
 
-void FileSafeDao::addFileSafe(const FilesafeTO &safe)
+bool FileSafeDao::addFileSafe(const FilesafeTO &safe)
 {
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileSafeDao::addFileSafe", db)) {
-        return;
+        return false;
     }
     if (!m_database->transaction(db)) {
         qWarning("FileSafeDao::addFileSafe: begin failed");
     }
+    bool stored = true;
     QSqlQuery query(db);
     if (!query.prepare(insertSafe)) {
         qWarning("FileSafeDao::addFileSafe: prepare failed");
@@ -253,28 +262,33 @@ void FileSafeDao::addFileSafe(const FilesafeTO &safe)
     bindSafeFields(query, safe);
     query.bindValue(QStringLiteral(":safe_type"), safe.safeType);
     if (!m_database->exec(query)) {
+        stored = false;
         qWarning("FileSafeDao::addFileSafe: query failed");
     }
     if (!m_database->commitOrRollback(db)) {
+        stored = false;
         qWarning("FileSafeDao::addFileSafe: commit failed");
     }
+    return stored;
 }
 
-void FileSafeDao::updateFileSafe(const FilesafeTO &safe)
+bool FileSafeDao::updateFileSafe(const FilesafeTO &safe)
 {
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileSafeDao::updateFileSafe", db)) {
-        return;
+        return false;
     }
     if (!m_database->transaction(db)) {
         qWarning("FileSafeDao::updateFileSafe: begin failed");
     }
+    bool stored = true;
     QSqlQuery query(db);
     if (!query.prepare(updateSafe)) {
         qWarning("FileSafeDao::updateFileSafe: prepare #1 failed");
     }
     bindSafeFields(query, safe);
     if (!m_database->exec(query)) {
+        stored = false;
         qWarning("FileSafeDao::updateFileSafe: query #1 failed");
     }
     if (!query.prepare(completeRootFolderIds)) {
@@ -283,23 +297,27 @@ void FileSafeDao::updateFileSafe(const FilesafeTO &safe)
     query.bindValue(QStringLiteral(":safe_id"), safe.safeId);
     query.bindValue(QStringLiteral(":user_id"), currentUserId());
     if (!m_database->exec(query)) {
+        stored = false;
         qWarning("FileSafeDao::updateFileSafe: query #2 failed");
     }
     if (!m_database->commitOrRollback(db)) {
+        stored = false;
         qCritical("FileSafeDao::updateFileSafe: commit failed");
     }
+    return stored;
 }
 
-void FileSafeDao::deleteFileSafe(const QString &safeId)
+bool FileSafeDao::deleteFileSafe(const QString &safeId)
 {
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileSafeDao::deleteFileSafe", db)) {
-        return;
+        return false;
     }
     const qint64 userId = currentUserId();
     if (!m_database->transaction(db)) {
         qWarning("FileSafeDao::deleteFileSafe: begin failed");
     }
+    bool stored = true;
     QSqlQuery query(db);
     if (!query.prepare(deleteSafeObjects)) {
         qWarning("FileSafeDao::deleteFileSafe: prepare query #1 failed");
@@ -307,6 +325,7 @@ void FileSafeDao::deleteFileSafe(const QString &safeId)
     query.bindValue(QStringLiteral(":safe_id"), safeId);
     query.bindValue(QStringLiteral(":user_ids"), userId);
     if (!m_database->exec(query)) {
+        stored = false;
         qWarning("FileSafeDao::deleteFileSafe: delete query #1 failed");
     }
     if (!query.prepare(markSettingsRemoved)) {
@@ -316,6 +335,7 @@ void FileSafeDao::deleteFileSafe(const QString &safeId)
     query.bindValue(QStringLiteral(":safe_id"), safeId);
     query.bindValue(QStringLiteral(":user_id"), userId);
     if (!m_database->exec(query)) {
+        stored = false;
         qWarning("FileSafeDao::deleteFileSafe: update query failed");
     }
     if (!query.prepare(deleteUnusedSafe)) {
@@ -324,9 +344,12 @@ void FileSafeDao::deleteFileSafe(const QString &safeId)
     query.bindValue(QStringLiteral(":safe_id"), safeId);
     query.bindValue(QStringLiteral(":user_id"), userId);
     if (!m_database->exec(query)) {
+        stored = false;
         qWarning("FileSafeDao::deleteFileSafe: delete query #2 failed");
     }
     if (!m_database->commitOrRollback(db)) {
+        stored = false;
         qCritical("FileSafeDao::deleteFileSafe: commit failed");
     }
+    return stored;
 }

@@ -29,9 +29,10 @@ public:
     FilesafeTO getFileSafe(const QString &safeId);
     // The reply handler of fetchFileSafes.
     void syncFileSafes(const Result<FilesafesTO> &result, Callback<FileSafes> callback);
-    void addFileSafe(const FilesafeTO &safe);
-    void updateFileSafe(const FilesafeTO &safe);
-    void deleteFileSafe(const QString &safeId);
+    // Each true when its change was committed.
+    bool addFileSafe(const FilesafeTO &safe);
+    bool updateFileSafe(const FilesafeTO &safe);
+    bool deleteFileSafe(const QString &safeId);
 
 signals:
     void fileSafesChanged();

@@ -1,5 +1,6 @@
 #include "SafeConverter.h"
 
+#include "ConversionJournal.h"
 #include "CounterDialog.h"
 #include "DarkModeHandler.h"
 #include "DriverUtil.h"
@@ -152,6 +153,13 @@ int SafeConverter::convertImplementation(const SyncSetting &setting)
 
     int result = 0;
     try {
+        // Before anything moves: a conversion cut short is put right at the next start.
+        const ConversionJournal::Entry record{
+            setting.id(),
+            isEncryption ? ConversionJournal::Direction::Encryption : ConversionJournal::Direction::Decryption,
+            localFolder, temporaryFolder, QDir::fromNativeSeparators(newSetting.encryptedLocalDir())};
+        if (!ConversionJournal::write(record))
+            throw std::runtime_error("the conversion could not be recorded");
         prepareFolderAndDriver(setting, newSetting, localFolder, temporaryFolder);
         checkDiskSpace(setting, temporaryFolder);
         const int copiedEntries =
@@ -175,6 +183,8 @@ int SafeConverter::convertImplementation(const SyncSetting &setting)
         recover(setting, localFolder, temporaryFolder, QStringLiteral("unknown exception"), ErrorType::GenericError);
     }
     finalise();
+    // Done or put back in this run: nothing is left for the next start.
+    ConversionJournal::remove(setting.id());
     return result;
 }
 

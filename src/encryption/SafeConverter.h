@@ -66,6 +66,12 @@ public:
 
     State currentState() const { return state; }
 
+    // Renames and removals take folder paths without the trailing "/" of the converter's paths.
+    static QString withoutTrailingSlash(QString path);
+    // Removes the folder with everything in it; a folder that is not there counts as removed (the drive
+    // manager takes the mount point away with the daemon).
+    static bool removeFolder(const QString &folder);
+
 protected:
     SafeConverter(IFileSystemDriverManager *fsDriverManager, ISyncSettingsDao *syncSettingsDao,
                   QPointer<QObject> parent);
@@ -91,11 +97,6 @@ protected:
     QWidget *parentWidget() const;
     // The last line of both confirmations, linking the help pages in the colour of links.
     static QString faqLine();
-    // Renames and removals take folder paths without the trailing "/" of the converter's paths.
-    static QString withoutTrailingSlash(QString path);
-    // Removes the folder with everything in it; a folder that is not there counts as removed (the drive
-    // manager takes the mount point away with the daemon).
-    static bool removeFolder(const QString &folder);
 
     QPointer<QObject> parent;
     IFileSystemDriverManager *fsDriverManager;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ConversionJournal.h"
 #include "ExcludePatterns.h"
 #include "FileObjectDao.h"
 #include "FileSafeDao.h"
@@ -553,6 +554,12 @@ bool Syncher::collectLocalStatus(SyncState &view)
     // it looks empty, and an empty view would plan the deletion of everything on the server.
     if (m_setting.isEncrypted() && m_daemonProbe && !m_daemonProbe(m_setting)) {
         qWarning("Syncher::collectLocalStatus error: the drive daemon of the setting does not run");
+        return false;
+    }
+    // A change of the local encryption that is under way, or was cut short and not yet put right,
+    // leaves the folder half moved: it may look emptied.
+    if (ConversionJournal::isPending(m_setting.id())) {
+        qWarning("Syncher::collectLocalStatus error: a change of the setting's local encryption is not complete");
         return false;
     }
     QPointer<Syncher> guard(this);

@@ -4,6 +4,7 @@
 #include "../daemon/NameIndexBytes.h"
 #include "ClientConnection.h"
 #include "ConversionFixture.h"
+#include "ConversionJournal.h"
 #include "ConversionTestSupport.h"
 #include "DaemonCleanup.h"
 #include "DaemonProcess.h"
@@ -104,6 +105,7 @@ class TestSafeConverter : public QObject
         QCOMPARE(stored().localDir(), local() + "/");
         QVERIFY(!isMounted(local()));
         QVERIFY(!QFileInfo::exists(temporary()));
+        QVERIFY(!ConversionJournal::isPending(m_settingId));
     }
 
     void verifyEncryptedAtHome()
@@ -117,6 +119,7 @@ class TestSafeConverter : public QObject
             name.toUInt(&number);
             QVERIFY2(number || name == ".iv_list", qPrintable(name));
         }
+        QVERIFY(!ConversionJournal::isPending(m_settingId));
     }
 
     void encryptForTheTest()

@@ -116,6 +116,16 @@ public:
         return filter.loadKey(static_cast<int>(user));
     }
 
+    // What a client process of the crash tests does first: opens the shared database as the test's user
+    // with the fixed key. 0, or the exit code telling what failed.
+    static int openAsClient(DravoDatabase &database)
+    {
+        if (!database.init())
+            return 3;
+        const qint64 userId = StoreTestSupport::logIn(&database, QString::fromLatin1(LoginFixture::accountName));
+        return useKey(userId) ? 0 : 4;
+    }
+
     FakeService &service() { return login.fake(); }
     FakeFileSafes &fake() { return login.fake().fileSafes(); }
 

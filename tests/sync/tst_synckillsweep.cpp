@@ -2,6 +2,7 @@
 
 #include <QProcess>
 
+#include "PreloadedClient.h"
 #include "SyncFaultWorkload.h"
 
 using namespace StoreTestSupport;
@@ -44,20 +45,11 @@ private:
     bool runClient(const QString &killAt, const QString &countsFile, QProcess &client)
     {
         client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KELVARA_KILL_AT_CALL));
-        environment.insert(QStringLiteral("KELVARA_KILL_IN"), watchedFolders());
-        if (!killAt.isEmpty())
-            environment.insert(QStringLiteral("KELVARA_KILL_AT"), killAt);
-        if (!countsFile.isEmpty())
-            environment.insert(QStringLiteral("KELVARA_CALL_COUNTS"), countsFile);
-        // As for the full-disk client: the sanitizer's runtime no longer comes first.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
-                               QStringLiteral(":verify_asan_link_order=0:detect_leaks=0"));
+        const QProcessEnvironment environment =
+            PreloadedClient::killAtCall(QStringLiteral(KELVARA_KILL_AT_CALL), watchedFolders(), killAt, countsFile);
         client.setProcessEnvironment(environment);
-        client.start(QStringLiteral(KELVARA_SYNC_CLIENT),
-                     {internalName, fixture->service().baseUrl(), fixture->service().certificates().caCertificatePath()});
+        client.start(QStringLiteral(KELVARA_SYNC_CLIENT), {internalName, fixture->service().baseUrl(),
+                                                           fixture->service().certificates().caCertificatePath()});
         // The fake answers from this process's event loop, which must keep running meanwhile.
         return client.waitForStarted() &&
                QTest::qWaitFor([&]() { return client.state() == QProcess::NotRunning; }, 120000);
@@ -74,15 +66,7 @@ private:
         QProcess client;
         if (!runClient(QString(), countsFile, client) || client.exitCode() != 0)
             return -1;
-        QFile counts(countsFile);
-        if (!counts.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray &line : counts.readAll().split('\n')) {
-            const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() == 2 && QString::fromLatin1(parts.at(0)) == kind)
-                return parts.at(1).toLong();
-        }
-        return -1;
+        return PreloadedClient::countIn(countsFile, kind);
     }
 
     void sweep(const QString &kind)

@@ -2,7 +2,8 @@
 // files inside the folders named by KELVARA_KILL_IN (separated by ":"), and kills the process with SIGKILL
 // at the call KELVARA_KILL_AT names, as "<kind>:<n>" with kind one of rename, unlink, write, sync; the
 // call itself is not made. With KELVARA_CALL_COUNTS set, the counts reached are written into that file at
-// a normal exit, one "<kind> <count>" a line.
+// a normal exit, one "<kind> <count>" a line. The settings are read once at load and taken out of the
+// environment, so that a program the client starts (a drive daemon) runs uncounted.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -14,16 +15,32 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
 enum Kind { Rename, Unlink, Write, Sync, KindCount };
 const char *const kindNames[KindCount] = {"rename", "unlink", "write", "sync"};
 std::atomic<long> counts[KindCount];
+const char *watchedFolders = nullptr;
+const char *killAt = nullptr;
+const char *countsFile = nullptr;
+
+__attribute__((constructor)) void readSettings()
+{
+    for (const auto &[name, value] :
+         {std::pair{"KELVARA_KILL_IN", &watchedFolders}, std::pair{"KELVARA_KILL_AT", &killAt},
+          std::pair{"KELVARA_CALL_COUNTS", &countsFile}}) {
+        if (const char *set = getenv(name))
+            *value = strdup(set);
+        unsetenv(name);
+    }
+    unsetenv("LD_PRELOAD");
+}
 
 bool isWatched(const char *path)
 {
-    const char *folders = getenv("KELVARA_KILL_IN");
+    const char *folders = watchedFolders;
     if (!path || !folders)
         return false;
     for (const char *folder = folders; *folder;) {
@@ -76,7 +93,7 @@ bool isWatchedFile(int fd)
 void count(Kind kind)
 {
     const long reached = ++counts[kind];
-    const char *at = getenv("KELVARA_KILL_AT");
+    const char *at = killAt;
     if (!at)
         return;
     const char *colon = strchr(at, ':');
@@ -96,7 +113,7 @@ struct CountWriter
 {
     ~CountWriter()
     {
-        const char *file = getenv("KELVARA_CALL_COUNTS");
+        const char *file = countsFile;
         if (!file)
             return;
         if (FILE *out = fopen(file, "w")) {

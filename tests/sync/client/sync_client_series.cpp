@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "ApplicationLog.h"
 #include "LoginFixture.h"
 #include "SyncRunFixture.h"
 #include "SyncSeriesDriver.h"
@@ -13,19 +14,22 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 4) {
-        std::fprintf(stderr, "usage: sync_client_series <internal name> <base url> <CA certificate file>\n");
+    if (arguments.size() != 4 && !(arguments.size() == 5 && arguments.at(4) == QLatin1String("log"))) {
+        std::fprintf(stderr, "usage: sync_client_series <internal name> <base url> <CA certificate file> [log]\n");
         return 2;
     }
     SyncRunFixture::prepareProcess(arguments.at(1));
+    // "log": the messages go to the log file, as in the program.
+    std::unique_ptr<ApplicationLog> log;
+    if (arguments.size() == 5) {
+        log = std::make_unique<ApplicationLog>(ClientConfig::instance());
+        ApplicationLog::install(log.get());
+    }
     registerTwoFactorMetaTypes();
 
     DravoDatabase database;
-    if (!database.init())
-        return 3;
-    const qint64 userId = StoreTestSupport::logIn(&database, QString::fromLatin1(LoginFixture::accountName));
-    if (!SyncRunFixture::useKey(userId))
-        return 4;
+    if (const int failed = SyncRunFixture::openAsClient(database))
+        return failed;
 
     const QList<QSslCertificate> authority = QSslCertificate::fromPath(arguments.at(3));
     if (authority.isEmpty())
@@ -53,5 +57,6 @@ int main(int argc, char **argv)
     const SyncSeriesDriver::Series series = driver.run(ids);
     std::printf("series done: %lld runs%s\n", static_cast<long long>(series.runs.size()),
                 series.stopped ? ", stopped" : "");
+    std::fflush(stdout);
     return 0;
 }
