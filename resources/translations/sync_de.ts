@@ -792,6 +792,18 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
         <source>No</source>
         <translation>Nein</translation>
     </message>
+    <message>
+        <source>${APP_NAME} already running</source>
+        <translation>${APP_NAME} läuft bereits</translation>
+    </message>
+    <message>
+        <source>Another instance of ${APP_NAME} is run by another user.&lt;br /&gt;Only one instance is allowed to run at the same time.&lt;br /&gt;Please quit the other instance.</source>
+        <translation>Eine andere Instanz von ${APP_NAME} wird von einem anderen Benutzer ausgeführt.&lt;br /&gt;Es darf nur eine Instanz gleichzeitig laufen.&lt;br /&gt;Bitte beenden Sie die andere Instanz.</translation>
+    </message>
+    <message>
+        <source>${URL_QUOTA_EXCEEDED}</source>
+        <translation>${URL_QUOTA_EXCEEDED}</translation>
+    </message>
 </context>
 <context>
     <name>DravoDatabase</name>
@@ -802,6 +814,13 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     <message>
         <source>To make data storage even more secure, the database is re&amp;#8209;encrypted on your device. This process occurs once only and may take some time. Please do not interrupt the update.</source>
         <translation>Um die Datenspeicherung noch sicherer zu machen, wird die Datenbank auf Ihrem Gerät neu verschlüsselt. Dieser Vorgang findet nur einmal statt und kann einige Zeit dauern. Bitte unterbrechen Sie die Aktualisierung nicht.</translation>
+    </message>
+</context>
+<context>
+    <name>FilesafeRI</name>
+    <message>
+        <source>%1/~$$%2_XXXXXX.${APP_NAME_INTERNAL}</source>
+        <translation>%1/~$$%2_XXXXXX.${APP_NAME_INTERNAL}</translation>
     </message>
 </context>
 <context>
@@ -1496,6 +1515,18 @@ Bitte wählen Sie einen anderen Ordner.</translation>
         <source>	Go to download</source>
         <translation>	Zum Download</translation>
     </message>
+    <message>
+        <source>${URL_HELP}</source>
+        <translation>${URL_HELP}</translation>
+    </message>
+    <message>
+        <source>${URL_REGISTER}</source>
+        <translation>${URL_REGISTER}</translation>
+    </message>
+    <message>
+        <source>${URL_DOWNLOAD}</source>
+        <translation>${URL_DOWNLOAD}</translation>
+    </message>
 </context>
 <context>
     <name>LoginController</name>
@@ -2044,6 +2075,37 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
 </context>
 <context>
+    <name>PasswordController</name>
+    <message>
+        <source>Retrieving remote password...</source>
+        <translation>Passwort wird vom Server abgerufen...</translation>
+    </message>
+    <message>
+        <source>Failed to retrieve password from server!</source>
+        <translation>Das Passwort konnte nicht vom Server abgerufen werden!</translation>
+    </message>
+    <message>
+        <source>Password copied to clipboard</source>
+        <translation>Passwort in die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Copied to clipboard</source>
+        <translation>In die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Opening Web Address in browser</source>
+        <translation>Webadresse wird im Browser geöffnet</translation>
+    </message>
+    <message>
+        <source>Encryption failed</source>
+        <translation>Verschlüsselung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Invalid password id</source>
+        <translation>Ungültige Passwort-ID</translation>
+    </message>
+</context>
+<context>
     <name>PasswordStrengthIndicator</name>
     <message>
         <source>Frame</source>
@@ -2251,6 +2313,47 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     <message>
         <source>The web proxy server '%1' (port: %2 type: %3) requires authentication.</source>
         <translation>Der Web-Proxy-Server '%1' (Port: %2 Typ: %3) verlangt eine Anmeldung.</translation>
+    </message>
+</context>
+<context>
+    <name>QKeychain::PlainTextStore</name>
+    <message>
+        <source>Device parameters are not loaded</source>
+        <translation>Die Geräteparameter sind nicht geladen</translation>
+    </message>
+    <message>
+        <source>Entry not found</source>
+        <translation>Eintrag nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Could not store data in settings: access error</source>
+        <translation>Die Daten konnten nicht in den Einstellungen gespeichert werden: Zugriffsfehler</translation>
+    </message>
+    <message>
+        <source>Could not store data in settings: format error</source>
+        <translation>Die Daten konnten nicht in den Einstellungen gespeichert werden: Formatfehler</translation>
+    </message>
+    <message>
+        <source>Could not delete data from settings: access error</source>
+        <translation>Die Daten konnten nicht aus den Einstellungen gelöscht werden: Zugriffsfehler</translation>
+    </message>
+    <message>
+        <source>Could not delete data from settings: format error</source>
+        <translation>Die Daten konnten nicht aus den Einstellungen gelöscht werden: Formatfehler</translation>
+    </message>
+</context>
+<context>
+    <name>QKeychain::ReadPasswordJobPrivateAlt</name>
+    <message>
+        <source>Could not decrypt data</source>
+        <translation>Die Daten konnten nicht entschlüsselt werden</translation>
+    </message>
+</context>
+<context>
+    <name>QKeychain::WritePasswordJobPrivateAlt</name>
+    <message>
+        <source>Encryption failed</source>
+        <translation>Verschlüsselung fehlgeschlagen</translation>
     </message>
 </context>
 <context>
@@ -2726,6 +2829,33 @@ mit dem Datei-Safe **„%2“**, den&lt;br /&gt;${SERVICE_NAME}-Nutzer **„%3�
     <message>
         <source>Reset</source>
         <translation>Zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>SafeAccessRights</name>
+    <message>
+        <source>Administrator</source>
+        <translation>Administrator</translation>
+    </message>
+    <message>
+        <source>Editor</source>
+        <translation>Bearbeiter</translation>
+    </message>
+    <message>
+        <source>Restricted Viewer</source>
+        <translation>Eingeschränkter Betrachter</translation>
+    </message>
+    <message>
+        <source>Viewer</source>
+        <translation>Betrachter</translation>
+    </message>
+    <message>
+        <source>Archivist</source>
+        <translation>Archivar</translation>
+    </message>
+    <message>
+        <source>Updater</source>
+        <translation>Aktualisierer</translation>
     </message>
 </context>
 <context>
@@ -3495,6 +3625,10 @@ Ihre aktuelle App-Version unterstützt die 2-Faktor-Authentifizierung nicht mehr
     <message>
         <source>&lt;b&gt;Update available&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;A new version of the desktop app is available for download.</source>
         <translation>&lt;b&gt;Aktualisierung verfügbar&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Eine neue Version der Desktop-App steht zum Herunterladen bereit.</translation>
+    </message>
+    <message>
+        <source>${URL_DOWNLOAD}</source>
+        <translation>${URL_DOWNLOAD}</translation>
     </message>
 </context>
 <context>
