@@ -1,6 +1,7 @@
 #include "DravoApplication.h"
 
 #include "AboutDialog.h"
+#include "AddSettingView.h"
 #include "ApiTarvekRI.h"
 #include "ApplicationLog.h"
 #include "BiometricConfig.h"
@@ -30,6 +31,7 @@
 #include "FilesafeRI.h"
 #include "FolderIconOverlay.h"
 #include "GlobalActions.h"
+#include "ISysInfo.h"
 #include "IconOverlay.h"
 #include "InstanceMessageKeys.h"
 #include "LocalDataRemover.h"
@@ -488,10 +490,19 @@ void DravoApplication::setStatusMessage(const QString &message)
         m_mainWindow->setStatusMessage(message);
 }
 
-void DravoApplication::showAddSettingView(QWidget *)
+void DravoApplication::showAddSettingView(QWidget *parent)
 {
-    // [later: add sync setting] the add-setting view is built and shown here.
     qInfo("DravoApplication::showAddSettingView");
+    delete m_addSettingView.data();
+    m_addSettingView =
+        new AddSettingView(m_dirUtil.get(), m_fileSafeDao, m_filesafeRI, m_syncSettingsDao, parent,
+                           Qt::Sheet | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    m_addSettingView->show();
+}
+
+void DravoApplication::runSysInfoHooks()
+{
+    ::runSysInfoHooks();
 }
 
 void DravoApplication::raiseMainWindow()
@@ -502,7 +513,10 @@ void DravoApplication::raiseMainWindow()
 
 void DravoApplication::closeAddSettingView()
 {
-    // [later: add sync setting] the application's add-setting view is closed here.
+    if (!m_addSettingView)
+        return;
+    m_addSettingView->finishLoading();
+    m_addSettingView->close();
 }
 
 bool DravoApplication::setPrivateSafeUsesTarvekFlag(bool flag)

@@ -49,6 +49,7 @@ class FileSafeDao;
 class MultiSyncher;
 class SyncherFactory;
 class FilesafeRI;
+class AddSettingView;
 class FileSystemDriverManager;
 class GlobalActions;
 class IconOverlay;
@@ -99,7 +100,8 @@ public:
     MainWindow *getMainWindow() const { return m_mainWindow; }
     QWidget *mainWindowWidget() const override;
     // Null while there is no main window.
-    QPointer<GlobalActions> getGlobalActions() const;
+    QPointer<GlobalActions> getGlobalActions() const override;
+    void runSysInfoHooks() override;
     DravoDBcleaner *getDBcleaner() const { return m_dbCleaner; }
     void enableDebugAccess();
     void disableDebugAccess();
@@ -185,6 +187,8 @@ private:
     QString m_fileNameEncryptionText;
     DravoDatabase *m_database = nullptr;
     FilesafeRI *m_filesafeRI = nullptr;
+    // At most one add-setting view at a time; each opening starts afresh.
+    QPointer<AddSettingView> m_addSettingView;
     DravoPasswordRI *m_dravoPasswordRI = nullptr;
     TarvekPasswordRI *m_tarvekPasswordRI = nullptr;
     PasswordController *m_passwordController = nullptr;

@@ -144,7 +144,13 @@ QString FakeFileSafes::childPath(const QString &parent, const QString &name)
 
 QString FakeFileSafes::addSafe(const QString &type, const QString &name, const QJsonObject &extra, const QString &owner)
 {
-    const QString safeId = QString::number(1000 + m_safes.size());
+    // One above the highest id, so that an id of a dropped safe is never handed out again.
+    qint64 highest = 999;
+    for (auto it = m_safes.cbegin(); it != m_safes.cend(); ++it)
+        highest = qMax(highest, it.key().toLongLong());
+    for (const QString &dropped : std::as_const(m_droppedSafes))
+        highest = qMax(highest, dropped.toLongLong());
+    const QString safeId = QString::number(highest + 1);
     QJsonObject record{
         {"safe_id", safeId},
         {"safe_type", type},
@@ -356,6 +362,24 @@ void FakeFileSafes::moveObject(const QString &id, const QString &newPath)
     relocate(*found, newPath);
 }
 
+void FakeFileSafes::removeSafe(const QString &safeId)
+{
+    if (!m_safes.contains(safeId))
+        qFatal("FakeFileSafes::removeSafe: no such safe");
+    QStringList dropped;
+    for (const FakeObject &candidate : std::as_const(m_objects)) {
+        if (candidate.safeId == safeId)
+            dropped.append(candidate.id);
+    }
+    for (const QString &id : std::as_const(dropped))
+        dropObject(id);
+    m_safes.remove(safeId);
+    m_owners.remove(safeId);
+    m_droppedSafes.insert(safeId);
+    if (m_store)
+        m_store->deleteSafe(safeId);
+}
+
 void FakeFileSafes::removeObject(const QString &id)
 {
     const auto found = object(id);
@@ -541,6 +565,8 @@ FakeReply FakeFileSafes::safeList(const FakeCaller &caller) const
 FakeReply FakeFileSafes::objectList(const ReceivedRequest &request, const QString &safeId,
                                     const FakeCaller &caller) const
 {
+    if (m_droppedSafes.contains(safeId))
+        return serverCode(QStringLiteral("NotFound"), 10904);
     if (!shows(safeId, caller))
         return FakeReply::errorEnvelope(QStringLiteral("NotFound"), 10904, 404);
     if (!hasAccess(safeId, QLatin1Char('r')))
@@ -823,17 +849,18 @@ FakeReply FakeFileSafes::deepLink(const ReceivedRequest &request, bool folder, c
         return notFound;
 
     FakeDeepLink link;
-    link.deepLinkId = QString::fromLatin1(FakeSha256::hash(QByteArray::number(QRandomGenerator::system()->generate64()) +
-                                                           QByteArray::number(m_deepLinks.size()))
-                                              .toHex()
-                                              .left(32));
+    link.deepLinkId =
+        QString::fromLatin1(FakeSha256::hash(QByteArray::number(QRandomGenerator::system()->generate64()) +
+                                             QByteArray::number(m_deepLinks.size()))
+                                .toHex()
+                                .left(32));
     link.safeId = safeId;
     link.objectId = objectId;
     link.path = path;
     link.folder = folder;
     link.actions = actions;
-    link.url = QStringLiteral("https://%1/r/#/deep-link/%2")
-                   .arg(QString::fromLatin1(request.header("Host")), link.deepLinkId);
+    link.url =
+        QStringLiteral("https://%1/r/#/deep-link/%2").arg(QString::fromLatin1(request.header("Host")), link.deepLinkId);
     QJsonObject actionUrls;
     for (const QString &action : actions)
         actionUrls.insert(action, link.url + QStringLiteral("?action=") + action);

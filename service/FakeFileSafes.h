@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -66,6 +67,9 @@ public:
     // members of extra replace the defaults. The owner's sessions alone see a safe with an owner.
     QString addSafe(const QString &type, const QString &name, const QJsonObject &extra = QJsonObject(),
                     const QString &owner = QString());
+    // Drops the safe with everything in it, as when its owner deletes it or the caller leaves a team safe:
+    // it is gone from the safe list, and requests on it answer "NotFound" (10904).
+    void removeSafe(const QString &safeId);
     QString owner(const QString &safeId) const { return m_owners.value(safeId); }
     // The ids of the safes the account's sessions see, in order.
     QStringList safesOf(const QString &account) const;
@@ -169,6 +173,8 @@ private:
     QString m_errorString;
     QMap<QString, QJsonObject> m_safes;
     QHash<QString, QString> m_owners;
+    // Safes dropped by removeSafe: requests on them get the server code 10904 as the service sends it.
+    QSet<QString> m_droppedSafes;
     QMap<QString, FakeObject> m_objects;
     // The id at each path of a safe, and the bytes of each safe's files: looked up on every request.
     QHash<QString, QString> m_idByPath;

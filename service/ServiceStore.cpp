@@ -313,6 +313,11 @@ bool ServiceStore::deleteObject(const QString &id)
     return exec(QStringLiteral("DELETE FROM objects WHERE id = ?"), {id});
 }
 
+bool ServiceStore::deleteSafe(const QString &safeId)
+{
+    return exec(QStringLiteral("DELETE FROM safes WHERE safe_id = ?"), {safeId});
+}
+
 bool ServiceStore::savePasswordSafe(const FakePasswordSafe &safe)
 {
     return exec(QStringLiteral("INSERT OR REPLACE INTO password_safes (type, safe_id, owner) VALUES (?, ?, ?)"),

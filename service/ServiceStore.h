@@ -57,6 +57,7 @@ public:
     bool saveSafe(const QString &safeId, const QString &owner, const QJsonObject &record);
     bool saveObject(const FakeObject &object, const QString &contentName);
     bool deleteObject(const QString &id);
+    bool deleteSafe(const QString &safeId);
     bool savePasswordSafe(const FakePasswordSafe &safe);
     bool savePassword(const FakePasswordSafe &safe, const FakePasswordEntry &entry);
     bool deletePassword(const FakePasswordSafe &safe, int id);

@@ -17,6 +17,213 @@
     </message>
 </context>
 <context>
+    <name>AddSettingFileSafeView</name>
+    <message>
+        <source> (expired)</source>
+        <translation> (abgelaufen)</translation>
+    </message>
+</context>
+<context>
+    <name>AddSettingView</name>
+    <message>
+        <source>Add New Setting</source>
+        <translation>Neuen Ordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Select the safe you would like to synchronize. In the next step, you will be able to make further settings for it.</source>
+        <translation>Wählen Sie den Safe, den Sie synchronisieren möchten. Im nächsten Schritt können Sie weitere Einstellungen dafür vornehmen.</translation>
+    </message>
+    <message>
+        <source>Loading filesafe list...</source>
+        <translation>Liste der Datei-Safes wird geladen...</translation>
+    </message>
+    <message>
+        <source>Folder in Safe:</source>
+        <translation>Ordner im Safe:</translation>
+    </message>
+    <message>
+        <source>Complete Folder Structure</source>
+        <translation>Gesamte Ordnerstruktur</translation>
+    </message>
+    <message>
+        <source>Select Specific Folder</source>
+        <translation>Bestimmten Ordner wählen</translation>
+    </message>
+    <message>
+        <source>Local Folder:</source>
+        <translation>Lokaler Ordner:</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Synchronization&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Synchronisation&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Please select this option to synchronise your folder to keep it updated.</source>
+        <translation>Wählen Sie diese Option, damit Ihr Ordner durch Synchronisation aktuell bleibt.</translation>
+    </message>
+    <message>
+        <source>Automatic synchronization</source>
+        <translation>Automatische Synchronisation</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Local Encryption&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Lokale Verschlüsselung&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Local encryption</source>
+        <translation>Lokale Verschlüsselung</translation>
+    </message>
+    <message>
+        <source>Files are being loaded…</source>
+        <translation>Dateien werden geladen…</translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation>Laden</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Please wait until the synchronisation of the data is completed and try again later.</source>
+        <translation>Bitte warten Sie, bis die Synchronisation der Daten abgeschlossen ist, und versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>Select local folder to synchronize</source>
+        <translation>Lokalen Ordner zum Synchronisieren wählen</translation>
+    </message>
+    <message>
+        <source>The selected folder cannot be used as encrypted safe folder.  
+Please select another folder or choose the proposed default folder.</source>
+        <translation>Der gewählte Ordner kann nicht als verschlüsselter Safe-Ordner verwendet werden.  
+Bitte wählen Sie einen anderen Ordner oder den vorgeschlagenen Standardordner.</translation>
+    </message>
+    <message>
+        <source>Warning: Local folder already exists</source>
+        <translation>Warnung: Lokaler Ordner existiert bereits</translation>
+    </message>
+    <message>
+        <source>There is already a folder with the same name:&lt;br /&gt;%1&lt;br /&gt;&lt;br /&gt;Would you like to:  
+- use the existing folder?  
+- create a new folder?</source>
+        <translation>Es gibt bereits einen Ordner mit diesem Namen:&lt;br /&gt;%1&lt;br /&gt;&lt;br /&gt;Möchten Sie:  
+- den vorhandenen Ordner verwenden?  
+- einen neuen Ordner anlegen?</translation>
+    </message>
+    <message>
+        <source>The folder you want to synchronise is not empty. To use local encryption please choose an empty folder.</source>
+        <translation>Der Ordner, den Sie synchronisieren möchten, ist nicht leer. Für die lokale Verschlüsselung wählen Sie bitte einen leeren Ordner.</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;If this option is selected, your files are also encrypted locally. As a result, your files are then also protected if someone gains unauthorised access to your computer or removes the hard drive and connects it to another device.&lt;/p&gt;&lt;ul style=&quot;margin-top: 12px;&quot;&gt;&lt;li&gt;You can identify encrypted folders in ${APP_NAME} by the word “encrypted”.&lt;/li&gt;&lt;li&gt;Encrypted folders are displayed without content if you are not logged into ${APP_NAME}.&lt;/li&gt;&lt;li&gt;As soon as you log into ${APP_NAME}, the files are decrypted and visible in the folder again.&lt;/li&gt;&lt;li&gt;For more information, please see our &lt;a href=&quot;${URL_HELP}&quot; style=&quot;color: %1; text-decoration: underline;&quot;&gt;FAQs&lt;/a&gt;.&lt;/li&gt;&lt;/ul&gt;</source>
+        <translation>&lt;p&gt;Mit dieser Option werden Ihre Dateien auch lokal verschlüsselt. So sind Ihre Dateien auch dann geschützt, wenn sich jemand unbefugt Zugang zu Ihrem Computer verschafft oder die Festplatte ausbaut und an ein anderes Gerät anschließt.&lt;/p&gt;&lt;ul style=&quot;margin-top: 12px;&quot;&gt;&lt;li&gt;Verschlüsselte Ordner erkennen Sie in ${APP_NAME} am Wort „verschlüsselt“.&lt;/li&gt;&lt;li&gt;Verschlüsselte Ordner werden ohne Inhalt angezeigt, wenn Sie nicht bei ${APP_NAME} angemeldet sind.&lt;/li&gt;&lt;li&gt;Sobald Sie sich bei ${APP_NAME} anmelden, werden die Dateien entschlüsselt und sind im Ordner wieder sichtbar.&lt;/li&gt;&lt;li&gt;Weitere Informationen finden Sie in unseren &lt;a href=&quot;${URL_HELP}&quot; style=&quot;color: %1; text-decoration: underline;&quot;&gt;FAQ&lt;/a&gt;.&lt;/li&gt;&lt;/ul&gt;</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>The local folder does not exist:&lt;br /&gt;&lt;br /&gt;%1&lt;br /&gt;&lt;br /&gt;Create it?</source>
+        <translation>Der lokale Ordner existiert nicht:&lt;br /&gt;&lt;br /&gt;%1&lt;br /&gt;&lt;br /&gt;Soll er angelegt werden?</translation>
+    </message>
+    <message>
+        <source>Cannot create folder:&lt;br /&gt;&lt;br /&gt;%1</source>
+        <translation>Ordner kann nicht angelegt werden:&lt;br /&gt;&lt;br /&gt;%1</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Too many encrypted safes</source>
+        <translation>Zu viele verschlüsselte Safes</translation>
+    </message>
+</context>
+<context>
+    <name>AdvancedStorageLocationView</name>
+    <message>
+        <source>Select All</source>
+        <translation>Alle auswählen</translation>
+    </message>
+    <message>
+        <source>${APP_NAME} default folder:</source>
+        <translation>${APP_NAME}-Standardordner:</translation>
+    </message>
+    <message>
+        <source>Change local default ${APP_NAME} folder...</source>
+        <translation>Lokalen ${APP_NAME}-Standardordner ändern...</translation>
+    </message>
+    <message>
+        <source>File Safe</source>
+        <translation>Datei-Safe</translation>
+    </message>
+    <message>
+        <source>Local Folder</source>
+        <translation>Lokaler Ordner</translation>
+    </message>
+    <message>
+        <source>Encrypted</source>
+        <translation>Verschlüsselt</translation>
+    </message>
+    <message>
+        <source>Your synchronized folders will be set up in '%1'.&lt;br/&gt;Click here to choose a different base folder for all your synchronized folders</source>
+        <translation>Ihre synchronisierten Ordner werden in „%1“ angelegt.&lt;br/&gt;Klicken Sie hier, um einen anderen Basisordner für alle synchronisierten Ordner zu wählen</translation>
+    </message>
+    <message>
+        <source>The folder you want to synchronise is not empty. To use local encryption please choose an empty folder.</source>
+        <translation>Der Ordner, den Sie synchronisieren möchten, ist nicht leer. Für die lokale Verschlüsselung wählen Sie bitte einen leeren Ordner.</translation>
+    </message>
+    <message>
+        <source>Select new ${APP_NAME} default folder</source>
+        <translation>Neuen ${APP_NAME}-Standardordner wählen</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>The selected folder cannot be used as a safe folder.  
+Please choose a different folder.</source>
+        <translation>Der gewählte Ordner kann nicht als Safe-Ordner verwendet werden.  
+Bitte wählen Sie einen anderen Ordner.</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Failed to create folder:  
+%1</source>
+        <translation>Ordner konnte nicht angelegt werden:  
+%1</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Too many encrypted safes</source>
+        <translation>Zu viele verschlüsselte Safes</translation>
+    </message>
+</context>
+<context>
     <name>ApplicationLog</name>
     <message>
         <source>Warning</source>
@@ -815,6 +1022,43 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
     </message>
 </context>
 <context>
+    <name>LocalFolderView</name>
+    <message>
+        <source>Change local folder...</source>
+        <translation>Lokalen Ordner ändern...</translation>
+    </message>
+    <message>
+        <source>Select your local ${APP_NAME} folder</source>
+        <translation>Lokalen ${APP_NAME}-Ordner wählen</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>The selected folder cannot be used as a safe folder.  
+Please choose a different folder.</source>
+        <translation>Der gewählte Ordner kann nicht als Safe-Ordner verwendet werden.  
+Bitte wählen Sie einen anderen Ordner.</translation>
+    </message>
+    <message>
+        <source>Duplicate local folder</source>
+        <translation>Doppelter lokaler Ordner</translation>
+    </message>
+    <message>
+        <source>You cannot use the same local folder for multiple filesafes. &lt;br /&gt;Please choose a different folder.</source>
+        <translation>Sie können denselben lokalen Ordner nicht für mehrere Datei-Safes verwenden. &lt;br /&gt;Bitte wählen Sie einen anderen Ordner.</translation>
+    </message>
+    <message>
+        <source>Already synchronized folder</source>
+        <translation>Bereits synchronisierter Ordner</translation>
+    </message>
+    <message>
+        <source>The selected folder '%1' is already&lt;br /&gt;synchronized by another filesafe.&lt;br /&gt;Please choose a different folder.</source>
+        <translation>Der gewählte Ordner „%1“ wird bereits&lt;br /&gt;von einem anderen Datei-Safe synchronisiert.&lt;br /&gt;Bitte wählen Sie einen anderen Ordner.</translation>
+    </message>
+</context>
+<context>
     <name>LogDialog</name>
     <message>
         <source>Log</source>
@@ -1306,6 +1550,24 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
         <source>New team safe available</source>
         <translation>Neuer Team-Safe verfügbar</translation>
     </message>
+    <message>
+        <source>Choose where you would like to store your ${SERVICE_NAME} data. If the folder does not yet exist,
+${APP_NAME} will create it for you. You can change these settings later. </source>
+        <translation>Wählen Sie, wo Sie Ihre ${SERVICE_NAME}-Daten speichern möchten. Existiert der Ordner noch nicht,
+legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später ändern. </translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>My Lyrex</source>
+        <translation>Mein Lyrex</translation>
+    </message>
 </context>
 <context>
     <name>PasswordStrengthIndicator</name>
@@ -1737,6 +1999,93 @@ Bitte machen Sie die Änderungen rückgängig oder stellen Sie den ursprünglich
     <message>
         <source>Unexpected error [code: %1]</source>
         <translation>Unerwarteter Fehler [Code: %1]</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>The local folder does not exist:&lt;br /&gt;&lt;br /&gt;%1&lt;br /&gt;&lt;br /&gt;Create it?</source>
+        <translation>Der lokale Ordner existiert nicht:&lt;br /&gt;&lt;br /&gt;%1&lt;br /&gt;&lt;br /&gt;Soll er angelegt werden?</translation>
+    </message>
+    <message>
+        <source>Cannot create folder:&lt;br /&gt;&lt;br /&gt;%1</source>
+        <translation>Ordner kann nicht angelegt werden:&lt;br /&gt;&lt;br /&gt;%1</translation>
+    </message>
+    <message>
+        <source>The local folder&lt;br /&gt;&quot;%1&quot;  
+  
+- is already synchronized  
+- or contains a folder which is synchronized  
+- or is within a folder which is synchronized  
+  
+with the file safe **&quot;%2&quot;** used by **yourself**.&lt;br /&gt;&lt;br /&gt;Please choose a different folder.</source>
+        <translation>Der lokale Ordner&lt;br /&gt;„%1“  
+  
+- wird bereits synchronisiert  
+- oder enthält einen Ordner, der synchronisiert wird  
+- oder liegt in einem Ordner, der synchronisiert wird  
+  
+mit dem Datei-Safe **„%2“**, den **Sie selbst** nutzen.&lt;br /&gt;&lt;br /&gt;Bitte wählen Sie einen anderen Ordner.</translation>
+    </message>
+    <message>
+        <source>The local folder&lt;br /&gt;&quot;%1&quot;  
+  
+- is already synchronized  
+- or contains a folder which is synchronized  
+- or is within a folder which is synchronized  
+  
+with the file safe **&quot;%2&quot;** used by&lt;br /&gt;${SERVICE_NAME} user **&quot;%3&quot;**.&lt;br /&gt;&lt;br /&gt;Please choose a different folder.</source>
+        <translation>Der lokale Ordner&lt;br /&gt;„%1“  
+  
+- wird bereits synchronisiert  
+- oder enthält einen Ordner, der synchronisiert wird  
+- oder liegt in einem Ordner, der synchronisiert wird  
+  
+mit dem Datei-Safe **„%2“**, den&lt;br /&gt;${SERVICE_NAME}-Nutzer **„%3“** nutzt.&lt;br /&gt;&lt;br /&gt;Bitte wählen Sie einen anderen Ordner.</translation>
+    </message>
+    <message>
+        <source>Folder already used!</source>
+        <translation>Ordner bereits verwendet!</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteFolderDialog</name>
+    <message>
+        <source>Create Folder</source>
+        <translation>Ordner anlegen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Select Remote Folder</source>
+        <translation>Ordner im Safe wählen</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Folder name</source>
+        <translation>Ordnername</translation>
+    </message>
+    <message>
+        <source>New folder</source>
+        <translation>Neuer Ordner</translation>
+    </message>
+    <message>
+        <source>Folder creation</source>
+        <translation>Ordner anlegen</translation>
+    </message>
+    <message>
+        <source>The folder could not be created.</source>
+        <translation>Der Ordner konnte nicht angelegt werden.</translation>
     </message>
 </context>
 <context>

@@ -298,6 +298,30 @@ private slots:
         QCOMPARE(store().storageUsed(safeId), qint64(100));
     }
 
+    void droppedSafeLeavesTheListAndAnswersNotFound()
+    {
+        const QString dropped = store().addSafe("TEAMSAFE", "Gone");
+        store().addFolder(dropped, "/Docs");
+        const QString droppedRoot = store().rootFolderId(dropped);
+        store().removeSafe(dropped);
+
+        const auto safes = awaitOneResult<FilesafesTO>([&](Callback<FilesafesTO> cb) { files->getFilesafes(cb); });
+        QVERIFY2(safes.isSuccess(), qPrintable(safes.message()));
+        QStringList listed;
+        for (const FilesafeTO &safe : safes.value().filesafes)
+            listed << safe.safeId;
+        QVERIFY(listed.contains(safeId));
+        QVERIFY(!listed.contains(dropped));
+        QVERIFY(store().objects(dropped).isEmpty());
+
+        const auto listing = awaitOneResult<FilesafeObjectsTO>(
+            [&](Callback<FilesafeObjectsTO> callback) { files->getObjects(dropped, "/", 0, "d", callback); });
+        QCOMPARE(listing.errorCode(), ERR_NOT_FOUND);
+        QCOMPARE(createDir(droppedRoot, "X").errorCode(), ERR_DESTINATION_NOT_FOUND);
+        // A later safe never takes the dropped one's id.
+        QVERIFY(store().addSafe("TEAMSAFE", "Later") != dropped);
+    }
+
     void targetThatExistsGives10909()
     {
         const QString docs = store().addFolder(safeId, "/Docs");

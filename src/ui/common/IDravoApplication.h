@@ -4,6 +4,7 @@
 
 class ApplicationLog;
 class ClientConfig;
+class GlobalActions;
 class QObject;
 class QString;
 class QWidget;
@@ -34,6 +35,10 @@ public:
     virtual void showAddSettingView(QWidget *parent) = 0;
     // The main window, parent of the boxes that belong to no view; null before it is built.
     virtual QWidget *mainWindowWidget() const = 0;
+    // The menus' and tray's commands (the synchronisation of one setting among them); null without a main window.
+    virtual QPointer<GlobalActions> getGlobalActions() const = 0;
+    // Prepares the system for local encryption where it needs that; nothing where it does not.
+    virtual void runSysInfoHooks() = 0;
 
     // The running application object, or null when the Qt application is not one of ours.
     static IDravoApplication *instance();

@@ -5,12 +5,14 @@
 #include <QDialog>
 #include <QList>
 
+class AdvancedStorageLocationView;
 class DirUtil;
+class PushButton;
 class QLabel;
 class SyncSettingsDao;
 
-// PLACEHOLDER until the notice of new file safes is built: names the new safes in a plain dialog; it offers
-// no way yet to synchronise them.
+// The notice that offers to synchronise the file safes that appeared on the server since the last refresh:
+// Save makes an automatic sync setting of each ticked row, below the brand's folder in the home folder.
 class NewFileSafeAvailableDialog : public QDialog
 {
     Q_OBJECT
@@ -19,9 +21,14 @@ public:
     NewFileSafeAvailableDialog(DirUtil *dirUtil, SyncSettingsDao *syncSettingsDao, QWidget *parent,
                                Qt::WindowFlags flags);
 
+    AdvancedStorageLocationView *storageTable() const { return m_storageTable; }
+
 public slots:
     void showForSafes(QList<FilesafeTO> safes);
+    void on_saveButton_clicked();
 
 private:
-    QLabel *m_names;
+    AdvancedStorageLocationView *m_storageTable = nullptr;
+    QString m_defaultFolder;
+    SyncSettingsDao *m_syncSettingsDao;
 };

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class ConfigManager;
+class GlobalActions;
 
 // The application object of the user-interface tests: a QApplication with the accessors and the
 // colour-mode signal that the program's application object offers.
@@ -53,6 +54,12 @@ public:
     void clearStatisticsConsents() { m_statisticsConsents.clear(); }
     // The first top-level main window that exists, as the program has exactly one.
     QWidget *mainWindowWidget() const override;
+    // The global actions the test hands in (the fixture: those of its main window).
+    QPointer<GlobalActions> getGlobalActions() const override { return m_globalActions; }
+    void setGlobalActions(const QPointer<GlobalActions> &actions) { m_globalActions = actions; }
+    // Counted, nothing is prepared.
+    void runSysInfoHooks() override { ++m_sysInfoHookRuns; }
+    int sysInfoHookRuns() const { return m_sysInfoHookRuns; }
 
 signals:
     void styleUpdate(bool isDark);
@@ -69,6 +76,8 @@ private:
     QList<bool> m_statisticsConsents;
     QStringList m_statusMessages;
     QList<QPointer<QWidget>> m_addSettingViewParents;
+    QPointer<GlobalActions> m_globalActions;
+    int m_sysInfoHookRuns = 0;
 };
 
 // A main() for tests that need the application object and the configuration.

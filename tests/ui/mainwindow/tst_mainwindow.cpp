@@ -4,11 +4,13 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
 #include <memory>
 
+#include "AdvancedStorageLocationView.h"
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 #include "DeepLinkDialogCloser.h"
@@ -72,9 +74,16 @@ class TestMainWindow : public QObject
     }
     MainTab *tab(const char *name) const { return mainView()->findChild<MainTab *>(QLatin1String(name)); }
     NewFileSafeAvailableDialog *newSafesNotice() const { return window()->findChild<NewFileSafeAvailableDialog *>(); }
+    // The names of the safes the notice offers, one a line, in row order.
     QString noticeText() const
     {
-        return newSafesNotice()->findChild<QLabel *>(QStringLiteral("safeNamesLabel"))->text();
+        AdvancedStorageLocationView *table = newSafesNotice()->storageTable();
+        QStringList names;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QWidget *cell = table->table()->cellWidget(row, AdvancedStorageLocationView::FileSafeColumn);
+            names << cell->findChild<QLabel *>(QStringLiteral("spaceName"))->text();
+        }
+        return names.join(QLatin1Char('\n'));
     }
     MessageBoxDialog *consentBox() const
     {

@@ -16,6 +16,7 @@
 #include "FileObjectDao.h"
 #include "FileSafeDao.h"
 #include "FilesafeRI.h"
+#include "GlobalActions.h"
 #include "ISyncher.h"
 #include "LocalDataRemover.h"
 #include "LockPolicy.h"
@@ -199,6 +200,9 @@ void MainWindowFixture::createWindow()
     m_application.window = m_window;
     m_passwords->setSafeRefreshGate(m_window);
     QObject::connect(m_login.get(), &LoginController::loggedIn, m_window, &MainWindow::loggedIn);
+    // As the program's application object hands out its window's actions.
+    if (auto *application = qobject_cast<TestApplication *>(qApp))
+        application->setGlobalActions(m_window->getGlobalActions());
 }
 
 void MainWindowFixture::renewWindow()

@@ -125,6 +125,8 @@ public:
     UserDao *users() const { return m_users.get(); }
     DravoDBcleaner *cleaner() const { return m_cleaner.get(); }
     Uninstaller *uninstaller() const { return m_uninstaller.get(); }
+    FilesafeRI *filesafeRI() const { return m_filesafeRI.get(); }
+    DirUtil *dirUtil() const { return m_dirUtil.get(); }
 
     // The page of the window's stack: 0 login, 1 main, 2 wizard.
     int currentPage() const;

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "FolderPrompts.h"
+#include "MessageBoxDialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+#include <optional>
+
+// Answers modal boxes by their title (Ok when no answer is set) and writes down each box's title and text.
+class RecordingBoxAnswerer : public IMessageBoxAnswerer
+{
+public:
+    RecordingBoxAnswerer() { MessageBoxDialog::setAnswerer(this); }
+    ~RecordingBoxAnswerer() override { MessageBoxDialog::setAnswerer(nullptr); }
+
+    QString answer(const MessageBoxDialog &box) override
+    {
+        titles << box.windowTitle();
+        texts << textOf(box);
+        return answers.value(box.windowTitle(), box.standardButtonText(MessageBoxDialog::StandardButton::Ok));
+    }
+    static QString textOf(const QWidget &box)
+    {
+        QStringList parts;
+        for (const QLabel *label : box.findChildren<QLabel *>())
+            parts << label->text();
+        return parts.join(QLatin1Char('\n'));
+    }
+    void clear()
+    {
+        titles.clear();
+        texts.clear();
+        answers.clear();
+    }
+
+    QMap<QString, QString> answers;
+    QStringList titles;
+    QStringList texts;
+};
+
+// Answers the folder dialogs and name prompts from scripts, in order; an empty script cancels.
+class ScriptedPrompts : public IFolderPromptAnswerer
+{
+public:
+    ScriptedPrompts() { FolderPrompts::setAnswerer(this); }
+    ~ScriptedPrompts() override { FolderPrompts::setAnswerer(nullptr); }
+
+    std::optional<QStringList> chooseFolders(const QString &caption) override
+    {
+        captions << caption;
+        if (folders.isEmpty())
+            return std::nullopt;
+        return QStringList{folders.takeFirst()};
+    }
+    std::optional<QString> enterText(const QString &title, const QString &) override
+    {
+        captions << title;
+        if (names.isEmpty())
+            return std::nullopt;
+        return names.takeFirst();
+    }
+
+    QStringList folders;
+    QStringList names;
+    QStringList captions;
+};
+
+// The visible, non-waiting box of that title; null when there is none.
+inline MessageBoxDialog *visibleBox(const QString &title)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<MessageBoxDialog *>(widget);
+        if (box && box->isVisible() && box->windowTitle() == title)
+            return box;
+    }
+    return nullptr;
+}
