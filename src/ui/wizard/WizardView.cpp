@@ -1,5 +1,6 @@
 #include "WizardView.h"
 
+#include "AdvancedStorageLocationView.h"
 #include "AspectRatioPixmapLabel.h"
 #include "ClientConfig.h"
 #include "DarkModeHandler.h"
@@ -7,7 +8,6 @@
 #include "FileSafeDao.h"
 #include "IDravoApplication.h"
 #include "StartOnStartup.h"
-#include "WizardStorageLocation.h"
 #include "ui_WizardView.h"
 
 #include <QGridLayout>
@@ -44,7 +44,7 @@ WizardView::WizardView(DirUtil *dirUtil, FileSafeDao *fileSafeDao, SyncSettingsD
     for (int index = 0; index < m_ui->wizViewStack->count(); ++index)
         removeEmptyWidgets(m_ui->wizViewStack->widget(index));
 
-    m_storageLocation = new WizardStorageLocation(dirUtil, storagePathLength, m_syncSettingsDao, this);
+    m_storageLocation = new AdvancedStorageLocationView(dirUtil, storagePathLength, m_syncSettingsDao, this);
     m_storageLocation->setObjectName(QStringLiteral("storageLocationView"));
     m_storageLocation->setDefaultFolder(dirUtil ? dirUtil->getSyncRootPath() : QString());
     m_storageLocation->setFileSafes(m_fileSafeDao ? m_fileSafeDao->getFileSafes() : QList<FilesafeTO>());

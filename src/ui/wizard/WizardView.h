@@ -4,11 +4,11 @@
 #include <QList>
 #include <QScopedPointer>
 
+class AdvancedStorageLocationView;
 class DirUtil;
 class FileSafeDao;
 class QKeyEvent;
 class SyncSettingsDao;
-class WizardStorageLocation;
 
 namespace Ui {
 class WizardView;
@@ -63,7 +63,7 @@ private:
     QScopedPointer<Ui::WizardView> m_ui;
     FileSafeDao *m_fileSafeDao;
     SyncSettingsDao *m_syncSettingsDao;
-    WizardStorageLocation *m_storageLocation = nullptr;
+    AdvancedStorageLocationView *m_storageLocation = nullptr;
     QList<int> m_sequence;
     int m_position = 0;
     bool m_pageNumberVisible = false;
