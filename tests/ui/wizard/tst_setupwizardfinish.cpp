@@ -1,6 +1,11 @@
 // What the setup wizard's Finish writes, from a new user's first login against the fake service: the autostart
 // entry, and the folders and sync settings of the ticked safes, which the first sync fills.
+#include "MessageBoxDialog.h"
 #include "SetupWizardSteps.h"
+
+#include <QTemporaryFile>
+
+#include <functional>
 
 class TestSetupWizardFinish : public QObject, protected SetupWizardSteps
 {
@@ -131,6 +136,59 @@ private slots:
             QCOMPARE(file.readAll(), QByteArray("first sync"));
         }
         QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->scheduler()->isSyncing(), 30000);
+    }
+
+    // A folder that cannot be made is told in a box; while it is open, Finish, Back and the start-at-login box
+    // are held, and the wizard still ends once it is closed.
+    void aFolderThatCannotBeMadeHoldsTheButtonsWhileItIsTold()
+    {
+        forgetSyncSettings();
+        QVERIFY(openWizard(false));
+        QTemporaryFile aFile;
+        QVERIFY(aFile.open());
+        AdvancedStorageLocationView *view = storageView();
+        QVERIFY(view->rowCount() > 0);
+        untickAllSafes();
+        view->enabledBox(0)->setChecked(true);
+        view->folderCell(0)->setPath(aFile.fileName() + QStringLiteral("/below a file"));
+        wizard()->setPageId(wizard()->sequence().size() - 1);
+
+        // The box is answered the way the program's boxes are in tests, from inside its own modal loop.
+        class ReadingAnswerer : public IMessageBoxAnswerer
+        {
+        public:
+            explicit ReadingAnswerer(std::function<void(const MessageBoxDialog &)> read) : m_read(std::move(read))
+            {
+                MessageBoxDialog::setAnswerer(this);
+            }
+            ~ReadingAnswerer() override { MessageBoxDialog::setAnswerer(nullptr); }
+            QString answer(const MessageBoxDialog &box) override
+            {
+                m_read(box);
+                return box.standardButtonText(IMessageBoxDialog::StandardButton::Ok);
+            }
+
+        private:
+            std::function<void(const MessageBoxDialog &)> m_read;
+        };
+        QList<bool> heldWhileTold;
+        QString told;
+        int boxes = 0;
+        ReadingAnswerer answer([&](const MessageBoxDialog &box) {
+            ++boxes;
+            for (const char *name : {"finishButton", "backButton", "autoStartCheckBox"})
+                heldWhileTold << !control<QWidget>(name)->isEnabled();
+            for (const QLabel *label : box.findChildren<QLabel *>())
+                told += label->text();
+        });
+        QSignalSpy finished(wizard(), &WizardView::wizardFinished);
+        QTest::mouseClick(control<QPushButton>("finishButton"), Qt::LeftButton);
+        QCOMPARE(boxes, 1);
+        QCOMPARE(heldWhileTold, QList<bool>({true, true, true}));
+        QVERIFY2(told.contains(QLatin1String("below a file")), qPrintable(told));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(storedSettings(), 0);
+        QVERIFY(m_fixture->waitForPage(1));
     }
 
     // Without the folder page Finish makes no sync setting, though the hidden rows are ticked.
