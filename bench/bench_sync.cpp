@@ -6,6 +6,8 @@
 //     against one that keeps it in a data folder as the local service does (its store and content
 //     files, written out to the disk), and the best figures of the two side by side (both fakes keep
 //     every round's files until the end: about 2 x rounds x 160 MiB of disk);
+//   - the fixed cost of a transfer on its own: a run with nothing to do, a 1 MiB upload and its
+//     download, each the best of three, beside one bare request;
 //   - the first upload of many small files: files per second, beside as many bare requests;
 //   - a sync without changes: its time beside `find <tree> -printf '%s %T@\n'`, and the peak memory
 //     per file, at the small count and again at the full count.
@@ -59,6 +61,8 @@
 namespace {
 
 constexpr int filesPerFolder = 100;
+// Rounds of the fixed cost of a transfer; each has a safe of its own.
+constexpr int probeRounds = 3;
 
 double cpuSecondsOfSelf()
 {
@@ -473,17 +477,59 @@ int main(int argc, char *argv[])
     for (int which = 0; which < 2; ++which) {
         QStringList arguments{QStringLiteral("--serve"),       home.filePath(fakeNames.at(which)),
                               QStringLiteral("--key"),         QString::fromLatin1(key.toHex()),
-                              QStringLiteral("--large-safes"), QString::number(rounds * sizes.size())};
+                              QStringLiteral("--large-safes"), QString::number(rounds * sizes.size() + probeRounds)};
         if (which == 1)
             arguments << QStringLiteral("--data") << home.filePath(QStringLiteral("store-data"));
         servers[which].setProcessEnvironment(fakeEnvironment);
-        fakes[which].ready = startFakeServiceChild(servers[which], arguments, "bench_sync", 5 + rounds * sizes.size());
+        fakes[which].ready =
+            startFakeServiceChild(servers[which], arguments, "bench_sync", 5 + rounds * sizes.size() + probeRounds);
         if (fakes[which].ready.isEmpty())
             return 1;
         fakes[which].pid = servers[which].processId();
     }
     QTextStream out(stdout);
     int failures = 0;
+
+    // The fixed cost of a transfer, through the fake in memory.
+    {
+        Bench bench(fakes[0], key);
+        if (!bench.isReady()) {
+            QTextStream(stderr) << "bench_sync: no database or no safe list" << Qt::endl;
+            return 1;
+        }
+        double idle = 1e18;
+        double up = 1e18;
+        double down = 1e18;
+        const QString probe = home.filePath(QStringLiteral("probe"));
+        for (int round = 0; round < probeRounds; ++round) {
+            const QString upFolder = probe + QStringLiteral("/up");
+            const QString downFolder = probe + QStringLiteral("/down");
+            QDir().mkpath(upFolder);
+            QDir().mkpath(downFolder);
+            const QString safe = fakes[0].largeSafe(int(rounds * sizes.size()) + round);
+            // The safe and the folder are empty: the run finds nothing to do.
+            const int upSetting = bench.addSetting(safe, upFolder);
+            const SeriesCost nothing = bench.sync(upSetting);
+            const QString source = upFolder + QStringLiteral("/probe.bin");
+            if (!writeLargeFile(source, 1024 * 1024))
+                return 1;
+            const SeriesCost sent = bench.sync(upSetting);
+            const SeriesCost received = bench.sync(bench.addSetting(safe, downFolder));
+            const bool identical =
+                sent.done == 1 && received.done == 1 && sent.failed == 0 && received.failed == 0 &&
+                FileUtil::calculateCheckSum(FileUtil::Sha256, downFolder + QStringLiteral("/probe.bin")) ==
+                    FileUtil::calculateCheckSum(FileUtil::Sha256, source);
+            failures += nothing.finished && identical ? 0 : 1;
+            idle = qMin(idle, nothing.seconds);
+            up = qMin(up, sent.seconds);
+            down = qMin(down, received.seconds);
+            QDir(probe).removeRecursively();
+        }
+        const double bare = bench.bareRequests(100) / 100;
+        out << "fixed cost, best of " << probeRounds << ": run with nothing to do " << fixed(idle * 1000, 2)
+            << " ms; 1 MiB up " << fixed(up * 1000, 2) << " ms, down " << fixed(down * 1000, 2)
+            << " ms; one bare request " << fixed(bare * 1000, 2) << " ms" << Qt::endl;
+    }
 
     // Large files, up and down, against one core of AES; the rounds take turns between the two fakes.
     const double aes = opensslAesBytesPerSecond();

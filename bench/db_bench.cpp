@@ -2,7 +2,9 @@
 // distinct, and loads 1,000 history rows out of 100,000 through the local database stores;
 // prints each time beside the time the same SQL takes through the sqlite3 command line on the
 // same data. The store should stay within three times that figure.
-// Run: build/bench/db_bench [folder for the database files, default a temporary folder]
+// Run: build/bench/db_bench [--load-only] [folder for the database files, default a temporary folder]
+// --load-only stores the objects in one transaction and times only the loads and the history: the
+// store of one transaction per object takes minutes.
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 #include "DatabaseSchema.h"
@@ -117,7 +119,9 @@ QList<FsObject> objectTree()
 int main(int argc, char **argv)
 {
     QTemporaryDir sandbox;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : sandbox.path();
+    const bool loadOnly = argc > 1 && qstrcmp(argv[1], "--load-only") == 0;
+    const int folderArgument = loadOnly ? 2 : 1;
+    const QString folder = argc > folderArgument ? QString::fromLocal8Bit(argv[folderArgument]) : sandbox.path();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + "/config"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder + "/data"));
     qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false;*.warning=false");
@@ -154,11 +158,17 @@ int main(int argc, char **argv)
     FileObjectDao dao(&database);
 
     // Store: one transaction per object, as the sync engine stores them.
+    if (loadOnly) {
+        database.beginWriteGroup();
+    }
     const double storeTime = timeOf([&] {
         for (const FsObject &object : objects) {
             dao.store(object, object.parentId(), setting);
         }
     });
+    if (loadOnly) {
+        database.commitWriteGroup();
+    }
     const QString cliDatabase = folder + "/cli.db3";
     QFile::remove(cliDatabase);
     QStringList script;
@@ -181,7 +191,9 @@ int main(int argc, char **argv)
                       .arg(quoted(QString::fromLatin1(protectedPath.second)), quoted(object.parentId()));
     }
     writeScript(folder + "/store.sql", script);
-    report("store 100,000 objects", storeTime, sqliteCli(cliDatabase, folder + "/store.sql"));
+    if (!loadOnly) {
+        report("store 100,000 objects", storeTime, sqliteCli(cliDatabase, folder + "/store.sql"));
+    }
 
     // Load the whole state of the setting.
     int loaded = 0;
@@ -194,35 +206,38 @@ int main(int argc, char **argv)
     }
 
     // Move the root folder, and with it every object, to a new prefix.
-    const QString moveCopy = folder + "/move.db3";
-    QFile::remove(moveCopy);
-    QFile::copy(path, moveCopy);
-    const double moveTime = timeOf([&] { dao.move("R1", "R0", "Root", "Archive/Root", "TOP2", setting); });
-    script = QStringList{
-        "BEGIN;", "UPDATE fs_object SET object_id = 'R1' WHERE setting_id = 1 AND object_id = 'R0';",
-        "UPDATE fs_object SET parent_id = 'R1' WHERE setting_id = 1 AND parent_id = 'R0';",
-        "WITH RECURSIVE children(id) AS (    VALUES('R1') UNION ALL      SELECT object_id      FROM fs_object, "
-        "children "
-        "     WHERE fs_object.parent_id = children.id AND fs_object.setting_id = 1) SELECT object_id, path, iv, "
-        "fs_object._rowid_ FROM fs_object JOIN children ON object_id = children.id WHERE setting_id = 1;"};
-    {
-        QSqlQuery rows(db);
-        rows.exec("SELECT _rowid_, object_id, path, iv FROM fs_object WHERE setting_id = 1");
-        while (rows.next()) {
-            const QPair<QString, QByteArray> moved = SensitiveValueFilter::protectValueWithIv(
-                "Archive/" +
-                    SensitiveValueFilter::releaseValue(rows.value(2).toString(), key, rows.value(3).toByteArray()),
-                key);
-            script << QStringLiteral("UPDATE fs_object SET path = %1, iv = %2 WHERE setting_id = 1 AND object_id = %3 "
-                                     "AND _rowid_ = %4;")
-                          .arg(quoted(moved.first), quoted(QString::fromLatin1(moved.second)),
-                               quoted(rows.value(1).toString()))
-                          .arg(rows.value(0).toLongLong());
+    if (!loadOnly) {
+        const QString moveCopy = folder + "/move.db3";
+        QFile::remove(moveCopy);
+        QFile::copy(path, moveCopy);
+        const double moveTime = timeOf([&] { dao.move("R1", "R0", "Root", "Archive/Root", "TOP2", setting); });
+        script = QStringList{
+            "BEGIN;", "UPDATE fs_object SET object_id = 'R1' WHERE setting_id = 1 AND object_id = 'R0';",
+            "UPDATE fs_object SET parent_id = 'R1' WHERE setting_id = 1 AND parent_id = 'R0';",
+            "WITH RECURSIVE children(id) AS (    VALUES('R1') UNION ALL      SELECT object_id      FROM fs_object, "
+            "children "
+            "     WHERE fs_object.parent_id = children.id AND fs_object.setting_id = 1) SELECT object_id, path, iv, "
+            "fs_object._rowid_ FROM fs_object JOIN children ON object_id = children.id WHERE setting_id = 1;"};
+        {
+            QSqlQuery rows(db);
+            rows.exec("SELECT _rowid_, object_id, path, iv FROM fs_object WHERE setting_id = 1");
+            while (rows.next()) {
+                const QPair<QString, QByteArray> moved = SensitiveValueFilter::protectValueWithIv(
+                    "Archive/" +
+                        SensitiveValueFilter::releaseValue(rows.value(2).toString(), key, rows.value(3).toByteArray()),
+                    key);
+                script << QStringLiteral(
+                              "UPDATE fs_object SET path = %1, iv = %2 WHERE setting_id = 1 AND object_id = %3 "
+                              "AND _rowid_ = %4;")
+                              .arg(quoted(moved.first), quoted(QString::fromLatin1(moved.second)),
+                                   quoted(rows.value(1).toString()))
+                              .arg(rows.value(0).toLongLong());
+            }
         }
+        script << "COMMIT;";
+        writeScript(folder + "/move.sql", script);
+        report("move a folder with 100,000 objects", moveTime, sqliteCli(moveCopy, folder + "/move.sql"));
     }
-    script << "COMMIT;";
-    writeScript(folder + "/move.sql", script);
-    report("move a folder with 100,000 objects", moveTime, sqliteCli(moveCopy, folder + "/move.sql"));
 
     // The same tree in a second setting, stored in one transaction, with every local and remote time
     // its own: the load can then reuse no converted time.

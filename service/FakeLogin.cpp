@@ -280,15 +280,23 @@ FakeReply FakeLogin::select2FAMethod(const QJsonObject &body, Session &session)
         session.tan.clear();
         return data(QJsonObject{{"loginState", "PRE_AUTHENTICATED_2FA"}, {"code", ""}});
     }
-    session.tan =
-        m_nextTan.isEmpty() ? QString::number(QRandomGenerator::global()->bounded(100000, 1000000)) : m_nextTan;
+    const bool photoTan = method == QLatin1String("PHOTOTAN");
+    if (!m_nextTan.isEmpty())
+        session.tan = m_nextTan;
+    else if (photoTan)
+        session.tan = QString::number(QRandomGenerator::global()->bounded(1000000, 10000000));
+    else
+        session.tan = QString::number(QRandomGenerator::global()->bounded(100000, 1000000));
     m_nextTan.clear();
     m_issuedTan = session.tan;
     QString code;
-    if (method == QLatin1String("PHOTOTAN"))
+    if (m_nextChallenge)
+        code = *m_nextChallenge;
+    else if (photoTan)
         code = QString::fromLatin1(randomBytes(24).toBase64());
     else if (method == QLatin1String("ITAN"))
         code = QString::number(QRandomGenerator::global()->bounded(1, 100));
+    m_nextChallenge.reset();
     return data(QJsonObject{{"loginState", "PRE_AUTHENTICATED_2FA"}, {"code", code}});
 }
 

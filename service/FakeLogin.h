@@ -53,9 +53,14 @@ public:
     // Keeps the accounts in the store from now on, starting with those it holds.
     void persistTo(ServiceStore *store);
 
-    // The TAN that the next selection of a TAN method issues (upper-cased when checked); a random
-    // six-digit one when none is set.
+    // The TAN that the next selection of a TAN method issues (upper-cased when checked); when none is set, a
+    // random one of seven digits for photoTAN and of six for the other methods.
     void setNextTan(const QString &tan) { m_nextTan = tan; }
+    // The challenge ("code") that the next selection of a TAN method answers with, in place of the one the
+    // method makes: for photoTAN the Base64 text of its graphic, for SMS the reference shown beside the input.
+    void setNextChallenge(const QString &code) { m_nextChallenge = code; }
+    // The Base64 text of a PNG graphic, the challenge of a photoTAN selection.
+    static QString photoTanChallenge(const QByteArray &png) { return QString::fromLatin1(png.toBase64()); }
     // The TAN issued last, as a test would read it from the SMS.
     QString issuedTan() const { return m_issuedTan; }
     // The next IDENTIFY_USER answer gets a b that makes K 31 bytes or B shorter than 128 bytes.
@@ -115,6 +120,7 @@ private:
     QHash<QByteArray, Session> m_sessions;
     QHash<QString, FakeReply> m_replacements;
     QString m_nextTan;
+    std::optional<QString> m_nextChallenge;
     QString m_issuedTan;
     FakeSrpServer::Demand m_demand = FakeSrpServer::Demand::Any;
     bool m_upperCaseHex = false;

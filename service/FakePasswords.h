@@ -78,6 +78,8 @@ public:
     int addCategory(FakePasswordSafe &safe, const QString &name);
     int addPassword(FakePasswordSafe &safe, FakePasswordEntry entry);
     void setPasswordQuota(int quota) { m_passwordQuota = quota; }
+    // The private safe's limit in the sync API's list ("passwordsMax").
+    void setPasswordsMax(int max) { m_passwordsMax = max; }
 
     // Nothing for paths outside both APIs; HTTP 401 for a caller that is not logged in.
     std::optional<FakeReply> replyFor(const ReceivedRequest &request, const FakeCaller &caller);

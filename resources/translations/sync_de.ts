@@ -17,6 +17,24 @@
     </message>
 </context>
 <context>
+    <name>ActivityProgressBarView</name>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+</context>
+<context>
+    <name>ActivityStatusView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>See: %1</source>
+        <translation>Siehe: %1</translation>
+    </message>
+</context>
+<context>
     <name>AddSettingFileSafeView</name>
     <message>
         <source> (expired)</source>
@@ -239,6 +257,37 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
 </context>
 <context>
+    <name>BiometricAuthView</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Sorry, this didn&apos;t work.</source>
+        <translation>Das hat leider nicht funktioniert.</translation>
+    </message>
+    <message>
+        <source>Login with password</source>
+        <translation>Mit Passwort anmelden</translation>
+    </message>
+    <message>
+        <source>Sorry, this didn&apos;t work. Please try again.</source>
+        <translation>Das hat leider nicht funktioniert. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Please wait </source>
+        <translation>Bitte warten Sie </translation>
+    </message>
+    <message>
+        <source> or login with your password.</source>
+        <translation> oder melden Sie sich mit Ihrem Passwort an.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Log in with %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Username:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Please use your %1 device to log in to ${SERVICE_NAME}.</source>
+        <translation>&lt;b&gt;Anmelden mit %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Benutzername:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Bitte verwenden Sie Ihr %1-Gerät,&lt;br/&gt;um sich bei ${SERVICE_NAME} anzumelden.</translation>
+    </message>
+</context>
+<context>
     <name>BrandingTranslator</name>
     <message>
         <source>This sentence is in English.</source>
@@ -256,31 +305,66 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     <name>BriselLoginController</name>
     <message>
         <source>LABEL_2FA_MTAN_LOCKED_TEXT</source>
-        <translation type="unfinished"></translation>
+        <translation>Die SMS-Authentifizierung ist für Ihr Konto gesperrt.</translation>
     </message>
     <message>
         <source>LABEL_2FA_MTAN_UNSUPPORTED_TEXT</source>
-        <translation type="unfinished"></translation>
+        <translation>Die SMS-Authentifizierung ist für Ihr Konto nicht verfügbar.</translation>
     </message>
     <message>
         <source>LABEL_2FA_PHOTOTAN_LOCKED_TEXT</source>
-        <translation type="unfinished"></translation>
+        <translation>photoTAN ist für Ihr Konto gesperrt.</translation>
     </message>
     <message>
         <source>LABEL_2FA_PHOTOTAN_UNSUPPORTED_TEXT</source>
-        <translation type="unfinished"></translation>
+        <translation>photoTAN ist für Ihr Konto nicht verfügbar.</translation>
     </message>
     <message>
         <source>LABEL_2FA_ITAN_LOCKED_TEMP_TEXT</source>
-        <translation type="unfinished"></translation>
+        <translation>iTAN ist für Ihr Konto vorübergehend gesperrt. Bitte versuchen Sie es später erneut.</translation>
     </message>
     <message>
         <source>LABEL_2FA_ITAN_LOCKED_PERM_TEXT</source>
-        <translation type="unfinished"></translation>
+        <translation>iTAN ist für Ihr Konto dauerhaft gesperrt.</translation>
     </message>
     <message>
         <source>LABEL_2FA_ITAN_UNSUPPORTED_TEXT</source>
-        <translation type="unfinished"></translation>
+        <translation>iTAN ist für Ihr Konto nicht verfügbar.</translation>
+    </message>
+</context>
+<context>
+    <name>CategoryView</name>
+    <message>
+        <source>All safes</source>
+        <translation>Alle Safes</translation>
+    </message>
+    <message>
+        <source>All categories</source>
+        <translation>Alle Kategorien</translation>
+    </message>
+    <message>
+        <source>New category...</source>
+        <translation>Neue Kategorie...</translation>
+    </message>
+    <message>
+        <source>No category</source>
+        <translation>Keine Kategorie</translation>
+    </message>
+    <message>
+        <source>Store in safe</source>
+        <translation>Speichern in Safe</translation>
+    </message>
+    <message>
+        <source>Safe</source>
+        <translation>Safe</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Kategorie</translation>
+    </message>
+    <message>
+        <source>Add category</source>
+        <translation>Kategorie hinzufügen</translation>
     </message>
 </context>
 <context>
@@ -337,6 +421,74 @@ Wenn Sie auf „JA“ klicken, werden Sie zum Absturzbericht weitergeleitet. Bit
     <message>
         <source>Yes</source>
         <translation>Ja</translation>
+    </message>
+</context>
+<context>
+    <name>DataInheritanceDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>DataInheritanceView</name>
+    <message>
+        <source>StackedWidget</source>
+        <translation>Datenvererbung</translation>
+    </message>
+    <message>
+        <source>Inheritance process initiated</source>
+        <translation>Vererbungsprozess eingeleitet</translation>
+    </message>
+    <message>
+        <source>Your data transfer will begin in:</source>
+        <translation>Ihre Datenübertragung beginnt in:</translation>
+    </message>
+    <message>
+        <source>Someone has entered the activation code for the data inheritance.
+This has activated the data inheritance process for your account.</source>
+        <translation>Jemand hat den Aktivierungscode für die Datenvererbung eingegeben.
+Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
+    </message>
+    <message>
+        <source>Stop inheritance process</source>
+        <translation>Vererbungsprozess stoppen</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The data inheritance will be deactivated and no data&lt;br/&gt;will be shared. &lt;b&gt;&amp;nbsp;Your account will remain active. &lt;/b&gt;&lt;br/&gt;You will be redirected to your account.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Die Datenvererbung wird deaktiviert und es werden keine Daten&lt;br/&gt;weitergegeben. &lt;b&gt;&amp;nbsp;Ihr Konto bleibt aktiv. &lt;/b&gt;&lt;br/&gt;Sie werden zu Ihrem Konto weitergeleitet.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Continue inheritance process</source>
+        <translation>Vererbungsprozess fortsetzen</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;You will be logged out.&lt;/p&gt;&lt;p&gt;You can stop the inheritance process at any time within the blocking period. &lt;br/&gt;When the blocking period has expired, the data and passwords will be passed&lt;br/&gt;on according to your inheritance plan and &lt;b&gt;your account will be locked.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;
+</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Sie werden abgemeldet.&lt;/p&gt;&lt;p&gt;Sie können den Vererbungsprozess jederzeit innerhalb der Sperrfrist stoppen. &lt;br/&gt;Nach Ablauf der Sperrfrist werden die Daten und Passwörter gemäß&lt;br/&gt;Ihrem Vererbungsplan weitergegeben und &lt;b&gt;Ihr Konto wird gesperrt.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;
+</translation>
+    </message>
+    <message>
+        <source>Do you really want to stop the inheritance process?</source>
+        <translation>Möchten Sie den Vererbungsprozess wirklich stoppen?</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;You will be logged out.&lt;/p&gt;&lt;p&gt;You can stop the inheritance process at any time within the blocking period. When the blocking period has expired, the data and passwords will be passed on according to your inheritance plan and &lt;b&gt;your account will be locked.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;
+</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Sie werden abgemeldet.&lt;/p&gt;&lt;p&gt;Sie können den Vererbungsprozess jederzeit innerhalb der Sperrfrist stoppen. Nach Ablauf der Sperrfrist werden die Daten und Passwörter gemäß Ihrem Vererbungsplan weitergegeben und &lt;b&gt;Ihr Konto wird gesperrt.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;
+</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The data inheritance will be deactivated and no data will be shared. &lt;b&gt;&lt;br/&gt;&amp;nbsp;Your account will remain active. &lt;/b&gt;&lt;br/&gt;&lt;br/&gt;You will be redirected to your account.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Die Datenvererbung wird deaktiviert und es werden keine Daten weitergegeben. &lt;b&gt;&lt;br/&gt;&amp;nbsp;Ihr Konto bleibt aktiv. &lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Sie werden zu Ihrem Konto weitergeleitet.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>%1 d, %2 h and %3 min</source>
+        <translation>%1 T, %2 Std. und %3 Min.</translation>
+    </message>
+    <message>
+        <source>Do you really want to continue the inheritance process?</source>
+        <translation>Möchten Sie den Vererbungsprozess wirklich fortsetzen?</translation>
     </message>
 </context>
 <context>
@@ -830,6 +982,145 @@ konnte nicht entfernt werden!&lt;br /&gt;&lt;br /&gt;Bitte versuchen Sie es erne
     </message>
 </context>
 <context>
+    <name>FilterWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Time period</source>
+        <translation>Zeitraum</translation>
+    </message>
+    <message>
+        <source>and</source>
+        <translation>und</translation>
+    </message>
+    <message>
+        <source>dd/MM/yyyy hh:mm</source>
+        <translation>dd.MM.yyyy hh:mm</translation>
+    </message>
+    <message>
+        <source>Remove this filter</source>
+        <translation>Diesen Filter entfernen</translation>
+    </message>
+    <message>
+        <source>Add filter</source>
+        <translation>Filter hinzufügen</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Aktion</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>last hour</source>
+        <translation>letzte Stunde</translation>
+    </message>
+    <message>
+        <source>today</source>
+        <translation>heute</translation>
+    </message>
+    <message>
+        <source>yesterday</source>
+        <translation>gestern</translation>
+    </message>
+    <message>
+        <source>this week</source>
+        <translation>diese Woche</translation>
+    </message>
+    <message>
+        <source>last week</source>
+        <translation>letzte Woche</translation>
+    </message>
+    <message>
+        <source>this month</source>
+        <translation>dieser Monat</translation>
+    </message>
+    <message>
+        <source>last month</source>
+        <translation>letzter Monat</translation>
+    </message>
+    <message>
+        <source>is</source>
+        <translation>ist</translation>
+    </message>
+    <message>
+        <source>is between</source>
+        <translation>liegt zwischen</translation>
+    </message>
+    <message>
+        <source>is not</source>
+        <translation>ist nicht</translation>
+    </message>
+    <message>
+        <source>not</source>
+        <translation>nicht</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Hochladen</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Delete local file</source>
+        <translation>Lokale Datei löschen</translation>
+    </message>
+    <message>
+        <source>Delete remote file</source>
+        <translation>Entfernte Datei löschen</translation>
+    </message>
+    <message>
+        <source>Create local folder</source>
+        <translation>Lokalen Ordner erstellen</translation>
+    </message>
+    <message>
+        <source>Create remote folder</source>
+        <translation>Entfernten Ordner erstellen</translation>
+    </message>
+    <message>
+        <source>Delete local folder</source>
+        <translation>Lokalen Ordner löschen</translation>
+    </message>
+    <message>
+        <source>Delete remote folder</source>
+        <translation>Entfernten Ordner löschen</translation>
+    </message>
+    <message>
+        <source>Backup then download</source>
+        <translation>Sichern und herunterladen</translation>
+    </message>
+    <message>
+        <source>Move local file</source>
+        <translation>Lokale Datei verschieben</translation>
+    </message>
+    <message>
+        <source>Move remote file</source>
+        <translation>Entfernte Datei verschieben</translation>
+    </message>
+    <message>
+        <source>Move local folder</source>
+        <translation>Lokalen Ordner verschieben</translation>
+    </message>
+    <message>
+        <source>Move remote folder</source>
+        <translation>Entfernten Ordner verschieben</translation>
+    </message>
+    <message>
+        <source>Undefined</source>
+        <translation>Undefiniert</translation>
+    </message>
+    <message>
+        <source>Resolve</source>
+        <translation>Auflösen</translation>
+    </message>
+</context>
+<context>
     <name>ForgetCredentialsConfirmationDialog</name>
     <message>
         <source>Confirm action</source>
@@ -1059,10 +1350,61 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
 </context>
 <context>
+    <name>LockedOverlayForm</name>
+    <message>
+        <source>Enter your password to unlock</source>
+        <translation>Geben Sie zum Entsperren Ihr Passwort ein</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>Entsperren</translation>
+    </message>
+    <message>
+        <source>The password entered is incorrect.</source>
+        <translation>Das eingegebene Passwort ist falsch.</translation>
+    </message>
+    <message>
+        <source>Please try again.</source>
+        <translation>Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Sorry, this didn't work.</source>
+        <translation>Das hat leider nicht geklappt.</translation>
+    </message>
+    <message>
+        <source>Unlock with password</source>
+        <translation>Mit Passwort entsperren</translation>
+    </message>
+    <message>
+        <source>Sorry, this didn't work. Please try again.</source>
+        <translation>Das hat leider nicht geklappt. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Unlock with %1 is currently not possible.</source>
+        <translation>Entsperren mit %1 ist zurzeit nicht möglich.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Unlock with %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Please use %1&lt;br/&gt;to unlock the Password Safe.</source>
+        <translation>&lt;b&gt;Mit %1 entsperren&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Bitte nutzen Sie %1,&lt;br/&gt;um den Passwort-Safe zu entsperren.</translation>
+    </message>
+    <message>
+        <source>Unlock with %1</source>
+        <translation>Mit %1 entsperren</translation>
+    </message>
+    <message>
+        <source>Please try again in </source>
+        <translation>Bitte versuchen Sie es in </translation>
+    </message>
+    <message>
+        <source> or unlock the password safe with your password.</source>
+        <translation> erneut oder entsperren Sie den Passwort-Safe mit Ihrem Passwort.</translation>
+    </message>
+</context>
+<context>
     <name>LogDialog</name>
     <message>
         <source>Log</source>
-        <translation>Protokoll</translation>
+        <translation>Log</translation>
     </message>
     <message>
         <source>Failed to read log file:&lt;br /&gt;&lt;br /&gt;%1</source>
@@ -1098,10 +1440,61 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
 </context>
 <context>
+    <name>LoginChecklist</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Initialization</source>
+        <translation>Initialisierung</translation>
+    </message>
+    <message>
+        <source>Connection to server</source>
+        <translation>Verbindung zum Server</translation>
+    </message>
+    <message>
+        <source>Username and password</source>
+        <translation>Benutzername und Passwort</translation>
+    </message>
+    <message>
+        <source>2-factor authentication (Tandrel)</source>
+        <translation>2-Faktor-Authentifizierung (Tandrel)</translation>
+    </message>
+    <message>
+        <source>Login successful</source>
+        <translation>Login erfolgreich</translation>
+    </message>
+</context>
+<context>
     <name>LoginCommandView</name>
     <message>
         <source>Login with TouchID</source>
         <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Create New Account</source>
+        <translation>Neues Konto erstellen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>	Go to download</source>
+        <translation>	Zum Download</translation>
     </message>
 </context>
 <context>
@@ -1161,6 +1554,72 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     <message>
         <source>Invalid 2-factor code</source>
         <translation>Ungültiger Zwei-Faktor-Code</translation>
+    </message>
+</context>
+<context>
+    <name>LoginDualView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Please fill out this field</source>
+        <translation>Bitte füllen Sie dieses Feld aus</translation>
+    </message>
+    <message>
+        <source>The username must be at least %1 characters in length</source>
+        <translation>Der Benutzername muss mindestens %1 Zeichen lang sein</translation>
+    </message>
+    <message>
+        <source>Your code must be at least %1 characters in length</source>
+        <translation>Ihr Code muss mindestens %1 Zeichen lang sein</translation>
+    </message>
+</context>
+<context>
+    <name>LoginErrorView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
+    <name>LoginLogo</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
+    <name>LoginPagesView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
+    <name>LoginSpinnerView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
+    <name>LoginView</name>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Bad login</source>
+        <translation>Anmeldung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Action required</source>
+        <translation>Handlung erforderlich</translation>
+    </message>
+    <message>
+        <source>Too many failed login attempts.&lt;br /&gt;&lt;br /&gt;Please log out of your device and log in again to reactivate the biometric login.</source>
+        <translation>Zu viele fehlgeschlagene Anmeldeversuche.&lt;br /&gt;&lt;br /&gt;Bitte melden Sie sich von Ihrem Gerät ab und wieder an, um die biometrische Anmeldung wieder zu aktivieren.</translation>
     </message>
 </context>
 <context>
@@ -1570,6 +2029,21 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
 </context>
 <context>
+    <name>PasswordCellDelegate</name>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+</context>
+<context>
     <name>PasswordStrengthIndicator</name>
     <message>
         <source>Frame</source>
@@ -1601,6 +2075,133 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
 </context>
 <context>
+    <name>PasswordsView</name>
+    <message>
+        <source>Last refresh: </source>
+        <translation>Letzte Aktualisierung: </translation>
+    </message>
+    <message>
+        <source>n.a.</source>
+        <translation>k. A.</translation>
+    </message>
+    <message>
+        <source>Lock</source>
+        <translation>Sperren</translation>
+    </message>
+    <message>
+        <source>[passwords usage]</source>
+        <translation>[Passwortnutzung]</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>Upgrade</translation>
+    </message>
+    <message>
+        <source>dummyCategoryViewLabel</source>
+        <translation>dummyCategoryViewLabel</translation>
+    </message>
+    <message>
+        <source>Copy username</source>
+        <translation>Benutzernamen kopieren</translation>
+    </message>
+    <message>
+        <source>Copy password</source>
+        <translation>Passwort kopieren</translation>
+    </message>
+    <message>
+        <source>Edit password</source>
+        <translation>Passwort bearbeiten</translation>
+    </message>
+    <message>
+        <source>Generate password</source>
+        <translation>Passwort generieren</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Passwort anzeigen</translation>
+    </message>
+    <message>
+        <source>Add password</source>
+        <translation>Passwort hinzufügen</translation>
+    </message>
+    <message>
+        <source>Delete password</source>
+        <translation>Passwort löschen</translation>
+    </message>
+    <message>
+        <source>Open URL</source>
+        <translation>URL öffnen</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Benutzername</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Web Address</source>
+        <translation>Webadresse</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Kategorie</translation>
+    </message>
+    <message>
+        <source>Safe</source>
+        <translation>Safe</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>Enter search text here</source>
+        <translation>Suchtext hier eingeben</translation>
+    </message>
+    <message>
+        <source>Refresh password list</source>
+        <translation>Passwortliste aktualisieren</translation>
+    </message>
+    <message>
+        <source> due to your role &lt;%1&gt;</source>
+        <translation> aufgrund Ihrer Rolle &lt;%1&gt;</translation>
+    </message>
+    <message>
+        <source>The &quot;%1&quot; function is not available to you</source>
+        <translation>Die Funktion „%1“ steht Ihnen</translation>
+    </message>
+    <message>
+        <source>for this entry</source>
+        <translation>für diesen Eintrag nicht zur Verfügung</translation>
+    </message>
+    <message>
+        <source>for this entry due to your role &lt;%1&gt;.</source>
+        <translation>für diesen Eintrag aufgrund Ihrer Rolle &lt;%1&gt; nicht zur Verfügung.</translation>
+    </message>
+    <message>
+        <source>Number of passwords: %1</source>
+        <translation>Anzahl der Passwörter: %1</translation>
+    </message>
+    <message>
+        <source>Used %1 password of %2 available</source>
+        <translation>%1 von %2 verfügbaren Passwörtern genutzt</translation>
+    </message>
+    <message>
+        <source>Used %1 passwords of %2 available</source>
+        <translation>%1 von %2 verfügbaren Passwörtern genutzt</translation>
+    </message>
+    <message>
+        <source>${URL_QUOTA_EXCEEDED}</source>
+        <translation>${URL_QUOTA_EXCEEDED}</translation>
+    </message>
+</context>
+<context>
     <name>PathEncryptor</name>
     <message>
         <source>Encrypted data integrity check</source>
@@ -1609,6 +2210,18 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     <message>
         <source>Integrity check</source>
         <translation>Integritätsprüfung</translation>
+    </message>
+</context>
+<context>
+    <name>PhotoTanView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Enter TAN</source>
+        <comment>Brisel2FAView</comment>
+        <translation>TAN</translation>
     </message>
 </context>
 <context>
@@ -2222,6 +2835,44 @@ manuell.</translation>
     </message>
 </context>
 <context>
+    <name>Select2FAItem</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Wählen</translation>
+    </message>
+    <message>
+        <source>SMS authentication</source>
+        <translation>SMS-Authentifizierung</translation>
+    </message>
+    <message>
+        <source>A one-time code is sent to your
+mobile phone via SMS.</source>
+        <translation>Ein Einmalcode wird per SMS an Ihr
+Mobiltelefon gesendet.</translation>
+    </message>
+    <message>
+        <source>photoTAN</source>
+        <translation>photoTAN</translation>
+    </message>
+    <message>
+        <source>The TAN is generated by scanning
+a colored graphic using the photoTAN app.</source>
+        <translation>Die TAN entsteht, indem Sie eine farbige
+Grafik mit der photoTAN-App scannen.</translation>
+    </message>
+</context>
+<context>
+    <name>Select2FAView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+</context>
+<context>
     <name>SessionTerminatedDialog</name>
     <message>
         <source>Close</source>
@@ -2309,6 +2960,21 @@ manuell.</translation>
     <message>
         <source>Sync error (%1)</source>
         <translation>Synchronisationsfehler (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>SmsCodeView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Please enter the SMS code. Reference:</source>
+        <translation>Bitte geben Sie den SMS-Code ein. Referenz:</translation>
+    </message>
+    <message>
+        <source>SMS code</source>
+        <translation>SMS-Code</translation>
     </message>
 </context>
 <context>
@@ -2535,6 +3201,50 @@ manuell.</translation>
     </message>
 </context>
 <context>
+    <name>SyncHistoryView</name>
+    <message>
+        <source>system</source>
+        <comment>locale of the dates and calendars; system keeps the desktop&apos;s</comment>
+        <translation>de_DE</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Search and filter&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Suchen und filtern&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Copy path to clipboard</source>
+        <translation>Pfad in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Show &apos;%1&apos; in File Manager</source>
+        <translation>&apos;%1&apos; im Dateimanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Aktion</translation>
+    </message>
+    <message>
+        <source>Safe: Item</source>
+        <translation>Safe: Element</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Date/Time</source>
+        <translation>Datum/Uhrzeit</translation>
+    </message>
+</context>
+<context>
     <name>Syncher</name>
     <message>
         <source>Private Safe</source>
@@ -2730,6 +3440,33 @@ manuell.</translation>
     </message>
 </context>
 <context>
+    <name>Unsupported2FAView</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Update needed</source>
+        <translation>Aktualisierung erforderlich</translation>
+    </message>
+    <message>
+        <source>Your account is also protected by 2-factor authentication.
+
+Your current app version no longer supports 2-factor authentication.</source>
+        <translation>Ihr Konto ist zusätzlich durch eine 2-Faktor-Authentifizierung geschützt.
+
+Ihre aktuelle App-Version unterstützt die 2-Faktor-Authentifizierung nicht mehr.</translation>
+    </message>
+    <message>
+        <source>Please update this app in order to log in to your account.</source>
+        <translation>Bitte aktualisieren Sie diese App, um sich bei Ihrem Konto anzumelden.</translation>
+    </message>
+    <message>
+        <source>Otherwise, login with 2-factor authentication can be deactivated in the settings of the web app.</source>
+        <translation>Alternativ kann die Anmeldung mit 2-Faktor-Authentifizierung in den Einstellungen der Web-App deaktiviert werden.</translation>
+    </message>
+</context>
+<context>
     <name>UpgradeClientDialog</name>
     <message>
         <source>Update: ${APP_NAME}</source>
@@ -2758,6 +3495,25 @@ manuell.</translation>
     <message>
         <source>&lt;b&gt;Update available&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;A new version of the desktop app is available for download.</source>
         <translation>&lt;b&gt;Aktualisierung verfügbar&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Eine neue Version der Desktop-App steht zum Herunterladen bereit.</translation>
+    </message>
+</context>
+<context>
+    <name>UserCredentialsView</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Benutzername</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Caps Lock is on</source>
+        <translation>Feststelltaste ist aktiviert</translation>
     </message>
 </context>
 <context>

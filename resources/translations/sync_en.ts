@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>BriselLoginController</name>
+    <message>
+        <source>LABEL_2FA_MTAN_LOCKED_TEXT</source>
+        <translation>SMS authentication is locked for your account.</translation>
+    </message>
+    <message>
+        <source>LABEL_2FA_MTAN_UNSUPPORTED_TEXT</source>
+        <translation>SMS authentication is not available for your account.</translation>
+    </message>
+    <message>
+        <source>LABEL_2FA_PHOTOTAN_LOCKED_TEXT</source>
+        <translation>photoTAN is locked for your account.</translation>
+    </message>
+    <message>
+        <source>LABEL_2FA_PHOTOTAN_UNSUPPORTED_TEXT</source>
+        <translation>photoTAN is not available for your account.</translation>
+    </message>
+    <message>
+        <source>LABEL_2FA_ITAN_LOCKED_TEMP_TEXT</source>
+        <translation>iTAN is locked for your account for now. Please try again later.</translation>
+    </message>
+    <message>
+        <source>LABEL_2FA_ITAN_LOCKED_PERM_TEXT</source>
+        <translation>iTAN is locked for your account for good.</translation>
+    </message>
+    <message>
+        <source>LABEL_2FA_ITAN_UNSUPPORTED_TEXT</source>
+        <translation>iTAN is not available for your account.</translation>
+    </message>
+</context>
+<context>
     <name>GlobalActions</name>
     <message numerus="yes">
         <source>%n change(s) in your ${SERVICE_NAME}</source>

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <QCryptographicHash>
+
 #include "CipherCalculator.h"
 #include "DigestThread.h"
 
@@ -11,6 +13,9 @@ namespace {
 constexpr qint64 blockSize = 1024 * 1024;
 constexpr std::size_t blocksAhead = 2;
 constexpr qint64 cipherBlock = 16;
+// Files up to this size are encrypted at once when opened: two threads would cost more to start
+// than the whole file takes.
+constexpr qint64 encryptedAtOnce = 64 * 1024;
 } // namespace
 
 UploadCipherDevice::UploadCipherDevice(const QString &path, const QByteArray &key, const QByteArray &iv,
@@ -35,7 +40,7 @@ bool UploadCipherDevice::open(OpenMode mode)
     if (::fstat(m_file.handle(), &m_openedAs) != 0)
         m_openedAs = {};
     m_size = cipherBlock * (m_file.size() / cipherBlock + 1);
-    if (!startWorker()) {
+    if (!(m_file.size() <= encryptedAtOnce ? encryptAtOnce() : startWorker())) {
         m_file.close();
         return false;
     }
@@ -105,6 +110,44 @@ bool UploadCipherDevice::startWorker()
             }
         }
     });
+    return true;
+}
+
+bool UploadCipherDevice::encryptAtOnce()
+{
+    CipherCalculator cipher;
+    if (!cipher.encryptInit(EVP_aes_256_cbc(), m_key, m_iv))
+        return false;
+    m_blocks.clear();
+    m_frontTaken = 0;
+    m_encryptedAll = m_failed = m_stopping = false;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    // As the worker does: read up to the end found, even past the size it had when opened.
+    QByteArray plain(encryptedAtOnce, Qt::Uninitialized);
+    bool ok = true;
+    for (;;) {
+        const qint64 read = m_file.read(plain.data(), plain.size());
+        if (read <= 0) {
+            ok = read == 0 && cipher.encryptFinal();
+            break;
+        }
+        digest.addData(QByteArrayView(plain.constData(), read));
+        if (!cipher.encryptUpdate(QByteArray(plain.constData(), read))) {
+            ok = false;
+            break;
+        }
+    }
+    plain.fill('\0');
+    if (!ok) {
+        // As a worker's failure shows: the first read fails.
+        m_failed = true;
+        return true;
+    }
+    const QByteArray block = cipher.takeOutput();
+    if (!block.isEmpty())
+        m_blocks.push_back(block);
+    m_encryptedAll = true;
+    m_sentDigest = digest.result();
     return true;
 }
 

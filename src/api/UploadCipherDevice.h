@@ -19,7 +19,7 @@ class DigestThread;
 // which asks for a small piece at a time, gets each piece at once instead of waiting for the file
 // and the cipher. One pass over the file: no position but the present one can be sought. The
 // SHA-256 of what it read is taken on the way, so the file need not be read again to check what the
-// server stored.
+// server stored. A small file is encrypted whole when opened, without a thread.
 class UploadCipherDevice : public QIODevice
 {
 public:
@@ -47,6 +47,8 @@ protected:
 
 private:
     bool startWorker();
+    // For a small file: the whole cipher text and digest in open, without a worker.
+    bool encryptAtOnce();
     void stopWorker();
     bool sourceUnchanged() const;
 

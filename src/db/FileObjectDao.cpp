@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -24,12 +27,17 @@ const QString insertObject = QStringLiteral(
     "parent_id)  VALUES (:object_id, :path, :setting_id, :checksum, :local_mtime, :remote_mtime, :type, :size, :iv, "
     ":parent_id)");
 const QString deleteObject = QStringLiteral("DELETE FROM fs_object WHERE setting_id = :setting_id AND path = :path");
+const QString deleteObjectRow =
+    QStringLiteral("DELETE FROM fs_object WHERE _rowid_ = :rowid AND setting_id = :setting_id AND path = :path");
 const QString selectObjects =
     QStringLiteral("SELECT object_id, path, size, local_mtime, remote_mtime, type, checksum, iv, parent_id FROM "
                    "fs_object WHERE setting_id = :settingsId");
 const QString selectObject = QStringLiteral(
     "SELECT object_id, path, size, local_mtime, remote_mtime, type, checksum, iv, parent_id FROM fs_object WHERE "
     "setting_id = :settingsId AND path = :path");
+const QString selectObjectRow = QStringLiteral(
+    "SELECT object_id, path, size, local_mtime, remote_mtime, type, checksum, iv, parent_id FROM fs_object WHERE "
+    "_rowid_ = :rowid AND setting_id = :settingsId AND path = :path");
 const QString renameObjectId =
     QStringLiteral("UPDATE fs_object SET object_id = :new_id WHERE setting_id = :setting_id AND object_id = :old_id");
 const QString repointChildren =
@@ -89,6 +97,132 @@ FsObject objectFromRow(const StoredRows &row, const QString &path, StoredTimeCac
 {
     return FsObject(row.text(0), path, row.integer(2), timeOf(row, 3, times), timeOf(row, 4, times), QString(),
                     typeOf(row), row.text(6), row.text(8));
+}
+
+// The rows of a load as read, to be made into objects on a few threads: the columns of the common
+// row (texts in ASCII or NULL, times as integers) copied into one buffer; any other row made into an
+// object without its path at once, as a single thread would.
+class ReadRows
+{
+public:
+    // Copies the statement's present row.
+    void take(const StoredRows &row, StoredTimeCache &times)
+    {
+        Row copied;
+        copied.size = row.integer(2);
+        const char *data[copiedColumns] = {};
+        int sizes[copiedColumns] = {};
+        bool plain = row.holdsInteger(3) && row.holdsInteger(4);
+        qsizetype total = 0;
+        for (int i = 0; plain && i < copiedColumns; ++i) {
+            const int column = columnOf[i];
+            plain = column == 7 ? row.plainBytes(column, data[i], sizes[i]) : row.plainText(column, data[i], sizes[i]);
+            total += sizes[i];
+        }
+        if (plain && total <= chunkSize) {
+            if (m_chunks.empty() || m_chunks.back().size() + total > chunkSize) {
+                m_chunks.emplace_back();
+                m_chunks.back().reserve(chunkSize);
+            }
+            QByteArray &chunk = m_chunks.back();
+            copied.chunk = qsizetype(m_chunks.size()) - 1;
+            for (int i = 0; i < copiedColumns; ++i) {
+                copied.start[i] = int(chunk.size());
+                copied.length[i] = data[i] ? sizes[i] : -1;
+                chunk.append(data[i], sizes[i]);
+            }
+            copied.local = row.integer(3);
+            copied.remote = row.integer(4);
+        } else {
+            copied.other = qsizetype(m_others.size());
+            m_others.push_back({objectFromRow(row, QString(), times), row.textUtf8(1), row.bytes(7)});
+        }
+        m_rows.push_back(copied);
+    }
+
+    std::size_t size() const { return m_rows.size(); }
+
+    // Row i with its path released; false when the path cannot be released.
+    bool make(std::size_t i, ValueReleaser &releaser, FsObject &object) const
+    {
+        const Row &row = m_rows[i];
+        if (row.other >= 0) {
+            const Other &other = m_others[std::size_t(row.other)];
+            const FsObject &shell = other.shell;
+            object = FsObject(shell.objectId(), releaser.release(other.protectedPath, other.iv), shell.size(),
+                              shell.localMtime(), shell.remoteMtime(), QString(), shell.type(), shell.checksum(),
+                              shell.parentId());
+            return true;
+        }
+        const QString path = releaser.release(bytes(row, 1), bytes(row, 4));
+        const QString type = text(row, 2);
+        object = FsObject(text(row, 0), path, row.size, time(row.local), time(row.remote), QString(),
+                          type == FsObject::typeFile  ? FsObject::typeFile
+                          : type == FsObject::typeDir ? FsObject::typeDir
+                                                      : type,
+                          text(row, 3), text(row, 5));
+        return true;
+    }
+
+private:
+    // object_id, path, type, checksum, iv and parent_id.
+    static constexpr int copiedColumns = 6;
+    static constexpr int columnOf[copiedColumns] = {0, 1, 5, 6, 7, 8};
+    // The copied columns go into buffers of this size, which never move.
+    static constexpr qsizetype chunkSize = 1024 * 1024;
+    struct Row
+    {
+        qsizetype chunk = 0;
+        int start[copiedColumns] = {};
+        // -1 for NULL.
+        int length[copiedColumns] = {};
+        qint64 size = 0;
+        qint64 local = 0;
+        qint64 remote = 0;
+        qsizetype other = -1;
+    };
+    struct Other
+    {
+        FsObject shell;
+        QByteArray protectedPath;
+        QByteArray iv;
+    };
+
+    QString text(const Row &row, int i) const
+    {
+        return row.length[i] < 0 ? QString() : QString::fromLatin1(columnData(row, i), row.length[i]);
+    }
+    QByteArray bytes(const Row &row, int i) const
+    {
+        return row.length[i] < 0 ? QByteArray() : QByteArray(columnData(row, i), row.length[i]);
+    }
+    const char *columnData(const Row &row, int i) const
+    {
+        return m_chunks[std::size_t(row.chunk)].constData() + row.start[i];
+    }
+    static QDateTime time(qint64 msecs)
+    {
+        return msecs > 0 ? QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC) : QDateTime();
+    }
+
+    std::vector<QByteArray> m_chunks;
+    // Deques: a growing vector would copy every row read so far, again and again.
+    std::deque<Row> m_rows;
+    std::deque<Other> m_others;
+};
+
+// Threads for releasing the paths of a load: one for a small load, else one per core this process
+// may run on, up to four.
+std::size_t releaseWorkers(std::size_t rows)
+{
+    constexpr std::size_t rowsPerWorker = 8192;
+    if (rows < 2 * rowsPerWorker) {
+        return 1;
+    }
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    return std::clamp<std::size_t>(std::min<std::size_t>(std::size_t(cores), rows / rowsPerWorker), 1, 4);
 }
 
 void wipe(QByteArray &bytes)
@@ -151,6 +285,12 @@ void FileObjectDao::store(const FsObject &object, const QString &parentId, const
         qCritical("FileObjectDao::store: exec failed");
     }
     const qint64 rowId = query.lastInsertId().toLongLong();
+    if (m_pathRows.isKeptFor(setting.id())) {
+        m_pathRows.add(protectedPath.first, rowId);
+    }
+    if (m_lastFoundPath == object.path()) {
+        forgetLastFound();
+    }
     if (!m_database->commitOrRollback(db)) {
         qCritical("FileObjectDao::store: commit failed");
         return;
@@ -172,21 +312,59 @@ void FileObjectDao::remove(const QString &path, const SyncSetting &setting)
     if (!DatabaseConnection::take("FileObjectDao::remove", db)) {
         return;
     }
+    if (m_lastFoundPath == path) {
+        forgetLastFound();
+    }
+    QList<qint64> rows;
+    const bool byRow = keptRowsAt(db, setting, protectedPath, rows);
+    if (byRow && rows.isEmpty()) {
+        // No row at the path: nothing to delete.
+        return;
+    }
     if (!m_database->transaction(db)) {
         qWarning("FileObjectDao::remove: failed to start transaction");
     }
     QSqlQuery query(db);
-    if (!query.prepare(deleteObject)) {
+    if (!query.prepare(byRow ? deleteObjectRow : deleteObject)) {
         qWarning("FileObjectDao::remove: failed to prepare");
     }
-    query.bindValue(QStringLiteral(":setting_id"), setting.id());
-    query.bindValue(QStringLiteral(":path"), protectedPath);
-    if (!m_database->exec(query)) {
-        qCritical("FileObjectDao::remove: exec failed");
+    // One pass over the table without the kept rows, one delete per row with them.
+    const qsizetype passes = byRow ? rows.size() : 1;
+    for (qsizetype i = 0; i < passes; ++i) {
+        if (byRow) {
+            query.bindValue(QStringLiteral(":rowid"), rows.at(i));
+        }
+        query.bindValue(QStringLiteral(":setting_id"), setting.id());
+        query.bindValue(QStringLiteral(":path"), protectedPath);
+        if (!m_database->exec(query)) {
+            qCritical("FileObjectDao::remove: exec failed");
+        }
     }
     if (!m_database->commitOrRollback(db)) {
         qCritical("FileObjectDao::remove: commit failed");
     }
+}
+
+void FileObjectDao::keepPathRows(const SyncSetting &setting)
+{
+    forgetLastFound();
+    m_pathRows.keepFor(setting.id());
+}
+
+void FileObjectDao::forgetPathRows(const SyncSetting &setting)
+{
+    forgetLastFound();
+    m_pathRows.forget(setting.id());
+}
+
+bool FileObjectDao::keptRowsAt(QSqlDatabase &db, const SyncSetting &setting, const QString &protectedPath,
+                               QList<qint64> &rowsAtPath)
+{
+    if (!m_pathRows.isKeptFor(setting.id()) || !m_pathRows.ensureRead(db)) {
+        return false;
+    }
+    rowsAtPath = m_pathRows.rowsOf(protectedPath);
+    return true;
 }
 
 QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting)
@@ -254,18 +432,46 @@ bool FileObjectDao::loadRows(const SyncSetting &setting, std::deque<FsObject> &l
         qWarning("FileObjectDao::load: load failed, returning empty");
         return false;
     }
-    ValueReleaser releaser(m_filter.getKey());
+    // The rows are read here; the objects are made of them, their paths released, on a few threads.
+    // They keep the order of the rows.
+    ReadRows rows;
     StoredTimeCache times;
     StoredRows row(query);
     while (row.next()) {
-        QString path;
-        try {
-            path = releaser.release(row.textUtf8(1), row.bytes(7));
-        } catch (const CryptographyFailure &) {
+        rows.take(row, times);
+    }
+    const QByteArray key = m_filter.getKey();
+    std::vector<FsObject> objects(rows.size());
+    std::vector<char> released(rows.size(), 0);
+    const auto release = [&](std::size_t from, std::size_t to) {
+        ValueReleaser releaser(key);
+        for (std::size_t i = from; i < to; ++i) {
+            try {
+                released[i] = rows.make(i, releaser, objects[i]) ? 1 : 0;
+            } catch (const CryptographyFailure &) {
+            }
+        }
+    };
+    const std::size_t workers = releaseWorkers(rows.size());
+    if (workers <= 1) {
+        release(0, rows.size());
+    } else {
+        std::vector<std::thread> threads;
+        const std::size_t share = (rows.size() + workers - 1) / workers;
+        for (std::size_t from = share; from < rows.size(); from += share) {
+            threads.emplace_back(release, from, std::min(rows.size(), from + share));
+        }
+        release(0, std::min(rows.size(), share));
+        for (std::thread &thread : threads) {
+            thread.join();
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!released[i]) {
             qCritical("FileObjectDao::load: Failed to load an FsObject because of cryptography failure");
             continue;
         }
-        FsObject object = objectFromRow(row, path, times);
+        FsObject &object = objects[i];
         if (object.localMtime().isNull()) {
             object.setLocalMtime(QDateTime::currentDateTime());
         }
@@ -273,7 +479,7 @@ bool FileObjectDao::loadRows(const SyncSetting &setting, std::deque<FsObject> &l
             qCritical("FileObjectDao::load - invalid remote mtime after creating FsObject - skipping! (object id: %s, "
                       "settings id: %s)",
                       qUtf8Printable(object.objectId()), qUtf8Printable(QString::number(setting.id())));
-            qDebug("FileObjectDao::load - object path: %s", qUtf8Printable(path));
+            qDebug("FileObjectDao::load - object path: %s", qUtf8Printable(object.path()));
             continue;
         }
         loaded.push_back(std::move(object));
@@ -283,6 +489,10 @@ bool FileObjectDao::loadRows(const SyncSetting &setting, std::deque<FsObject> &l
 
 FsObject FileObjectDao::loadObject(const QString &path, const SyncSetting &setting)
 {
+    if (m_hasLastFound && m_lastFoundSetting == setting.id() && m_lastFoundPath == path &&
+        m_pathRows.isKeptFor(setting.id())) {
+        return m_lastFound;
+    }
     QString protectedPath;
     try {
         protectedPath = m_filter.protectForLookup(path);
@@ -294,22 +504,38 @@ FsObject FileObjectDao::loadObject(const QString &path, const SyncSetting &setti
     if (!DatabaseConnection::take("FileObjectDao::loadObject", db)) {
         return FsObject();
     }
+    QList<qint64> rows;
+    const bool byRow = keptRowsAt(db, setting, protectedPath, rows);
     QSqlQuery query(db);
-    if (!query.prepare(selectObject)) {
+    if (!query.prepare(byRow ? selectObjectRow : selectObject)) {
         qWarning("FileObjectDao::loadObject: failed to prepare");
     }
-    query.bindValue(QStringLiteral(":settingsId"), setting.id());
-    query.bindValue(QStringLiteral(":path"), protectedPath);
-    if (!m_database->exec(query)) {
-        qCritical("FileObjectDao::loadObject: failed to exec");
-        return FsObject();
+    // The first row of the path in the table's order, as a scan of the table finds it.
+    FsObject found;
+    const qsizetype tries = byRow ? rows.size() : 1;
+    for (qsizetype i = 0; i < tries && !found.hasPath(); ++i) {
+        if (byRow) {
+            query.bindValue(QStringLiteral(":rowid"), rows.at(i));
+        }
+        query.bindValue(QStringLiteral(":settingsId"), setting.id());
+        query.bindValue(QStringLiteral(":path"), protectedPath);
+        if (!m_database->exec(query)) {
+            qCritical("FileObjectDao::loadObject: failed to exec");
+            return FsObject();
+        }
+        StoredRows row(query);
+        if (row.next()) {
+            StoredTimeCache times;
+            found = objectFromRow(row, path, times);
+        }
     }
-    StoredRows row(query);
-    if (!row.next()) {
-        return FsObject();
+    if (byRow) {
+        m_hasLastFound = true;
+        m_lastFoundSetting = setting.id();
+        m_lastFoundPath = path;
+        m_lastFound = found;
     }
-    StoredTimeCache times;
-    return objectFromRow(row, path, times);
+    return found;
 }
 
 void FileObjectDao::rollbackMove(QSqlDatabase &db)
@@ -329,6 +555,9 @@ void FileObjectDao::move(const QString &newObjectId, const QString &oldObjectId,
     if (newPath.isEmpty()) {
         return;
     }
+    // The subtree's rows get new paths: the kept rows are read anew at the next lookup.
+    m_pathRows.invalidate(setting.id());
+    forgetLastFound();
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileObjectDao::move", db)) {
         return;
@@ -449,6 +678,7 @@ void FileObjectDao::updateParentId(const QString &newObjectId, const QString &ol
 {
     qDebug("FileObjectDao::updateParentId ssid: %d old objectId:%s new objectId:%s", setting.id(),
            qUtf8Printable(oldObjectId), qUtf8Printable(newObjectId));
+    forgetLastFound();
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileObjectDao::updateParentId", db)) {
         return;

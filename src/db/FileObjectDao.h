@@ -2,6 +2,7 @@
 
 #include "IFileObjectDao.h"
 #include "SensitiveValueFilter.h"
+#include "StoredPathRows.h"
 
 #include <QHash>
 #include <QMap>
@@ -34,12 +35,29 @@ public:
 
     DravoDatabase *database() const { return m_database; }
 
+    // From keepPathRows to forgetPathRows, lookups and deletes by path of the pair read only the rows
+    // stored at that path (see StoredPathRows): a sync run opens it while it alone writes the pair's
+    // rows. Without it every such query reads the whole table.
+    void keepPathRows(const SyncSetting &setting);
+    void forgetPathRows(const SyncSetting &setting);
+
 private:
     // The readable rows of the setting in the order read; false when the query failed. A deque, as
     // a growing vector would move every object loaded so far, again and again.
     bool loadRows(const SyncSetting &setting, std::deque<FsObject> &loaded);
     void rollbackMove(QSqlDatabase &db);
+    // The pair's rows at the path when kept for the pair, in rowsAtPath; false when they are not.
+    bool keptRowsAt(QSqlDatabase &db, const SyncSetting &setting, const QString &protectedPath,
+                    QList<qint64> &rowsAtPath);
 
     DravoDatabase *m_database;
     SensitiveValueFilter m_filter;
+    StoredPathRows m_pathRows;
+    // The last object looked up by path while the rows are kept: a run asks for the folder of each
+    // of its files twice. Forgotten on every write that could change what the path gives.
+    void forgetLastFound() { m_hasLastFound = false; }
+    bool m_hasLastFound = false;
+    int m_lastFoundSetting = -1;
+    QString m_lastFoundPath;
+    FsObject m_lastFound;
 };

@@ -105,3 +105,23 @@ bool StoredRows::holdsInteger(int column) const
 {
     return m_statement && sqlite3_column_type(m_statement, column) == SQLITE_INTEGER;
 }
+
+bool StoredRows::plainText(int column, const char *&text, int &size) const
+{
+    if (m_statement && sqlite3_column_type(m_statement, column) == SQLITE_NULL) {
+        text = nullptr;
+        size = 0;
+        return true;
+    }
+    return asciiText(column, text, size);
+}
+
+bool StoredRows::plainBytes(int column, const char *&data, int &size) const
+{
+    if (m_statement && sqlite3_column_type(m_statement, column) == SQLITE_BLOB) {
+        data = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+        size = sqlite3_column_bytes(m_statement, column);
+        return true;
+    }
+    return plainText(column, data, size);
+}

@@ -24,6 +24,11 @@ public:
     QByteArray bytes(int column) const;    // value(column).toByteArray()
     qint64 integer(int column) const;      // value(column).toLongLong()
     bool holdsInteger(int column) const;
+    // For readers that copy rows out to convert them elsewhere: the column's bytes when it is NULL
+    // (none) or plain ASCII text, which text() and textUtf8() give unchanged; false otherwise.
+    bool plainText(int column, const char *&text, int &size) const;
+    // As plainText, and a blob's bytes too: what bytes() gives.
+    bool plainBytes(int column, const char *&data, int &size) const;
 
 private:
     // The column's text when it is plain ASCII, which reads the same in any encoding.

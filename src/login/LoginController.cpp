@@ -437,6 +437,7 @@ void LoginController::on_set2FARef(TwoFactorMethod method, QString reference)
     qInfo() << "LoginController::on_set2FARef: method=" << twoFactorMethodToString(method) << "ref=" << reference
             << "state=" << m_context.currentStateName();
     m_context.model().twoFactorReference = reference;
+    emit twoFactorMethodInUse(method);
     m_context.input2FARequired();
 }
 

@@ -25,7 +25,7 @@ class IClock;
 class IGermanWordList;
 class ILoginDialogs;
 class ILoginProcess;
-class ILoginView;
+#include "ILoginView.h"
 class ISensitiveValueFilter;
 class ISyncSettingsDao;
 class IUserDao;
@@ -105,6 +105,8 @@ signals:
     void loggedIn();
     void sessionTimeout();
     void enableLoginMenu(bool enable);
+    // The method whose challenge arrived, chosen by the user or without asking; the screens show its code page.
+    void twoFactorMethodInUse(TwoFactorMethod method);
 
 public slots:
     void on_loginFailed(ErrorCode errcode, QString errmsg);
@@ -146,7 +148,8 @@ private:
     void resetUserData();
 
     LoginContext m_context;
-    ILoginView *m_view = nullptr;
+    // The view belongs to the main window, which a repeated start replaces while the controller lives on.
+    QPointer<ILoginView> m_view;
     std::unique_ptr<ILoginProcess> m_process;
     ISession *m_session;
     ServerList *m_serverList;

@@ -14,11 +14,11 @@ class IPasswordsView : public QFrame
 public:
     explicit IPasswordsView(QWidget *parent = nullptr) : QFrame(parent) {}
 
-    virtual void applyLockState() = 0;
-    virtual bool isPasswordEditInProgress() = 0;
+    virtual void restoreLockState() = 0;
+    virtual bool isEditInProgress() = 0;
     virtual void on_getSinglePassword(PasswordViewModel viewModel, bool success) = 0;
-    virtual QIcon restrictedSafeIcon() = 0;
-    virtual void showPasswordQuotaExceeded() = 0;
+    virtual QIcon restrictedViewerIcon() = 0;
+    virtual void showQuotaExceeded() = 0;
     virtual void rememberSelection(const QString &passwordId, int safeKey) = 0;
     // -1 when no row shows that password.
     virtual int findRow(const QString &passwordId, int safeKey) = 0;

@@ -169,7 +169,7 @@ void PasswordController::attachView(IPasswordsView *page)
 {
     view = page;
     setLocked(!isAutoUnlock());
-    view->applyLockState();
+    view->restoreLockState();
 }
 
 void PasswordController::updateView()
@@ -215,7 +215,7 @@ void PasswordController::on_getFileSafes(const FileSafes &safes)
 
 bool PasswordController::isPasswordEditInProgress()
 {
-    return view && view->isPasswordEditInProgress();
+    return view && view->isEditInProgress();
 }
 
 bool PasswordController::isOperationAllowed(int operation, int safeId)

@@ -53,14 +53,16 @@ QList<QStandardItem *> PasswordController::createPasswordRow(const QString &titl
     };
     auto *safeItem = withIds(new QStandardItem(safeName));
     if (role == SafeAccessRights::UserRole::RestrictedViewer && view)
-        safeItem->setIcon(view->restrictedSafeIcon());
+        safeItem->setIcon(view->restrictedViewerIcon());
     const QString trimmedComment = comment.trimmed();
     auto *commentItem = new QStandardItem(trimmedComment);
     commentItem->setData(passwordId, Qt::UserRole);
     commentItem->setData(safeKey, Qt::UserRole + 1);
     commentItem->setData(comment, roleComment);
     if (!trimmedComment.isEmpty())
-        commentItem->setToolTip(QStringLiteral("<html><head/><body><p>%1</p></body></html>").arg(comment));
+        // The comment is the user's text: escaped, so that "a<b" shows as written and not as markup.
+        commentItem->setToolTip(
+            QStringLiteral("<html><head/><body><p>%1</p></body></html>").arg(comment.toHtmlEscaped()));
     QList<QStandardItem *> row{withIds(new QStandardItem(title)),
                                withIds(new QStandardItem(username)),
                                withIds(new QStandardItem(QStringLiteral("******"))),
@@ -248,7 +250,7 @@ void PasswordController::doSaveNewPassword(PasswordViewModel viewModel, IPasswor
     if (viewModel.isPrivate() && !data->canAddPrivatePassword()) {
         qInfo("PasswordController::doSaveNewPassword: cannot add to private - too many passwords");
         if (view)
-            view->showPasswordQuotaExceeded();
+            view->showQuotaExceeded();
         if (dialog)
             dialog->on_saveNewPasswordResult(false, viewModel);
     } else if (syncApi) {
@@ -486,7 +488,7 @@ void PasswordController::on_passwordsReady_addPassword()
     if (!view)
         return;
     if (chosen < 0)
-        view->showPasswordQuotaExceeded();
+        view->showQuotaExceeded();
     else
         view->showAddPasswordDialog(chosen);
 }

@@ -15,7 +15,6 @@
 #include "FilesafeRI.h"
 #include "LinkedPaths.h"
 #include "LocalScanJob.h"
-#include "platform/LargePages.h"
 #include "MailInSyncUtil.h"
 #include "MoveRename.h"
 #include "PathEncryptor.h"
@@ -23,6 +22,7 @@
 #include "SyncHistoryDao.h"
 #include "SyncSettingsDao.h"
 #include "SynchronizedFile.h"
+#include "platform/LargePages.h"
 
 namespace {
 
@@ -146,12 +146,8 @@ void ISyncher::registerMetaTypes()
 
 Syncher::Syncher(FileObjectDao *fileObjectDao, SyncHistoryDao *historyDao, FileSafeDao *fileSafeDao,
                  FilesafeRI *filesafeRI, SyncSettingsDao *settingsDao, QObject *parent)
-    : ISyncher(parent),
-      m_fileObjectDao(fileObjectDao),
-      m_historyDao(historyDao),
-      m_filesafeRI(filesafeRI),
-      m_fileSafeDao(fileSafeDao),
-      m_settingsDao(settingsDao),
+    : ISyncher(parent), m_fileObjectDao(fileObjectDao), m_historyDao(historyDao), m_filesafeRI(filesafeRI),
+      m_fileSafeDao(fileSafeDao), m_settingsDao(settingsDao),
       m_records(fileObjectDao ? fileObjectDao->database() : nullptr)
 {
     qInfo("Syncher::init %p", static_cast<void *>(this));
@@ -166,6 +162,7 @@ Syncher::~Syncher()
     if (!m_conflictDownload.isEmpty())
         QFile::remove(m_conflictDownload);
     releaseExecutionQueue();
+    forgetStoredRows();
     qInfo("Syncher::destroy %p", static_cast<void *>(this));
 }
 
@@ -212,6 +209,20 @@ void Syncher::setRun(const SyncSetting &setting, const SyncHistory &history, con
     _filesafe = filesafe;
     m_runEnded = false;
     m_progress.clear();
+    keepStoredRows();
+}
+
+void Syncher::keepStoredRows()
+{
+    // Only this run writes the pair's rows until it ends.
+    if (m_fileObjectDao)
+        m_fileObjectDao->keepPathRows(m_setting);
+}
+
+void Syncher::forgetStoredRows()
+{
+    if (m_fileObjectDao)
+        m_fileObjectDao->forgetPathRows(m_setting);
 }
 
 // ---- progress and the event loop
@@ -284,6 +295,7 @@ bool Syncher::syncAnalyze(SyncSetting setting)
     m_history = m_historyDao ? m_historyDao->startSync() : SyncHistory();
     m_runEnded = false;
     m_setting = setting;
+    keepStoredRows();
     m_progress.clear();
     m_progress.safeName = setting.safeName();
     m_progress.safeType = setting.safeType();
@@ -317,15 +329,15 @@ void Syncher::analyzeStep1()
     qInfo("Syncher::analyzeStep1: filesafe [id:%s,type:%.4s]'%s' remote last event/mod: %s/%s setting: local last "
           "event: %s",
           escaped(_filesafe.safeId).constData(), escaped(_filesafe.safeType).constData(),
-          escaped(_filesafe.safeName).constData(), qUtf8Printable(_filesafe.lastMod),
-          qUtf8Printable(_filesafe.lastMod), qUtf8Printable(m_setting.syncedLastEvent()));
+          escaped(_filesafe.safeName).constData(), qUtf8Printable(_filesafe.lastMod), qUtf8Printable(_filesafe.lastMod),
+          qUtf8Printable(m_setting.syncedLastEvent()));
 
     // An empty synced last event marks a run that failed or stopped, and a safe without any event
     // has nothing to compare: both are listed again, or remote changes would go unseen.
     const bool unchanged = !_filesafe.lastMod.isEmpty() && _filesafe.lastMod == m_setting.syncedLastEvent();
     if (!unchanged) {
-        emitProgress(true, ProgressInfo::Activity_GetRemoteObjects_Started, QStringLiteral("Get filesafe information..."),
-                     nullptr);
+        emitProgress(true, ProgressInfo::Activity_GetRemoteObjects_Started,
+                     QStringLiteral("Get filesafe information..."), nullptr);
         m_filesafeRI->getObjects(_filesafe.safeId, m_setting.remoteDir(), 0, QStringLiteral("any"),
                                  Callback<FilesafeObjectsTO>(this, &Syncher::on_analyzeStep2));
         emitProgress(true, ProgressInfo::Activity_GetRemoteObjects_Started, QStringLiteral("Get remote information..."),
@@ -349,8 +361,8 @@ void Syncher::analyzeStep1()
     collectRemainingViews();
 }
 
-SyncAction Syncher::finishedAction(SyncAction::ActionType type, SyncAction::ActionStatus status,
-                                   const QString &message, const FsObject *object) const
+SyncAction Syncher::finishedAction(SyncAction::ActionType type, SyncAction::ActionStatus status, const QString &message,
+                                   const FsObject *object) const
 {
     SyncAction action;
     action.shoid = action.tempId;
@@ -386,11 +398,12 @@ void Syncher::on_analyzeStep2(const Result<FilesafeObjectsTO> &result)
         if (result.errorCode() == ERR_NOT_FOUND) {
             m_settingsDao->updateRemoteState(m_setting.id(), SyncSetting::RemoteDeleted);
             qDebug("Syncher::on_analyzeStep2: Got ERR_NOT_FOUND, will report as failed Resolve action");
-            failed = finishedAction(SyncAction::Resolve, SyncAction::ERR_GET_FILESFE_OBJECTS, result.message(), nullptr);
+            failed =
+                finishedAction(SyncAction::Resolve, SyncAction::ERR_GET_FILESFE_OBJECTS, result.message(), nullptr);
             updateSyncState(&failed);
         } else {
-            failed = finishedAction(SyncAction::NoAction, SyncAction::ERR_GET_FILESFE_OBJECTS, result.message(),
-                                    nullptr);
+            failed =
+                finishedAction(SyncAction::NoAction, SyncAction::ERR_GET_FILESFE_OBJECTS, result.message(), nullptr);
         }
         if (emitProgressAndProcessEvents(false, ProgressInfo::Activity_Error_Canceled, result.message(), &failed))
             emit syncAnalyzed(false, result.message(), QList<SyncAction>{failed});
@@ -804,8 +817,8 @@ void Syncher::logActionCounts(const QList<SyncAction> &actions) const
         statusUndefined += action.status == SyncAction::STATUS_UNDEFINED;
         skipped += action.skipped;
         excluded += action.status == SyncAction::WARN_EXCLUDED_BY_NAME;
-        tooLong += action.status == SyncAction::WARN_FILE_NAME_TOO_LONG ||
-                   action.status == SyncAction::WARN_DIR_NAME_TOO_LONG;
+        tooLong +=
+            action.status == SyncAction::WARN_FILE_NAME_TOO_LONG || action.status == SyncAction::WARN_DIR_NAME_TOO_LONG;
         warnings += action.isWarning();
         errors += action.isError();
     }

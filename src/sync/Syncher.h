@@ -10,13 +10,13 @@
 #include <functional>
 #include <memory>
 
+#include "DownloadedFile.h"
 #include "ExclusionMatcher.h"
 #include "FilesafeObjectsTO.h"
 #include "FilesafeTO.h"
 #include "ISyncher.h"
 #include "Nothing.h"
 #include "ProgressInfo.h"
-#include "DownloadedFile.h"
 #include "Result.h"
 #include "RunRecordGroup.h"
 #include "StorageUtil.h"
@@ -149,6 +149,9 @@ private:
     void canceledSync();
     void finishSync();
     void releaseExecutionQueue();
+    // The pair's stored rows by path, kept for the lookups of this run (see FileObjectDao).
+    void keepStoredRows();
+    void forgetStoredRows();
 
     // Execution: the walk over the queue, one action at a time.
     void executeNextAction();

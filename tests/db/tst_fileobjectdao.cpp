@@ -5,6 +5,9 @@
 #include "FileObjectDao.h"
 #include "SyncSetting.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include <memory>
 
 using namespace StoreTestSupport;
@@ -141,6 +144,85 @@ private slots:
         QCOMPARE(count("select count(*) from fs_object"), 1);
         m_dao->remove(composed, m_setting);
         QCOMPARE(count("select count(*) from fs_object"), 0);
+    }
+
+    // With the rows kept by path, lookups and deletes answer as the scans of the table do: rows stored
+    // before and after the rows were read, two rows at one path, a move and rows deleted elsewhere.
+    void keptRowsAnswerAsTheTable()
+    {
+        storeTree();
+        m_dao->keepPathRows(m_setting);
+        QCOMPARE(m_dao->loadObject("Docs/notes.txt", m_setting).objectId(), QStringLiteral("N"));
+        m_dao->updateParentId("A2", "A", m_setting);
+        QCOMPARE(m_dao->loadObject("Docs/notes.txt", m_setting).parentId(), QStringLiteral("A2"));
+        m_dao->updateParentId("A", "A2", m_setting);
+        QVERIFY(!m_dao->loadObject("missing.txt", m_setting).hasPath());
+        m_dao->store(file("M", "missing.txt"), "ROOT", m_setting);
+        QCOMPARE(m_dao->loadObject("missing.txt", m_setting).objectId(), QStringLiteral("M"));
+        m_dao->remove("missing.txt", m_setting);
+        QVERIFY(!m_dao->loadObject("missing.txt", m_setting).hasPath());
+        m_dao->store(file("F1", "a.txt"), "P", m_setting);
+        m_dao->store(file("F2", "a.txt"), "P", m_setting);
+        m_dao->store(file("S", "a.txt"), "P", SyncSetting(8));
+        // The first row in the table's order, as the scan finds it.
+        QCOMPARE(m_dao->loadObject("a.txt", m_setting).objectId(), QStringLiteral("F1"));
+        m_dao->remove("a.txt", m_setting);
+        QVERIFY(!m_dao->loadObject("a.txt", m_setting).hasPath());
+        QCOMPARE(count("select count(*) from fs_object where path is not null"), 6);
+        QCOMPARE(m_dao->loadObject("a.txt", SyncSetting(8)).objectId(), QStringLiteral("S"));
+
+        m_dao->move("B", "A", "Docs", "Archive/Docs", "ARCH", m_setting);
+        QCOMPARE(m_dao->loadObject("Archive/Docs/Reports/q1.pdf", m_setting).objectId(), QStringLiteral("Q"));
+        QVERIFY(!m_dao->loadObject("Docs/Reports/q1.pdf", m_setting).hasPath());
+        m_dao->store(file("Z", "Archive/z.txt"), "ARCH", m_setting);
+        QCOMPARE(m_dao->loadObject("Archive/z.txt", m_setting).objectId(), QStringLiteral("Z"));
+
+        // A row deleted by another store stays deleted; its id listed here finds nothing.
+        QSqlQuery(QSqlDatabase::database(DravoDatabase::connectionName))
+            .exec(QStringLiteral("delete from fs_object where object_id = 'O'"));
+        QVERIFY(!m_dao->loadObject("Other.txt", m_setting).hasPath());
+        m_dao->store(file("O2", "Other.txt"), "ROOT", m_setting);
+        QCOMPARE(m_dao->loadObject("Other.txt", m_setting).objectId(), QStringLiteral("O2"));
+
+        m_dao->forgetPathRows(m_setting);
+        QCOMPARE(m_dao->loadObject("Archive/z.txt", m_setting).objectId(), QStringLiteral("Z"));
+        QCOMPARE(sortedPaths(), QStringList({"Archive/Docs", "Archive/Docs/Reports", "Archive/Docs/Reports/q1.pdf",
+                                             "Archive/Docs/notes.txt", "Archive/z.txt", "Other.txt"}));
+    }
+
+    // A load large enough to be made on several threads gives every readable row once, the rows that
+    // are not plain (a text time, a non-ASCII id) as a single thread reads them, and skips a row whose
+    // path cannot be released, with its message.
+    void largeLoadGivesEveryReadableRow()
+    {
+        constexpr int files = 40000;
+        QVERIFY(m_database->beginWriteGroup());
+        for (int i = 0; i < files; ++i) {
+            m_dao->store(file(QStringLiteral("F%1").arg(i), QStringLiteral("dir/f%1.txt").arg(i)), "P", m_setting);
+        }
+        QVERIFY(m_database->commitWriteGroup());
+        QSqlQuery change(QSqlDatabase::database(DravoDatabase::connectionName));
+        QVERIFY(change.exec(QString::fromUtf8("update fs_object set object_id = 'F\u00e9' where object_id = 'F7'")));
+        QVERIFY(change.exec("update fs_object set local_mtime = '1700000000000' where object_id = 'F20000'"));
+        QVERIFY(change.exec("update fs_object set iv = 'AAAA' where object_id = 'F30000'"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^SensitiveValueFilter::releaseValue: Expecting IV"));
+        QTest::ignoreMessage(QtCriticalMsg, "FileObjectDao::load: Failed to load an FsObject because of cryptography "
+                                            "failure");
+        const QHash<QString, FsObject> objects = m_dao->load(m_setting);
+        QCOMPARE(objects.size(), files - 1);
+        QVERIFY(!objects.contains("dir/f30000.txt"));
+        QCOMPARE(objects.value("dir/f7.txt").objectId(), QString::fromUtf8("F\u00e9"));
+        QCOMPARE(objects.value("dir/f20000.txt").localMtime(), m_local);
+        QCOMPARE(objects.value("dir/f20000.txt").remoteMtime(), m_remote);
+        for (const int i : {0, 1, 16383, 16384, 29999, 39999}) {
+            const FsObject object = objects.value(QStringLiteral("dir/f%1.txt").arg(i));
+            QCOMPARE(object.objectId(), QStringLiteral("F%1").arg(i));
+            QCOMPARE(object.checksum(), QStringLiteral("sum-F%1").arg(i));
+            QCOMPARE(object.parentId(), QStringLiteral("P"));
+            QCOMPARE(object.type(), FsObject::typeFile);
+            QCOMPARE(object.size(), 42);
+            QCOMPARE(object.localMtime(), m_local);
+        }
     }
 
     void movingAFolderRewritesItsSubtree()

@@ -291,6 +291,38 @@ private slots:
         QCOMPARE(bodyOf(loginRequests().at(3)).value("used2faMethod").toString(), name);
     }
 
+    void tanSelectionAnswersWithTheGivenChallenge_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("challenge");
+        QTest::addColumn<int>("tanDigits");
+        QTest::newRow("photoTAN graphic") << "PHOTOTAN" << int(TWO_FACTOR_PHOTOTAN)
+                                          << FakeLogin::photoTanChallenge(QByteArray("\x89PNG\r\n\x1a\n", 8)) << 7;
+        QTest::newRow("photoTAN empty") << "PHOTOTAN" << int(TWO_FACTOR_PHOTOTAN) << QString() << 7;
+        QTest::newRow("SMS reference with markup") << "SMS" << int(TWO_FACTOR_SMS) << "<b>x</b>" << 6;
+    }
+
+    // The challenge a test gives reaches the client unchanged; a photoTAN asks for seven digits.
+    void tanSelectionAnswersWithTheGivenChallenge()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, method);
+        QFETCH(QString, challenge);
+        QFETCH(int, tanDigits);
+        fixture->account().secondFactors = QStringList{name};
+        fixture->login().setNextChallenge(challenge);
+        auto loginRI = fixture->makeLoginRI();
+        LoginRecorder recorder(*loginRI);
+        const EmptyResult result = loginWith(*loginRI, recorder, TwoFactorMethod(method));
+        QVERIFY2(result.isSuccess(), qPrintable(result.message()));
+        QCOMPARE(recorder.challenges.size(), 1);
+        QCOMPARE(recorder.challenges.first().second, challenge);
+        const QString tan = fixture->login().issuedTan();
+        QCOMPARE(tan.size(), tanDigits);
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d+$")).match(tan).hasMatch());
+    }
+
     void tandrelChainOverThreeLogins()
     {
         fixture->account().secondFactors = QStringList{"SMS"};

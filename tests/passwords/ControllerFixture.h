@@ -19,19 +19,19 @@
 class RecordingPasswordsView : public IPasswordsView
 {
 public:
-    void applyLockState() override { ++lockStateApplied; }
-    bool isPasswordEditInProgress() override { return editInProgress; }
+    void restoreLockState() override { ++lockStateApplied; }
+    bool isEditInProgress() override { return editInProgress; }
     void on_getSinglePassword(PasswordViewModel viewModel, bool success) override
     {
         singlePasswords.append({viewModel, success});
     }
-    QIcon restrictedSafeIcon() override
+    QIcon restrictedViewerIcon() override
     {
         QPixmap pixmap(15, 15);
         pixmap.fill(Qt::red);
         return QIcon(pixmap);
     }
-    void showPasswordQuotaExceeded() override { ++quotaNotices; }
+    void showQuotaExceeded() override { ++quotaNotices; }
     void rememberSelection(const QString &passwordId, int safeKey) override { remembered = {passwordId, safeKey}; }
     int findRow(const QString &, int) override { return 4; }
     void selectRow(int row) override { selectedRow = row; }

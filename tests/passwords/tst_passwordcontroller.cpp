@@ -86,7 +86,7 @@ private slots:
         store().addPassword(own, entry("Mail login", "alice", {mailFolder}));
         FakePasswordSafe &alpha = store().addTeamSafe(12);
         opsCategory = store().addCategory(alpha, "Ops");
-        store().addPassword(alpha, entry("Router", "admin", {opsCategory}, "  basement  "));
+        store().addPassword(alpha, entry("Router", "admin", {opsCategory}, "  a<b basement  "));
         store().addPassword(store().addTeamSafe(30), entry("Wiki", "bob", {}, "   "));
     }
 
@@ -279,9 +279,11 @@ private slots:
         QVERIFY(!table().item(router, 5)->icon().isNull());
         QVERIFY(table().item(wiki, 5)->icon().isNull());
         QCOMPARE(table().item(router, 4)->text(), QString("Ops"));
-        QCOMPARE(table().item(router, 6)->text(), QString("basement"));
-        QCOMPARE(table().item(router, 6)->data(Qt::UserRole + 3).toString(), QString("  basement  "));
-        QCOMPARE(table().item(router, 6)->toolTip(), QString("<html><head/><body><p>  basement  </p></body></html>"));
+        QCOMPARE(table().item(router, 6)->text(), QString("a<b basement"));
+        QCOMPARE(table().item(router, 6)->data(Qt::UserRole + 3).toString(), QString("  a<b basement  "));
+        // The comment is text, not markup: the tool tip shows "a<b" as written.
+        QCOMPARE(table().item(router, 6)->toolTip(),
+                 QString("<html><head/><body><p>  a&lt;b basement  </p></body></html>"));
         QVERIFY(table().item(wiki, 6)->toolTip().isEmpty());
         QVERIFY(!table().item(router, 4)->data(Qt::UserRole).isValid());
         for (int column = 0; column < 7; ++column)

@@ -1,17 +1,782 @@
 #include "PasswordsView.h"
+#include "ui_PasswordsView.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMovie>
+#include <QScrollArea>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QUrl>
+
+#include "CategoryView.h"
+#include "CustomSortFilterProxyModel.h"
+#include "FileUtil.h"
+#include "IDravoApplication.h"
+#include "LockedOverlay.h"
+#include "MainView.h"
+#include "MainWindow.h"
+#include "PasswordCellDelegate.h"
 #include "PasswordController.h"
+#include "PasswordViewRoles.h"
+#include "PasswordsViewEventFilter.h"
+#include "SafeAccessRights.h"
+#include "StyleUtil.h"
 
-// PLACEHOLDER: the passwords view replaces this file.
-PasswordsView::PasswordsView(PasswordController *controller, Storage *, BiometricConfig *, QWidget *parent)
-    : IPasswordsView(parent), m_controller(controller)
+namespace {
+const QString filteredClass = QStringLiteral("filtered");
+const QString spinnerPath = QStringLiteral(":/res/tabs/da8004.spinner_animated_32x32.gif");
+const QString restrictedIconPath = QStringLiteral(":/res/space/da4014.enhanced_encryption.svg");
+} // namespace
+
+PasswordsView::PasswordsView(PasswordController *controller, Storage *storage, BiometricConfig *biometricConfig,
+                             QWidget *parent)
+    : IPasswordsView(parent), ui(new Ui::PasswordsView), _lockTimer(new QTimer(this)), _controller(controller),
+      _state(std::make_unique<PasswordsViewState>()), _storage(storage), _mainView(qobject_cast<MainView *>(parent)),
+      _biometricConfig(biometricConfig)
 {
-    setObjectName(QStringLiteral("PasswordsView"));
+    using Operations = SafeAccessRights::Operations;
+    _operationNames = {{int(Operations::COPY_LOGIN_TO_CLIPBOARD), tr("Copy username")},
+                       {int(Operations::COPY_PASSWORD_TO_CLIPBOARD), tr("Copy password")},
+                       {int(Operations::EDIT_PASSWORD), tr("Edit password")},
+                       {int(Operations::GENERATE_NEW_PASSWORD), tr("Generate password")},
+                       {int(Operations::DISPLAY_PASSWORD), tr("Show password")},
+                       {int(Operations::ADD_PASSWORD), tr("Add password")},
+                       {int(Operations::DELETE_PASSWORD), tr("Delete password")},
+                       {int(Operations::OPEN_URL), tr("Open URL")}};
+    _columnOperations = {{TitleColumn, int(Operations::EDIT_PASSWORD)},
+                         {UsernameColumn, int(Operations::COPY_LOGIN_TO_CLIPBOARD)},
+                         {PasswordColumn, int(Operations::COPY_PASSWORD_TO_CLIPBOARD)},
+                         {UrlColumn, int(Operations::OPEN_URL)}};
+    _searchColumns = {CategoryColumn, TitleColumn, UsernameColumn, UrlColumn, CommentColumn, SafeColumn};
+
+    ui->setupUi(this);
+    setupTable();
+    placeCategoryView();
+
+    QPalette tablePalette = ui->passwordsTableView->palette();
+    tablePalette.setColor(QPalette::HighlightedText, Qt::black);
+    ui->passwordsTableView->setPalette(tablePalette);
+
+    _loadingSpinner = new QMovie(spinnerPath, QByteArray(), this);
+    _loadingSpinner->setScaledSize(QSize(20, 20));
+    ui->loadingProgressBarLabel->setMovie(_loadingSpinner);
+    ui->loadingProgressBarLabel->hide();
+    _searchSpinner = new QMovie(spinnerPath, QByteArray(), this);
+    _searchSpinner->setScaledSize(QSize(20, 20));
+    ui->searchFeedbackIndicatorLabel->setMovie(_searchSpinner);
+    ui->searchFeedbackIndicatorLabel->hide();
+
+    ui->searchField->setPlaceholderText(tr("Enter search text here"));
+    connect(ui->searchField, &SearchField::searchTextChanged, this, &PasswordsView::performFiltering);
+    connect(ui->searchField, &SearchField::clearButtonClicked, this, &PasswordsView::clearSearchText);
+
+    ui->refreshButton->setToolTip(tr("Refresh password list"));
+    connect(ui->refreshButton, &QToolButton::clicked, this, &PasswordsView::on_refresh);
+    connect(ui->addPasswordButton, &QToolButton::clicked, this, [this] {
+        ui->addPasswordButton->setEnabled(false);
+        _controller->addPassword();
+    });
+    connect(ui->deletePasswordButton, &QToolButton::clicked, this, &PasswordsView::askUserToDeleteSelectedPassword);
+    connect(ui->lockButton, &QPushButton::clicked, this, &PasswordsView::lockAnimated);
+    connect(ui->upgradeLinkButton, &QPushButton::clicked, this, &PasswordsView::onUpgradeLinkClicked);
+    createShortcuts();
+
+    _lockTimer->setSingleShot(true);
+    _lockTimer->setTimerType(Qt::PreciseTimer);
+    connect(_lockTimer, &QTimer::timeout, this, [this] {
+        // A deadline beyond the timer's longest interval is checked again, not taken as reached.
+        if (_lockTimer->property("capped").toBool())
+            restartLockWatcher();
+        else
+            lockAnimated();
+    });
+
+    connect(_controller, &PasswordController::restartLockWatcher, this, &PasswordsView::restartLockWatcher);
+    connect(_controller, &PasswordController::stopLockWatcher, this, &PasswordsView::stopLockWatcher);
+    _controller->updateLastOperationTimestamp();
+    on_styleUpdate();
+    connect(_controller, &PasswordController::categoryModelChanged, this, &PasswordsView::on_categoryModelChanged);
+    IDravoApplication::connectStyleUpdate(this, "on_styleUpdate()");
+
+    _eventFilter = std::make_unique<PasswordsViewEventFilter>(this);
+    QCoreApplication::instance()->installNativeEventFilter(_eventFilter.get());
 }
+
+PasswordsView::~PasswordsView()
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeNativeEventFilter(_eventFilter.get());
+    _eventFilter.reset();
+    delete ui;
+}
+
+void PasswordsView::setupTable()
+{
+    _categoryModel = &_controller->getPasswordData()->categoryModel;
+    _categoryModel->clear();
+    QStandardItemModel *model = _controller->getPasswordData()->passwordTableModel.data();
+    if (!model)
+        qFatal("Not initialized");
+
+    const QStringList headers{tr("Title"), tr("Username"), tr("Password"), tr("Web Address"),
+                              tr("Category"), tr("Safe"), tr("Comment")};
+    model->setColumnCount(int(headers.size()));
+    for (int column = 0; column < headers.size(); ++column)
+        model->setHorizontalHeaderItem(column, new QStandardItem(headers.at(column)));
+
+    _proxyModel = new CustomSortFilterProxyModel(this);
+    _proxyModel->setSourceModel(model);
+    _proxyModel->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    _proxyModel->setFilterKeyColumns(_searchColumns);
+    _proxyModel->setSortCaseSensitivity(Qt::CaseInsensitive);
+    _proxyModel->sort(TitleColumn, Qt::AscendingOrder);
+
+    TableView *table = ui->passwordsTableView;
+    table->setModel(_proxyModel);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setHorizontalHeaderHeight(32);
+    table->sortByColumn(TitleColumn, Qt::AscendingOrder);
+    QHeaderView *header = table->horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const int widths[] = {180, 180, 110, 130, 105, 110};
+    for (int column = TitleColumn; column <= SafeColumn; ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        table->setColumnWidth(column, widths[column]);
+    }
+    header->setSectionResizeMode(CommentColumn, QHeaderView::Stretch);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    header->setHighlightSections(false);
+
+    connect(table, &QAbstractItemView::clicked, this, &PasswordsView::on_clickRow, Qt::DirectConnection);
+    connect(table, &QAbstractItemView::doubleClicked, this, &PasswordsView::on_doubleClickRow, Qt::QueuedConnection);
+    table->setMouseTracking(true);
+    table->installEventFilter(this);
+
+    auto *title = new PasswordCellDelegate(this, table, PasswordCellDelegate::Type::Title);
+    table->setItemDelegateForColumn(TitleColumn, title);
+    connect(title, &PasswordCellDelegate::selected, this, &PasswordsView::on_titleEditButtonClicked);
+    auto *password = new PasswordCellDelegate(this, table, PasswordCellDelegate::Type::Password);
+    table->setItemDelegateForColumn(PasswordColumn, password);
+    connect(password, &PasswordCellDelegate::selected, _controller, &PasswordController::loadPasswordForClipboard);
+    auto *username = new PasswordCellDelegate(this, table, PasswordCellDelegate::Type::Username);
+    table->setItemDelegateForColumn(UsernameColumn, username);
+    connect(username, &PasswordCellDelegate::selected, _controller, &PasswordController::copyUsernameToClipboard);
+    auto *url = new PasswordCellDelegate(this, table, PasswordCellDelegate::Type::URL);
+    table->setItemDelegateForColumn(UrlColumn, url);
+    connect(url, &PasswordCellDelegate::selected, _controller, &PasswordController::openUrlInBrowser);
+
+    _selectionModel = table->selectionModel();
+    connect(_selectionModel, &QItemSelectionModel::selectionChanged, this, &PasswordsView::on_SelectionChanged);
+}
+
+void PasswordsView::placeCategoryView()
+{
+    _categoryView = new CategoryView(this, this);
+    auto *scrollArea = new QScrollArea(this);
+    scrollArea->setObjectName(QStringLiteral("categoryScrollArea"));
+    scrollArea->setWidget(_categoryView);
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    scrollArea->setMinimumHeight(70);
+    scrollArea->setMaximumHeight(70);
+    scrollArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollArea->setBackgroundRole(QPalette::Light);
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    delete ui->passwordsViewLayout->replaceWidget(ui->dummyCategoryViewLabel, scrollArea, Qt::FindChildrenRecursively);
+    delete ui->dummyCategoryViewLabel;
+    ui->dummyCategoryViewLabel = nullptr;
+
+    connect(_categoryView, &CategoryView::safeCategorySelected, this, &PasswordsView::safeCategorySelected);
+    connect(_categoryView, &CategoryView::categorySelected, this, &PasswordsView::categorySelected);
+    connect(_categoryView, &CategoryView::allCategoriesSelected, this, &PasswordsView::allCategoriesSelected);
+    connect(_categoryView, &CategoryView::allSafesCategoriesSelected, this, &PasswordsView::allSafesCategoriesSelected);
+    connect(_categoryView, &CategoryView::categoryDeselected, this, &PasswordsView::categoryDeselected);
+    connect(_categoryView, &CategoryView::allSafesCategoryDeselected, this, &PasswordsView::allSafesCategoryDeselected);
+}
+
+void PasswordsView::createShortcuts()
+{
+    const auto add = [this](QKeySequence::StandardKey key, const QString &name) {
+        auto *action = new QAction(this);
+        action->setObjectName(name);
+        action->setShortcuts(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        return action;
+    };
+    connect(add(QKeySequence::Refresh, QStringLiteral("refreshAction")), &QAction::triggered, this,
+            &PasswordsView::requestPasswords);
+    connect(add(QKeySequence::Close, QStringLiteral("lockAction")), &QAction::triggered, this,
+            &PasswordsView::lockAnimated);
+    connect(add(QKeySequence::Find, QStringLiteral("findAction")), &QAction::triggered, this,
+            &PasswordsView::initiateFiltering);
+    connect(add(QKeySequence::New, QStringLiteral("newAction")), &QAction::triggered, _controller,
+            &PasswordController::addPassword);
+}
+
+// ---- Loading ----
+
+void PasswordsView::requestPasswords()
+{
+    ui->loadingProgressBarLabel->show();
+    _loadingSpinner->start();
+    ui->refreshButton->setEnabled(false);
+    ui->addPasswordButton->setToolTip(operationName(int(SafeAccessRights::Operations::ADD_PASSWORD)));
+    ui->deletePasswordButton->setToolTip(operationName(int(SafeAccessRights::Operations::DELETE_PASSWORD)));
+    ui->deletePasswordButton->setEnabled(false);
+    const PasswordsViewState copy = *_state;
+    _controller->doGetPasswords();
+    _state->category = copy.category;
+    _state->safeId = copy.safeId;
+    _state->searchText = copy.searchText;
+    ui->searchField->setText(_state->searchText);
+}
+
+void PasswordsView::setTableUpdatesEnabled(bool enabled)
+{
+    ui->passwordsTableView->setUpdatesEnabled(enabled);
+    // While a load appends its rows the proxy keeps them unsorted; one sort and filter follow at its end,
+    // in place of placing every new row into the sorted order.
+    if (enabled == _proxyModel->dynamicSortFilter())
+        return;
+    _proxyModel->setDynamicSortFilter(enabled);
+    if (enabled) {
+        _proxyModel->invalidate();
+        const QHeaderView *header = ui->passwordsTableView->horizontalHeader();
+        _proxyModel->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    }
+}
+
+void PasswordsView::on_getPasswords()
+{
+    if (!ui) {
+        qWarning("PasswordsView::on_getPasswords: missing UI");
+        return;
+    }
+    updatePasswordRestrictions();
+    ui->lastSyncLabel->setText(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    ui->loadingProgressBarLabel->hide();
+    _loadingSpinner->stop();
+    ui->refreshButton->setEnabled(true);
+    restoreRowSelection();
+}
+
+void PasswordsView::on_refresh()
+{
+    ui->refreshButton->setEnabled(false);
+    auto *mainWindow = qobject_cast<MainWindow *>(window());
+    if (!mainWindow || !mainWindow->on_periodicFileSafesRequest())
+        requestPasswords();
+    _controller->updateLastOperationTimestamp();
+}
+
+// ---- Searching ----
+
+void PasswordsView::performFiltering(const QString &text)
+{
+    _state->searchText = text;
+    ui->searchField->setNormalEchoMode();
+    if (text.isEmpty()) {
+        StyleUtil::removeClass(ui->passwordsTableView, filteredClass);
+        _proxyModel->setFilterRegularExpression(QString());
+    } else {
+        StyleUtil::addClass(ui->passwordsTableView, filteredClass);
+        _proxyModel->setFilterRegularExpression(CustomSortFilterProxyModel::wildcardPattern(text));
+    }
+    ui->deletePasswordButton->setEnabled(_selectionModel->hasSelection());
+}
+
+void PasswordsView::clearSearchText()
+{
+    _state->searchText.clear();
+    ui->searchField->clear();
+    _controller->updateLastOperationTimestamp();
+}
+
+void PasswordsView::initiateFiltering()
+{
+    ui->searchField->setFocus();
+}
+
+// ---- Category filtering ----
+
+void PasswordsView::safeCategorySelected(int safeId, const QString &categoryName)
+{
+    qInfo("PasswordsView::safeCategorySelected: %d/%s", safeId, qPrintable(categoryName));
+    applyCategorySelection(categoryName, 0, safeId);
+}
+
+void PasswordsView::categorySelected(const QString &categoryName)
+{
+    qInfo("PasswordsView::categorySelected");
+    applyCategorySelection(categoryName, 0, -2);
+}
+
+void PasswordsView::allCategoriesSelected(int safeId)
+{
+    qInfo("PasswordsView::allCategoriesSelected");
+    applyCategorySelection(QString(), 1, safeId);
+}
+
+void PasswordsView::allSafesCategoriesSelected()
+{
+    qInfo("PasswordsView::allSafesCategoriesSelected");
+    applyCategorySelection(QString(), 1, -2);
+}
+
+void PasswordsView::categoryDeselected(int safeId)
+{
+    qInfo("PasswordsView::categoryDeselected");
+    applyCategorySelection(QString(), 2, safeId);
+}
+
+void PasswordsView::allSafesCategoryDeselected()
+{
+    qInfo("PasswordsView::allSafesCategoryDeselected");
+    applyCategorySelection(QString(), 2, -2);
+}
+
+void PasswordsView::applyCategorySelection(const QString &name, int kind, int safeId)
+{
+    _state->allSafes = safeId == -2;
+    _state->allCategories = kind == 1;
+    _state->noCategory = kind == 2;
+    _categoryView->update(*_categoryModel, name, CategoryView::ComboItemType(kind), safeId, 0, false);
+    if (kind == 2)
+        filterNoCategory(safeId);
+    else
+        emulateCategorySearch(safeId, name);
+    restoreRowSelection();
+    _controller->updateLastOperationTimestamp();
+}
+
+void PasswordsView::emulateCategorySearch(int safeId, const QString &category)
+{
+    qInfo("PasswordsView::emulateCategorySearch: Category filter: %d category:%s", safeId, qPrintable(category));
+    _state->safeId = safeId;
+    _state->category = category;
+    _proxyModel->clearColumnFilters();
+    StyleUtil::removeClass(ui->passwordsTableView, filteredClass);
+    if (safeId != -1 && safeId != -2) {
+        _proxyModel->setColumnFilter(SafeColumn, safeId);
+        StyleUtil::addClass(ui->passwordsTableView, filteredClass);
+    }
+    if (!category.isEmpty()) {
+        _proxyModel->setColumnFilter(CategoryColumn, category);
+        StyleUtil::addClass(ui->passwordsTableView, filteredClass);
+    }
+    performFiltering(_state->searchText);
+}
+
+void PasswordsView::filterNoCategory(int safeId)
+{
+    _state->safeId = safeId;
+    _state->category.clear();
+    _proxyModel->clearColumnFilters();
+    StyleUtil::addClass(ui->passwordsTableView, filteredClass);
+    _proxyModel->setColumnFilter(CategoryColumn, QString());
+    if (safeId != -1 && safeId != -2)
+        _proxyModel->setColumnFilter(SafeColumn, safeId);
+    performFiltering(ui->searchField->text());
+}
+
+void PasswordsView::on_categoryModelChanged()
+{
+    const int safe = (_state->allSafes || _state->safeId == -2 || _state->safeId == -1) ? -2 : _state->safeId;
+    int type = 0;
+    QString name;
+    if (_state->allCategories) {
+        type = 1;
+    } else if (_state->noCategory) {
+        type = 2;
+    } else {
+        name = _state->category;
+        if (!_categoryModel->containsCategory(_state->safeId, _state->category, _state->allSafes)) {
+            type = 2;
+            name.clear();
+        }
+    }
+    qInfo("PasswordsView::on_categoryModelChanged: name=%s, type=%d, id=%d", qPrintable(name), type, safe);
+    _categoryView->update(*_categoryModel, name, CategoryView::ComboItemType(type), safe, 0, false);
+}
+
+// ---- Row selection ----
+
+void PasswordsView::on_clickRow(const QModelIndex &index)
+{
+    updateSelection(index, true);
+}
+
+void PasswordsView::updateSelection(const QModelIndex &proxyIndex, bool byUser)
+{
+    qInfo("PasswordsView::updateSelection");
+    updateDeleteButton(proxyIndex);
+    const QModelIndex passwordCell = proxyIndex.siblingAtColumn(PasswordColumn);
+    const QString pwdId = passwordCell.data(Qt::UserRole).toString();
+    const int safeId = passwordCell.data(PasswordViewRoles::safeId).toInt();
+    rememberSelection(pwdId, safeId);
+    if (byUser)
+        _controller->updateLastOperationTimestamp();
+    qDebug() << "PasswordsView::updateSelection: set selection: pwdId:" << pwdId << "safeId:" << safeId;
+}
+
+void PasswordsView::updateDeleteButton(const QModelIndex &index)
+{
+    const auto role = SafeAccessRights::toUserRole(index.siblingAtColumn(TitleColumn).data(PasswordViewRoles::userRole).toInt());
+    const int operation = int(SafeAccessRights::Operations::DELETE_PASSWORD);
+    ui->deletePasswordButton->setToolTip(operationName(operation));
+    if (!applyAccessRights(ui->deletePasswordButton, int(role), operation))
+        ui->deletePasswordButton->setEnabled(true);
+}
+
+void PasswordsView::rememberSelection(const QString &pwdId, int safeId)
+{
+    _state->passwordId = pwdId;
+    _state->safeId = safeId;
+    _state->rowSelected = true;
+    qDebug("PasswordsView::rememberSelection: %d:%s", safeId, qPrintable(pwdId));
+}
+
+int PasswordsView::findRow(const QString &pwdId, int safeId)
+{
+    const QStandardItemModel *model = _controller->getPasswordData()->passwordTableModel.data();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QStandardItem *item = model->item(row, TitleColumn);
+        if (item && item->data(Qt::UserRole).toString() == pwdId && item->data(PasswordViewRoles::safeId).toInt() == safeId)
+            return row;
+    }
+    return -1;
+}
+
+void PasswordsView::selectRow(int sourceRow)
+{
+    if (sourceRow < 0)
+        return;
+    const QModelIndex source = _controller->getPasswordData()->passwordTableModel->index(sourceRow, TitleColumn);
+    const QModelIndex proxyIndex = _proxyModel->mapFromSource(source);
+    if (!proxyIndex.isValid())
+        return;
+    _selectionModel->select(proxyIndex, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    updateDeleteButton(proxyIndex);
+}
+
+void PasswordsView::restoreRowSelection()
+{
+    if (!_state->rowSelected) {
+        qDebug() << "PasswordsView::restoreRowSelection: no selection: pwdId:" << _state->passwordId
+                 << "safeId:" << _state->safeId;
+        return;
+    }
+    const int row = findRow(_state->passwordId, _state->safeId);
+    qDebug() << "PasswordsView::restoreRowSelection: restore selection: pwdId:" << _state->passwordId
+             << "safeId:" << _state->safeId << "row:" << row;
+    if (row >= 0)
+        selectRow(row);
+}
+
+void PasswordsView::on_SelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    if (!selected.indexes().isEmpty() || deselected.indexes().isEmpty())
+        return;
+    const QModelIndex first = deselected.indexes().first();
+    qDebug() << "PasswordsView::on_SelectionChanged: selection is empty: set the deselected as selected - row "
+                "deselected to re-select:"
+             << first.row();
+    // The user cleared the only selection (a ctrl-click): the row stays selected.
+    const QModelIndex rowStart = _proxyModel->index(first.row(), 0);
+    _selectionModel->setCurrentIndex(rowStart, QItemSelectionModel::NoUpdate);
+    ui->passwordsTableView->selectRow(first.row());
+    updateSelection(first, false);
+}
+
+// ---- Role checks ----
+
+int PasswordsView::operationForColumn(int column) const
+{
+    return _columnOperations.value(column, -1);
+}
+
+bool PasswordsView::applyAccessRights(QWidget *widget, int role, int operation)
+{
+    if (!widget)
+        return false;
+    const QString suffix = SafeAccessRights::isValidRole(role)
+                               ? tr(" due to your role <%1>").arg(SafeAccessRights::roleName(SafeAccessRights::UserRole(role)))
+                               : QStringLiteral(".");
+    if (operation != -1 && SafeAccessRights::isOperationAllowed(SafeAccessRights::Operations(operation),
+                                                                SafeAccessRights::UserRole(role)))
+        return false;
+    widget->setEnabled(false);
+    widget->setToolTip(tr("The \"%1\" function is not available to you").arg(operationName(operation)) +
+                       QStringLiteral("\n") + tr("for this entry") + suffix);
+    return true;
+}
+
+bool PasswordsView::applyAccessRights(QStandardItem *item, int role, int operation)
+{
+    if (!item)
+        return false;
+    if (operation == -1 || !SafeAccessRights::isOperationAllowed(SafeAccessRights::Operations(operation),
+                                                                 SafeAccessRights::UserRole(role))) {
+        item->setEnabled(false);
+        item->setToolTip(tr("The \"%1\" function is not available to you").arg(operationName(operation)) +
+                         QStringLiteral("\n") +
+                         tr("for this entry due to your role <%1>.").arg(SafeAccessRights::roleName(SafeAccessRights::UserRole(role))));
+        return true;
+    }
+    item->setEnabled(true);
+    return false;
+}
+
+// ---- Quota line ----
+
+void PasswordsView::updatePasswordRestrictions()
+{
+    const PasswordData *data = _controller->getPasswordData();
+    const int used = data->privatePasswordCount;
+    if (data->isQuotaUnlimited()) {
+        ui->passwordRestrictionsLabel->setText(tr("Number of passwords: %1").arg(used));
+        ui->upgradeLinkButton->hide();
+        return;
+    }
+    if (used == 1)
+        ui->passwordRestrictionsLabel->setText(tr("Used %1 password of %2 available").arg(used).arg(data->privateQuota));
+    else
+        ui->passwordRestrictionsLabel->setText(tr("Used %1 passwords of %2 available").arg(used).arg(data->privateQuota));
+    ui->upgradeLinkButton->show();
+}
+
+void PasswordsView::onUpgradeLinkClicked()
+{
+    qInfo("PasswordsView::onUpgradeLinkClicked");
+    QDesktopServices::openUrl(QUrl(tr("${URL_QUOTA_EXCEEDED}"), QUrl::TolerantMode));
+    _controller->updateLastOperationTimestamp();
+}
+
+// ---- Style ----
+
+QIcon PasswordsView::restrictedViewerIcon()
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    return QIcon(FileUtil::svgToPixmap(restrictedIconPath, QRect(0, 0, 15, 15), ratio));
+}
+
+void PasswordsView::on_styleUpdate()
+{
+    QStandardItemModel *model = _controller->getPasswordData()->passwordTableModel.data();
+    const QIcon icon = restrictedViewerIcon();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStandardItem *safe = model->item(row, SafeColumn);
+        if (safe && SafeAccessRights::toUserRole(safe->data(PasswordViewRoles::userRole).toInt()) ==
+                        SafeAccessRights::UserRole::RestrictedViewer)
+            safe->setIcon(icon);
+    }
+}
+
+// ---- Keyboard and window ----
+
+bool PasswordsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->passwordsTableView && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return) {
+            const QModelIndex current = ui->passwordsTableView->currentIndex();
+            auto *delegate =
+                qobject_cast<PasswordCellDelegate *>(ui->passwordsTableView->itemDelegateForColumn(current.column()));
+            if (current.isValid() && delegate) {
+                emit delegate->activate();
+                return true;
+            }
+        }
+    }
+    return IPasswordsView::eventFilter(watched, event);
+}
+
+void PasswordsView::showEvent(QShowEvent *event)
+{
+    IPasswordsView::showEvent(event);
+    if (!_controller->isLocked())
+        ui->searchField->setFocus();
+}
+
+// ---- The entry workflows (the entry dialog builds on these) ----
 
 void PasswordsView::preload()
 {
     // Only the first passwords of a login are preloaded.
-    if (m_controller)
-        disconnect(m_controller, &PasswordController::passwordsReady, this, &IPasswordsView::preload);
+    disconnect(_controller, &PasswordController::passwordsReady, this, &IPasswordsView::preload);
+}
+
+void PasswordsView::on_getSinglePassword(PasswordViewModel, bool)
+{
+    // The entry dialog opens here with the loaded password.
+    _editInProgress = false;
+}
+
+void PasswordsView::showQuotaExceeded()
+{
+    // The quota notice opens here.
+    ui->addPasswordButton->setEnabled(true);
+}
+
+void PasswordsView::showAddPasswordDialog(int)
+{
+    // The entry dialog opens here in its create mode.
+    ui->addPasswordButton->setEnabled(true);
+}
+
+void PasswordsView::on_doubleClickRow(const QModelIndex &)
+{
+    // The entry dialog opens here in its view mode.
+}
+
+void PasswordsView::on_titleEditButtonClicked(const QPoint &, const QString &, int)
+{
+    // The entry dialog opens here in its edit mode.
+}
+
+void PasswordsView::deletePasswordSelected()
+{
+    // The confirmed deletion goes through the controller here.
+}
+
+void PasswordsView::askUserToDeleteSelectedPassword()
+{
+    // The deletion is confirmed here.
+}
+
+// ---- Locking ----
+
+bool PasswordsView::isLockTimerActive() const
+{
+    return _lockTimer->isActive();
+}
+
+int PasswordsView::lockTimerInterval() const
+{
+    return _lockTimer->interval();
+}
+
+void PasswordsView::restartLockWatcher()
+{
+    if (_controller->isNeverLock() || _controller->isLocked()) {
+        stopLockWatcher();
+        return;
+    }
+    const qint64 last = _controller->getLastOperationTimestamp();
+    const qint64 deadline = last + _controller->getLockSeconds();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 delta = deadline - now;
+    qInfo() << "PasswordsView::restartLockWatcher: lastOperationTime:" << last << "timeOut:" << deadline
+            << "nowTime:" << now << "delta:" << delta;
+    if (delta <= 0) {
+        qInfo("PasswordsView::restartLockWatcher: delta is 0 or negative - locking");
+        stopLockWatcher();
+        lockImmediate();
+        return;
+    }
+    // The timer counts milliseconds in an int: a deadline further ahead (a clock set back far) is armed with
+    // the longest interval and looked at again when it ends.
+    const bool capped = delta > longestLockInterval / 1000;
+    _lockTimer->setProperty("capped", capped);
+    _lockTimer->start(capped ? int(longestLockInterval) : int(delta * 1000));
+    qDebug() << "PasswordsView::restartLockWatcher: pwd safe should be locked in" << delta << "secs from now" << now
+             << "- timer started";
+}
+
+void PasswordsView::stopLockWatcher()
+{
+    if (_lockTimer->isActive()) {
+        _lockTimer->stop();
+        qDebug("PasswordsView::stopLockWatcher: timer stopped");
+    }
+}
+
+void PasswordsView::lockAnimated()
+{
+    qInfo("PasswordsView::lockAnimated: Locking pwd safe");
+    lock(true);
+}
+
+void PasswordsView::lockImmediate()
+{
+    qInfo("PasswordsView::lockImmediate: Locking pwd safe");
+    lock(false);
+}
+
+void PasswordsView::lock(bool animated)
+{
+    qInfo() << "PasswordsView::lock: animated:" << animated;
+    if (!_controller->isPrivateSpaceLocked()) {
+        stopLockWatcher();
+        setLocked(true);
+        // One overlay at most: a lock while one covers the page keeps it.
+        if (_lockedOverlay && !_lockedOverlay->isSpent()) {
+            _lockedOverlay->cover();
+            _categoryView->hidePopups();
+            return;
+        }
+        _lockedOverlay = new LockedOverlay(_biometricConfig, _mainView, this);
+    }
+    // With the private space locked by the lock policy there may be no overlay to show.
+    if (_lockedOverlay) {
+        connect(_lockedOverlay, &LockedOverlay::unlocked, this, &PasswordsView::unlock, Qt::UniqueConnection);
+        connect(_lockedOverlay, &LockedOverlay::lockout, this, &IPasswordsView::lockout, Qt::UniqueConnection);
+        if (animated)
+            _lockedOverlay->fadeIn(_windowActive);
+        else
+            _lockedOverlay->showImmediately();
+    }
+    _categoryView->hidePopups();
+}
+
+void PasswordsView::setLocked(bool locked)
+{
+    ui->topFrame->setEnabled(!locked);
+    ui->contentFrame->setEnabled(!locked);
+    ui->bottomFrame->setEnabled(!locked);
+    _controller->setLocked(locked);
+}
+
+void PasswordsView::unlock()
+{
+    qInfo("PasswordsView::unlock: Unlocking pwd safe");
+    setLocked(false);
+    ui->searchField->setFocus();
+}
+
+void PasswordsView::restoreLockState()
+{
+    if (_controller->isLocked())
+        lockImmediate();
+}
+
+bool PasswordsView::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate) {
+        qInfo("PasswordsView::event: activate window");
+        restartLockWatcher();
+        _windowActive = true;
+    } else if (e->type() == QEvent::WindowDeactivate) {
+        qInfo("PasswordsView::event: deactivate window");
+        _windowActive = false;
+    }
+    return IPasswordsView::event(e);
+}
+
+LockedOverlay *PasswordsView::lockedOverlay() const
+{
+    return _lockedOverlay;
 }

@@ -1,37 +1,147 @@
 #pragma once
 
+#include <QMap>
+#include <QModelIndex>
+#include <QPointer>
+
+#include <memory>
+
 #include "IPasswordsView.h"
+#include "PasswordsViewState.h"
 
 class BiometricConfig;
+class CategoryView;
+class CustomSortFilterProxyModel;
+class LockedOverlay;
+class MainView;
+class PasswordCategoryModel;
 class PasswordController;
+class PasswordsViewEventFilter;
+class QItemSelection;
+class QItemSelectionModel;
+class QMovie;
+class QStandardItem;
+class QTimer;
 class Storage;
 
-// PLACEHOLDER until the passwords view is built: an empty page that answers the controller's calls without
-// effect.
+namespace Ui {
+class PasswordsView;
+}
+
+// The passwords page: the entries of every safe in one table, searched and narrowed by safe and category,
+// with hover buttons to edit, copy and open them, the quota line, and the lock that covers the page after a
+// while without password operations. The controller owns and fills the table model.
 class PasswordsView : public IPasswordsView
 {
     Q_OBJECT
 
 public:
-    PasswordsView(PasswordController *controller, Storage *storage, BiometricConfig *biometricConfig, QWidget *parent);
+    // The table's columns.
+    enum Column { TitleColumn = 0, UsernameColumn, PasswordColumn, UrlColumn, CategoryColumn, SafeColumn, CommentColumn };
 
-    void applyLockState() override {}
-    bool isPasswordEditInProgress() override { return false; }
-    void on_getSinglePassword(PasswordViewModel, bool) override {}
-    QIcon restrictedSafeIcon() override { return QIcon(); }
-    void showPasswordQuotaExceeded() override {}
-    void rememberSelection(const QString &, int) override {}
-    int findRow(const QString &, int) override { return -1; }
-    void selectRow(int) override {}
-    void setTableUpdatesEnabled(bool) override {}
-    void showAddPasswordDialog(int) override {}
-    void on_getPasswords() override {}
+    PasswordsView(PasswordController *controller, Storage *storage, BiometricConfig *biometricConfig, QWidget *parent);
+    ~PasswordsView() override;
+
+    // The controller's side.
+    void on_getSinglePassword(PasswordViewModel model, bool success) override;
+    QIcon restrictedViewerIcon() override;
+    void showQuotaExceeded() override;
+    void showAddPasswordDialog(int safeId) override;
+    bool isEditInProgress() override { return _editInProgress; }
+    void restoreLockState() override;
+    void rememberSelection(const QString &pwdId, int safeId) override;
+    int findRow(const QString &pwdId, int safeId) override;
+    void selectRow(int sourceRow) override;
+    void setTableUpdatesEnabled(bool enabled) override;
+    void on_getPasswords() override;
+
+    // The cell delegates' and the category view's side.
+    int operationForColumn(int column) const;
+    bool applyAccessRights(QWidget *widget, int role, int operation);
+    bool applyAccessRights(QStandardItem *item, int role, int operation);
+    QString operationName(int operation) const { return _operationNames.value(operation); }
+
+    // The remembered selection and filter, for tests and the entry dialog.
+    const PasswordsViewState &state() const { return *_state; }
+    CategoryView *categoryView() const { return _categoryView; }
+    LockedOverlay *lockedOverlay() const;
+    CustomSortFilterProxyModel *proxyModel() const { return _proxyModel; }
+    bool isLockTimerActive() const;
+    int lockTimerInterval() const;
+
+    // The lock timer's longest interval: a later deadline arms it with this and checks again at its end.
+    static constexpr qint64 longestLockInterval = 2147483647;
+
+    bool event(QEvent *e) override;
 
 public slots:
-    void requestPasswords() override {}
-    void lockImmediate() override {}
+    void requestPasswords() override;
     void preload() override;
+    void restartLockWatcher();
+    void stopLockWatcher();
+    void lockImmediate() override;
+    void performFiltering(const QString &text);
+    void on_doubleClickRow(const QModelIndex &index);
+    void on_clickRow(const QModelIndex &index);
+    void deletePasswordSelected();
+    void askUserToDeleteSelectedPassword();
+    void initiateFiltering();
+    void on_refresh();
+    void lockAnimated();
+    void unlock();
+    void setLocked(bool locked);
+    void clearSearchText();
+    void onUpgradeLinkClicked();
+    void on_SelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    void safeCategorySelected(int safeId, const QString &categoryName);
+    void categorySelected(const QString &categoryName);
+    void allCategoriesSelected(int safeId);
+    void allSafesCategoriesSelected();
+    void categoryDeselected(int safeId);
+    void allSafesCategoryDeselected();
+    void on_categoryModelChanged();
+    void on_titleEditButtonClicked(const QPoint &origin, const QString &pwdId, int safeId);
+    void on_styleUpdate();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    PasswordController *m_controller;
+    void setupTable();
+    void placeCategoryView();
+    void createShortcuts();
+    void lock(bool animated);
+    void applyCategorySelection(const QString &name, int kind, int safeId);
+    void emulateCategorySearch(int safeId, const QString &category);
+    void filterNoCategory(int safeId);
+    void updateSelection(const QModelIndex &proxyIndex, bool byUser);
+    void updateDeleteButton(const QModelIndex &index);
+    void restoreRowSelection();
+    void updatePasswordRestrictions();
+
+    Ui::PasswordsView *ui;
+    QTimer *_lockTimer;
+    CustomSortFilterProxyModel *_proxyModel = nullptr;
+    QItemSelectionModel *_selectionModel = nullptr;
+    PasswordCategoryModel *_categoryModel = nullptr;
+    PasswordController *_controller;
+    QList<int> _searchColumns;
+    QMovie *_searchSpinner = nullptr;
+    QMovie *_loadingSpinner = nullptr;
+    std::unique_ptr<PasswordsViewState> _state;
+    Storage *_storage;
+    QString _selectedPwdId;
+    QString _selectedCategory;
+    QString _selectedSafeName;
+    int _selectedSafeId = -1;
+    CategoryView *_categoryView = nullptr;
+    bool _editInProgress = false;
+    QPointer<MainView> _mainView;
+    QPointer<LockedOverlay> _lockedOverlay;
+    BiometricConfig *_biometricConfig;
+    bool _windowActive = false;
+    QMap<int, QString> _operationNames;
+    QMap<int, int> _columnOperations;
+    std::unique_ptr<PasswordsViewEventFilter> _eventFilter;
 };

@@ -103,7 +103,7 @@ void MainWindowFixture::prepareProcess(const QString &brand)
     DeviceInfo::setCurrent(DeviceInfo("1", "device-0001", "Kelvara on desk", "2026-01-01", QByteArray()));
 }
 
-MainWindowFixture::MainWindowFixture(IDeepLinkRI *deepLinkRI)
+MainWindowFixture::MainWindowFixture(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl)
 {
     if (!m_certificates.isValid() || !m_service.start(m_certificates.filePath(QStringLiteral("certificates")))) {
         m_error = QStringLiteral("fake service: ") + m_service.errorString();
@@ -116,10 +116,10 @@ MainWindowFixture::MainWindowFixture(IDeepLinkRI *deepLinkRI)
                                  {QStringLiteral("1000"), QStringLiteral("2000")});
     // A login that finds no safe on the service would count as the first one each time.
     m_service.fileSafes().addSafe(QStringLiteral("PRIVATE"), QString::fromLatin1(privateSafeName));
-    build(deepLinkRI);
+    build(deepLinkRI, biometricImpl);
 }
 
-void MainWindowFixture::build(IDeepLinkRI *deepLinkRI)
+void MainWindowFixture::build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl)
 {
     m_servers = std::make_unique<ServerList>();
     m_servers->setCustomUrl(m_service.baseUrl());
@@ -142,7 +142,7 @@ void MainWindowFixture::build(IDeepLinkRI *deepLinkRI)
                                        m_fileSafes.get(), m_filesafeRI.get(), m_syncSettings.get());
     m_dirUtil = std::make_unique<DirUtil>();
     m_credentials = std::make_unique<UserCredUtil>();
-    m_biometric = std::make_unique<BiometricConfig>(m_credentials.get());
+    m_biometric = std::make_unique<BiometricConfig>(m_credentials.get(), nullptr, nullptr, biometricImpl);
 
     // The controller owns its process.
     auto *process = new LoginProcess(m_fileSafes.get(), m_users.get(), m_credentials.get(), session());

@@ -23,6 +23,7 @@
 class ApiTarvekRI;
 class BiometricConfig;
 class DaemonCleanup;
+class IBiometricAuthImpl;
 class DirUtil;
 class DravoDBcleaner;
 class LocalDataRemover;
@@ -101,8 +102,9 @@ public:
     // configuration (with another brand when one is given), the signal types and the device of the run.
     static void prepareProcess(const QString &brand = QString());
 
-    // The share-link client is not owned; null leaves a pending share link waiting.
-    explicit MainWindowFixture(IDeepLinkRI *deepLinkRI = nullptr);
+    // The share-link client is not owned; null leaves a pending share link waiting. The biometric
+    // implementation, when given, is owned by the biometric configuration; null takes the platform's.
+    explicit MainWindowFixture(IDeepLinkRI *deepLinkRI = nullptr, IBiometricAuthImpl *biometricImpl = nullptr);
     ~MainWindowFixture();
 
     bool isReady() const { return m_ready; }
@@ -161,7 +163,7 @@ public:
     bool startHeldRun();
 
 private:
-    void build(IDeepLinkRI *deepLinkRI);
+    void build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl);
     void createWindow();
 
     bool m_ready = false;

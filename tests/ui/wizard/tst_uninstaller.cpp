@@ -12,6 +12,7 @@
 #include "LoginController.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
+#include "MessageBoxAnswers.h"
 #include "MultiSyncher.h"
 #include "PushButton.h"
 #include "SafeConversionFlag.h"
@@ -25,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QProcess>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -186,6 +188,65 @@ private slots:
         QCOMPARE(child<QTableWidget>(again, "table_P2")->rowCount(), 0);
         // Bob is gone again for the tests that follow.
         QVERIFY(m_fixture->cleaner()->doCleanup(bob, false, false));
+    }
+
+    void aProgramHoldingFilesStopsTheRunUntilItEnds()
+    {
+        SyncSetting vault = m_fixture->addSyncedFolder();
+        QVERIFY(vault.id());
+        vault.setEncryption(2);
+        QVERIFY(m_fixture->syncSettings()->updateLocalEncryption(vault));
+        // A program working in the encrypted safe's folder.
+        QProcess holder;
+        holder.setWorkingDirectory(vault.localDir());
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(holder.waitForStarted());
+
+        UninstallerWizardDialog *dialog = openWizard();
+        QVERIFY(dialog);
+        click(dialog, "continueButton_P1");
+        QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::APPS_USING_FILES_PAGE_INDEX));
+        auto *programs = child<QTableWidget>(dialog, "table_P3");
+        QCOMPARE(programs->rowCount(), 1);
+        QCOMPARE(programs->item(0, 1)->text(), QStringLiteral("sleep"));
+
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+        click(dialog, "repeatButton_P3");
+        QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::CONFIRM_REMOVAL_PAGE_INDEX));
+        click(dialog, "cancelButton_P4");
+        QVERIFY(m_fixture->syncSettings()->remove(m_fixture->syncSettings()->getSetting(vault.id()), false));
+    }
+
+    void aFailedDecryptionRemovesNothing()
+    {
+        // The drive control of the window runs no daemon: the encrypted safe has no storage folder to decrypt,
+        // and the conversion's box telling so is closed.
+        const MessageBoxAnswers boxes({});
+        SyncSetting vault = m_fixture->addSyncedFolder();
+        QVERIFY(vault.id());
+        vault.setEncryption(2);
+        QVERIFY(m_fixture->syncSettings()->updateLocalEncryption(vault));
+        const QString databasePath = ClientConfig::instance()->databasePath();
+        const QStringList settingsBefore = QSettings().allKeys();
+
+        UninstallerWizardDialog *dialog = openWizard();
+        QVERIFY(dialog);
+        click(dialog, "continueButton_P1");
+        QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::CONFIRM_REMOVAL_PAGE_INDEX));
+        click(dialog, "continueButton_P4");
+        QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::ERROR_PAGE));
+        QCOMPARE(m_fixture->uninstaller()->state(), Uninstaller::DECRYPTION);
+        QVERIFY(!isSafeConversionActive());
+        // The user stays logged in and keeps syncing; nothing is removed.
+        QVERIFY(!m_fixture->login()->isLoggedOut());
+        QVERIFY(m_fixture->scheduler()->isSyncTimerActive());
+        QCOMPARE(countIn(databasePath, QStringLiteral("select count(*) from user;")), 1);
+        QCOMPARE(QSettings().allKeys(), settingsBefore);
+        const QPointer<UninstallerWizardDialog> closed = dialog;
+        click(dialog, "okButton_P9");
+        QTRY_VERIFY(!closed);
+        QVERIFY(m_fixture->syncSettings()->remove(m_fixture->syncSettings()->getSetting(vault.id()), false));
     }
 
     // Last: the run leaves the device without any user.

@@ -1,0 +1,34 @@
+#include "LoginSpinnerView.h"
+
+#include "ui_LoginSpinnerView.h"
+
+#include <QSvgWidget>
+
+LoginSpinnerView::LoginSpinnerView(QWidget *parent)
+    : ILoginSpinnerView(parent), m_ui(new Ui::LoginSpinnerView), m_spinnerWidget(nullptr)
+{
+    m_ui->setupUi(this);
+    m_spinnerWidget = new QSvgWidget(QStringLiteral(":/res/loginview/da2004.login_screen_spinner_animation.svg"), this);
+    m_spinnerWidget->setObjectName(QStringLiteral("spinnerWidget"));
+    m_spinnerWidget->setGeometry(m_ui->loginSpinner->geometry());
+    m_spinnerWidget->setFixedSize(m_ui->loginSpinner->minimumSize());
+    delete layout()->replaceWidget(m_ui->loginSpinner, m_spinnerWidget, Qt::FindChildrenRecursively);
+    delete m_ui->loginSpinner;
+    m_ui->loginSpinner = nullptr;
+    m_spinnerWidget->hide();
+}
+
+LoginSpinnerView::~LoginSpinnerView()
+{
+    delete m_ui;
+}
+
+void LoginSpinnerView::onShowSpinner()
+{
+    m_spinnerWidget->show();
+}
+
+void LoginSpinnerView::onHideSpinner()
+{
+    m_spinnerWidget->hide();
+}

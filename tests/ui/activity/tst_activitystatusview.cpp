@@ -1,0 +1,144 @@
+#include <QDesktopServices>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolTip>
+#include <QtTest>
+
+#include "ActivityProgressBarView.h"
+#include "ActivityStatusView.h"
+#include "ActivityTestSupport.h"
+#include "SyncAction.h"
+#include "TestApplication.h"
+
+
+// The status and progress cells of the activity table.
+class TestActivityStatusView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bandsSetClassButtonAndLink_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("classes");
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("undefined") << -1 << QStringList{"unknown"} << false << false;
+        QTest::newRow("ok") << 1 << QStringList() << false << false;
+        QTest::newRow("to do") << 10 << QStringList{"unknown"} << true << false;
+        QTest::newRow("excluded by name") << 22 << QStringList{"unknown"} << true << true;
+        QTest::newRow("start of the errors") << 100 << QStringList() << true << false;
+        QTest::newRow("download error") << 302 << QStringList{"error"} << true << false;
+        QTest::newRow("quota exceeded") << 400 << QStringList{"error"} << true << true;
+    }
+
+    void bandsSetClassButtonAndLink()
+    {
+        QFETCH(int, status);
+        QFETCH(QStringList, classes);
+        QFETCH(bool, button);
+        QFETCH(bool, link);
+        QWidget parent;
+        auto *cell = new ActivityStatusView(&parent, status);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        auto *label = cell->findChild<QLabel *>(QStringLiteral("statusLabel"));
+        auto *info = cell->findChild<QPushButton *>(QStringLiteral("infoButton"));
+        QCOMPARE(label->property("class").toStringList(), classes);
+        QCOMPARE(label->text(), SyncAction::statusToString(status, false));
+        QCOMPARE(cell->toolTip(), SyncAction::statusDescription(status));
+        QCOMPARE(info->isVisible(), button);
+        QVERIFY(!info->icon().isNull());
+        const QString address = SyncAction::statusHelpUrl(status);
+        QCOMPARE(!address.isEmpty(), link);
+        QCOMPARE(info->toolTip(), link ? QStringLiteral("See: %1").arg(address) : QString());
+        if (!button)
+            return;
+
+        UrlRecorder opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &opened, "open");
+        QToolTip::hideText();
+        QTest::mouseClick(info, Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        if (link) {
+            QVERIFY2(address.startsWith(QLatin1String("http")), qPrintable(address));
+            QCOMPARE(opened.urls, QList<QUrl>{QUrl(address)});
+        } else {
+            QVERIFY(opened.urls.isEmpty());
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), SyncAction::statusDescription(status));
+            QToolTip::hideText();
+        }
+    }
+
+    void aLongStatusTextEndsInAnEllipsis()
+    {
+        // "Attribute conflict" is wider than the cell's label at a large font.
+        QWidget parent;
+        QFont large = parent.font();
+        large.setPixelSize(40);
+        parent.setFont(large);
+        auto *cell = new ActivityStatusView(&parent, SyncAction::ERR_FILE_ATTR_CONFLICT);
+        auto *label = cell->findChild<QLabel *>(QStringLiteral("statusLabel"));
+        QVERIFY(label->text().endsWith(QChar(0x2026)));
+        QVERIFY(label->text().size() < SyncAction::statusToString(SyncAction::ERR_FILE_ATTR_CONFLICT, false).size());
+    }
+
+    void theIconIsDrawnAnewForTheOtherMode()
+    {
+        auto *app = static_cast<TestApplication *>(qApp);
+        app->switchColorMode(false);
+        ActivityStatusView cell(nullptr, SyncAction::ERR_FILE_DOWNLOAD);
+        auto *info = cell.findChild<QPushButton *>(QStringLiteral("infoButton"));
+        const QImage light = info->icon().pixmap(16, 16).toImage();
+        app->switchColorMode(true);
+        const QImage dark = info->icon().pixmap(16, 16).toImage();
+        QVERIFY(light != dark);
+        ActivityStatusView later(nullptr, SyncAction::ERR_FILE_DOWNLOAD);
+        QCOMPARE(later.findChild<QPushButton *>(QStringLiteral("infoButton"))->icon().pixmap(16, 16).toImage(), dark);
+        app->switchColorMode(false);
+    }
+
+    void theBarTakesSixtyFourBitCounts_data()
+    {
+        QTest::addColumn<qint64>("done");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("value");
+        QTest::newRow("5 MiB") << qint64(1 << 20) << qint64(5 << 20) << (5 << 20) << (1 << 20);
+        QTest::newRow("just below 2 GiB") << qint64(7) << qint64(0x7fffffff) << 0x7fffffff << 7;
+        QTest::newRow("2 GiB") << qint64(1) << (qint64(1) << 31) << (1 << 30) << 0;
+        QTest::newRow("3 GiB half done") << (qint64(3) << 29) << (qint64(3) << 30) << (3 << 29) << (3 << 28);
+        QTest::newRow("1 TiB done") << (qint64(1) << 40) << (qint64(1) << 40) << (1 << 30) << (1 << 30);
+        QTest::newRow("more done than total") << qint64(20) << qint64(10) << 10 << 10;
+        QTest::newRow("nothing known") << qint64(0) << qint64(0) << 0 << 0;
+    }
+
+    void theBarTakesSixtyFourBitCounts()
+    {
+        QFETCH(qint64, done);
+        QFETCH(qint64, total);
+        QFETCH(int, maximum);
+        QFETCH(int, value);
+        ActivityProgressBarView bar;
+        bar.setBytes(done, total);
+        QCOMPARE(bar.progressBar()->maximum(), maximum);
+        QCOMPARE(bar.progressBar()->value(), value);
+        QVERIFY(!bar.progressBar()->isTextVisible());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestApplication app(argc, argv);
+    TestApplication::loadBuiltInConfiguration();
+    // With the brand's translator, which fills in the help addresses.
+    TestApplication::useLanguage(QStringLiteral("en"));
+    TestActivityStatusView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_activitystatusview.moc"
