@@ -22,6 +22,8 @@ constexpr int foldersPage = 4;
 constexpr int lastPage = 7;
 // Rows of the storage-location view shorten local folder paths in the middle to this many characters.
 constexpr int storagePathLength = 74;
+// The last page's drawing, which the form sets.
+constexpr const char *clientAppsDrawing = ":/res/wizard/da8005.wiz_page7_client_apps.svg";
 
 // Empty: a picture that did not load, or a text label with nothing or a single blank in it.
 bool isEmptyWidget(QWidget *widget)
@@ -76,14 +78,18 @@ void WizardView::loadPictures()
     const QString ending = tr(".png");
     const struct
     {
-        AspectRatioPixmapLabel *label;
+        const char *label;
         const char *stem;
-    } pictures[] = {{m_ui->imgLabel1, ":/res/wizard/wiz_page1_1"}, {m_ui->imgLabel3, ":/res/wizard/wiz_page2_1"},
-                    {m_ui->imgLabel4, ":/res/wizard/wiz_page2_2"}, {m_ui->imgLabel5, ":/res/wizard/wiz_page3_1"},
-                    {m_ui->imgLabel6, ":/res/wizard/wiz_page6_1"}, {m_ui->imgLabel7, ":/res/wizard/wiz_page6_2"},
-                    {m_ui->imgLabel8, ":/res/wizard/wiz_page5_1"}};
-    for (const auto &picture : pictures)
-        picture.label->setPixmap(QPixmap(QString::fromLatin1(picture.stem) + ending));
+    } pictures[] = {{"imgLabel1", ":/res/wizard/wiz_page1_1"}, {"imgLabel3", ":/res/wizard/wiz_page2_1"},
+                    {"imgLabel4", ":/res/wizard/wiz_page2_2"}, {"imgLabel5", ":/res/wizard/wiz_page3_1"},
+                    {"imgLabel6", ":/res/wizard/wiz_page6_1"}, {"imgLabel7", ":/res/wizard/wiz_page6_2"},
+                    {"imgLabel8", ":/res/wizard/wiz_page5_1"}};
+    // Looked up by name: the clean-up of the pages may have removed some of them.
+    for (const auto &picture : pictures) {
+        if (auto *label = findChild<AspectRatioPixmapLabel *>(QString::fromLatin1(picture.label)))
+            label->setPixmap(QPixmap(QString::fromLatin1(picture.stem) + ending));
+    }
+    m_picturesMode = DarkModeHandler::color(QStringLiteral("MAIN_BG"));
 }
 
 void WizardView::removeEmptyWidgets(QWidget *stackPage)
@@ -214,6 +220,12 @@ void WizardView::finish()
 
 void WizardView::on_styleUpdate()
 {
+    // Each colour mode has its own picture bundle: after a change of mode the pictures come from the new one.
+    if (m_picturesMode != DarkModeHandler::color(QStringLiteral("MAIN_BG"))) {
+        loadPictures();
+        if (auto *drawing = findChild<AspectRatioPixmapLabel *>(QStringLiteral("imgLabel9")))
+            drawing->setPixmap(QPixmap(QString::fromLatin1(clientAppsDrawing)));
+    }
     const QString linkColour = DarkModeHandler::color(QStringLiteral("HYPERLINK"));
     m_ui->page3ContentLabel->setText(
         tr("<p><b>Local encryption</b></p><p>Local encryption protects the data on your computer from unauthorised "

@@ -67,4 +67,6 @@ private:
     QList<int> m_sequence;
     int m_position = 0;
     bool m_pageNumberVisible = false;
+    // The colour mode the pictures were loaded for, told by its background colour.
+    QString m_picturesMode;
 };

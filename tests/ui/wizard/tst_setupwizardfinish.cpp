@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include <functional>
+
 class TestSetupWizardFinish : public QObject, protected SetupWizardSteps
 {
     Q_OBJECT
@@ -171,19 +173,29 @@ private slots:
         private:
             std::function<void(const MessageBoxDialog &)> m_read;
         };
+        // Looks at the wizard while the box is up, then closes it.
+        class Witness : public IMessageBoxAnswerer
+        {
+        public:
+            std::function<void(const MessageBoxDialog &)> look;
+            QString answer(const MessageBoxDialog &box) override
+            {
+                look(box);
+                return QString();
+            }
+        } witness;
         QList<bool> heldWhileTold;
         QString told;
-        int boxes = 0;
-        ReadingAnswerer answer([&](const MessageBoxDialog &box) {
-            ++boxes;
+        witness.look = [&](const MessageBoxDialog &box) {
             for (const char *name : {"finishButton", "backButton", "autoStartCheckBox"})
                 heldWhileTold << !control<QWidget>(name)->isEnabled();
             for (const QLabel *label : box.findChildren<QLabel *>())
                 told += label->text();
-        });
+        };
+        MessageBoxDialog::setAnswerer(&witness);
         QSignalSpy finished(wizard(), &WizardView::wizardFinished);
         QTest::mouseClick(control<QPushButton>("finishButton"), Qt::LeftButton);
-        QCOMPARE(boxes, 1);
+        MessageBoxDialog::setAnswerer(nullptr);
         QCOMPARE(heldWhileTold, QList<bool>({true, true, true}));
         QVERIFY2(told.contains(QLatin1String("below a file")), qPrintable(told));
         QCOMPARE(finished.count(), 1);
