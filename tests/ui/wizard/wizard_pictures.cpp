@@ -3,8 +3,16 @@
 // local root of the synchronised safes. Each is written about 2800 pixels wide into the picture bundles:
 // <images>/<mode>/res/wizard/wiz_page<N>_<M><ending>.png, for both colour modes, in the language given.
 // wizard_pictures <resources/images folder> <en|de>
+#include "ClientConfig.h"
 #include "DirUtil.h"
+#include "FileSyncSettingsView.h"
 #include "FilesafeTO.h"
+#include "IAppConfig.h"
+#include "LoginChecklistView.h"
+#include "LoginModel.h"
+#include "LoginSectionState.h"
+#include "LoginView.h"
+#include "MainSettingsView.h"
 #include "IMainFileSafeView.h"
 #include "MainView.h"
 #include "MainWindow.h"
@@ -17,6 +25,7 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
@@ -35,12 +44,12 @@ constexpr int windowHeight = 730;
 constexpr const char *scale = "2.5";
 
 // A folder window of our own on the root of the synchronised safes: the path above, the safe folders below,
-// each with the program's shield on its folder icon.
+// each with the program's shield on its folder icon, and the count of items at the bottom.
 class FolderWindow : public QWidget
 {
 public:
-    // The path bar shows the shown path, the list the folder at root.
-    FolderWindow(const QString &root, const QString &shownPath)
+    // The path bar shows the shown path, the list the folder at root; the status line reads as given.
+    FolderWindow(const QString &root, const QString &shownPath, const QString &status)
     {
         auto *layout = new QVBoxLayout(this);
         auto *path = new QLineEdit(shownPath, this);
@@ -56,6 +65,7 @@ public:
         list->setModel(&m_model);
         list->setRootIndex(m_model.index(root));
         layout->addWidget(list);
+        layout->addWidget(new QLabel(status, this));
     }
 
 private:
@@ -104,7 +114,12 @@ bool save(QWidget *widget, const QString &images, bool dark, const QString &name
     const QString folder = QStringLiteral("%1/%2/res/wizard").arg(images, dark ? "dark" : "light");
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + name + ending;
-    const QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    // A frame, so that the window stands apart from the wizard's page of the same colour.
+    QPainter frame(&picture);
+    frame.setPen(QPen(QColor(0x9A, 0xA3, 0xB5), 4));
+    frame.drawRect(QRectF(2, 2, picture.width() - 4, picture.height() - 4));
+    frame.end();
     if (!picture.save(path, "PNG", 0)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
@@ -126,6 +141,8 @@ int main(int argc, char **argv)
     const QString language = QString::fromLocal8Bit(argv[2]);
     MainWindowFixture::prepareProcess();
     const ScreenshotRun run(argc, argv);
+    // The biometric login is offered, so that its page and its setting can be shown.
+    ClientConfig::instance()->appConfig()->setValue(QStringLiteral("login/keyCredentialsEnabled"), true, true);
     MainWindowFixture fixture;
     if (!fixture.isReady()) {
         std::fprintf(stderr, "%s\n", qPrintable(fixture.errorString()));
@@ -138,10 +155,20 @@ int main(int argc, char **argv)
     auto *app2 = static_cast<TestApplication *>(qApp);
     bool ok = true;
 
+    // The login screen while a biometric login waits for the user.
+    LoginView *login = window->loginView();
+    LoginModel user;
+    user.userName = QString::fromLatin1(MainWindowFixture::accountName);
     for (bool dark : {false, true}) {
         app2->switchColorMode(dark);
+        window->show();
+        login->set2FALightVisible(false);
+        login->setCheckStatus(ILoginChecklistView::CONNECTION, ILoginChecklistView::DONE);
+        login->showSpinner(false);
+        login->showBiometricPage(user, false, -1);
         ok = save(window, images, dark, QStringLiteral("wiz_page6_1"), language) && ok;
     }
+    login->showUsernamePassswordScreen(LoginModel(), true, ILoginDualView::INVISIBLE);
     if (!fixture.logInToMainPage()) {
         std::fprintf(stderr, "the login did not reach the main page\n");
         return 1;
@@ -165,7 +192,8 @@ int main(int argc, char **argv)
 
     for (bool dark : {false, true}) {
         app2->switchColorMode(dark);
-        FolderWindow folders(root, QStringLiteral("/home/alice/Kelvara"));
+        FolderWindow folders(root, QStringLiteral("/home/alice/Kelvara"),
+                             language == QLatin1String("de") ? QStringLiteral("3 Ordner") : QStringLiteral("3 folders"));
         folders.resize(windowWidth, windowHeight);
         ok = save(&folders, images, dark, QStringLiteral("wiz_page1_1"), language) && ok;
 
@@ -178,13 +206,22 @@ int main(int argc, char **argv)
         SyncSetting encrypted = folder;
         encrypted.setEncryptionValue(2);
         fixture.syncSettings()->updateLocalEncryption(encrypted);
+        auto *folderList = window->findChild<FileSyncSettingsView *>();
+        folderList->reloadSyncSettings();
         fixture.mainView()->selectFileSafeViewTab(IMainFileSafeView::FILE_SAFE_TAB_SYNC_FOLDERS);
         ok = save(window, images, dark, QStringLiteral("wiz_page3_1"), language) && ok;
         fixture.syncSettings()->updateLocalEncryption(folder);
+        folderList->reloadSyncSettings();
 
         fixture.mainView()->selectTab(MainView::MAIN_TAB_PASSWORDS);
         ok = save(window, images, dark, QStringLiteral("wiz_page5_1"), language) && ok;
+        // The login settings with the biometric login switched on, as the page shows a stored choice.
         fixture.mainView()->selectTab(MainView::MAIN_TAB_SETTINGS);
+        auto *settings = window->findChild<MainSettingsView *>();
+        LoginSectionState state;
+        state.rememberUsername = true;
+        state.biometricLogin = true;
+        settings->setLoginSettings(state);
         ok = save(window, images, dark, QStringLiteral("wiz_page6_2"), language) && ok;
     }
     return ok ? 0 : 1;
