@@ -27,11 +27,15 @@ void MessageSocket::handOverLines(const LineHandler &handler)
     for (;;) {
         const char *first = m_buffer.data() + m_begin;
         const char *last = m_buffer.data() + m_end;
-        const char *lineFeed = std::find(first, last, '\n');
-        if (lineFeed == last)
+        const char *from = m_buffer.data() + std::max(m_begin, m_scanned);
+        const char *lineFeed = std::find(from, last, '\n');
+        if (lineFeed == last) {
+            m_scanned = m_end;
             return;
+        }
         // Consumed before the handler runs, so an exception from it leaves the buffer consistent.
         m_begin = static_cast<std::size_t>(lineFeed - m_buffer.data()) + 1;
+        m_scanned = m_begin;
         if (m_skipping)
             m_skipping = false;
         else
@@ -48,12 +52,14 @@ void MessageSocket::makeRoom()
         LOG_VERBOSE("Buffer full, moving contents");
         std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
         m_end -= m_begin;
+        m_scanned -= m_begin;
         m_begin = 0;
     } else {
         LOG_ERROR("Received message larger than {}, skipping.", capacity);
         m_skipping = true;
         m_begin = 0;
         m_end = 0;
+        m_scanned = 0;
     }
 }
 

@@ -31,6 +31,9 @@ private:
 
     std::size_t m_begin = 0; // first byte not yet handed over
     std::size_t m_end = 0;   // just past the last byte received
+    // Where the search for the next line feed goes on: the bytes from m_begin up to here hold none, so a
+    // long line arriving in small pieces is not searched again and again.
+    std::size_t m_scanned = 0;
     std::vector<char> m_buffer;
     bool m_skipping = false; // drop bytes up to the next line feed
 };

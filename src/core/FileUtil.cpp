@@ -240,6 +240,18 @@ bool FileUtil::renameNoReplace(const QString &source, const QString &target)
     return true;
 }
 
+bool FileUtil::linkNoReplace(const QString &source, const QString &target)
+{
+    return ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+bool FileUtil::exchange(const QString &first, const QString &second)
+{
+    const QByteArray a = QFile::encodeName(first);
+    const QByteArray b = QFile::encodeName(second);
+    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
+}
+
 bool FileUtil::copyOverAndRemove(const QString &source, const QString &target)
 {
     // Across file systems: copy into a temporary file beside the target, which then replaces it in one step.

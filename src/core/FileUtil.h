@@ -34,6 +34,10 @@ public:
     // Renames a file only while nothing is at the target: an entry that appeared there meanwhile is never
     // replaced.
     static bool renameNoReplace(const QString &source, const QString &target);
+    // Gives the file a second name (a hard link) only while nothing is at the target.
+    static bool linkNoReplace(const QString &source, const QString &target);
+    // Swaps the two entries in one step; false where the file system cannot, both then as they were.
+    static bool exchange(const QString &first, const QString &second);
     // Deletes everything in the folder and then the folder. Symbolic links are removed, never followed.
     static bool deleteDirContents(const QString &folder);
     static bool renameFolder(QDir folder, const QString &oldName, const QString &newName);

@@ -214,7 +214,9 @@ public:
     // They act only inside the local folder of the action's setting.
     bool execDeleteLocalFile();
     // copyPath, when given, receives where the conflict copy went.
-    bool execBackupLocalFile(QString *copyPath = nullptr);
+    // Linked: the conflict copy is a second name of the file, which keeps its own name as well.
+    enum class BackupForm { Renamed, Linked };
+    bool execBackupLocalFile(QString *copyPath = nullptr, BackupForm form = BackupForm::Renamed);
     bool execCreateLocalDir();
     bool execDeleteLocalDir();
     bool execMoveRenameLocalFile();

@@ -120,7 +120,7 @@ bool SyncAction::execDeleteLocalFile()
     return ok;
 }
 
-bool SyncAction::execBackupLocalFile(QString *copyPath)
+bool SyncAction::execBackupLocalFile(QString *copyPath, BackupForm form)
 {
     const DiskPath::Location location = localLocation();
     const QString &path = location.path;
@@ -140,7 +140,9 @@ bool SyncAction::execBackupLocalFile(QString *copyPath)
     for (int counter = 1; QFileInfo::exists(folder.filePath(candidate)) || QFileInfo(folder.filePath(candidate)).isSymLink();
          ++counter)
         candidate = conflictCopyName(info.fileName(), host, today, counter);
-    if (!FileUtil::renameNoReplace(path, folder.filePath(candidate))) {
+    const bool made = form == BackupForm::Linked ? FileUtil::linkNoReplace(path, folder.filePath(candidate))
+                                                 : FileUtil::renameNoReplace(path, folder.filePath(candidate));
+    if (!made) {
         setResult(ERR_FILE_BACKUP, QStringLiteral("Failed to rename file"), localFilePath());
         qWarning("SyncAction::execBackupLocalFile: backup local file failed");
         qDebug("SyncAction::execBackupLocalFile: backup local file failed: '%s'/'%s' to '%s'",

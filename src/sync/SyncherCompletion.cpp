@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include "FileStamp.h"
 #include "FileUtil.h"
 #include "StringUtil.h"
 #include "SyncHistoryDao.h"
@@ -115,6 +116,26 @@ bool Syncher::placeConflictDownload(SyncAction *action)
     // The file's name as it is on the disk, which the server's version then takes.
     const QString target = action->localLocation().path;
     QString conflictCopy;
+    // The conflict copy first becomes a second name of the user's file, and the server's version then
+    // swaps places with it in one step: at no moment is the name without a file, which the next run
+    // would take for a local deletion and pass on to the server. Where the file system cannot link or
+    // swap, the user's file is renamed as before.
+    if (action->execBackupLocalFile(&conflictCopy, SyncAction::BackupForm::Linked)) {
+        if (FileUtil::exchange(download, target)) {
+            // What the swap took out of the name is the user's file, unless the user put another
+            // file there meanwhile: that one goes back, and the download gives way.
+            if (FileStamp::of(download).isSameFile(FileStamp::of(conflictCopy))) {
+                QFile::remove(download);
+                return true;
+            }
+            FileUtil::exchange(download, target);
+            QFile::remove(download);
+            action->setResult(SyncAction::ERR_FILE_DOWNLOAD, QStringLiteral("Failed to download file"),
+                              action->remoteFilePath());
+            return false;
+        }
+        QFile::remove(conflictCopy);
+    }
     if (!action->execBackupLocalFile(&conflictCopy)) {
         QFile::remove(download);
         return false;

@@ -357,6 +357,32 @@ private slots:
         QCOMPARE(readFile(path("target")), QByteArray("new"));
     }
 
+    void linkNoReplaceGivesASecondNameOnly()
+    {
+        writeFile(path("file"), "content");
+        writeFile(path("taken"), "other");
+        QVERIFY(FileUtil::linkNoReplace(path("file"), path("copy")));
+        QCOMPARE(readFile(path("file")), QByteArray("content"));
+        QCOMPARE(readFile(path("copy")), QByteArray("content"));
+        QVERIFY(!FileUtil::linkNoReplace(path("file"), path("taken")));
+        QCOMPARE(readFile(path("taken")), QByteArray("other"));
+        QVERIFY(!FileUtil::linkNoReplace(path("missing"), path("new")));
+        QVERIFY(!QFile::exists(path("new")));
+    }
+
+    void exchangeSwapsTwoFiles()
+    {
+        writeFile(path("first"), "one");
+        writeFile(path("second"), "two");
+        QVERIFY(FileUtil::exchange(path("first"), path("second")));
+        QCOMPARE(readFile(path("first")), QByteArray("two"));
+        QCOMPARE(readFile(path("second")), QByteArray("one"));
+        // Nothing to swap with: both stay as they were.
+        QVERIFY(!FileUtil::exchange(path("first"), path("missing")));
+        QCOMPARE(readFile(path("first")), QByteArray("two"));
+        QVERIFY(!QFile::exists(path("missing")));
+    }
+
     void moveFileFromMissingSourceKeepsTarget()
     {
         writeFile(path("target"), "old");

@@ -38,6 +38,22 @@ FakeFault FakeFault::hold()
     return fault;
 }
 
+FakeFault FakeFault::hostileAnswer(const FakeReply &answer)
+{
+    FakeFault fault;
+    fault.type = Type::Answer;
+    fault.answer = answer;
+    return fault;
+}
+
+FakeFault FakeFault::hostileRewrite(std::function<QByteArray(const QByteArray &)> rewrite)
+{
+    FakeFault fault;
+    fault.type = Type::Rewrite;
+    fault.rewrite = std::move(rewrite);
+    return fault;
+}
+
 void FakeFaults::plan(FakeRequestKind kind, int n, const FakeFault &fault)
 {
     m_planned.append({kind, QString(), qMax(1, n), fault});

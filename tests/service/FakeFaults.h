@@ -4,8 +4,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+#include "FakeReply.h"
 #include "FakeRequestKind.h"
 
 // A failure the fake answers with in place of the service's own answer; the request then changes nothing.
@@ -17,17 +19,23 @@ struct FakeFault
         Stall,           // the request is read whole and never answered
         DropMidBody,     // the connection breaks off half-way through the upload or the reply body
         Hold,            // the request takes effect; its answer waits until FakeService::releaseHeldReplies()
+        Answer,          // a hostile service: the request changes nothing and gets the given answer
+        Rewrite,         // a hostile service: the request takes effect and its answer's body is rewritten
     };
 
     Type type = Type::Status;
     int status = 500;
     QByteArray syncDelay;
+    FakeReply answer;
+    std::function<QByteArray(const QByteArray &)> rewrite;
 
     static FakeFault httpStatus(int status);
     static FakeFault tooManyRequests(const QByteArray &delaySeconds);
     static FakeFault stall();
     static FakeFault dropMidBody();
     static FakeFault hold();
+    static FakeFault hostileAnswer(const FakeReply &answer);
+    static FakeFault hostileRewrite(std::function<QByteArray(const QByteArray &)> rewrite);
 };
 
 // Faults planned for coming requests: the n-th request of a kind from the time of planning meets one.

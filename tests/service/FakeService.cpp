@@ -84,6 +84,14 @@ FakeReply FakeService::faultAnswer(const ReceivedRequest &request, const FakeFau
     case FakeFault::Type::Stall:
         noteRequest(request);
         return FakeReply::stall();
+    case FakeFault::Type::Answer:
+        noteRequest(request);
+        return fault.answer;
+    case FakeFault::Type::Rewrite: {
+        FakeReply reply = answer(request, nullptr);
+        reply.body = fault.rewrite(reply.body);
+        return reply;
+    }
     case FakeFault::Type::Hold: // held in detour(), never answered in place of the service
     case FakeFault::Type::DropMidBody:
         break;

@@ -90,12 +90,13 @@ public:
         return false;
     }
 
-    // crashLeftovers: temporary downloads of a killed client may remain under their passing names.
+    // crashLeftovers: temporary downloads of a killed client may remain under their passing names, and
+    // what it had done but not recorded is stored without a checksum.
     void checkNothingLost(bool crashLeftovers = false)
     {
         const auto expected = SyncFaultWork::expectedFiles();
         for (const auto &pair : m_fixture.pairs) {
-            const QString disagreement = m_fixture.disagreement(pair);
+            const QString disagreement = m_fixture.disagreement(pair, crashLeftovers);
             QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
             QStringList files;
             const SyncRunFixture::Tree local = m_fixture.localTree(pair);
@@ -112,11 +113,18 @@ public:
             QCOMPARE(SyncRunFixture::read(pair.localPath(SyncFaultWork::conflictCopy)), QByteArray("k, the user's edit"));
             for (const FakeObject &object : m_fixture.fake().objects(pair.safeId))
                 QVERIFY2(!object.path.contains(QLatin1String("conflicted copy")), qPrintable(object.path));
-            // Nothing is left half-way under a passing name either.
-            for (const QString &entry : SyncRunFixture::allLocalEntries(pair))
+            // Nothing is left half-way under a passing name either. A client killed after it made the
+            // conflict copy but before the server's version took the name makes the copy again next time.
+            static const QRegularExpression furtherCopy(
+                QStringLiteral("^k\\(PC7's conflicted copy 2026-12-17 [0-9]+\\)\\.txt$"));
+            for (const QString &entry : SyncRunFixture::allLocalEntries(pair)) {
+                const bool repeatedCopy = crashLeftovers && furtherCopy.match(entry).hasMatch() &&
+                                          SyncRunFixture::read(pair.localPath(entry)) == "k, the user's edit";
                 QVERIFY2(entry == SyncFaultWork::conflictCopy || SyncRunFixture::isSynchronisedPath(entry) ||
-                             (crashLeftovers && QFileInfo(entry).fileName().startsWith(QLatin1String("~$$"))),
+                             repeatedCopy ||
+                             (crashLeftovers && QFileInfo(entry).fileName().startsWith(QLatin1String("~$"))),
                          qPrintable(entry));
+            }
         }
     }
 

@@ -284,11 +284,21 @@ public:
     }
 
     // Empty when the local folder, the server's folder and the stored state hold the same entries.
-    QString disagreement(const Pair &pair)
+    // unknownStoredChecksums: a stored file without a checksum agrees with its size alone; a client
+    // killed after a transfer took effect but before it was recorded leaves the next run to find both
+    // sides alike, which records the file so.
+    QString disagreement(const Pair &pair, bool unknownStoredChecksums = false)
     {
         const Tree local = localTree(pair);
         const Tree remote = remoteTree(pair);
-        const Tree stored = storedTree(pair);
+        Tree stored = storedTree(pair);
+        if (unknownStoredChecksums) {
+            for (auto it = stored.begin(); it != stored.end(); ++it) {
+                if (it->type == QLatin1String("f") && it->checksum.isEmpty() && remote.contains(it.key()) &&
+                    remote.value(it.key()).size == it->size)
+                    it->checksum = remote.value(it.key()).checksum;
+            }
+        }
         if (local == remote && remote == stored)
             return QString();
         return QStringLiteral("setting %1 (%2)\n-- local:\n%3\n-- remote:\n%4\n-- stored:\n%5")

@@ -14,8 +14,8 @@
 #include "Syncher.h"
 
 // Runs one series of sync runs as the scheduler does: the safe list into the database, then one
-// syncher that analyses and executes the settings one after another; a network-level failure stops
-// it and ends the series.
+// syncher that analyses and executes the settings one after another; a failed safe list or a
+// network-level failure stops it and ends the series.
 struct SyncSeriesDriver
 {
     // What one setting's run reported.
@@ -71,9 +71,15 @@ struct SyncSeriesDriver
     {
         Series series;
         Request::syncDelayTimer()->stop();
-        refreshSafes();
+        // As the scheduler does, a series whose safe list fails does not start: the stored list may be
+        // older than the server's changes, and the runs would take the safes for unchanged.
+        const bool refreshed = refreshSafes();
         if (afterSafeList)
             afterSafeList();
+        if (!refreshed) {
+            series.stopped = true;
+            return series;
+        }
         QPointer<Syncher> syncher = new Syncher(objects, histories, safes, files, settings);
         bool failed = false;
         for (const int settingId : settingIds) {

@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz programs into the folder given, one subfolder per program.
+
+Each seed is a well-formed input of the program's format, in the shapes the service, the daemon and the
+client send, so that the fuzzer starts from inputs that reach deep into each parser.
+"""
+import json
+import os
+import struct
+import sys
+import zlib
+
+
+def write(folder, name, data):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as out:
+        out.write(data if isinstance(data, bytes) else data.encode())
+
+
+def envelope(data, status=200):
+    return json.dumps({"status": status, "message": "OK", "data": data}).encode()
+
+
+SAFE = {"safe_id": "s1", "safe_type": "private", "safe_name": "Private", "display_safe_name": "Private",
+        "access": "rw", "storage_quota": 1073741824, "storage_used": 1024, "expiry_date": "2030-01-01 00:00:00",
+        "has_trash": True, "root_folder_id": "r1", "role_type": 1, "last_mod": "2026-12-01 10:00:00",
+        "passwordSafe4TeamsEnabled": False, "safeId": 3, "type": 1}
+OBJECT = {"object_id": "o1", "path": "folder/file.txt", "size": 12, "mtime": "2026-12-01 10:00:00",
+          "access": "rw", "type": "file", "checksum": "sha256:00"}
+PASSWORD = {"id": 7, "title": "Mail", "username": "me", "url": "https://example.invalid", "comment": "",
+            "categoryName": "Work", "folderId": "f", "password": "00ff", "transportIv": "00" * 16}
+TIMES = {"createdTimestamp": "2026-12-01T10:00:00.000Z", "modifiedTimestamp": "2026-12-01T10:00:00Z"}
+
+# The families in the order of fuzz_service_json's switch.
+SERVICE_JSON = [
+    {"name": "Kelvara", "version_compatible": "2.0.0", "version_latest": "2.25.1"},
+    {"prefix": "LIVE", "group": "LIVE", "name": "Live", "url": "https://service.invalid", "deeplinks_hostname": "d",
+     "ssl": True},
+    {"filesafes": [SAFE, dict(SAFE, safe_id="s2", safe_type="team")]},
+    SAFE,
+    {"filesafe_objects": [OBJECT, dict(OBJECT, object_id="o2", path="folder", type="folder", size=0)]},
+    OBJECT,
+    {"activationStatus": "ACTIVE", "executionTime": "2026-12-01 10:00:00"},
+    {"featureFlags": {"PrivateSafePasswordsInTarvekComponentFeatureFlag": True}},
+    {"bytes": "ZGFzIGlzdCBlaW4gV29ydA=="},
+    {"privatespaceLocked": False},
+    {"loginState": "IDENTIFIED", "salt": "0a1b2c3d", "b": "ab" * 128},
+    {"loginState": "VERIFIED", "iterations": [1000], "m2": "cd" * 32,
+     "supported2faMethods": [{"name": "MTAN", "_status": "ACTIVE", "default_active": True}],
+     "thirdParty": {"MTAN_mobilePhoneNumber": "+49"}},
+    {"loginState": "TAN_SENT", "code": "123"},
+    {"loginState": "LOGGED_IN"},
+    dict(TIMES, id=1, version=1, safeId=3, safeType=1, categoryName="Work"),
+    {"categories": [dict(TIMES, id=1, version=1, safeId=3, safeType=1, categoryName="Work")]},
+    PASSWORD,
+    {"passwords": [PASSWORD], "passwordsMax": 100, "categories": []},
+    {"id": 7},
+    {"passwords": [dict(TIMES, id=7, version=1, categoryIds=[1, 2], content="AAAAAAAAAAAAAAAAAAAAAA==")]},
+    dict(TIMES, id=7, version=1, categoryIds=[1], content="AAAAAAAAAAAAAAAAAAAAAA=="),
+    {"title": "t", "username": "u", "password": "p", "comment": "c", "url": "https://example.invalid"},
+    {"passwordsUsed": 3, "passwordQuota": 100},
+    dict(TIMES, categoryIds=[1, "x", 2.5]),
+]
+
+
+def service_json(folder):
+    for family, data in enumerate(SERVICE_JSON):
+        prefix = bytes([family]) + (b"\x00" * 16 if family in (19, 20) else b"")
+        write(folder, "family-%02d" % family, prefix + envelope(data))
+    write(folder, "error-envelope", b"\x00" + json.dumps({"error": "not found", "code": 404}).encode())
+
+
+def http(folder):
+    responses = [
+        b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Type: application/json\r\n\r\n{\"a\"}",
+        b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n5;x=y\r\npedia\r\n0\r\nT: v\r\n\r\n",
+        b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 429 Too Many\r\nX-SYNC-DELAY: 900\r\nContent-Length: 0\r\n\r\n",
+        b"HTTP/1.0 200 OK\r\nSet-Cookie: a=b\r\nSet-Cookie: c=d\r\n\r\nuntil the end",
+    ]
+    for index, response in enumerate(responses):
+        write(folder, "response-%d" % index, b"\x00" + bytes([3]) + b"\x07\x01\x10" + bytes([index & 1]) + response)
+    write(folder, "delay", b"\x01" + b"900")
+    write(folder, "download-plain", b"\x02\x01" + b"00" * 16 + b"\x02\x05\x0b" + b"plain text of a download")
+    write(folder, "download-raw", b"\x02\x00" + b"0f" * 16 + b"\x00" + b"\x00" * 32)
+
+
+def pipe(folder):
+    requests = b'{"body":{"pid":4242},"id":1,"request":"ready"}\n{"body":{},"id":2,"request":"poll"}\n'
+    write(folder, "lines", b"\x00\x02\x01\x03" + requests + b"#\nshort\n")
+    write(folder, "replies", b"\x01" + b'{"body":{"event":"log","level":"info"},"id":1}\n{"id":2}\n{"id":"3"}\n')
+    write(folder, "requests", b"\x02" + b"\x01" + requests)
+
+
+def name_record(number, name):
+    # The checksum and the cipher text need not hold: the scan's search for intact records starts here.
+    import hashlib
+    return (struct.pack("<I", number) + hashlib.sha256(name).digest() + b"\x01" * 12 +
+            struct.pack("<I", len(name)) + name)
+
+
+def storage(folder):
+    write(folder, "index", b"\x00\x03123" + name_record(1, b"a.txt") + name_record(2, b"folder") + b"\x05\x00")
+    write(folder, "names", b"\x01" + "Grüße 😀".encode())
+    write(folder, "names-cesu8", b"\x01" + b"\xed\xa0\xbd\xed\xb8\x80")
+    write(folder, "file", b"\x02\x03\x01\x04\x20" + b"\x02" * 16 + b"content" * 10)
+    write(folder, "keys", b"\x03" + b"00 11 22 33 aa BB `")
+
+
+def introduction(block, kind, index):
+    # A Qt data stream (format 17) of the block name as a Latin-1 QByteArray, the kind, the index and a
+    # CRC-16 of what comes before, as InstanceMessageFrames::introduction writes it.
+    name = block.encode("latin-1")
+    body = struct.pack(">I", len(name)) + name + struct.pack(">BI", kind, index)
+    return body + struct.pack(">H", zlib.crc32(body) & 0xFFFF)
+
+
+def local_peers(folder):
+    write(folder, "frames", b"\x00" + struct.pack(">Q", 42) + introduction("kelvara-fuzz-block", 1, 0))
+    write(folder, "forwarded", b"\x01" + b'{"fullPathName":"/home/u/file.txt","op":"ss"}')
+    arguments = [b"-ss", b"file.txt", b"-dl", b"kelvara://share/x"]
+    write(folder, "command-line", b"\x02\x01\x00" + b"".join(bytes([len(a)]) + a for a in arguments))
+    write(folder, "crash-pipe", b"\x03" + b"register\nupload\nunknown\n")
+
+
+def settings(folder):
+    config = {"config_files": {"a": "other.json"}, "colors": {"dark": {"MAIN_BG": "#000"}}, "servers": [1, 2]}
+    write(folder, "config", b"\x00" + json.dumps(config).encode())
+    document = {"ts": 3, "credentials": [{"server": "s", "name": "n", "password": "p", "biometric": True}],
+                "localKeys": [{"id": 1, "key": "k"}]}
+    write(folder, "credentials", b"\x01\x00\x00" + json.dumps(document).encode())
+    servers = [{"prefix": "LIVE", "group": "LIVE", "name": "Live", "url": "https://s.invalid",
+                "deeplinks_hostname": "d", "ssl": True}]
+    write(folder, "servers", b"\x02\x04LIVE\x00" + json.dumps(servers).encode())
+
+
+def database(folder):
+    # Rows of every type for the row reader: NULL, integer, real, text, blob, quoted text.
+    write(folder, "rows", b"\x00\x01" + b"\x00" + b"\x01" + struct.pack("<q", -2 ** 63) + b"\x02" +
+          struct.pack("<d", 1.5) + b"\x03\x03\xff\x00a" + b"\x04\x02\x00\x01" + b"\x05\x01x" + b"\x00\x01\x07" * 2)
+    # Stored objects, then damage: a path of text, a wrong iv, a huge size, a NULL type.
+    write(folder, "objects", b"\x01\x0aDocs/b.txt" + b"\x01\x05\x02..\x0c\x04\x01\x00\x06\x01" +
+          struct.pack("<q", 2 ** 62) + b"\x05\x00")
+
+
+def main():
+    root = sys.argv[1]
+    for name, make in [("fuzz_service_json", service_json), ("fuzz_http", http), ("fuzz_pipe", pipe),
+                       ("fuzz_storage", storage), ("fuzz_local_peers", local_peers), ("fuzz_settings", settings),
+                       ("fuzz_database", database)]:
+        make(os.path.join(root, name))
+
+
+if __name__ == "__main__":
+    main()
