@@ -152,12 +152,14 @@ public:
     }
 
     // Logs the account in over the client's real login, trusting the service's CA; the session then
-    // holds the login's key and token.
-    EmptyResult logIn(LoopbackSession &session, const QString &account, const QString &password)
+    // holds the login's key and token. The address is the one this object started, unless given (a
+    // service that another process started over the same folder).
+    EmptyResult logIn(LoopbackSession &session, const QString &account, const QString &password,
+                      const QString &address = QString())
     {
         LoopbackSession::trustCaCertificate(caCertificate());
         session.setSslConfiguration(QSslConfiguration::defaultConfiguration());
-        session.setBaseUrl(baseUrl());
+        session.setBaseUrl(address.isEmpty() ? baseUrl() : address);
         UserCredUtil credentials{std::make_unique<MemoryKeychain>()};
         LoginRI loginRI(&credentials, nullptr, &session, LoginFixture::device(), nullptr);
         ResultRecorder<Nothing> recorder;
