@@ -3,7 +3,8 @@
 // starts it (the custom server, the service's CA trusted through SSL_CERT_FILE, a private HOME, settings and
 // keyring). The client acts only through its widgets: it logs in, goes through the setup wizard, adds a sync
 // setting of the private safe, and syncs three files into the safe; started again it is still set up and has
-// nothing to do; then a change made by another client comes down and a local deletion goes up.
+// nothing to do; then a change made by another client comes down and a local deletion goes up. Against a service
+// it cannot reach (not started, or a CA it does not trust) it says that the connection failed, and nothing else.
 //
 // Each start of the client is this program run again with "--client <start>": a start is a process of its
 // own, as it is for the user, and the checks of the service's side stay in the first process.
@@ -402,6 +403,36 @@ private:
     }
 };
 
+// A start against a service it cannot reach (none listening, or one whose certificate it does not trust): the
+// login view says that the connection failed, and no box offers to go on regardless.
+class UnreachableStart : public ClientStart
+{
+    Q_OBJECT
+
+public:
+    using ClientStart::ClientStart;
+
+private slots:
+    void saysTheConnectionFailed()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(visibleChild<QLineEdit>(window(), "loginPassword"), 30000);
+        typeCredentialsAndLogIn();
+        QTRY_VERIFY_WITH_TIMEOUT(visibleChild<QLabel>(window(), "loginErrorMessage") &&
+                                     !visibleChild<QLabel>(window(), "loginErrorMessage")->text().isEmpty(),
+                                 60000);
+        QString shown = visibleChild<QLabel>(window(), "loginErrorMessage")->text();
+        qInfo().noquote() << "journey: the login view says:" << shown;
+        // The links take the colour mode's error colour.
+        shown.replace(QRegularExpression(QStringLiteral("color: #[0-9A-Fa-f]{6};")), QStringLiteral("color: red;"));
+        QCOMPARE(shown, fromEnvironment("JOURNEY_EXPECTED_ERROR"));
+        QCOMPARE(page(), 0);
+        // Nothing asks whether to trust the service anyway.
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            QVERIFY2(!widget->isVisible() || widget == window(), qPrintable(widget->objectName()));
+    }
+};
+
 // The client's side of this program: the application built as the program's start builds it, one start's
 // test functions run from inside its event loop, and then the real quit action ends that loop.
 int runClientStart(const QString &start, char *programName)
@@ -435,6 +466,8 @@ int runClientStart(const QString &start, char *programName)
     std::unique_ptr<ClientStart> steps;
     if (start == QLatin1String("first"))
         steps = std::make_unique<FirstStart>(&application);
+    else if (start == QLatin1String("unreachable"))
+        steps = std::make_unique<UnreachableStart>(&application);
     else
         steps = std::make_unique<StartAgain>(&application);
     int failures = -1;
@@ -484,7 +517,7 @@ class TestFirstJourney : public QObject
     QString folder() const { return m_root.filePath(QStringLiteral("Kelvara Ordner")); }
 
     // Runs one start of the client to its end; its output goes to the log when it fails.
-    void runClient(const QString &start)
+    void runClient(const QString &start, const QMap<QString, QString> &extra = {})
     {
         QProcess client;
         client.setProcessChannelMode(QProcess::MergedChannels);
@@ -495,6 +528,8 @@ class TestFirstJourney : public QObject
         environment.insert(QLatin1String(folderVariable), folder());
         environment.insert(QLatin1String(serviceFolderVariable), m_service->folder());
         environment.insert(QStringLiteral("SSL_CERT_FILE"), m_bundle);
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            environment.insert(it.key(), it.value());
         client.setProcessEnvironment(environment);
         client.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--client"), start});
         const bool ended = client.waitForFinished(240000);
@@ -584,6 +619,36 @@ private slots:
         }
         QCOMPARE(changed, local.value(QLatin1Char('/') + germanName));
         QVERIFY2(!deletedListed, "the file deleted here is still in the safe");
+    }
+
+    void anUnreachableServiceIsAConnectionFailure_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<QString>("expected");
+        // The texts of the login's error table, with the brand's names and links.
+        QTest::newRow("not started") << false << true
+                                     << QStringLiteral("Kelvara service currently not available. &nbsp;&nbsp;&nbsp;"
+                                                       "<a href=\"https://help.kelvara.example\" style=\"color: red;\">"
+                                                       "More &gt;</a>");
+        QTest::newRow("wrong CA") << true << false
+                                  << QStringLiteral("Connection failed.&nbsp;<a href=\"https://www.kelvara.example/status/"
+                                                    "\" style=\"color: red;\">Check status</a>.");
+    }
+
+    void anUnreachableServiceIsAConnectionFailure()
+    {
+        QFETCH(bool, running);
+        QFETCH(bool, trusted);
+        QFETCH(QString, expected);
+        const quint16 port = m_service->port();
+        if (!running)
+            QCOMPARE(m_service->stop(SIGTERM), 0);
+        const QString bundle = trusted ? m_bundle : QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+        runClient(QStringLiteral("unreachable"),
+                  {{QStringLiteral("SSL_CERT_FILE"), bundle}, {QStringLiteral("JOURNEY_EXPECTED_ERROR"), expected}});
+        if (!running)
+            QVERIFY2(m_service->start(port), qPrintable(m_service->output()));
     }
 };
 
