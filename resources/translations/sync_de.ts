@@ -3727,5 +3727,21 @@ Ihre aktuelle App-Version unterstützt die 2-Faktor-Authentifizierung nicht mehr
         <source>&lt;p&gt;&lt;b&gt;Login with %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;As a %2 user,&amp;nbsp;you can log in with your %3.&lt;/p&gt;&lt;p&gt;To activate %1,&amp;nbsp;go to &quot;Settings &gt; Login&quot; in the left menu bar.&amp;nbsp;Then tick the checkbox &quot;Use %1&quot;.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%4;&quot;&gt;See FAQ&lt;/span&gt;&lt;/a&gt;&lt;/p&gt;&lt;br&gt;</source>
         <translation>&lt;p&gt;&lt;b&gt;Login mit %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Als %2-Nutzer können Sie sich mit Ihrer %3 einloggen.&lt;/p&gt;&lt;p&gt;Um %1 zu aktivieren,&amp;nbsp;gehen Sie in der linken Menüleiste zu «Einstellungen &gt; Login».&amp;nbsp;Setzen Sie  anschliessend ein Häkchen im Kontrollkästchen «%1 verwenden».&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%4;&quot;&gt;FAQ ansehen&lt;/span&gt;&lt;/a&gt;&lt;/p&gt;&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>[local encryption]</source>
+        <translation>[local encryption]</translation>
+    </message>
+    <message>
+        <source>[biometric login]</source>
+        <translation>[biometric login]</translation>
+    </message>
+    <message>
+        <source>&lt;p/&gt;</source>
+        <translation>&lt;p/&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;/p&gt;</translation>
+    </message>
 </context>
 </TS>
