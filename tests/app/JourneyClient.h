@@ -6,10 +6,12 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -75,8 +77,8 @@ inline int rowsWith(const QStringList &rows, const QStringList &texts)
     return count;
 }
 
-// Answers the next folder dialog the program runs modally: types the path into its name field and presses
-// Enter, as a person who knows the folder does. Polls, since the dialog exists only inside the call that runs it.
+// Answers the next folder dialog the program runs modally: puts the path into its name field and clicks its
+// accept button, as a person who knows the folder does. Polls, since the dialog exists only inside the call that runs it.
 class FolderDialogAnswer : public QObject
 {
 public:
@@ -88,12 +90,20 @@ public:
             auto *name = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
             if (!name || !name->isVisible())
                 return;
+            // Set whole rather than typed key by key: typing opens the completer's list, which takes the
+            // Return of a slow run for itself.
+            name->setText(m_path);
+            auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            QPushButton *choose = nullptr;
+            for (QAbstractButton *button : buttons ? buttons->buttons() : QList<QAbstractButton *>()) {
+                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                    choose = qobject_cast<QPushButton *>(button);
+            }
+            if (!choose || !choose->isEnabled())
+                return;
             m_timer.stop();
             m_caption = dialog->windowTitle();
-            name->setFocus();
-            name->selectAll();
-            QTest::keyClicks(name, m_path);
-            QTest::keyClick(name, Qt::Key_Return);
+            QTest::mouseClick(choose, Qt::LeftButton);
             m_answered = true;
         });
         m_timer.start();

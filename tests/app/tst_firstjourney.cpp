@@ -61,6 +61,10 @@ const char *const accountVariable = "JOURNEY_ACCOUNT";
 const char *const passwordVariable = "JOURNEY_PASSWORD";
 const char *const folderVariable = "JOURNEY_FOLDER";
 const char *const serviceFolderVariable = "JOURNEY_SERVICE_FOLDER";
+// Set by the screenshot program only: where the pictures go, the colour mode and the language.
+const char *const shotsVariable = "JOURNEY_SHOTS";
+const char *const darkVariable = "JOURNEY_DARK";
+const char *const languageVariable = "JOURNEY_LANGUAGE";
 
 QString fromEnvironment(const char *name)
 {
@@ -169,6 +173,25 @@ protected:
         QTest::mouseClick(login, Qt::LeftButton);
     }
 
+    // With JOURNEY_SHOTS set (the screenshot program), the widget as the user sees it now, saved as
+    // "<folder>/<name>_<mode>_<language>.png".
+    static void shoot(QWidget *widget, const QString &name)
+    {
+        const QString folder = fromEnvironment(shotsVariable);
+        if (folder.isEmpty() || !widget)
+            return;
+        QTest::qWait(300);
+        const QString path = QStringLiteral("%1/%2_%3_%4.png")
+                                 .arg(folder, name,
+                                      fromEnvironment(darkVariable) == QLatin1String("1") ? QStringLiteral("dark")
+                                                                                          : QStringLiteral("light"),
+                                      fromEnvironment(languageVariable));
+        QVERIFY2(widget->grab().save(path), qPrintable(path));
+        qInfo().noquote() << "journey: picture" << path;
+    }
+    // The activity view's words for an action, in the language shown.
+    static QString actionText(const char *source) { return QCoreApplication::translate("SyncAction", source); }
+
     QElapsedTimer m_loginClicked;
 };
 
@@ -188,6 +211,7 @@ private slots:
         // Nothing stands between a new user and the login: no box is open.
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         QVERIFY(!visibleChild<QWidget>(window(), "statisticsConsentBox"));
+        shoot(window(), QStringLiteral("journey_login"));
     }
 
     void logsInAndAnswersTheConsent()
@@ -242,6 +266,7 @@ private slots:
                 privateRow = row;
         }
         QVERIFY2(privateRow >= 0, "the private safe is not offered");
+        shoot(view, QStringLiteral("journey_addsetting_safes"));
         const QRect rowRect = table->visualRect(table->model()->index(privateRow, 0));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowRect.center());
         click(visibleChild<QPushButton>(view, "nextButton"));
@@ -254,6 +279,7 @@ private slots:
         auto *local = visibleChild<QLineEdit>(view, "localFolderLineEdit");
         QVERIFY(local);
         QTRY_COMPARE_WITH_TIMEOUT(QDir::fromNativeSeparators(local->text()), folder(), 20000);
+        shoot(view, QStringLiteral("journey_addsetting_folders"));
         click(visibleChild<QPushButton>(view, "nextButton"));
         auto *autoSync = visibleChild<QCheckBox>(view, "autoSyncCheckBox");
         QVERIFY(autoSync);
@@ -285,13 +311,16 @@ private slots:
             [&] {
                 const QStringList rows = activityRows();
                 for (const QString &name : names) {
-                    if (rowsWith(rows, {QStringLiteral("Upload"), name}) != 1)
+                    if (rowsWith(rows, {actionText("Upload"), name}) != 1)
                         return false;
                 }
                 return !m_application->multiSyncher()->isSyncing();
             },
             120000);
         QVERIFY2(shown, qPrintable(activityRows().join(QLatin1Char('\n'))));
+        shoot(window(), QStringLiteral("journey_activity"));
+        clickTab("tabWidget", 0);
+        shoot(window(), QStringLiteral("journey_main"));
     }
 };
 
@@ -345,8 +374,8 @@ private slots:
         const bool shown = QTest::qWaitFor(
             [&] {
                 const QStringList rows = activityRows();
-                return rowsWith(rows, {QStringLiteral("Download"), germanName}) == 1 &&
-                       rowsWith(rows, {QStringLiteral("Delete remote file"), QStringLiteral("Notiz.txt")}) == 1 &&
+                return rowsWith(rows, {actionText("Download"), germanName}) == 1 &&
+                       rowsWith(rows, {actionText("Delete remote file"), QStringLiteral("Notiz.txt")}) == 1 &&
                        !m_application->multiSyncher()->isSyncing();
             },
             120000);
@@ -445,6 +474,13 @@ int runClientStart(const QString &start, char *programName)
     config.writeString(QStringLiteral("core/appVersion"), core.readString(QStringLiteral("brand/appVersion")));
     ClientConfig::create(&config);
     QSettings settings;
+    if (!fromEnvironment(languageVariable).isEmpty()) {
+        // As the user left them in the settings: the language, and dark or light.
+        const bool dark = fromEnvironment(darkVariable) == QLatin1String("1");
+        settings.setValue(QStringLiteral("ui/language"), fromEnvironment(languageVariable));
+        settings.setValue(QStringLiteral("app/dark_mode_option"), dark ? 1 : 2);
+        settings.setValue(QStringLiteral("app/dark_mode_last"), dark ? QStringLiteral("true") : QStringLiteral("false"));
+    }
     config.attachSettings(&settings);
     ApplicationLog log(ClientConfig::instance(), nullptr);
     ApplicationLog::install(&log);
@@ -542,7 +578,8 @@ class TestFirstJourney : public QObject
         QStringList results;
         for (const QString &line : output.split(QLatin1Char('\n'))) {
             if (line.startsWith(QLatin1String("PASS")) || line.startsWith(QLatin1String("FAIL!")) ||
-                line.startsWith(QLatin1String("   Loc:")) || line.startsWith(QLatin1String("Totals:")) ||
+                line.startsWith(QLatin1String("   Loc:")) || line.startsWith(QLatin1String("   Actual")) ||
+                line.startsWith(QLatin1String("   Expected")) || line.startsWith(QLatin1String("Totals:")) ||
                 line.contains(QLatin1String("journey: ")))
                 results << line.trimmed();
         }
@@ -652,13 +689,45 @@ private slots:
     }
 };
 
+#ifdef JOURNEY_SCREENSHOT_PROGRAM
+// journey_screenshots <folder> [language]: the first start in both colour modes, each in a HOME of its own, with
+// pictures of the login window, the add-setting view, the activity view and the main window after the first sync.
+int runScreenshots(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QString folder = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath()).absolutePath();
+    QDir().mkpath(folder);
+    qputenv(shotsVariable, QFile::encodeName(folder));
+    qputenv(languageVariable, argc > 2 ? QByteArray(argv[2]) : QByteArray("en"));
+    int failures = 0;
+    for (const char *dark : {"0", "1"}) {
+        QTemporaryDir home(QDir::tempPath() + QStringLiteral("/journey-shots.XXXXXX"));
+        for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString path = home.filePath(QLatin1String(variable));
+            QDir().mkpath(path);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            qputenv(variable, QFile::encodeName(path));
+        }
+        qputenv(darkVariable, dark);
+        TestFirstJourney test;
+        failures += QTest::qExec(&test, {QString::fromLocal8Bit(argv[0]),
+                                         QStringLiteral("aNewUserSyncsThreeFilesIntoThePrivateSafe")});
+    }
+    return failures;
+}
+#endif
+
 int main(int argc, char **argv)
 {
     if (argc >= 3 && qstrcmp(argv[1], "--client") == 0)
         return runClientStart(QString::fromLocal8Bit(argv[2]), argv[0]);
+#ifdef JOURNEY_SCREENSHOT_PROGRAM
+    return runScreenshots(argc, argv);
+#else
     QCoreApplication application(argc, argv);
     TestFirstJourney test;
     return QTest::qExec(&test, argc, argv);
+#endif
 }
 
 #include "tst_firstjourney.moc"
