@@ -100,6 +100,14 @@ QMap<QString, QString> localListing(const QString &root)
     }
     return listing;
 }
+// The menus' and the tray's action of that name.
+QAction *actionOf(DravoApplication *application, const char *name)
+{
+    if (QAction *action = application->findChild<QAction *>(QLatin1String(name)))
+        return action;
+    return application->getMainWindow() ? application->getMainWindow()->findChild<QAction *>(QLatin1String(name))
+                                        : nullptr;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -122,12 +130,7 @@ protected:
         auto *stack = window() ? window()->findChild<QStackedWidget *>(QStringLiteral("mainStack")) : nullptr;
         return stack ? stack->currentIndex() : -1;
     }
-    QAction *action(const char *name) const
-    {
-        for (QAction *candidate : qApp->findChildren<QAction *>(QLatin1String(name)))
-            return candidate;
-        return window() ? window()->findChild<QAction *>(QLatin1String(name)) : nullptr;
-    }
+    QAction *action(const char *name) const { return actionOf(m_application, name); }
     static void click(QWidget *widget)
     {
         QVERIFY(widget);
@@ -517,11 +520,7 @@ int runClientStart(const QString &start, char *programName)
     });
     QTimer::singleShot(0, &application, [&] {
         failures = QTest::qExec(steps.get(), QStringList{QString::fromLocal8Bit(programName)});
-        QAction *quit = nullptr;
-        for (QAction *candidate : application.findChildren<QAction *>(QStringLiteral("actionQuit")))
-            quit = candidate;
-        if (!quit && application.getMainWindow())
-            quit = application.getMainWindow()->findChild<QAction *>(QStringLiteral("actionQuit"));
+        QAction *quit = actionOf(&application, "actionQuit");
         if (!quit) {
             qWarning("journey: no quit action");
             QCoreApplication::exit(3);
