@@ -5,9 +5,7 @@
 // would, by typing the folder's path into it.
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -16,16 +14,6 @@
 #include <QtTest>
 
 namespace journey {
-
-inline QString sha256Hex(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
-}
 
 // The visible widget of that class and name below the root; null while there is none.
 template <typename T> T *visibleChild(const QObject *root, const char *name)

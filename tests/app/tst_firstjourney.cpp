@@ -10,7 +10,6 @@
 // own, as it is for the user, and the checks of the service's side stay in the first process.
 #include <QAction>
 #include <QCheckBox>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
@@ -86,20 +85,6 @@ QByteArray randomContent(qint64 size)
     return content;
 }
 
-// The files below the folder as the service's listing shows them: "/path" -> "size digest", or "folder".
-QMap<QString, QString> localListing(const QString &root)
-{
-    QMap<QString, QString> listing;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString path = QLatin1Char('/') + QDir(root).relativeFilePath(it.filePath());
-        listing.insert(path, it.fileInfo().isDir()
-                                 ? QStringLiteral("folder")
-                                 : QStringLiteral("%1 %2").arg(it.fileInfo().size()).arg(sha256Hex(it.filePath())));
-    }
-    return listing;
-}
 // The menus' and the tray's action of that name.
 QAction *actionOf(DravoApplication *application, const char *name)
 {
@@ -630,7 +615,7 @@ private slots:
     void aNewUserSyncsThreeFilesIntoThePrivateSafe()
     {
         runClient(QStringLiteral("first"));
-        const QMap<QString, QString> local = localListing(folder());
+        const QMap<QString, QString> local = ServiceFiles::listingOf(folder());
         QCOMPARE(local.size(), 4);
         // The team safe is empty: the listing is the private safe's, by the paths in the safe.
         QCOMPARE(serviceListing(), local);
@@ -643,7 +628,7 @@ private slots:
         QVERIFY2(m_service->start(port), qPrintable(m_service->output()));
         runClient(QStringLiteral("again"));
         QMap<QString, QString> listed = serviceListing();
-        const QMap<QString, QString> local = localListing(folder());
+        const QMap<QString, QString> local = ServiceFiles::listingOf(folder());
         QVERIFY(!local.contains(QLatin1Char('/') + nestedPath));
         QString changed;
         bool deletedListed = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -31,6 +34,32 @@ inline bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+inline QString sha256Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// A local folder as the service's listing (LocalServiceProcess::listing) shows a safe synchronised with it:
+// "/path" -> "size digest", or "folder".
+inline QMap<QString, QString> listingOf(const QString &root)
+{
+    QMap<QString, QString> listing;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString path = QLatin1Char('/') + QDir(root).relativeFilePath(it.filePath());
+        listing.insert(path, it.fileInfo().isDir()
+                                 ? QStringLiteral("folder")
+                                 : QStringLiteral("%1 %2").arg(it.fileInfo().size()).arg(sha256Of(it.filePath())));
+    }
+    return listing;
 }
 } // namespace ServiceFiles
 
