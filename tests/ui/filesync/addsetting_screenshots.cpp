@@ -87,8 +87,11 @@ int main(int argc, char **argv)
         auto *view = new AddSettingView(fixture.dirUtil(), fixture.fileSafes(), fixture.filesafeRI(),
                                         fixture.syncSettings(), fixture.window(), Qt::Sheet);
         view->show();
-        QTest::qWaitFor([view] { return view->findChild<QFrame *>(QStringLiteral("loadingFrame"))->isHidden(); },
-                        20000);
+        if (!QTest::qWaitFor(
+                [view] { return view->findChild<QFrame *>(QStringLiteral("loadingFrame"))->isHidden(); }, 20000)) {
+            std::fprintf(stderr, "the safe list did not arrive\n");
+            return 1;
+        }
         auto *table = view->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
         table->setCurrentCell(0, 0);
         view->on_tableWidget_clicked(table->model()->index(0, 0));
@@ -99,7 +102,8 @@ int main(int argc, char **argv)
         run.shoot(view, QStringLiteral("add_page_folders"), dark);
 
         view->findChild<ComboBox *>(QStringLiteral("remoteFolderComboBox"))->setCurrentIndex(1);
-        QTest::qWaitFor([view] { return view->remoteFolderDialog() != nullptr; }, 20000);
+        if (!QTest::qWaitFor([view] { return view->remoteFolderDialog() != nullptr; }, 20000))
+            std::fprintf(stderr, "the remote folder tree did not open\n");
         if (RemoteFolderDialog *dialog = view->remoteFolderDialog()) {
             auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
             tree->expandAll();
