@@ -5,6 +5,7 @@
 // wizard_pictures <resources/images folder> <en|de>
 #include "ClientConfig.h"
 #include "DirUtil.h"
+#include "FakePasswords.h"
 #include "FileSyncSettingsView.h"
 #include "FilesafeTO.h"
 #include "IAppConfig.h"
@@ -148,6 +149,26 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(fixture.errorString()));
         return 1;
     }
+    // The password safe opens with the login and holds a few entries in two categories.
+    ClientConfig::instance()->appConfig()->setValue(QStringLiteral("password/lockSeconds"), qint64(3600), true);
+    ClientConfig::instance()->appConfig()->setValue(QStringLiteral("app/auto_unlock_pwd_safe"), true, true);
+    FakePasswords &passwords = fixture.service().passwords();
+    FakePasswordSafe &own = passwords.privateSafe();
+    const int mail = passwords.addCategory(own, QStringLiteral("Mail"));
+    const int bank = passwords.addCategory(own, QStringLiteral("Banking"));
+    const auto entry = [](const char *title, const char *user, const char *url, QList<int> categories) {
+        FakePasswordEntry e;
+        e.title = QString::fromUtf8(title);
+        e.username = QString::fromUtf8(user);
+        e.password = QStringLiteral("k4#Lp9!vQz");
+        e.url = QString::fromUtf8(url);
+        e.categoryIds = categories;
+        return e;
+    };
+    passwords.addPassword(own, entry("Mail", "alice", "https://mail.example.org", {mail}));
+    passwords.addPassword(own, entry("Newsletter", "alice@example.org", "https://news.example.org", {mail}));
+    passwords.addPassword(own, entry("Online banking", "alice-42", "https://bank.example.org", {bank}));
+    passwords.addPassword(own, entry("Router", "admin", "http://192.168.1.1", {}));
     fixture.service().fileSafes().addSafe(QStringLiteral("TEAMSAFE"), QStringLiteral("Team Projects"));
     fixture.service().fileSafes().addSafe(QStringLiteral("INBOX"), QStringLiteral("Inbox"));
     MainWindow *window = fixture.window();
@@ -155,20 +176,6 @@ int main(int argc, char **argv)
     auto *app2 = static_cast<TestApplication *>(qApp);
     bool ok = true;
 
-    // The login screen while a biometric login waits for the user.
-    LoginView *login = window->loginView();
-    LoginModel user;
-    user.userName = QString::fromLatin1(MainWindowFixture::accountName);
-    for (bool dark : {false, true}) {
-        app2->switchColorMode(dark);
-        window->show();
-        login->set2FALightVisible(false);
-        login->setCheckStatus(ILoginChecklistView::CONNECTION, ILoginChecklistView::DONE);
-        login->showSpinner(false);
-        login->showBiometricPage(user, false, -1);
-        ok = save(window, images, dark, QStringLiteral("wiz_page6_1"), language) && ok;
-    }
-    login->showUsernamePassswordScreen(LoginModel(), true, ILoginDualView::INVISIBLE);
     if (!fixture.logInToMainPage()) {
         std::fprintf(stderr, "the login did not reach the main page\n");
         return 1;
@@ -176,6 +183,8 @@ int main(int argc, char **argv)
     window->refreshTimer()->stop();
     // One run that brings files down, so that the activity has rows.
     const QString privateId = fixture.privateSafe().safeId;
+    for (const char *folderPath : {"/Contracts", "/Notes"})
+        fixture.service().fileSafes().addFolder(privateId, QString::fromUtf8(folderPath));
     for (const char *file : {"/Contracts/Lease 2026.pdf", "/Budget.xlsx", "/Notes/Meeting minutes.docx"})
         fixture.service().fileSafes().addFile(privateId, QString::fromUtf8(file), "content");
     const SyncSetting folder = fixture.addSyncedFolder();
@@ -222,7 +231,25 @@ int main(int argc, char **argv)
         state.rememberUsername = true;
         state.biometricLogin = true;
         settings->setLoginSettings(state);
+        settings->updateBiometricLoginText(true, QString::fromLatin1(MainWindowFixture::accountName));
         ok = save(window, images, dark, QStringLiteral("wiz_page6_2"), language) && ok;
+    }
+    // The login screen, after a logout, while a biometric login waits for the user.
+    if (!fixture.logOut()) {
+        std::fprintf(stderr, "the logout did not end\n");
+        return 1;
+    }
+    LoginView *login = window->loginView();
+    LoginModel user;
+    user.userName = QString::fromLatin1(MainWindowFixture::accountName);
+    for (bool dark : {false, true}) {
+        app2->switchColorMode(dark);
+        window->show();
+        login->set2FALightVisible(false);
+        login->setCheckStatus(ILoginChecklistView::CONNECTION, ILoginChecklistView::DONE);
+        login->showSpinner(false);
+        login->showBiometricPage(user, false, -1);
+        ok = save(window, images, dark, QStringLiteral("wiz_page6_1"), language) && ok;
     }
     return ok ? 0 : 1;
 }
