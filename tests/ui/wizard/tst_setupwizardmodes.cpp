@@ -1,5 +1,6 @@
-// The setup wizard in a change of colour mode, from a new user's first login against the fake service: the
-// pictures come from the new mode's bundle and the links take its colour.
+// The setup wizard from a new user's first login against the fake service: a sequence with every page disabled
+// ends at once, and in a change of colour mode the pictures come from the new mode's bundle and the links take
+// its colour.
 #include "SetupWizardSteps.h"
 
 class TestSetupWizardModes : public QObject, protected SetupWizardSteps
@@ -10,6 +11,26 @@ private slots:
     void initTestCase() { startFixture(); }
     void cleanupTestCase() { m_fixture.reset(); }
     void cleanup() { resetConfiguration(); }
+
+    // Every page disabled: nothing to show, so the wizard ends at once without touching anything.
+    void emptySequenceFinishesAtOnce()
+    {
+        QVERIFY(StartOnStartup::disable());
+        const int settingsBefore = m_fixture->syncSettings()->getSettings().size();
+        LogCapture log;
+        if (m_fixture->login()->isLoggedIn())
+            QVERIFY(m_fixture->logOut());
+        m_fixture->forgetStoredSafes();
+        setDisabledPages({1, 2, 3, 4, 5, 6, 7});
+        QVERIFY(m_fixture->logInWithConsent(false));
+        QVERIFY(m_fixture->waitForPage(1));
+        QVERIFY(logged(log, QStringLiteral("WizardView::setSequence: every page is disabled")));
+        QVERIFY(logged(log, QStringLiteral("MultiSyncher::startWizardSync")));
+        QTRY_VERIFY(!wizard());
+        QCOMPARE(m_fixture->currentPage(), 1);
+        QVERIFY(!autostartEntryExists());
+        QCOMPARE(m_fixture->syncSettings()->getSettings().size(), settingsBefore);
+    }
 
     // A change of colour mode with the wizard open brings the pictures of the new mode's bundle.
     void picturesFollowTheColourMode()
