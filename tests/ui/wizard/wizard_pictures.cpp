@@ -4,6 +4,8 @@
 // <images>/<mode>/res/wizard/wiz_page<N>_<M><ending>.png, for both colour modes, in the language given.
 // wizard_pictures <resources/images folder> <en|de>
 #include "ClientConfig.h"
+#include "ConfigManager.h"
+#include "DaemonStatus.h"
 #include "DirUtil.h"
 #include "FakePasswords.h"
 #include "FileSyncSettingsView.h"
@@ -116,6 +118,8 @@ bool save(QWidget *widget, const QString &images, bool dark, const QString &name
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + name + ending;
     QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    // Drawn on in pixels: at the scale of the grab the frame's right and bottom sides would fall outside.
+    picture.setDevicePixelRatio(1.0);
     // A frame, so that the window stands apart from the wizard's page of the same colour.
     QPainter frame(&picture);
     frame.setPen(QPen(QColor(0x9A, 0xA3, 0xB5), 4));
@@ -133,6 +137,9 @@ bool save(QWidget *widget, const QString &images, bool dark, const QString &name
 int main(int argc, char **argv)
 {
     qputenv("QT_SCALE_FACTOR", scale);
+    // The German pictures show dates as a German-speaking user's system writes them.
+    if (argc > 2 && qstrcmp(argv[2], "de") == 0)
+        qputenv("LC_ALL", "de_CH.UTF-8");
     TestApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: wizard_pictures <resources/images folder> <en|de>\n");
@@ -144,6 +151,8 @@ int main(int argc, char **argv)
     const ScreenshotRun run(argc, argv);
     // The biometric login is offered, so that its page and its setting can be shown.
     ClientConfig::instance()->appConfig()->setValue(QStringLiteral("login/keyCredentialsEnabled"), true, true);
+    // The settings page's language box shows the language the pictures are drawn in.
+    ClientConfig::instance()->config->writeString(QStringLiteral("ui/language"), language);
     MainWindowFixture fixture;
     if (!fixture.isReady()) {
         std::fprintf(stderr, "%s\n", qPrintable(fixture.errorString()));
@@ -215,8 +224,11 @@ int main(int argc, char **argv)
         SyncSetting encrypted = folder;
         encrypted.setEncryptionValue(2);
         fixture.syncSettings()->updateLocalEncryption(encrypted);
+        // Encrypted and mounted: the storage folder is there and its drive runs.
+        QDir().mkpath(encrypted.encryptedLocalDir());
         auto *folderList = window->findChild<FileSyncSettingsView *>();
         folderList->reloadSyncSettings();
+        emit fixture.drives().daemonStatusChanged(encrypted, halvorn::daemon::api::Running, false);
         fixture.mainView()->selectFileSafeViewTab(IMainFileSafeView::FILE_SAFE_TAB_SYNC_FOLDERS);
         ok = save(window, images, dark, QStringLiteral("wiz_page3_1"), language) && ok;
         fixture.syncSettings()->updateLocalEncryption(folder);
