@@ -33,6 +33,23 @@ private slots:
         verifyButtonBar(sequence, sequence.size() - 1);
     }
 
+    // Keys the user types go to the focus, which the button for going on holds: from there the arrows reach
+    // the view as well.
+    void arrowKeysFromTheFocus()
+    {
+        QVERIFY(openWizard(false));
+        const QList<int> sequence = wizard()->sequence();
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QTRY_COMPARE(QApplication::focusWidget(), control<QWidget>("nextButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        verifyButtonBar(sequence, 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        verifyButtonBar(sequence, 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        verifyButtonBar(sequence, 1);
+    }
+
     // The choices stay while the user goes back and forth.
     void entriesSurviveNavigation()
     {
