@@ -58,6 +58,10 @@ WizardView::WizardView(DirUtil *dirUtil, FileSafeDao *fileSafeDao, SyncSettingsD
     connect(m_ui->backButton, &QPushButton::clicked, this, &WizardView::back);
     connect(m_ui->nextButton, &QPushButton::clicked, this, &WizardView::next);
     connect(m_ui->finishButton, &QPushButton::clicked, this, &WizardView::finish);
+    // The button for going on takes the focus on each page, so the wizard's keys pass it on their way.
+    for (QWidget *button : {static_cast<QWidget *>(m_ui->backButton), static_cast<QWidget *>(m_ui->nextButton),
+                            static_cast<QWidget *>(m_ui->finishButton)})
+        button->installEventFilter(this);
     m_ui->page7ContentLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
                                                      Qt::LinksAccessibleByKeyboard);
 
@@ -191,10 +195,27 @@ void WizardView::back()
 
 void WizardView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Left)
+    navigateByKey(event);
+}
+
+bool WizardView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && navigateByKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QFrame::eventFilter(watched, event);
+}
+
+bool WizardView::navigateByKey(const QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Left) {
         back();
-    else if (event->key() == Qt::Key_Right)
+        return true;
+    }
+    if (event->key() == Qt::Key_Right) {
         next();
+        return true;
+    }
+    return false;
 }
 
 void WizardView::finish()

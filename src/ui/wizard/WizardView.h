@@ -55,8 +55,12 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // The arrow keys typed on the button that holds the focus: a push button would move the focus with them.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Left goes back, Right goes on; false for any other key.
+    bool navigateByKey(const QKeyEvent *event);
     void loadPictures();
     bool hasPage(int page) const;
 

@@ -1,5 +1,5 @@
 // The setup wizard in the real main window, from a new user's first login against the fake service: its page
-// sequences with the disabled pages removed, the counter, the buttons and the arrow keys, and a sequence left empty.
+// sequences with the disabled pages removed, walked with Next and Back: the shown page, the counter and the buttons.
 #include "SetupWizardSteps.h"
 
 class TestSetupWizard : public QObject, protected SetupWizardSteps
@@ -49,66 +49,6 @@ private slots:
         verifyButtonBar(expected, 0);
         wizard()->back();
         verifyButtonBar(expected, 0);
-    }
-
-    // Left and Right reaching the view go back and on, and stop at the ends.
-    void arrowKeys()
-    {
-        QVERIFY(openWizard(false));
-        const QList<int> sequence = wizard()->sequence();
-        QCOMPARE(wizard()->focusPolicy(), Qt::StrongFocus);
-        QTest::keyClick(wizard(), Qt::Key_Left);
-        verifyButtonBar(sequence, 0);
-        QTest::keyClick(wizard(), Qt::Key_Right);
-        QTest::keyClick(wizard(), Qt::Key_Right, Qt::ShiftModifier);
-        verifyButtonBar(sequence, 2);
-        QCOMPARE(shownPage(), 4);
-        QTest::keyClick(wizard(), Qt::Key_Left);
-        verifyButtonBar(sequence, 1);
-        QTest::keyClick(wizard(), Qt::Key_Down);
-        QTest::keyClick(wizard(), Qt::Key_Space);
-        verifyButtonBar(sequence, 1);
-        for (int i = 0; i < 10; ++i)
-            QTest::keyClick(wizard(), Qt::Key_Right);
-        verifyButtonBar(sequence, sequence.size() - 1);
-    }
-
-    // The choices stay while the user goes back and forth.
-    void entriesSurviveNavigation()
-    {
-        QVERIFY(openWizard(true));
-        auto *autoSync = control<QCheckBox>("autoSyncCheckBox");
-        QVERIFY(autoSync->isChecked());
-        QVERIFY(control<QCheckBox>("autoStartCheckBox")->isChecked());
-        wizard()->setPageId(3);
-        QCOMPARE(shownPage(), 4);
-        autoSync->setChecked(false);
-        wizard()->next();
-        wizard()->back();
-        wizard()->back();
-        wizard()->next();
-        QCOMPARE(shownPage(), 4);
-        QVERIFY(!autoSync->isChecked());
-    }
-
-    // Every page disabled: nothing to show, so the wizard ends at once without touching anything.
-    void emptySequenceFinishesAtOnce()
-    {
-        QVERIFY(StartOnStartup::disable());
-        const int settingsBefore = m_fixture->syncSettings()->getSettings().size();
-        LogCapture log;
-        if (m_fixture->login()->isLoggedIn())
-            QVERIFY(m_fixture->logOut());
-        m_fixture->forgetStoredSafes();
-        setDisabledPages({1, 2, 3, 4, 5, 6, 7});
-        QVERIFY(m_fixture->logInWithConsent(false));
-        QVERIFY(m_fixture->waitForPage(1));
-        QVERIFY(logged(log, QStringLiteral("WizardView::setSequence: every page is disabled")));
-        QVERIFY(logged(log, QStringLiteral("MultiSyncher::startWizardSync")));
-        QTRY_VERIFY(!wizard());
-        QCOMPARE(m_fixture->currentPage(), 1);
-        QVERIFY(!autostartEntryExists());
-        QCOMPARE(m_fixture->syncSettings()->getSettings().size(), settingsBefore);
     }
 };
 

@@ -7,8 +7,6 @@
 
 #include <functional>
 
-#include <functional>
-
 class TestSetupWizardFinish : public QObject, protected SetupWizardSteps
 {
     Q_OBJECT
@@ -155,24 +153,6 @@ private slots:
         view->folderCell(0)->setPath(aFile.fileName() + QStringLiteral("/below a file"));
         wizard()->setPageId(wizard()->sequence().size() - 1);
 
-        // The box is answered the way the program's boxes are in tests, from inside its own modal loop.
-        class ReadingAnswerer : public IMessageBoxAnswerer
-        {
-        public:
-            explicit ReadingAnswerer(std::function<void(const MessageBoxDialog &)> read) : m_read(std::move(read))
-            {
-                MessageBoxDialog::setAnswerer(this);
-            }
-            ~ReadingAnswerer() override { MessageBoxDialog::setAnswerer(nullptr); }
-            QString answer(const MessageBoxDialog &box) override
-            {
-                m_read(box);
-                return box.standardButtonText(IMessageBoxDialog::StandardButton::Ok);
-            }
-
-        private:
-            std::function<void(const MessageBoxDialog &)> m_read;
-        };
         // Looks at the wizard while the box is up, then closes it.
         class Witness : public IMessageBoxAnswerer
         {

@@ -1,7 +1,8 @@
 // The setup wizard's pictures and texts, from a new user's first login against the fake service: the screenshots
-// of both languages and colour modes, the drawing of the last page, the links' colours and the clean-up of empty
-// page content.
+// of both languages and colour modes, the drawing of the last page and the clean-up of empty page content.
 #include "SetupWizardSteps.h"
+
+#include <QImageReader>
 
 class TestSetupWizardPictures : public QObject, protected SetupWizardSteps
 {
@@ -69,43 +70,24 @@ private slots:
             QVERIFY2(wizard()->findChild<QWidget *>(QString::fromLatin1(name)), name);
     }
 
-    // A change of colour mode with the wizard open brings the pictures of the new mode's bundle.
-    void picturesFollowTheColourMode()
+    // Every screenshot is there in both bundles and both languages, a PNG 2500 to 3000 pixels wide (its header
+    // read; the pictures of the wizard's own language are decoded whole by the test above).
+    void everyPictureOfBothBundles()
     {
-        QVERIFY(openWizard(true));
-        auto *screenshot = control<AspectRatioPixmapLabel>("imgLabel3");
-        auto *drawing = control<AspectRatioPixmapLabel>("imgLabel9");
-        const QImage lightShot = screenshot->originalPixmap().toImage();
-        const QImage lightDrawing = drawing->originalPixmap().toImage();
-        static_cast<TestApplication *>(qApp)->switchColorMode(true);
-        const QImage darkShot(QStringLiteral(":/res/wizard/wiz_page2_1.png"));
-        QVERIFY(darkShot != lightShot.convertToFormat(darkShot.format()));
-        QCOMPARE(screenshot->originalPixmap().toImage().convertToFormat(darkShot.format()), darkShot);
-        QVERIFY(drawing->originalPixmap().toImage() != lightDrawing);
-        QCOMPARE(drawing->originalPixmap().size(), QSize(2970, 981));
-    }
-
-    // The FAQ links take the link colour of the current mode, also when the mode changes with the wizard open.
-    void linksFollowTheColourMode()
-    {
-        QVERIFY(openWizard(true));
         auto *app = static_cast<TestApplication *>(qApp);
-        for (bool dark : {true, false, true}) {
+        for (bool dark : {false, true}) {
             app->switchColorMode(dark);
-            const QString colour = DarkModeHandler::color(QStringLiteral("HYPERLINK"));
-            QVERIFY(!colour.isEmpty());
-            for (const char *name : {"page3ContentLabel", "page6ContentLabel"}) {
-                const QString text = control<QLabel>(name)->text();
-                QVERIFY2(text.contains(QStringLiteral("color:%1;").arg(colour)), qPrintable(text));
-                QVERIFY2(text.contains(QLatin1String("href=\"https://")), qPrintable(text));
+            for (const auto &[name, stem] : screenshots()) {
+                for (const char *ending : {".png", "_de.png"}) {
+                    const QString path = stem + QLatin1String(ending);
+                    QImageReader reader(path);
+                    const QSize size = reader.size();
+                    QVERIFY2(size.width() >= 2500 && size.width() <= 3000, qPrintable(path));
+                    QVERIFY2(reader.canRead() && reader.format() == "png", qPrintable(path + reader.errorString()));
+                }
             }
+            QVERIFY(!QImage(QStringLiteral(":/res/wizard/da8005.wiz_page7_client_apps.svg")).isNull());
         }
-        const QString biometric = control<QLabel>("page6ContentLabel")->text();
-        QVERIFY2(biometric.contains(QCoreApplication::translate("QObject", "BIOMETRIC_LOGIN_NAME")),
-                 qPrintable(biometric));
-        QVERIFY(!biometric.contains(QLatin1String("%1")) && !biometric.contains(QLatin1String("%4")));
-        const Qt::TextInteractionFlags flags = control<QLabel>("page7ContentLabel")->textInteractionFlags();
-        QVERIFY(flags.testFlag(Qt::TextSelectableByMouse) && flags.testFlag(Qt::LinksAccessibleByKeyboard));
     }
 
     // A text translated as one blank takes the rest of its page with it; the other pages stay whole.

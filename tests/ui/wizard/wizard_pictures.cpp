@@ -4,7 +4,10 @@
 // <images>/<mode>/res/wizard/wiz_page<N>_<M><ending>.png, for both colour modes, in the language given.
 // wizard_pictures <resources/images folder> <en|de>
 #include "ClientConfig.h"
+#include "ConfigManager.h"
+#include "DaemonStatus.h"
 #include "DirUtil.h"
+#include "FakePasswords.h"
 #include "FileSyncSettingsView.h"
 #include "FilesafeTO.h"
 #include "IAppConfig.h"
@@ -115,6 +118,8 @@ bool save(QWidget *widget, const QString &images, bool dark, const QString &name
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + name + ending;
     QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    // Drawn on in pixels: at the scale of the grab the frame's right and bottom sides would fall outside.
+    picture.setDevicePixelRatio(1.0);
     // A frame, so that the window stands apart from the wizard's page of the same colour.
     QPainter frame(&picture);
     frame.setPen(QPen(QColor(0x9A, 0xA3, 0xB5), 4));
@@ -132,6 +137,9 @@ bool save(QWidget *widget, const QString &images, bool dark, const QString &name
 int main(int argc, char **argv)
 {
     qputenv("QT_SCALE_FACTOR", scale);
+    // The German pictures show dates as a German-speaking user's system writes them.
+    if (argc > 2 && qstrcmp(argv[2], "de") == 0)
+        qputenv("LC_ALL", "de_CH.UTF-8");
     TestApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: wizard_pictures <resources/images folder> <en|de>\n");
@@ -143,11 +151,33 @@ int main(int argc, char **argv)
     const ScreenshotRun run(argc, argv);
     // The biometric login is offered, so that its page and its setting can be shown.
     ClientConfig::instance()->appConfig()->setValue(QStringLiteral("login/keyCredentialsEnabled"), true, true);
+    // The settings page's language box shows the language the pictures are drawn in.
+    ClientConfig::instance()->config->writeString(QStringLiteral("ui/language"), language);
     MainWindowFixture fixture;
     if (!fixture.isReady()) {
         std::fprintf(stderr, "%s\n", qPrintable(fixture.errorString()));
         return 1;
     }
+    // The password safe opens with the login and holds a few entries in two categories.
+    ClientConfig::instance()->appConfig()->setValue(QStringLiteral("password/lockSeconds"), qint64(3600), true);
+    ClientConfig::instance()->appConfig()->setValue(QStringLiteral("app/auto_unlock_pwd_safe"), true, true);
+    FakePasswords &passwords = fixture.service().passwords();
+    FakePasswordSafe &own = passwords.privateSafe();
+    const int mail = passwords.addCategory(own, QStringLiteral("Mail"));
+    const int bank = passwords.addCategory(own, QStringLiteral("Banking"));
+    const auto entry = [](const char *title, const char *user, const char *url, QList<int> categories) {
+        FakePasswordEntry e;
+        e.title = QString::fromUtf8(title);
+        e.username = QString::fromUtf8(user);
+        e.password = QStringLiteral("k4#Lp9!vQz");
+        e.url = QString::fromUtf8(url);
+        e.categoryIds = categories;
+        return e;
+    };
+    passwords.addPassword(own, entry("Mail", "alice", "https://mail.example.org", {mail}));
+    passwords.addPassword(own, entry("Newsletter", "alice@example.org", "https://news.example.org", {mail}));
+    passwords.addPassword(own, entry("Online banking", "alice-42", "https://bank.example.org", {bank}));
+    passwords.addPassword(own, entry("Router", "admin", "http://192.168.1.1", {}));
     fixture.service().fileSafes().addSafe(QStringLiteral("TEAMSAFE"), QStringLiteral("Team Projects"));
     fixture.service().fileSafes().addSafe(QStringLiteral("INBOX"), QStringLiteral("Inbox"));
     MainWindow *window = fixture.window();
@@ -155,20 +185,6 @@ int main(int argc, char **argv)
     auto *app2 = static_cast<TestApplication *>(qApp);
     bool ok = true;
 
-    // The login screen while a biometric login waits for the user.
-    LoginView *login = window->loginView();
-    LoginModel user;
-    user.userName = QString::fromLatin1(MainWindowFixture::accountName);
-    for (bool dark : {false, true}) {
-        app2->switchColorMode(dark);
-        window->show();
-        login->set2FALightVisible(false);
-        login->setCheckStatus(ILoginChecklistView::CONNECTION, ILoginChecklistView::DONE);
-        login->showSpinner(false);
-        login->showBiometricPage(user, false, -1);
-        ok = save(window, images, dark, QStringLiteral("wiz_page6_1"), language) && ok;
-    }
-    login->showUsernamePassswordScreen(LoginModel(), true, ILoginDualView::INVISIBLE);
     if (!fixture.logInToMainPage()) {
         std::fprintf(stderr, "the login did not reach the main page\n");
         return 1;
@@ -176,6 +192,8 @@ int main(int argc, char **argv)
     window->refreshTimer()->stop();
     // One run that brings files down, so that the activity has rows.
     const QString privateId = fixture.privateSafe().safeId;
+    for (const char *folderPath : {"/Contracts", "/Notes"})
+        fixture.service().fileSafes().addFolder(privateId, QString::fromUtf8(folderPath));
     for (const char *file : {"/Contracts/Lease 2026.pdf", "/Budget.xlsx", "/Notes/Meeting minutes.docx"})
         fixture.service().fileSafes().addFile(privateId, QString::fromUtf8(file), "content");
     const SyncSetting folder = fixture.addSyncedFolder();
@@ -206,8 +224,11 @@ int main(int argc, char **argv)
         SyncSetting encrypted = folder;
         encrypted.setEncryptionValue(2);
         fixture.syncSettings()->updateLocalEncryption(encrypted);
+        // Encrypted and mounted: the storage folder is there and its drive runs.
+        QDir().mkpath(encrypted.encryptedLocalDir());
         auto *folderList = window->findChild<FileSyncSettingsView *>();
         folderList->reloadSyncSettings();
+        emit fixture.drives().daemonStatusChanged(encrypted, halvorn::daemon::api::Running, false);
         fixture.mainView()->selectFileSafeViewTab(IMainFileSafeView::FILE_SAFE_TAB_SYNC_FOLDERS);
         ok = save(window, images, dark, QStringLiteral("wiz_page3_1"), language) && ok;
         fixture.syncSettings()->updateLocalEncryption(folder);
@@ -222,7 +243,25 @@ int main(int argc, char **argv)
         state.rememberUsername = true;
         state.biometricLogin = true;
         settings->setLoginSettings(state);
+        settings->updateBiometricLoginText(true, QString::fromLatin1(MainWindowFixture::accountName));
         ok = save(window, images, dark, QStringLiteral("wiz_page6_2"), language) && ok;
+    }
+    // The login screen, after a logout, while a biometric login waits for the user.
+    if (!fixture.logOut()) {
+        std::fprintf(stderr, "the logout did not end\n");
+        return 1;
+    }
+    LoginView *login = window->loginView();
+    LoginModel user;
+    user.userName = QString::fromLatin1(MainWindowFixture::accountName);
+    for (bool dark : {false, true}) {
+        app2->switchColorMode(dark);
+        window->show();
+        login->set2FALightVisible(false);
+        login->setCheckStatus(ILoginChecklistView::CONNECTION, ILoginChecklistView::DONE);
+        login->showSpinner(false);
+        login->showBiometricPage(user, false, -1);
+        ok = save(window, images, dark, QStringLiteral("wiz_page6_1"), language) && ok;
     }
     return ok ? 0 : 1;
 }
