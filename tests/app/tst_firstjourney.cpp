@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 
 #include "ApplicationLog.h"
 #include "BrandApplicationNames.h"
@@ -448,6 +449,22 @@ private slots:
         for (QWidget *widget : QApplication::topLevelWidgets())
             QVERIFY2(!widget->isVisible() || widget == window(), qPrintable(widget->objectName()));
     }
+
+    // The user starts the service they had forgotten: the version check, tried again every few seconds, finds
+    // it, the error goes, and a login typed again goes through.
+    void logsInOnceTheServiceIsThere()
+    {
+        if (fromEnvironment("JOURNEY_SERVICE_COMES") != QLatin1String("1"))
+            QSKIP("the service stays out of reach in this start");
+        qInfo("journey: the service may come");
+        // The error goes once the service answers, and the form starts afresh: the user types again.
+        QTRY_VERIFY_WITH_TIMEOUT(visibleChild<QLabel>(window(), "loginErrorMessage") &&
+                                     visibleChild<QLabel>(window(), "loginErrorMessage")->text().isEmpty(),
+                                 60000);
+        typeCredentialsAndLogIn();
+        QTRY_COMPARE_WITH_TIMEOUT(page(), 1, 60000);
+        QVERIFY(waitUntilIdle());
+    }
 };
 
 // The client's side of this program: the application built as the program's start builds it, one start's
@@ -537,7 +554,14 @@ class TestFirstJourney : public QObject
     QString folder() const { return m_root.filePath(QStringLiteral("Kelvara Ordner")); }
 
     // Runs one start of the client to its end; its output goes to the log when it fails.
-    void runClient(const QString &start, const QMap<QString, QString> &extra = {})
+    // The action runs once, as soon as the start has said the text.
+    struct Cue
+    {
+        QString text;
+        std::function<void()> action;
+    };
+
+    void runClient(const QString &start, const QMap<QString, QString> &extra = {}, const Cue &cue = {})
     {
         QProcess client;
         client.setProcessChannelMode(QProcess::MergedChannels);
@@ -552,13 +576,24 @@ class TestFirstJourney : public QObject
             environment.insert(it.key(), it.value());
         client.setProcessEnvironment(environment);
         client.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--client"), start});
-        const bool ended = client.waitForFinished(240000);
+        QString output;
+        bool cued = false;
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                output += QString::fromUtf8(client.readAll());
+                if (cue.action && !cued && output.contains(cue.text)) {
+                    cued = true;
+                    cue.action();
+                }
+                return client.state() == QProcess::NotRunning;
+            },
+            240000);
         if (!ended) {
             client.kill();
             client.waitForFinished();
         }
-        const QString output = QString::fromUtf8(client.readAll());
-        // The start's own results and notes; the whole log stays beside the run's folders.
+        output += QString::fromUtf8(client.readAll());
+        // The start's own results and notes.
         QStringList results;
         for (const QString &line : output.split(QLatin1Char('\n'))) {
             if (line.startsWith(QLatin1String("PASS")) || line.startsWith(QLatin1String("FAIL!")) ||
@@ -567,13 +602,16 @@ class TestFirstJourney : public QObject
                 line.contains(QLatin1String("journey: ")))
                 results << line.trimmed();
         }
-        writeFile(m_root.filePath(start + QStringLiteral(".log")), output.toUtf8());
         qInfo().noquote() << results.join(QLatin1Char('\n'));
         const bool passed = ended && client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
-        QVERIFY2(passed, qPrintable(QStringLiteral("start \"%1\" ended with %2; its log ends:\n%3")
+        // A failed start's whole log outlives the run's folders.
+        const QString kept = QDir::temp().filePath(QStringLiteral("app_tst_firstjourney-%1.log").arg(start));
+        if (!passed)
+            writeFile(kept, output.toUtf8());
+        QVERIFY2(passed, qPrintable(QStringLiteral("start \"%1\" ended with %2; its log is %3 and ends:\n%4")
                                         .arg(start)
                                         .arg(client.exitCode())
-                                        .arg(output.right(3000))));
+                                        .arg(kept, output.right(3000))));
     }
 
     QMap<QString, QString> serviceListing() const
@@ -666,10 +704,13 @@ private slots:
         if (!running)
             QCOMPARE(m_service->stop(SIGTERM), 0);
         const QString bundle = trusted ? m_bundle : QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+        bool started = running;
         runClient(QStringLiteral("unreachable"),
-                  {{QStringLiteral("SSL_CERT_FILE"), bundle}, {QStringLiteral("JOURNEY_EXPECTED_ERROR"), expected}});
-        if (!running)
-            QVERIFY2(m_service->start(port), qPrintable(m_service->output()));
+                  {{QStringLiteral("SSL_CERT_FILE"), bundle},
+                   {QStringLiteral("JOURNEY_EXPECTED_ERROR"), expected},
+                   {QStringLiteral("JOURNEY_SERVICE_COMES"), running ? QStringLiteral("0") : QStringLiteral("1")}},
+                  {QStringLiteral("journey: the service may come"), [&] { started = m_service->start(port); }});
+        QVERIFY2(started, qPrintable(m_service->output()));
     }
 };
 
