@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include "AddSettingView.h"
 #include "ApplicationLog.h"
 #include "BrandApplicationNames.h"
 #include "ClientConfig.h"
@@ -499,6 +500,35 @@ private slots:
         QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
         QVERIFY(!first);
         QVERIFY(m_application->multiSyncher());
+    }
+
+    void addSettingViewIsOneAtATimeAndStartsAfresh()
+    {
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        MainWindow *window = m_application->getMainWindow();
+        m_application->showAddSettingView(window);
+        QPointer<AddSettingView> first = window->findChild<AddSettingView *>();
+        QVERIFY(first);
+        QVERIFY(first->isVisible());
+        QCOMPARE(first->parentWidget(), static_cast<QWidget *>(window));
+        const Qt::WindowFlags flags = first->windowFlags();
+        for (Qt::WindowType flag : {Qt::Sheet, Qt::WindowTitleHint, Qt::WindowCloseButtonHint, Qt::CustomizeWindowHint})
+            QVERIFY(flags.testFlag(flag));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+        // A second opening replaces the view.
+        m_application->showAddSettingView(window);
+        QVERIFY(!first);
+        const QList<AddSettingView *> views = window->findChildren<AddSettingView *>();
+        QCOMPARE(views.size(), 1);
+        QPointer<AddSettingView> second = views.first();
+        QVERIFY(second->isVisible());
+        // Closing from the login's side hides it; a close without a view does nothing.
+        m_application->closeAddSettingView();
+        QVERIFY(second);
+        QVERIFY(!second->isVisible());
+        delete second.data();
+        m_application->closeAddSettingView();
     }
 
     void quittingReturnsToTheStartedState()

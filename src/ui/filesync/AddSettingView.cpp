@@ -11,6 +11,7 @@
 #include "DravoSession.h"
 #include "FileSafeDao.h"
 #include "FilesafeRI.h"
+#include "FolderButton.h"
 #include "FolderPrompts.h"
 #include "GlobalActions.h"
 #include "IDravoApplication.h"
@@ -59,20 +60,6 @@ QLabel *label(const char *name, const QString &text, QWidget *parent)
     auto *widget = new QLabel(text, parent);
     widget->setObjectName(QLatin1String(name));
     return widget;
-}
-
-ClickableLabel *folderButton(const char *name, QWidget *parent)
-{
-    auto *button = new ClickableLabel(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(QStringLiteral("..."));
-    button->setFixedSize(25, 25);
-    QFont font = button->font();
-    font.setBold(true);
-    button->setFont(font);
-    button->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    button->setIndent(0);
-    return button;
 }
 
 QLineEdit *folderLine(const char *name, QWidget *parent)
@@ -286,12 +273,12 @@ QWidget *AddSettingView::buildSelectFoldersPage()
     m_remoteFolderComboBox->addItems({tr("Complete Folder Structure"), tr("Select Specific Folder")});
     m_remoteFolderLineEdit = folderLine("remoteFolderLineEdit", inner);
     m_remoteFolderLineEdit->setEnabled(false);
-    m_remoteFolderButton = folderButton("remoteFolderButton", inner);
+    m_remoteFolderButton = makeFolderButton("remoteFolderButton", inner);
     m_remoteFolderButton->setEnabled(false);
     QLabel *localLabel = label("label_4", tr("Local Folder:"), inner);
     localLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_localFolderLineEdit = folderLine("localFolderLineEdit", inner);
-    m_localFolderButton = folderButton("localFolderButton", inner);
+    m_localFolderButton = makeFolderButton("localFolderButton", inner);
 
     folders->addWidget(remoteLabel, 0, 0);
     folders->addWidget(m_remoteFolderComboBox, 0, 1, 1, 7);

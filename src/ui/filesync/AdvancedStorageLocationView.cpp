@@ -5,6 +5,7 @@
 #include "DialogHelper.h"
 #include "DirUtil.h"
 #include "DravoSession.h"
+#include "FolderButton.h"
 #include "IDravoApplication.h"
 #include "LocalFolderView.h"
 #include "MessageBoxDialog.h"
@@ -44,7 +45,7 @@ AdvancedStorageLocationView::AdvancedStorageLocationView(DirUtil *dirUtil, int f
     : QFrame(parent), m_table(new QTableWidget(this)), m_selectAllFrame(new QFrame(this)),
       m_selectAllCheckBox(new QCheckBox(m_selectAllFrame)), m_defaultFolderLabel(new QLabel(m_selectAllFrame)),
       m_defaultFolderValue(new QLabel(m_selectAllFrame)),
-      m_switchDefaultFolderButton(new ClickableLabel(m_selectAllFrame)), m_folderTextWidth(folderTextWidth),
+      m_switchDefaultFolderButton(makeFolderButton("switchDefaultFolderButton", m_selectAllFrame)), m_folderTextWidth(folderTextWidth),
       m_encryptionEnabled(ClientConfig::instance()->isEncryptionEnabled()), m_dirUtil(dirUtil),
       m_syncSettingsDao(syncSettingsDao)
 {
@@ -91,15 +92,6 @@ AdvancedStorageLocationView::AdvancedStorageLocationView(DirUtil *dirUtil, int f
     m_defaultFolderValue->setObjectName(QStringLiteral("defaultFolderValue"));
     m_defaultFolderValue->setTextFormat(Qt::PlainText);
     m_defaultFolderValue->setText(QStringLiteral("[default_path]"));
-    m_switchDefaultFolderButton->setObjectName(QStringLiteral("switchDefaultFolderButton"));
-    m_switchDefaultFolderButton->setText(QStringLiteral("..."));
-    m_switchDefaultFolderButton->setFixedSize(25, 25);
-    QFont bold = m_switchDefaultFolderButton->font();
-    bold.setBold(true);
-    m_switchDefaultFolderButton->setFont(bold);
-    m_switchDefaultFolderButton->setLineWidth(0);
-    m_switchDefaultFolderButton->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_switchDefaultFolderButton->setIndent(0);
     m_switchDefaultFolderButton->setToolTip(tr("Change local default ${APP_NAME} folder..."));
     bar->addWidget(m_selectAllCheckBox);
     bar->addWidget(m_defaultFolderLabel);

@@ -3,10 +3,12 @@
 #include "AdvancedStorageLocationView.h"
 #include "ClickableLabel.h"
 #include "DialogHelper.h"
+#include "FolderButton.h"
 #include "MessageBoxDialog.h"
 #include "StringUtil.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -17,7 +19,7 @@ constexpr int proposedFolderWidth = 74;
 } // namespace
 
 LocalFolderView::LocalFolderView(int elideWidth, SyncSettingsDao *syncSettingsDao, QWidget *parent)
-    : QFrame(parent), m_folderLine(new QLineEdit(this)), m_changeFolder(new ClickableLabel(this)),
+    : QFrame(parent), m_folderLine(new QLineEdit(this)), m_changeFolder(makeFolderButton("changeFolder", this)),
       m_elideWidth(elideWidth), m_storageTable(qobject_cast<AdvancedStorageLocationView *>(parent)),
       m_syncSettingsDao(syncSettingsDao)
 {
@@ -32,16 +34,8 @@ LocalFolderView::LocalFolderView(int elideWidth, SyncSettingsDao *syncSettingsDa
     m_folderLine->setReadOnly(true);
     m_folderLine->setFocusPolicy(Qt::NoFocus);
     m_folderLine->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_changeFolder->setObjectName(QStringLiteral("changeFolder"));
-    m_changeFolder->setText(QStringLiteral("..."));
-    m_changeFolder->setFixedSize(25, 25);
-    QFont font = m_changeFolder->font();
-    font.setBold(true);
-    m_changeFolder->setFont(font);
-    m_changeFolder->setLineWidth(0);
-    m_changeFolder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_changeFolder->setIndent(0);
     m_changeFolder->setToolTip(tr("Change local folder..."));
+    m_folderLine->installEventFilter(this);
     layout->addWidget(m_folderLine, 0, 0);
     layout->addWidget(m_changeFolder, 0, 1);
     QMetaObject::connectSlotsByName(this);
@@ -49,8 +43,28 @@ LocalFolderView::LocalFolderView(int elideWidth, SyncSettingsDao *syncSettingsDa
 
 void LocalFolderView::showPath(int width)
 {
-    m_folderLine->setText(QDir::toNativeSeparators(StringUtil::elideMiddle(m_folderPath, width)));
+    m_shownPath = QDir::toNativeSeparators(StringUtil::elideMiddle(m_folderPath, width));
+    fitShownPath();
     m_folderLine->setToolTip(Qt::convertFromPlainText(QDir::toNativeSeparators(m_folderPath)));
+}
+
+void LocalFolderView::fitShownPath()
+{
+    // Until the line is laid out its width says nothing; a cut would follow a width it never has.
+    const int room = m_folderLine->contentsRect().width() - m_folderLine->textMargins().left() -
+                     m_folderLine->textMargins().right() - 4;
+    if (!m_folderLine->isVisible() || room <= 0)
+        m_folderLine->setText(m_shownPath);
+    else
+        m_folderLine->setText(m_folderLine->fontMetrics().elidedText(m_shownPath, Qt::ElideMiddle, room));
+    m_folderLine->setCursorPosition(0);
+}
+
+bool LocalFolderView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_folderLine && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        fitShownPath();
+    return QFrame::eventFilter(watched, event);
 }
 
 void LocalFolderView::setPath(const QString &path)

@@ -22,12 +22,19 @@ public:
 public slots:
     void on_changeFolder_clicked();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void showPath(int width);
+    // Shows the shortened folder whole, or cut in the middle where the cell is narrower than it.
+    void fitShownPath();
 
     QLineEdit *m_folderLine;
     ClickableLabel *m_changeFolder;
     QString m_folderPath;
+    // The folder as shortened to a number of characters, before it is fitted to the cell's width.
+    QString m_shownPath;
     int m_elideWidth;
     AdvancedStorageLocationView *m_storageTable;
     SyncSettingsDao *m_syncSettingsDao;

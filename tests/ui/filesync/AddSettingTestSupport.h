@@ -2,11 +2,15 @@
 
 #include "FolderPrompts.h"
 #include "MessageBoxDialog.h"
+#include "platform/KeyFileDataProtection.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QList>
 #include <QMap>
+#include <QProcess>
 #include <QStringList>
 
 #include <optional>
@@ -79,4 +83,18 @@ inline MessageBoxDialog *visibleBox(const QString &title)
             return box;
     }
     return nullptr;
+}
+
+// Makes both copies of the credential store refuse every key: the keyring's collection is locked and the key
+// file of the second copy is a folder. The keyring stays locked for the rest of the test program.
+inline bool refuseCredentialStore()
+{
+    const QString keyFile = KeyFileDataProtection::defaultKeyFilePath();
+    QFile::remove(keyFile);
+    if (!QDir().mkpath(keyFile))
+        return false;
+    return QProcess::execute(QStringLiteral("gdbus"),
+                             {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                              "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
+                              "[objectpath '/org/freedesktop/secrets/aliases/default']"}) == 0;
 }

@@ -7,6 +7,7 @@
 #include "AppConfig.h"
 #include "ClientConfig.h"
 #include "ComboBox.h"
+#include "CounterDialog.h"
 #include "DialogHelper.h"
 #include "DirUtil.h"
 #include "FakeFaults.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -234,9 +236,32 @@ private slots:
         m_view->on_tableWidget_doubleClicked(table()->model()->index(old, 0));
         QCOMPARE(page(), int(AddSettingView::SelectSpacePage));
 
+        // A click on a row's picture chooses the safe, as on the cell itself.
+        QTest::mouseClick(rowView(rowOf(QStringLiteral("Team.Docs"))), Qt::LeftButton);
+        QCOMPARE(m_view->model().safeName(), QStringLiteral("Team.Docs"));
+        QVERIFY(part<PushButton>("nextButton")->isEnabled());
         QVERIFY(toFoldersPage(QStringLiteral("Team.Docs")));
         QCOMPARE(part<QLabel>("spaceLabel")->text(), QStringLiteral("Team.Docs"));
         QVERIFY(!part<QFrame>("topFrame")->isHidden());
+    }
+
+    void safeNamesShowAsTyped()
+    {
+        const QString name = QStringLiteral("<b>Bold</b> [FAQ](https://x)");
+        const QString odd = fake().addSafe(QStringLiteral("TEAMSAFE"), name);
+        auto dropSafe = qScopeGuard([this, odd] { fake().removeSafe(odd); });
+        QVERIFY(openView());
+        const int row = rowOf(name);
+        QVERIFY(row >= 0);
+        auto *rowLabel = rowView(row)->findChild<QLabel *>(QStringLiteral("fileSafeName"));
+        QCOMPARE(rowLabel->textFormat(), Qt::PlainText);
+        QCOMPARE(rowLabel->text(), name);
+        QVERIFY(toFoldersPage(name));
+        QCOMPARE(part<QLabel>("spaceLabel")->textFormat(), Qt::PlainText);
+        QCOMPARE(part<QLabel>("spaceLabel")->text(), name);
+        // The generated folder keeps the name inside the sync root.
+        QCOMPARE(QFileInfo(QDir::fromNativeSeparators(localFolderText())).absolutePath(), root());
+        QVERIFY(part<QLineEdit>("localFolderLineEdit")->toolTip().contains(QStringLiteral("&lt;b&gt;")));
     }
 
     void fillsFromTheDatabaseWhenTheWindowRefusesARefresh()
@@ -310,6 +335,20 @@ private slots:
         QTest::mouseClick(dialog->findChild<PushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
         QCOMPARE(requestsOn("POST", QStringLiteral("/folder")).size(), posts);
 
+        // Cancel chooses nothing; back to the whole safe empties the folder.
+        QTest::mouseClick(dialog->findChild<PushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        QTRY_VERIFY(m_view->remoteFolderDialog() == nullptr);
+        QVERIFY(part<QLineEdit>("remoteFolderLineEdit")->text().isEmpty());
+        QVERIFY(!part<PushButton>("nextButton")->isEnabled());
+        part<ComboBox>("remoteFolderComboBox")->setCurrentIndex(0);
+        QVERIFY(!part<QWidget>("remoteFolderButton")->isEnabled());
+        QCOMPARE(m_view->model().remoteFolder(), QStringLiteral("/"));
+        QVERIFY(part<PushButton>("nextButton")->isEnabled());
+
+        part<ComboBox>("remoteFolderComboBox")->setCurrentIndex(1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->remoteFolderDialog() != nullptr, 20000);
+        dialog = m_view->remoteFolderDialog();
+        tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
         tree->setCurrentIndex(treeIndex(tree, {QStringLiteral("A"), QStringLiteral("B")}));
         QTest::mouseClick(dialog->findChild<PushButton *>(QStringLiteral("selectButton")), Qt::LeftButton);
         QTRY_VERIFY(m_view->remoteFolderDialog() == nullptr);
@@ -319,11 +358,15 @@ private slots:
         QCOMPARE(QDir::fromNativeSeparators(localFolderText()), root() + QStringLiteral("/Private_A_B"));
         QVERIFY(part<PushButton>("nextButton")->isEnabled());
 
-        // Back to the whole safe.
-        part<ComboBox>("remoteFolderComboBox")->setCurrentIndex(0);
-        QVERIFY(part<QLineEdit>("remoteFolderLineEdit")->text().isEmpty());
-        QVERIFY(!part<QWidget>("remoteFolderButton")->isEnabled());
-        QCOMPARE(m_view->model().remoteFolder(), QStringLiteral("/"));
+        // Saved, the setting holds the folder and its id.
+        RecordingBoxAnswerer boxes;
+        boxes.answers.insert(QStringLiteral("Info"), QStringLiteral("Yes"));
+        saveFromFoldersPage(false, false);
+        const QList<SyncSetting> stored = settings();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().remoteDir(), QStringLiteral("/A/B"));
+        QCOMPARE(stored.first().rootFolderId(), b);
+        QCOMPARE(stored.first().mode(), 1);
     }
 
     void failedFolderListsTellOnlyOfTheSafeThatIsNotReady()
@@ -353,6 +396,46 @@ private slots:
         QTest::qWait(200);
         QVERIFY(visibleBox(QStringLiteral("Warning")) == nullptr);
         QVERIFY(m_view->remoteFolderDialog() == nullptr);
+    }
+
+    void closingWhileTheServerIsAwaitedFinishesTheProgressBox_data()
+    {
+        QTest::addColumn<bool>("inTheTree");
+        QTest::newRow("folder list") << false;
+        QTest::newRow("folder creation in the tree") << true;
+    }
+
+    void closingWhileTheServerIsAwaitedFinishesTheProgressBox()
+    {
+        QFETCH(bool, inTheTree);
+        // The box ignores a new showing while the last one still finishes.
+        QTRY_VERIFY_WITH_TIMEOUT(!CounterDialog::instance()->isFinishing(), 10000);
+        QVERIFY(openView());
+        QVERIFY(toFoldersPage(QStringLiteral("Private")));
+        ScriptedPrompts prompts;
+        if (inTheTree) {
+            part<ComboBox>("remoteFolderComboBox")->setCurrentIndex(1);
+            QTRY_VERIFY_WITH_TIMEOUT(m_view->remoteFolderDialog() != nullptr, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!CounterDialog::instance()->isFinishing(), 10000);
+            m_fixture->service().faults().plan(FakeRequestKind::CreateFolder, 1, FakeFault::hold());
+            prompts.names << QStringLiteral("Later");
+            QTest::mouseClick(m_view->remoteFolderDialog()->findChild<PushButton *>(QStringLiteral("pushButton")),
+                              Qt::LeftButton);
+            QVERIFY(m_view->remoteFolderDialog()->isBusy());
+        } else {
+            m_fixture->service().faults().plan(FakeRequestKind::ObjectList, 1, FakeFault::hold());
+            part<ComboBox>("remoteFolderComboBox")->setCurrentIndex(1);
+            QVERIFY(!m_view->isEnabled());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_fixture->service().heldReplyCount() == 1, 20000);
+        QVERIFY(CounterDialog::instance()->isVisible());
+        delete m_view.data();
+        QVERIFY(CounterDialog::instance()->isFinishing());
+        QTRY_VERIFY_WITH_TIMEOUT(!CounterDialog::instance()->isVisible(), 10000);
+        // The late answer finds no view and changes nothing.
+        m_fixture->service().releaseHeldReplies();
+        QTest::qWait(200);
+        QVERIFY(!CounterDialog::instance()->isVisible());
     }
 
     void generatedFolders_data()
@@ -512,6 +595,42 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir::fromNativeSeparators(localFolderText())));
     }
 
+    void saveRefusesAFolderOfAnotherAccountOnThisDevice()
+    {
+        // Bob synchronises the whole base folder on this device.
+        const QString bob = QStringLiteral("bob@example.org");
+        const QString bobsPassword = QStringLiteral("battery staple");
+        m_fixture->service().login().addAccount(bob, bobsPassword, QByteArray::fromHex("0badc0ffee0102030405"),
+                                                {QStringLiteral("1000")});
+        QVERIFY(m_fixture->logOut());
+        QVERIFY(m_fixture->logInToMainPageAs(bob, bobsPassword));
+        SyncSetting bobs;
+        const FilesafeTO bobsSafe = m_fixture->privateSafe();
+        bobs.setSafeId(bobsSafe.safeId);
+        bobs.setSafeName(bobsSafe.safeName);
+        bobs.setDisplaySafeName(bobsSafe.safeName);
+        bobs.setSafeType(bobsSafe.safeType);
+        bobs.setRemoteDir(QStringLiteral("/"));
+        bobs.setLocalDir(root());
+        bobs.setEncryption(0);
+        QVERIFY(m_fixture->syncSettings()->add(bobs));
+        QVERIFY(m_fixture->logOut());
+        QVERIFY(m_fixture->logInToMainPage());
+        m_fixture->window()->refreshTimer()->stop();
+        QVERIFY(settings().isEmpty());
+
+        QVERIFY(openView());
+        QVERIFY(toFoldersPage(QStringLiteral("Private")));
+        RecordingBoxAnswerer boxes;
+        saveFromFoldersPage(true, false);
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Folder already used!")});
+        QVERIFY2(boxes.texts.first().contains(QStringLiteral("user **\"bob\\@example\\.org\"**")),
+                 qPrintable(boxes.texts.first()));
+        QVERIFY(!boxes.texts.first().contains(QStringLiteral("yourself")));
+        QVERIFY(settings().isEmpty());
+        QVERIFY(m_view->isVisible());
+    }
+
     void folderAlreadyUsedNamesTheOtherAccountAsTyped()
     {
         RecordingBoxAnswerer boxes;
@@ -633,6 +752,23 @@ private slots:
         // The next refresh stores the safe again.
         QVERIFY(openView());
         QVERIFY(rowOf(QStringLiteral("Team.Docs")) >= 0);
+    }
+
+    // Last: the credential store stays locked for the rest of this program.
+    void aRefusingKeyringGivesTooManyEncryptedSafesAndLeavesNoRow()
+    {
+        QVERIFY(openView());
+        QVERIFY(toFoldersPage(QStringLiteral("Team.Docs")));
+        QVERIFY(refuseCredentialStore());
+        RecordingBoxAnswerer boxes;
+        boxes.answers.insert(QStringLiteral("Info"), QStringLiteral("Yes"));
+        QSignalSpy syncRequests(m_view.data(), &AddSettingView::synchronizeNow);
+        saveFromFoldersPage(true, true);
+        QCOMPARE(boxes.titles, QStringList({QStringLiteral("Info"), QStringLiteral("Error")}));
+        QVERIFY(boxes.texts.last().contains(QStringLiteral("Too many encrypted safes")));
+        QVERIFY(settings().isEmpty());
+        QCOMPARE(syncRequests.size(), 0);
+        QTRY_VERIFY(!m_view->isVisible());
     }
 };
 

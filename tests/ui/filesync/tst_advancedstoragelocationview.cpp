@@ -214,6 +214,44 @@ private slots:
         QCOMPARE(m_view->folderCell(0)->findChild<QLineEdit *>(QStringLiteral("folderPath"))->text(), mine);
     }
 
+    void folderCellsShortenLongFolders()
+    {
+        LocalFolderView cell(50, m_fixture->syncSettings(), nullptr);
+        auto *line = cell.findChild<QLineEdit *>(QStringLiteral("folderPath"));
+        const QString shortPath = QLatin1Char('/') + QString(72, QLatin1Char('a'));
+        cell.setPath(shortPath);
+        QCOMPARE(line->text(), shortPath);
+        const QString longPath = QLatin1Char('/') + QString(36, QLatin1Char('a')) + QString(37, QLatin1Char('b'));
+        cell.setPath(longPath);
+        QCOMPARE(line->text(), longPath.left(37) + QStringLiteral("...") + longPath.right(37));
+        QCOMPARE(cell.path(), longPath);
+
+        // A folder the user picks is shortened to the cell's own width.
+        const QString picked = makeFolder(QString(60, QLatin1Char('c')));
+        ScriptedPrompts prompts;
+        prompts.folders << picked;
+        cell.on_changeFolder_clicked();
+        QCOMPARE(cell.path(), picked);
+        QCOMPARE(line->text(), picked.left(25) + QStringLiteral("...") + picked.right(25));
+    }
+
+    void aNarrowCellCutsTheFolderInTheMiddle()
+    {
+        const QString name = QStringLiteral("Quarterly reports of the northern region");
+        build({safe(name)});
+        auto *line = m_view->folderCell(0)->findChild<QLineEdit *>(QStringLiteral("folderPath"));
+        m_view->resize(1400, 200);
+        QTRY_COMPARE(line->text(), folderOf(0));
+        m_view->resize(640, 200);
+        QTRY_VERIFY(line->text().contains(QChar(0x2026)));
+        // The beginning and the safe's own folder at the end both show; the whole folder stays in the tool tip.
+        QVERIFY2(line->text().startsWith(QStringLiteral("/")), qPrintable(line->text()));
+        QVERIFY2(line->text().endsWith(QStringLiteral("region")), qPrintable(line->text()));
+        QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width());
+        QCOMPARE(m_view->folderCell(0)->path(), root() + QLatin1Char('/') + name);
+        QVERIFY(line->toolTip().contains(QStringLiteral("Quarterly")));
+    }
+
     void aChosenFolderWithEntriesCannotBeEncrypted()
     {
         build({safe(QStringLiteral("A"))});
@@ -351,6 +389,24 @@ private slots:
         QCOMPARE(QDir::cleanPath(stored.first().localDir()),
                  root() + QLatin1Char('/') + ClientConfig::instance()->localSyncDirName + QStringLiteral("/Second"));
         QVERIFY(QFileInfo(stored.first().localDir()).isDir());
+    }
+
+    // Last: the credential store stays locked for the rest of this program.
+    void aRefusedSettingIsReportedAndTheNextRowStillTried()
+    {
+        QList<FilesafeTO> safes = storedSafes(2);
+        build(safes);
+        m_view->selectAll();
+        m_view->encryptedBox(0)->click();
+        QVERIFY(refuseCredentialStore());
+        RecordingBoxAnswerer boxes;
+        m_view->createSyncSettings(true);
+        QCOMPARE(boxes.titles, QStringList(2, QStringLiteral("Error")));
+        QVERIFY(boxes.texts.first().contains(QStringLiteral("Too many encrypted safes")));
+        QVERIFY(settings().isEmpty());
+        // Both rows were tried: their folders were made before the store refused them.
+        QVERIFY(QFileInfo(folderOf(0)).isDir());
+        QVERIFY(QFileInfo(folderOf(1)).isDir());
     }
 };
 

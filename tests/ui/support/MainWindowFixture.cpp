@@ -302,9 +302,14 @@ bool MainWindowFixture::waitForPage(int page, int timeoutMs) const
 
 bool MainWindowFixture::logIn()
 {
+    return logInAs(QString::fromLatin1(accountName), QString::fromLatin1(password));
+}
+
+bool MainWindowFixture::logInAs(const QString &account, const QString &accountPassword)
+{
     QSignalSpy loggedIn(m_login.get(), &LoginController::loggedIn);
-    m_login->userNameChanged(QString::fromLatin1(accountName));
-    m_login->passwordChanged(QString::fromLatin1(password));
+    m_login->userNameChanged(account);
+    m_login->passwordChanged(accountPassword);
     m_login->loginButtonClicked();
     return loggedIn.wait(60000) || !loggedIn.isEmpty();
 }
@@ -326,7 +331,13 @@ bool MainWindowFixture::logInWithConsent(bool consent)
 
 bool MainWindowFixture::logInToMainPage()
 {
-    if (!logInWithConsent(false))
+    return logInToMainPageAs(QString::fromLatin1(accountName), QString::fromLatin1(password));
+}
+
+bool MainWindowFixture::logInToMainPageAs(const QString &account, const QString &accountPassword)
+{
+    storeConsent(false);
+    if (!logInAs(account, accountPassword))
         return false;
     if (!QTest::qWaitFor([this]() { return currentPage() == 1 || currentPage() == 2; }, 20000))
         return false;

@@ -136,6 +136,8 @@ public:
 
     // A password login through the controller's view-side calls, up to the controller's loggedIn().
     bool logIn();
+    // The same for another account of the fake (added with service().login().addAccount).
+    bool logInAs(const QString &account, const QString &accountPassword);
     // Through the controller, up to its loggedOut(), with the deferred deletions done.
     bool logOut();
     // Logs in with the statistics consent stored as the given value, so that no consent box opens.
@@ -143,6 +145,7 @@ public:
     // Logs in (consent stored as declined) up to the main page: the setup wizard that the first login of the
     // account on this device opens is finished at once.
     bool logInToMainPage();
+    bool logInToMainPageAs(const QString &account, const QString &accountPassword);
     // The stored answer to the consent box; cleared, the next login of the main brand asks again.
     static void storeConsent(bool consent);
     static void clearConsent();
