@@ -12,10 +12,19 @@ private slots:
     void cleanupTestCase() { m_fixture.reset(); }
     void cleanup() { resetConfiguration(); }
 
-    // Every page disabled: nothing to show, so the wizard ends at once without touching anything.
+    // Every page disabled: nothing to show, so the wizard ends at once without touching anything; the start at
+    // login stays as it was, either way.
+    void emptySequenceFinishesAtOnce_data()
+    {
+        QTest::addColumn<bool>("startsAtLogin");
+        QTest::newRow("started at login") << true;
+        QTest::newRow("not started at login") << false;
+    }
+
     void emptySequenceFinishesAtOnce()
     {
-        QVERIFY(StartOnStartup::disable());
+        QFETCH(bool, startsAtLogin);
+        QVERIFY(startsAtLogin ? StartOnStartup::enable() : StartOnStartup::disable());
         const int settingsBefore = m_fixture->syncSettings()->getSettings().size();
         LogCapture log;
         if (m_fixture->login()->isLoggedIn())
@@ -28,7 +37,7 @@ private slots:
         QVERIFY(logged(log, QStringLiteral("MultiSyncher::startWizardSync")));
         QTRY_VERIFY(!wizard());
         QCOMPARE(m_fixture->currentPage(), 1);
-        QVERIFY(!autostartEntryExists());
+        QCOMPARE(autostartEntryExists(), startsAtLogin);
         QCOMPARE(m_fixture->syncSettings()->getSettings().size(), settingsBefore);
     }
 

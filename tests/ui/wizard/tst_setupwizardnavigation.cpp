@@ -34,7 +34,7 @@ private slots:
     }
 
     // Keys the user types go to the focus, which the button for going on holds: from there the arrows reach
-    // the view as well.
+    // the view as well, and Return goes on.
     void arrowKeysFromTheFocus()
     {
         QVERIFY(openWizard(false));
@@ -48,6 +48,9 @@ private slots:
         verifyButtonBar(sequence, 2);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         verifyButtonBar(sequence, 1);
+        // Return presses the button for going on.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        verifyButtonBar(sequence, 2);
     }
 
     // The choices stay while the user goes back and forth.
