@@ -3,15 +3,6 @@
 #include "MessageBoxDialog.h"
 #include "StringUtil.h"
 
-#include <QCoreApplication>
-
-namespace {
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("DravoApplication", text);
-}
-} // namespace
-
 VersionStageCheck::VersionStageCheck(QString appName, QString runningVersion, QString runningStage, QString lastVersion,
                                      QString lastStage)
     : m_appName(std::move(appName)), m_runningVersion(std::move(runningVersion)),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 class QWidget;
@@ -8,6 +9,9 @@ class QWidget;
 // or a stage change without a new version, asks the user whether to go on.
 class VersionStageCheck
 {
+    // The box's texts belong to the application's start.
+    Q_DECLARE_TR_FUNCTIONS(DravoApplication)
+
 public:
     enum class Change { None, Upgrade, Downgrade, StageChange };
 

@@ -943,6 +943,18 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
         <source>No</source>
         <translation>Nein</translation>
     </message>
+    <message>
+        <source>${APP_NAME} already running</source>
+        <translation>${APP_NAME} läuft bereits</translation>
+    </message>
+    <message>
+        <source>Another instance of ${APP_NAME} is run by another user.&lt;br /&gt;Only one instance is allowed to run at the same time.&lt;br /&gt;Please quit the other instance.</source>
+        <translation>Eine andere Instanz von ${APP_NAME} wird von einem anderen Benutzer ausgeführt.&lt;br /&gt;Es darf nur eine Instanz gleichzeitig laufen.&lt;br /&gt;Bitte beenden Sie die andere Instanz.</translation>
+    </message>
+    <message>
+        <source>${URL_QUOTA_EXCEEDED}</source>
+        <translation>${URL_QUOTA_EXCEEDED}</translation>
+    </message>
 </context>
 <context>
     <name>DravoDatabase</name>
@@ -953,6 +965,13 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     <message>
         <source>To make data storage even more secure, the database is re&amp;#8209;encrypted on your device. This process occurs once only and may take some time. Please do not interrupt the update.</source>
         <translation>Um die Datenspeicherung noch sicherer zu machen, wird die Datenbank auf Ihrem Gerät neu verschlüsselt. Dieser Vorgang findet nur einmal statt und kann einige Zeit dauern. Bitte unterbrechen Sie die Aktualisierung nicht.</translation>
+    </message>
+</context>
+<context>
+    <name>FilesafeRI</name>
+    <message>
+        <source>%1/~$$%2_XXXXXX.${APP_NAME_INTERNAL}</source>
+        <translation>%1/~$$%2_XXXXXX.${APP_NAME_INTERNAL}</translation>
     </message>
 </context>
 <context>
@@ -1647,6 +1666,18 @@ Bitte wählen Sie einen anderen Ordner.</translation>
         <source>	Go to download</source>
         <translation>	Zum Download</translation>
     </message>
+    <message>
+        <source>${URL_HELP}</source>
+        <translation>${URL_HELP}</translation>
+    </message>
+    <message>
+        <source>${URL_REGISTER}</source>
+        <translation>${URL_REGISTER}</translation>
+    </message>
+    <message>
+        <source>${URL_DOWNLOAD}</source>
+        <translation>${URL_DOWNLOAD}</translation>
+    </message>
 </context>
 <context>
     <name>LoginController</name>
@@ -2195,6 +2226,37 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
 </context>
 <context>
+    <name>PasswordController</name>
+    <message>
+        <source>Retrieving remote password...</source>
+        <translation>Passwort wird vom Server abgerufen...</translation>
+    </message>
+    <message>
+        <source>Failed to retrieve password from server!</source>
+        <translation>Das Passwort konnte nicht vom Server abgerufen werden!</translation>
+    </message>
+    <message>
+        <source>Password copied to clipboard</source>
+        <translation>Passwort in die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Copied to clipboard</source>
+        <translation>In die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Opening Web Address in browser</source>
+        <translation>Webadresse wird im Browser geöffnet</translation>
+    </message>
+    <message>
+        <source>Encryption failed</source>
+        <translation>Verschlüsselung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Invalid password id</source>
+        <translation>Ungültige Passwort-ID</translation>
+    </message>
+</context>
+<context>
     <name>PasswordStrengthIndicator</name>
     <message>
         <source>Frame</source>
@@ -2446,6 +2508,47 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     <message>
         <source>The web proxy server '%1' (port: %2 type: %3) requires authentication.</source>
         <translation>Der Web-Proxy-Server '%1' (Port: %2 Typ: %3) verlangt eine Anmeldung.</translation>
+    </message>
+</context>
+<context>
+    <name>QKeychain::PlainTextStore</name>
+    <message>
+        <source>Device parameters are not loaded</source>
+        <translation>Die Geräteparameter sind nicht geladen</translation>
+    </message>
+    <message>
+        <source>Entry not found</source>
+        <translation>Eintrag nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Could not store data in settings: access error</source>
+        <translation>Die Daten konnten nicht in den Einstellungen gespeichert werden: Zugriffsfehler</translation>
+    </message>
+    <message>
+        <source>Could not store data in settings: format error</source>
+        <translation>Die Daten konnten nicht in den Einstellungen gespeichert werden: Formatfehler</translation>
+    </message>
+    <message>
+        <source>Could not delete data from settings: access error</source>
+        <translation>Die Daten konnten nicht aus den Einstellungen gelöscht werden: Zugriffsfehler</translation>
+    </message>
+    <message>
+        <source>Could not delete data from settings: format error</source>
+        <translation>Die Daten konnten nicht aus den Einstellungen gelöscht werden: Formatfehler</translation>
+    </message>
+</context>
+<context>
+    <name>QKeychain::ReadPasswordJobPrivateAlt</name>
+    <message>
+        <source>Could not decrypt data</source>
+        <translation>Die Daten konnten nicht entschlüsselt werden</translation>
+    </message>
+</context>
+<context>
+    <name>QKeychain::WritePasswordJobPrivateAlt</name>
+    <message>
+        <source>Encryption failed</source>
+        <translation>Verschlüsselung fehlgeschlagen</translation>
     </message>
 </context>
 <context>
@@ -2921,6 +3024,33 @@ mit dem Datei-Safe **„%2“**, den&lt;br /&gt;${SERVICE_NAME}-Nutzer **„%3�
     <message>
         <source>Reset</source>
         <translation>Zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>SafeAccessRights</name>
+    <message>
+        <source>Administrator</source>
+        <translation>Administrator</translation>
+    </message>
+    <message>
+        <source>Editor</source>
+        <translation>Bearbeiter</translation>
+    </message>
+    <message>
+        <source>Restricted Viewer</source>
+        <translation>Eingeschränkter Betrachter</translation>
+    </message>
+    <message>
+        <source>Viewer</source>
+        <translation>Betrachter</translation>
+    </message>
+    <message>
+        <source>Archivist</source>
+        <translation>Archivar</translation>
+    </message>
+    <message>
+        <source>Updater</source>
+        <translation>Aktualisierer</translation>
     </message>
 </context>
 <context>
@@ -3703,6 +3833,10 @@ Ihre aktuelle App-Version unterstützt die 2-Faktor-Authentifizierung nicht mehr
         <source>&lt;b&gt;Update available&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;A new version of the desktop app is available for download.</source>
         <translation>&lt;b&gt;Aktualisierung verfügbar&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Eine neue Version der Desktop-App steht zum Herunterladen bereit.</translation>
     </message>
+    <message>
+        <source>${URL_DOWNLOAD}</source>
+        <translation>${URL_DOWNLOAD}</translation>
+    </message>
 </context>
 <context>
     <name>UserCredentialsView</name>
@@ -3721,6 +3855,100 @@ Ihre aktuelle App-Version unterstützt die 2-Faktor-Authentifizierung nicht mehr
     <message>
         <source>Caps Lock is on</source>
         <translation>Feststelltaste ist aktiviert</translation>
+    </message>
+</context>
+<context>
+    <name>WizardView</name>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Abschliessen</translation>
+    </message>
+    <message>
+        <source>Synchronize automatically</source>
+        <translation>Automatisch synchronisieren</translation>
+    </message>
+    <message>
+        <source>Automatically start ${APP_NAME} at login</source>
+        <translation>${APP_NAME} beim Systemstart öffnen</translation>
+    </message>
+    <message>
+        <source>[page # of #]</source>
+        <translation>[Seite # von #]</translation>
+    </message>
+    <message>
+        <source>.png</source>
+        <translation>_de.png</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;${APP_NAME} was successfully installed&lt;/b&gt;&lt;/p&gt;
+&lt;p&gt;${APP_NAME} allows you to access all your files and passwords at any time.&amp;nbsp;You can decide for yourself which files are synchronized and which are not.&amp;nbsp;Synchronized files and folders are saved locally on your computer and any changes you make to them are automatically synchronized.&amp;nbsp;Synchronized folders are marked with an icon.&lt;/p&gt;&lt;br&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;${APP_NAME} wurde erfolgreich installiert&lt;/b&gt;&lt;/p&gt;
+&lt;p&gt;${APP_NAME} erlaubt es Ihnen,&amp;nbsp;jederzeit auf all Ihre Dateien und Passwörter zuzugreifen.&amp;nbsp;Sie können selbst bestimmen,&amp;nbsp;welche Dateien synchronisiert werden und welche nicht.&amp;nbsp;Synchronisierte Dateien und Ordner werden lokal auf Ihrem Computer gespeichert und jede Änderung,&amp;nbsp;die Sie daran vornehmen,&amp;nbsp;wird automatisch synchronisiert.&amp;nbsp;Synchronisierte Ordner werden durch ein Symbol gekennzeichnet.&lt;/p&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;${APP_NAME} briefly explained&lt;/b&gt;&lt;/p&gt;&lt;p&gt;In the &quot;Synchronized Folders&quot; tab,&amp;nbsp;you can add or remove synchronized folders using the plus or minus button.&amp;nbsp;If you no longer wish to synchronize a folder,&amp;nbsp;it must first be removed in the app using the minus button before deleting it on your computer.&amp;nbsp;Otherwise,&amp;nbsp;the data will also be deleted from your ${APP_NAME}.&lt;/p&gt;&lt;br&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;${APP_NAME} kurz erklärt&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Im Tab «Synchronisierte Ordner» können Sie mit dem Plus- oder Minus-Button synchronisierte Ordner hinzufügen oder entfernen.&amp;nbsp;Falls Sie einen Ordner nicht mehr synchronisieren möchten,&amp;nbsp;entfernen Sie ihn zuerst in der App über den Minus-Button,&amp;nbsp;bevor Sie ihn auf Ihrem Computer löschen.&amp;nbsp;Andernfalls werden die Daten auch in Ihrem ${APP_NAME} gelöscht.&lt;/p&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;p&gt;In the &quot;Activities&quot; tab you can see all changes that have been made in synchronized folders.&amp;nbsp;In the list,&amp;nbsp;you can directly access the files by double-clicking on them.&lt;/p&gt;&lt;br&gt;</source>
+        <translation>&lt;br&gt;&lt;p&gt;Im Tab «Aktivitäten» sehen Sie jede Änderung,&amp;nbsp;die in synchronisierten Ordnern vorgenommen wurde.&amp;nbsp;In der Liste gelangen Sie direkt via Doppelklick zu den Dateien.&lt;/p&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Configure synchronized folders&lt;/b&gt;&lt;/p&gt;
+&lt;p&gt;In the list below,&amp;nbsp;select which folders you want to synchronize and where they should be stored.&amp;nbsp;If you untick the checkbox,&amp;nbsp;the folder will not be synchronized.&amp;nbsp;This means that a local folder is not created and the content is not available on your computer.&amp;nbsp;You can change these settings at any time in the &quot;Synchronized folders&quot; tab.&lt;/p&gt;&lt;br&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Synchronisierte Ordner konfigurieren&lt;/b&gt;&lt;/p&gt;
+&lt;p&gt;Wählen Sie in der untenstehenden Liste aus,&amp;nbsp;welche Ordner Sie synchronisieren möchten und wo diese gespeichert werden sollen.&amp;nbsp;Wenn Sie das Häkchen im Kontrollkästchen entfernen,&amp;nbsp;wird dieser Ordner nicht synchronisiert.&amp;nbsp;Dies bedeutet,&amp;nbsp;dass kein lokaler Ordner erstellt wird und der Inhalt nicht auf Ihrem Computer verfügbar ist.&amp;nbsp;Sie können diese Einstellungen jederzeit im Tab «Synchronisierte Ordner» ändern.&lt;/p&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Introduction to the Password Safe&lt;/b&gt;&lt;/p&gt;
+&lt;p&gt;In the &quot;Password Safe&quot;,&amp;nbsp;highly secure passwords can be created and managed for each of your online accounts.&amp;nbsp;If desired,&amp;nbsp;the password generator can generate individual and secure passwords taking into account your specifications,&amp;nbsp;such as whether numbers,&amp;nbsp;capital letters and special characters should be included.&lt;/p&gt;&lt;br&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Einführung in den Passwort Safe&lt;/b&gt;&lt;/p&gt;
+&lt;p&gt;Im «Passwort Safe» erstellen und verwalten Sie hochsichere Passwörter für jedes Ihrer Online-Konten.&amp;nbsp;Auf Wunsch generiert der Passwortgenerator individuelle und sichere Passwörter und berücksichtigt dabei Ihre Vorgaben,&amp;nbsp;etwa ob Ziffern,&amp;nbsp;Grossbuchstaben und Sonderzeichen enthalten sein sollen.&lt;/p&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Configuration complete&lt;/b&gt;&lt;/p&gt;
+&lt;p&gt;You have successfully completed the configuration.&amp;nbsp;Click on &quot;Finish&quot; to end the process.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Konfiguration abgeschlossen&lt;/b&gt;&lt;/p&gt;
+&lt;p&gt;Sie haben die Konfiguration erfolgreich abgeschlossen.&amp;nbsp;Klicken Sie auf «Abschliessen»,&amp;nbsp;um den Prozess zu beenden.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Local encryption&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Local encryption protects the data on your computer from unauthorised access in the event of loss or theft.&amp;nbsp;This means that the data remains encrypted even if the hard disk is removed and connected to another device.&lt;/p&gt;&lt;p&gt;If you wish to activate local encryption,&amp;nbsp;more information and detailed instructions are available on our website.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;View FAQ&lt;/span&gt;&lt;/a&gt;&lt;/p&gt;&lt;br&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Die lokale Verschlüsselung&lt;/b&gt;&lt;/p&gt;
+&lt;p&gt;Durch die lokale Verschlüsselung schützen Sie die Daten auf Ihrem Computer vor missbräuchlichen Zugriffen im Falle von Verlust oder Diebstahl.&amp;nbsp;Dadurch bleiben die Daten auch verschlüsselt,&amp;nbsp;wenn die Festplatte entfernt und an ein anderes Gerät angeschlossen wird. &lt;/p&gt;
+&lt;p&gt;Wenn Sie die lokale Verschlüsselung aktivieren möchten,&amp;nbsp;finden Sie auf unserer Website weitere Informationen und eine detaillierte Anleitung. &lt;/p&gt;
+&lt;p&gt;&lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;FAQ ansehen&lt;/span&gt;&lt;/a&gt;&lt;/p&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Login with %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;As a %2 user,&amp;nbsp;you can log in with your %3.&lt;/p&gt;&lt;p&gt;To activate %1,&amp;nbsp;go to &quot;Settings &gt; Login&quot; in the left menu bar.&amp;nbsp;Then tick the checkbox &quot;Use %1&quot;.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%4;&quot;&gt;See FAQ&lt;/span&gt;&lt;/a&gt;&lt;/p&gt;&lt;br&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Login mit %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Als %2-Nutzer können Sie sich mit Ihrer %3 einloggen.&lt;/p&gt;&lt;p&gt;Um %1 zu aktivieren,&amp;nbsp;gehen Sie in der linken Menüleiste zu «Einstellungen &gt; Login».&amp;nbsp;Setzen Sie  anschliessend ein Häkchen im Kontrollkästchen «%1 verwenden».&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%4;&quot;&gt;FAQ ansehen&lt;/span&gt;&lt;/a&gt;&lt;/p&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>[local encryption]</source>
+        <translation>[local encryption]</translation>
+    </message>
+    <message>
+        <source>[biometric login]</source>
+        <translation>[biometric login]</translation>
+    </message>
+    <message>
+        <source>&lt;p/&gt;</source>
+        <translation>&lt;p/&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;/p&gt;</translation>
     </message>
 </context>
 </TS>

@@ -25,7 +25,7 @@ QVariant PlainTextStore::read(const QString &key)
     const QVariant value = m_settings->value(key);
     if (value.isNull()) {
         m_error = 8;
-        m_errorString = QCoreApplication::translate(Context, "Entry not found");
+        m_errorString = QCoreApplication::translate("QKeychain::PlainTextStore", "Entry not found");
     } else {
         m_error = 0;
         m_errorString.clear();

@@ -16,23 +16,30 @@ SafeDecrypter::SafeDecrypter(IFileSystemDriverManager *fsDriverManager, ISyncSet
                              QPointer<QObject> parent)
     : SafeConverter(fsDriverManager, syncSettingsDao, parent)
 {
-    title = tr("Deactivation of local encryption");
-    progressText = tr("Local encryption of the safe %1 is being deactivated. This can take some time.");
-    failureTitle = tr("Local encryption deactivation failed");
-    genericErrorLines = {tr("Local encryption of the safe %1 could not be deactivated.")};
-    noSpaceLines = {tr("There is not enough storage space on your device to deactivate local encryption of the safe "
-                       "%1.  Please make sure there is at least %2 MB free space on your device and try again.")};
-    fileTooBigLines = {tr("There is a file in the safe that is larger than %1 GB.<br />Please remove this file from "
+    // Named so, the texts keep the context they have at run time: the base class holds the meta-object.
+    title = SafeConverter::tr("Deactivation of local encryption");
+    progressText = SafeConverter::tr("Local encryption of the safe %1 is being deactivated. This can take some time.");
+    failureTitle = SafeConverter::tr("Local encryption deactivation failed");
+    genericErrorLines = {SafeConverter::tr("Local encryption of the safe %1 could not be deactivated.")};
+    noSpaceLines = {
+        SafeConverter::tr("There is not enough storage space on your device to deactivate local encryption of the safe "
+                          "%1.  Please make sure there is at least %2 MB free space on your device and try again.")};
+    fileTooBigLines = {
+        SafeConverter::tr("There is a file in the safe that is larger than %1 GB.<br />Please remove this file from "
                           "the safe and then repeat the procedure.")};
-    cleanupNoteLines = {tr("The local encryption was deactivated. During deactivation, encrypted documents from this "
-                           "safe were open. Therefore, the safe was duplicated and decrypted. Please delete the "
-                           "following duplicated safes that are no longer needed (marked \"encrypted\" in the file "
-                           "name):"),
-                        QStringLiteral("\n\n%1")};
-    introLines = {tr("- Close all documents stored in the safe for which<br />local encryption is to be deactivated."),
-                  tr("- The duration of local encryption deactivation<br />depends on the number and size of the "
-                     "files.<br />This can take some time."),
-                  tr("- Local encryption must be deactivated separately<br />for each individual safe."), faqLine()};
+    cleanupNoteLines = {
+        SafeConverter::tr("The local encryption was deactivated. During deactivation, encrypted documents from this "
+                          "safe were open. Therefore, the safe was duplicated and decrypted. Please delete the "
+                          "following duplicated safes that are no longer needed (marked \"encrypted\" in the file "
+                          "name):"),
+        QStringLiteral("\n\n%1")};
+    introLines = {
+        SafeConverter::tr(
+            "- Close all documents stored in the safe for which<br />local encryption is to be deactivated."),
+        SafeConverter::tr("- The duration of local encryption deactivation<br />depends on the number and size of the "
+                          "files.<br />This can take some time."),
+        SafeConverter::tr("- Local encryption must be deactivated separately<br />for each individual safe."),
+        faqLine()};
 }
 
 void SafeDecrypter::prepareFolderAndDriver(const SyncSetting &, const SyncSetting &, const QString &,

@@ -15,20 +15,24 @@ SafeEncrypter::SafeEncrypter(IFileSystemDriverManager *fsDriverManager, ISyncSet
                              QPointer<QObject> parent)
     : SafeConverter(fsDriverManager, syncSettingsDao, parent)
 {
-    title = tr("Activation of local encryption");
-    progressText = tr("Local encryption of the safe %1 is being activated. This can take some time.");
-    failureTitle = tr("Local encryption activation failed");
-    genericErrorLines = {tr("Local encryption of the safe %1 could not be activated.")};
-    noSpaceLines = {tr("There is not enough storage space on your device to activate local encryption of the safe "
-                       "%1.  Please make sure there is at least %2 MB free space on your device and try again.")};
-    fileTooBigLines = {tr("There is a file in the safe that is larger than %1 GB.<br />Please remove this file from "
+    // Named so, the texts keep the context they have at run time: the base class holds the meta-object.
+    title = SafeConverter::tr("Activation of local encryption");
+    progressText = SafeConverter::tr("Local encryption of the safe %1 is being activated. This can take some time.");
+    failureTitle = SafeConverter::tr("Local encryption activation failed");
+    genericErrorLines = {SafeConverter::tr("Local encryption of the safe %1 could not be activated.")};
+    noSpaceLines = {
+        SafeConverter::tr("There is not enough storage space on your device to activate local encryption of the safe "
+                          "%1.  Please make sure there is at least %2 MB free space on your device and try again.")};
+    fileTooBigLines = {
+        SafeConverter::tr("There is a file in the safe that is larger than %1 GB.<br />Please remove this file from "
                           "the safe and then repeat the procedure.")};
-    cleanupNoteLines = {tr("An error occurred while enabling local encryption."),
-                        tr("Please delete the  \n<tt>%1</tt>  \nfolder.")};
-    introLines = {tr("- Close all documents stored in the safe that you<br />want to encrypt."),
-                  tr("- The duration of local encryption activation<br />depends on the number and size of the "
-                     "files.<br />This can take some time."),
-                  tr("- Local encryption must be activated separately<br />for each individual safe."), faqLine()};
+    cleanupNoteLines = {SafeConverter::tr("An error occurred while enabling local encryption."),
+                        SafeConverter::tr("Please delete the  \n<tt>%1</tt>  \nfolder.")};
+    introLines = {
+        SafeConverter::tr("- Close all documents stored in the safe that you<br />want to encrypt."),
+        SafeConverter::tr("- The duration of local encryption activation<br />depends on the number and size of the "
+                          "files.<br />This can take some time."),
+        SafeConverter::tr("- Local encryption must be activated separately<br />for each individual safe."), faqLine()};
 }
 
 void SafeEncrypter::checkConvertible(const SyncSetting &newSetting, const QString &localFolder)

@@ -5,6 +5,7 @@
 #include "ClientVersionCheck.h"
 #include "DravoSession.h"
 #include "FakeService.h"
+#include "Request.h"
 #include "ServerList.h"
 #include "SessionTestSetup.h"
 
@@ -56,6 +57,9 @@ private slots:
     {
         m_check.reset();
         m_session.reset();
+        // A 503 starts the server's throttling, which would turn the next test's failures into 503s too.
+        Request::syncDelayTimer()->stop();
+        Request::loginDelayTimer()->stop();
     }
 
     void answerDecidesTheUpgrade_data()
@@ -124,6 +128,48 @@ private slots:
         QCOMPARE(m_setup.requestsOn(versionPath), 4);
         QCOMPARE(settings()->value(QStringLiteral("app/last_version"), true).toString(),
                  ClientConfig::instance()->appVersion);
+    }
+
+    // A service the client cannot reach reports the code the login screens turn into the connection error text;
+    // a certificate it does not trust is a failure like any other, never a question to go on regardless.
+    void unreachableServiceIsAConnectionFailure_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<int>("code");
+        QTest::newRow("nothing listening") << false << int(ERR_CONNECTION_REFUSED);
+        QTest::newRow("untrusted certificate") << true << int(ERR_SSL);
+    }
+
+    void unreachableServiceIsAConnectionFailure()
+    {
+        QFETCH(bool, listening);
+        QFETCH(int, code);
+        // A service of its own CA, which this process does not trust; or the port it would have.
+        QTemporaryDir otherFolder;
+        FakeService other;
+        QString url;
+        if (listening) {
+            QVERIFY(other.start(otherFolder.filePath(QStringLiteral("certificates"))));
+            other.script(versionPath, versionReply("1.0.0", "1.0.0"));
+            url = other.baseUrl();
+        } else {
+            url = QStringLiteral("https://127.0.0.1:%1").arg(unusedLoopbackPort());
+        }
+        m_servers->setCustomUrl(url);
+        m_check->setIdleCheck([]() { return false; });
+        QSignalSpy failed(m_check.get(), &ClientVersionCheck::connectionFailed);
+        QSignalSpy available(m_check.get(), &ClientVersionCheck::newClientAvailable);
+        QSignalSpy confirmed(m_session.get(), &ISession::serverConnectionConfirmed);
+        m_check->getClientVersion();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_check->isRunning(), 20000);
+        m_servers->setCustomUrl(m_setup.service.baseUrl());
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(0).value<ErrorCode>(), ErrorCode(code));
+        QCOMPARE(available.count(), 0);
+        QCOMPARE(confirmed.count(), 0);
+        // The untrusted service never got as far as a request.
+        QCOMPARE(other.receivedRequests().size(), 0);
+        QVERIFY(settings()->value(QStringLiteral("app/last_version"), true).toString().isEmpty());
     }
 
     void failureDuringALoginEndsTheCheck()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -31,6 +34,32 @@ inline bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+inline QString sha256Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// A local folder as the service's listing (LocalServiceProcess::listing) shows a safe synchronised with it:
+// "/path" -> "size digest", or "folder".
+inline QMap<QString, QString> listingOf(const QString &root)
+{
+    QMap<QString, QString> listing;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString path = QLatin1Char('/') + QDir(root).relativeFilePath(it.filePath());
+        listing.insert(path, it.fileInfo().isDir()
+                                 ? QStringLiteral("folder")
+                                 : QStringLiteral("%1 %2").arg(it.fileInfo().size()).arg(sha256Of(it.filePath())));
+    }
+    return listing;
 }
 } // namespace ServiceFiles
 
@@ -152,12 +181,14 @@ public:
     }
 
     // Logs the account in over the client's real login, trusting the service's CA; the session then
-    // holds the login's key and token.
-    EmptyResult logIn(LoopbackSession &session, const QString &account, const QString &password)
+    // holds the login's key and token. The address is the one this object started, unless given (a
+    // service that another process started over the same folder).
+    EmptyResult logIn(LoopbackSession &session, const QString &account, const QString &password,
+                      const QString &address = QString())
     {
         LoopbackSession::trustCaCertificate(caCertificate());
         session.setSslConfiguration(QSslConfiguration::defaultConfiguration());
-        session.setBaseUrl(baseUrl());
+        session.setBaseUrl(address.isEmpty() ? baseUrl() : address);
         UserCredUtil credentials{std::make_unique<MemoryKeychain>()};
         LoginRI loginRI(&credentials, nullptr, &session, LoginFixture::device(), nullptr);
         ResultRecorder<Nothing> recorder;

@@ -66,24 +66,6 @@ QMap<QString, LocalFile> localFiles(const QString &root)
     return files;
 }
 
-// What the listing shows for the local folder: "/path" -> "size digest", or "folder".
-QMap<QString, QString> expectedListing(const QString &root)
-{
-    QMap<QString, QString> expected;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString path = QLatin1Char('/') + QDir(root).relativeFilePath(it.filePath());
-        if (it.fileInfo().isDir())
-            expected.insert(path, QStringLiteral("folder"));
-        else
-            expected.insert(
-                path,
-                QStringLiteral("%1 %2").arg(it.fileInfo().size()).arg(sha256Hex(SyncRunFixture::read(it.filePath()))));
-    }
-    return expected;
-}
-
 QStringList entriesOf(const QString &folder)
 {
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -217,7 +199,7 @@ private slots:
         SyncRunFixture::write(local + QStringLiteral("/one byte"), "1");
         SyncRunFixture::write(local + QStringLiteral("/Docs/plan.md"), "# Plan\n");
         SyncRunFixture::write(local + QStringLiteral("/Docs/Old/list.csv"), randomContent(70001).toBase64());
-        const QMap<QString, QString> expected = expectedListing(local);
+        const QMap<QString, QString> expected = ServiceFiles::listingOf(local);
 
         LocalServiceProcess service(program(), newFolder());
         auto client = std::make_unique<Client>();
@@ -263,7 +245,7 @@ private slots:
         QVERIFY(client->addSetting(QStringLiteral("Private"), elsewhere));
         const SyncSeriesDriver::Run download = client->sync();
         QVERIFY2(failureOf(download).isEmpty(), qPrintable(failureOf(download, service)));
-        QCOMPARE(expectedListing(elsewhere), expected);
+        QCOMPARE(ServiceFiles::listingOf(elsewhere), expected);
         QCOMPARE(service.stop(SIGTERM), 0);
     }
 

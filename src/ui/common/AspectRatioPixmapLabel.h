@@ -12,6 +12,8 @@ public:
     explicit AspectRatioPixmapLabel(QWidget *parent = nullptr);
 
     QPixmap scaledPixmap() const;
+    // The picture as it was handed over, before any scaling.
+    const QPixmap &originalPixmap() const { return m_pixmap; }
     QSize sizeHint() const override;
     int heightForWidth(int width) const override;
 

@@ -18,6 +18,7 @@
 #include "PasswordController.h"
 #include "SafeConverter.h"
 #include "ServerList.h"
+#include "Storage.h"
 #include "StatusBarView.h"
 #include "SyncSettingsDao.h"
 #include "Uninstaller.h"
