@@ -249,6 +249,46 @@ private slots:
         QVERIFY(m_fixture->syncSettings()->remove(m_fixture->syncSettings()->getSetting(vault.id()), false));
     }
 
+    // The signed-in user's rows cannot go (a trigger refuses their deletion): the two others still lose their rows
+    // and credentials, the signed-in user keeps both, stays logged in, and the numbered backups stay.
+    void oneUserFailingKeepsOnlyThatUsersData()
+    {
+        const MessageBoxAnswers boxes({});
+        const qint64 alice = DravoSession::instance()->userId();
+        const qint64 bob = addOtherUser(QStringLiteral("bob@example.org"));
+        const qint64 carol = addOtherUser(QStringLiteral("carol@example.org"));
+        const QString databasePath = ClientConfig::instance()->databasePath();
+        const QString numberedBackup = DatabaseBackup::numberedBackupPath(databasePath, 1);
+        QVERIFY(QFile::copy(databasePath, numberedBackup));
+        QSqlQuery query(DatabaseTestSupport::connection());
+        QVERIFY(query.exec(QStringLiteral("create trigger keep_signed_in_user before delete on user when old.id = %1 "
+                                          "begin select raise(abort, 'kept'); end;")
+                               .arg(alice)));
+
+        UninstallerWizardDialog *dialog = openWizard();
+        QVERIFY(dialog);
+        click(dialog, "continueButton_P1");
+        QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::CONFIRM_REMOVAL_PAGE_INDEX));
+        click(dialog, "continueButton_P4");
+        QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::ERROR_PAGE));
+        QVERIFY(!isSafeConversionActive());
+
+        QCOMPARE(countIn(databasePath, QStringLiteral("select count(*) from user where id in (%1, %2);").arg(bob).arg(carol)),
+                 0);
+        QCOMPARE(countIn(databasePath, QStringLiteral("select count(*) from user where id = %1;").arg(alice)), 1);
+        QVERIFY(!hasDatabaseKey(int(bob)));
+        QVERIFY(!hasDatabaseKey(int(carol)));
+        QVERIFY(hasDatabaseKey(int(alice)));
+        QVERIFY(QFileInfo::exists(numberedBackup));
+        QVERIFY(!m_fixture->login()->isLoggedOut());
+
+        const QPointer<UninstallerWizardDialog> closed = dialog;
+        click(dialog, "okButton_P9");
+        QTRY_VERIFY(!closed);
+        QVERIFY(query.exec(QStringLiteral("drop trigger keep_signed_in_user;")));
+        QVERIFY(QFile::remove(numberedBackup));
+    }
+
     // Last: the run leaves the device without any user.
     void aCompleteRunRemovesTheProfilesAndKeepsTheFolders()
     {
@@ -259,8 +299,11 @@ private slots:
         const qint64 alice = DravoSession::instance()->userId();
         const qint64 bob = addOtherUser(QStringLiteral("bob@example.org"));
         const QString databasePath = ClientConfig::instance()->databasePath();
-        // Copies of the rows from before, as the daily rotation keeps them.
-        QVERIFY(QFile::copy(databasePath, DatabaseBackup::numberedBackupPath(databasePath, 1)));
+        // Copies of the rows from before, as the daily rotation keeps them (it may have written one already: a
+        // partly failed run before this one wiped the time of the last rotation).
+        const QString numberedBackup = DatabaseBackup::numberedBackupPath(databasePath, 1);
+        QFile::remove(numberedBackup);
+        QVERIFY(QFile::copy(databasePath, numberedBackup));
         QVERIFY(hasDatabaseKey(int(alice)));
 
         UninstallerWizardDialog *dialog = openWizard();
@@ -290,7 +333,7 @@ private slots:
         // Gone: every user's rows, in the database and in its backups, their keys and every setting.
         QTRY_VERIFY(m_fixture->login()->isLoggedOut());
         QCOMPARE(countIn(databasePath, QStringLiteral("select count(*) from user;")), 0);
-        QVERIFY(!QFileInfo::exists(DatabaseBackup::numberedBackupPath(databasePath, 1)));
+        QVERIFY(!QFileInfo::exists(numberedBackup));
         // The one backup left is the emptied database.
         QCOMPARE(countIn(databasePath + QStringLiteral(".bak"), QStringLiteral("select count(*) from user;")), 0);
         QVERIFY(!hasDatabaseKey(int(alice)));
