@@ -18,6 +18,7 @@ bool write(ServiceStore &store, const QString &account, QTextStream &out, QStrin
                                    [&name](const FakeLoginAccount &candidate) { return candidate.name == name; });
     QList<FakeObject> objects = store.objects();
     const QList<ServiceStore::StoredSafe> safes = store.safes();
+    const QList<FakeDeepLink> links = store.shareLinks();
     if (store.readFailed()) {
         *error = store.errorString();
         return false;
@@ -48,6 +49,15 @@ bool write(ServiceStore &store, const QString &account, QTextStream &out, QStrin
             QString digest = object.checksum;
             digest.remove(QStringLiteral("sha256:"));
             lines << QStringLiteral("  %1  %2  %3").arg(object.size).arg(digest, object.path);
+        }
+        for (const FakeDeepLink &link : links) {
+            if (link.safeId != safe.safeId)
+                continue;
+            const QString actions = link.actions.isEmpty() ? QStringLiteral("-") : link.actions.join(QLatin1Char(','));
+            lines << QStringLiteral("  link %1  %2  %3  %4  %5  %6")
+                         .arg(link.number)
+                         .arg(link.deepLinkId, link.folder ? QStringLiteral("folder") : QStringLiteral("file"), actions,
+                              link.url, link.path);
         }
         out << "Safe \"" << safe.record.value(QStringLiteral("safe_name")).toString() << "\" ("
             << safe.record.value(QStringLiteral("safe_type")).toString() << ", id " << safe.safeId << "): " << files

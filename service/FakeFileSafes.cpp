@@ -21,6 +21,7 @@ namespace {
 const QString filesPath = LocalService::syncApiPath(QStringLiteral("/files"));
 const QString lastObjectIdCounter = QStringLiteral("last_object_id");
 const QString lastEventCounter = QStringLiteral("last_event");
+const QString lastShareLinkCounter = QStringLiteral("last_share_link");
 
 QString decodedHeader(const ReceivedRequest &request, const QByteArray &name)
 {
@@ -80,6 +81,10 @@ bool FakeFileSafes::persistTo(ServiceStore *store, const QString &contentFolder)
     m_usedBySafe.clear();
     m_lastId = store->counter(lastObjectIdCounter).value_or(0);
     m_lastEvent = store->counter(lastEventCounter).value_or(0);
+    m_deepLinks = store->shareLinks();
+    m_lastLink = store->counter(lastShareLinkCounter).value_or(0);
+    for (const FakeDeepLink &link : std::as_const(m_deepLinks))
+        m_lastLink = qMax(m_lastLink, link.number);
     for (const ServiceStore::StoredSafe &safe : store->safes()) {
         m_safes.insert(safe.safeId, safe.record);
         if (!safe.owner.isEmpty())
@@ -849,9 +854,10 @@ FakeReply FakeFileSafes::deepLink(const ReceivedRequest &request, bool folder, c
         return notFound;
 
     FakeDeepLink link;
+    link.number = ++m_lastLink;
     link.deepLinkId =
-        QString::fromLatin1(FakeSha256::hash(QByteArray::number(QRandomGenerator::system()->generate64()) +
-                                             QByteArray::number(m_deepLinks.size()))
+        QString::fromLatin1(FakeSha256::hash(QByteArray::number(QRandomGenerator::system()->generate64()) + '-' +
+                                             QByteArray::number(link.number))
                                 .toHex()
                                 .left(32));
     link.safeId = safeId;
@@ -865,6 +871,10 @@ FakeReply FakeFileSafes::deepLink(const ReceivedRequest &request, bool folder, c
     for (const QString &action : actions)
         actionUrls.insert(action, link.url + QStringLiteral("?action=") + action);
     m_deepLinks.append(link);
+    if (m_store) {
+        m_store->saveCounter(lastShareLinkCounter, m_lastLink);
+        m_store->saveShareLink(link);
+    }
     return FakeReply::success(
         QJsonObject{{"deepLinkId", link.deepLinkId}, {"url", link.url}, {"actionUrls", actionUrls}});
 }

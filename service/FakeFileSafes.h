@@ -38,6 +38,8 @@ struct FakeObject
 // A share link the service handed out: the object it leads to and the actions it was made for.
 struct FakeDeepLink
 {
+    // Its place in the order links were handed out, from 1; never given twice.
+    qint64 number = 0;
     QString deepLinkId;
     QString safeId;
     QString objectId;
@@ -50,8 +52,8 @@ struct FakeDeepLink
 // The service's file safes: the safe list, object lists, folders, moves and renames, deletes, and
 // transport-encrypted uploads and downloads under the key of the caller's session. Each safe shows to
 // the sessions of its owner's account; a safe without owner shows to every logged-in session. The
-// safes and objects are held in memory; with a store, every change is also kept there, and the
-// contents lie in the data folder.
+// safes, objects and share links are held in memory; with a store, every change is also kept there,
+// and the contents lie in the data folder.
 class FakeFileSafes
 {
 public:
@@ -110,7 +112,7 @@ public:
     QByteArray content(const QString &id) const;
     // Deleted objects with the mode each was deleted with, in order.
     const QList<QPair<QString, QString>> &deletions() const { return m_deletions; }
-    // The share links handed out, in order; they have no expiry.
+    // The share links handed out, in order (also those a store held at the start); they have no expiry.
     const QList<FakeDeepLink> &deepLinks() const { return m_deepLinks; }
 
     // The answer to a request under the file-safe paths; nothing for other paths. A caller that is not
@@ -183,5 +185,6 @@ private:
     QList<FakeDeepLink> m_deepLinks;
     qint64 m_lastId = 0;
     qint64 m_lastEvent = 0;
+    qint64 m_lastLink = 0;
     bool m_listWithoutLeadingSlash = false;
 };

@@ -17,6 +17,12 @@
 namespace {
 QAtomicInt connectionCount;
 
+// Share links by the number they were handed out under; an id is never handed out twice.
+const QString shareLinksTable =
+    QStringLiteral("CREATE TABLE share_links (number INTEGER PRIMARY KEY, link_id TEXT NOT NULL UNIQUE, "
+                   "safe_id TEXT NOT NULL, object_id TEXT NOT NULL, path TEXT NOT NULL, folder INTEGER NOT NULL, "
+                   "actions TEXT NOT NULL, url TEXT NOT NULL)");
+
 const QStringList schemaStatements{
     QStringLiteral("CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL)"),
     QStringLiteral("CREATE TABLE accounts (name TEXT PRIMARY KEY, salt TEXT NOT NULL, verifier TEXT NOT NULL, "
@@ -36,6 +42,14 @@ const QStringList schemaStatements{
     QStringLiteral("CREATE TABLE categories (type TEXT NOT NULL, safe_id INTEGER NOT NULL, id INTEGER NOT NULL, "
                    "version INTEGER NOT NULL, name TEXT NOT NULL, created TEXT NOT NULL, modified TEXT NOT NULL, "
                    "PRIMARY KEY (type, safe_id, id))"),
+    shareLinksTable,
+};
+
+// What takes a database of one layout to the next, in order: the first step reads layout 1 and
+// leaves layout 2, the last leaves ServiceStore::schemaVersion. A step adds to what is there and
+// drops nothing, so the data of a store made by an earlier service stays.
+const QList<QStringList> upgradeSteps{
+    {shareLinksTable},
 };
 
 QString hex(const QByteArray &bytes)
@@ -181,7 +195,7 @@ ServiceStore::Status ServiceStore::check()
                  .arg(schemaVersion));
         return Status::Newer;
     }
-    if (version != schemaVersion) {
+    if (version < 1) {
         fail(QStringLiteral("%1 has a layout this local service does not know (%2)").arg(m_path).arg(version));
         return Status::UnknownSchema;
     }
@@ -195,6 +209,31 @@ ServiceStore::Status ServiceStore::check()
     if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
         !query.exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
         fail(QStringLiteral("cannot set up %1: %2").arg(m_path, query.lastError().text()));
+        return Status::Failed;
+    }
+    return version == schemaVersion ? Status::Opened : upgrade(version);
+}
+
+ServiceStore::Status ServiceStore::upgrade(int version)
+{
+    // All steps and the new layout number in one transaction: a crash half-way leaves the old layout
+    // whole, and the next start upgrades it again.
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    QSqlQuery query(db);
+    bool done = db.transaction();
+    for (int step = version - 1; done && step < int(upgradeSteps.size()); ++step) {
+        for (const QString &statement : upgradeSteps.at(step))
+            done = done && query.exec(statement);
+    }
+    done = done && query.exec(QStringLiteral("PRAGMA user_version=%1").arg(schemaVersion)) && db.commit();
+    if (!done) {
+        const QString reason = query.lastError().isValid() ? query.lastError().text() : db.lastError().text();
+        db.rollback();
+        fail(QStringLiteral("cannot take %1 from layout %2 to layout %3: %4")
+                 .arg(m_path)
+                 .arg(version)
+                 .arg(schemaVersion)
+                 .arg(reason));
         return Status::Failed;
     }
     return Status::Opened;
@@ -357,6 +396,14 @@ bool ServiceStore::deleteCategory(const FakePasswordSafe &safe, int id)
                 {safe.type, safe.safeId, id});
 }
 
+bool ServiceStore::saveShareLink(const FakeDeepLink &link)
+{
+    return exec(QStringLiteral("INSERT OR REPLACE INTO share_links (number, link_id, safe_id, object_id, path, folder, "
+                               "actions, url) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {link.number, link.deepLinkId, link.safeId, link.objectId, link.path, link.folder ? 1 : 0,
+                 compactJson(QJsonArray::fromStringList(link.actions)), link.url});
+}
+
 std::optional<qint64> ServiceStore::counter(const QString &name)
 {
     QSqlQuery query(QSqlDatabase::database(m_connection));
@@ -486,6 +533,29 @@ QList<FakePasswordSafe> ServiceStore::passwordSafes()
         category.created = timeOf(query.value(5));
         category.modified = timeOf(query.value(6));
         safe->categories.insert(category.id, category);
+    }
+    return found;
+}
+
+QList<FakeDeepLink> ServiceStore::shareLinks()
+{
+    QList<FakeDeepLink> found;
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    if (!read(query, QStringLiteral("SELECT number, link_id, safe_id, object_id, path, folder, actions, url "
+                                    "FROM share_links ORDER BY number")))
+        return found;
+    while (query.next()) {
+        FakeDeepLink link;
+        link.number = query.value(0).toLongLong();
+        link.deepLinkId = query.value(1).toString();
+        link.safeId = query.value(2).toString();
+        link.objectId = query.value(3).toString();
+        link.path = query.value(4).toString();
+        link.folder = query.value(5).toInt() != 0;
+        for (const QJsonValue &action : jsonArray(query.value(6)))
+            link.actions.append(action.toString());
+        link.url = query.value(7).toString();
+        found.append(link);
     }
     return found;
 }

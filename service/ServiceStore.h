@@ -10,6 +10,7 @@
 #include <optional>
 
 class QSqlQuery;
+struct FakeDeepLink;
 struct FakeLoginAccount;
 struct FakeObject;
 struct FakePasswordCategory;
@@ -18,17 +19,19 @@ struct FakePasswordSafe;
 
 // The local service's state in an SQLite database of its own (through Qt's driver, in WAL mode): the
 // accounts with their salt and verifier, the safes with their owners and records, the objects with
-// their stored contents' names, the password safes with their passwords and categories, and the
-// counters that object ids and event ids come from. A change is one transaction: the service begins
-// one for each request and commits it once the request is handled. Files that a change lets go are
-// removed only after its commit, so a crash in between leaves them to the next start's clean-up.
+// their stored contents' names, the password safes with their passwords and categories, the share
+// links, and the counters that object ids, event ids and share-link numbers come from. A change is
+// one transaction: the service begins one for each request and commits it once the request is
+// handled. Files that a change lets go are removed only after its commit, so a crash in between
+// leaves them to the next start's clean-up.
 class ServiceStore
 {
 public:
     // Marks the database as the local service's; a database without it is not opened.
     static constexpr int applicationId = 0x4b4c5653;
-    // The layout this program writes; a database of a later layout is not opened.
-    static constexpr int schemaVersion = 1;
+    // The layout this program writes; a database of a later layout is not opened, one of an earlier
+    // layout is brought to this one as it opens (layout 2 added the share links).
+    static constexpr int schemaVersion = 2;
 
     enum class Status { Opened, Missing, NotOurs, UnknownSchema, Newer, Damaged, Failed };
 
@@ -63,6 +66,7 @@ public:
     bool deletePassword(const FakePasswordSafe &safe, int id);
     bool saveCategory(const FakePasswordSafe &safe, const FakePasswordCategory &category);
     bool deleteCategory(const FakePasswordSafe &safe, int id);
+    bool saveShareLink(const FakeDeepLink &link);
 
     // What the database holds; reads that fail set errorString() and give what was read.
     struct StoredSafe
@@ -77,11 +81,14 @@ public:
     // Each object with the name of its stored content (empty for folders) in contentPath.
     QList<FakeObject> objects();
     QList<FakePasswordSafe> passwordSafes();
+    // The share links in the order they were handed out.
+    QList<FakeDeepLink> shareLinks();
     bool readFailed() const { return m_readFailed; }
 
 private:
     Status create();
     Status check();
+    Status upgrade(int version);
     bool exec(const QString &statement, const QVariantList &values = {});
     // Runs a query that reads; false when it failed, which readFailed() then tells too.
     bool read(QSqlQuery &query, const QString &statement, const QVariantList &values = {});

@@ -180,6 +180,21 @@ public:
         return objects;
     }
 
+    // The account's share links as "--list" prints them, in the order they were handed out, each line
+    // without its indent: "link NUMBER  ID  file|folder  ACTIONS  URL  PATH".
+    QStringList shareLinks(const QString &account, QString *failure = nullptr) const
+    {
+        const Outcome listed = run({QStringLiteral("--list"), account});
+        if (listed.exitCode != 0 && failure)
+            *failure = listed.output;
+        QStringList links;
+        for (const QString &line : listed.output.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("  link ")))
+                links << line.mid(2);
+        }
+        return links;
+    }
+
     // Logs the account in over the client's real login, trusting the service's CA; the session then
     // holds the login's key and token. The address is the one this object started, unless given (a
     // service that another process started over the same folder).

@@ -12,6 +12,7 @@
 #include "FilesafeRI.h"
 #include "LocalServiceProcess.h"
 #include "LocalServiceState.h"
+#include "ServiceStore.h"
 
 using namespace ServiceFiles;
 
@@ -73,6 +74,21 @@ private:
         return folder;
     }
 
+    // The safes the session's account sees, as "TYPE name", sorted; the failure's message when the list fails.
+    static QStringList safeNames(LoopbackSession &session)
+    {
+        FilesafeRI files(&session, nullptr);
+        const Result<FilesafesTO> safes =
+            awaitOneResult<FilesafesTO>([&](Callback<FilesafesTO> callback) { files.getFilesafes(callback); });
+        if (!safes.isSuccess())
+            return {safes.message()};
+        QStringList names;
+        for (const FilesafeTO &safe : safes.value().filesafes)
+            names << safe.safeType + QLatin1Char(' ') + safe.safeName;
+        names.sort();
+        return names;
+    }
+
     bool spoil(const QString &folder, Spoilt how)
     {
         const QString store = folder + QStringLiteral("/store.db");
@@ -93,7 +109,8 @@ private:
             return QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder).constData(), 0700) == 0 &&
                    sqlite(store, QStringLiteral("CREATE TABLE notes (text TEXT)")).isEmpty();
         case Spoilt::NewerStore:
-            return sqlite(store, QStringLiteral("PRAGMA user_version=2")).isEmpty();
+            return sqlite(store, QStringLiteral("PRAGMA user_version=%1").arg(ServiceStore::schemaVersion + 1))
+                .isEmpty();
         case Spoilt::UnknownLayout:
             return sqlite(store, QStringLiteral("PRAGMA user_version=0")).isEmpty();
         case Spoilt::DamagedStore:
@@ -168,15 +185,7 @@ private slots:
         QVERIFY(!service.logIn(session, QStringLiteral("carol"), QStringLiteral("other")).isSuccess());
         const EmptyResult login = service.logIn(session, QStringLiteral("carol"), QStringLiteral("carol's secret"));
         QVERIFY2(login.isSuccess(), qPrintable(login.message()));
-        FilesafeRI files(&session, nullptr);
-        const Result<FilesafesTO> safes =
-            awaitOneResult<FilesafesTO>([&](Callback<FilesafesTO> callback) { files.getFilesafes(callback); });
-        QVERIFY2(safes.isSuccess(), qPrintable(safes.message()));
-        QStringList names;
-        for (const FilesafeTO &safe : safes.value().filesafes)
-            names << safe.safeType + QLatin1Char(' ') + safe.safeName;
-        names.sort();
-        QCOMPARE(names, QStringList({"PRIVATE Private", "TEAMSAFE Team"}));
+        QCOMPARE(safeNames(session), QStringList({"PRIVATE Private", "TEAMSAFE Team"}));
         // While the service runs, a listing still works and no account can be added.
         QCOMPARE(service.run({QStringLiteral("--list"), QStringLiteral("carol")}).exitCode, 0);
         const auto whileRunning = service.run({QStringLiteral("--add-account"), QStringLiteral("erin")}, "x\n");
@@ -223,6 +232,31 @@ private slots:
                  qPrintable(listed.output));
     }
 
+    // A data folder that a service before share links made: the program serves it with its account and
+    // safes as they were, and its store is of this layout from then on.
+    void folderOfAnEarlierServiceIsServed()
+    {
+        const QString folder = folderWithStore();
+        const QString store = folder + QStringLiteral("/store.db");
+        const QString kept = QStringLiteral("SELECT name, salt, verifier FROM accounts; SELECT * FROM safes; "
+                                            "SELECT * FROM password_safes; SELECT * FROM counters;");
+        QCOMPARE(sqlite(store, QStringLiteral("DROP TABLE share_links; PRAGMA user_version=1;")), QByteArray());
+        const QByteArray before = sqlite(store, kept);
+        QVERIFY2(before.contains(accountName.toUtf8()), before.constData());
+        LocalServiceProcess service(program(), folder);
+        QVERIFY2(service.start(), qPrintable(service.output()));
+        QVERIFY2(!service.output().contains(QStringLiteral("Created")), qPrintable(service.output()));
+        LoopbackSession session;
+        const EmptyResult login = service.logIn(session, accountName, QStringLiteral("secret"));
+        QVERIFY2(login.isSuccess(), qPrintable(login.message()));
+        QCOMPARE(safeNames(session), QStringList({"PRIVATE Private", "TEAMSAFE Team"}));
+        QCOMPARE(service.stop(SIGTERM), 0);
+        QCOMPARE(sqlite(store, QStringLiteral("PRAGMA user_version;")),
+                 QByteArray::number(ServiceStore::schemaVersion));
+        QCOMPARE(sqlite(store, QStringLiteral("SELECT count(*) FROM share_links;")), QByteArray("0"));
+        QCOMPARE(sqlite(store, kept), before);
+    }
+
     void unusableFoldersAreRefused_data()
     {
         QTest::addColumn<Spoilt>("how");
@@ -235,7 +269,9 @@ private slots:
                                        << "holds files that are not the local service's";
         QTest::newRow("foreign database")
             << Spoilt::ForeignDatabase << false << "is not a database of the local service";
-        QTest::newRow("newer store") << Spoilt::NewerStore << true << "written by a newer local service (layout 2";
+        QTest::newRow("newer store")
+            << Spoilt::NewerStore << true
+            << QStringLiteral("written by a newer local service (layout %1").arg(ServiceStore::schemaVersion + 1);
         QTest::newRow("unknown layout") << Spoilt::UnknownLayout << true
                                         << "has a layout this local service does not know (0)";
         QTest::newRow("damaged store") << Spoilt::DamagedStore << true << "is damaged";

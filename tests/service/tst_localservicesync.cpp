@@ -1,7 +1,8 @@
 // The program kelvara-local-service as the client syncs against it: a folder with a large file and a
 // few small ones, the service stopped with SIGTERM and with SIGKILL and started again over the same
-// data folder, and the client's next run finds nothing to do; a service killed in the middle of an
-// upload keeps no trace of it, and the client's next run uploads the file again.
+// data folder, and the client's next run finds nothing to do; share links, passwords and categories
+// made over the client's requests are there as they were after both stops; a service killed in the
+// middle of an upload keeps no trace of it, and the client's next run uploads the file again.
 #include <QtTest>
 
 #include <QDirIterator>
@@ -11,9 +12,11 @@
 
 #include <sys/stat.h>
 
+#include "DeepLinkRI.h"
 #include "LocalServiceProcess.h"
 #include "LocalServiceState.h"
 #include "SyncRunFixture.h"
+#include "TarvekPasswordRI.h"
 
 namespace {
 constexpr qint64 largeSize = 50 * 1024 * 1024;
@@ -64,6 +67,48 @@ QMap<QString, LocalFile> localFiles(const QString &root)
         files.insert(QDir(root).relativeFilePath(it.filePath()), file);
     }
     return files;
+}
+
+// How the service is stopped before it starts again over its folder; the exit code it ends with.
+struct Stop
+{
+    const char *name;
+    int signal;
+    int exitCode;
+};
+const QList<Stop> stops{{"SIGTERM", SIGTERM, 0}, {"SIGKILL", SIGKILL, -1}};
+
+// A password and a category as the gateway serves them, every field that a restart must keep.
+QString passwordFields(const TarvekPasswordTO &password)
+{
+    QStringList categories;
+    for (int id : password.categoryIds)
+        categories << QString::number(id);
+    return QStringList{QString::number(password.id),
+                       QString::number(password.safeId),
+                       QString::number(password.type),
+                       QString::number(password.version),
+                       password.createdTimestamp.toString(Qt::ISODateWithMs),
+                       password.modifiedTimestamp.toString(Qt::ISODateWithMs),
+                       categories.join(QLatin1Char(',')),
+                       password.content.title,
+                       password.content.username,
+                       password.content.password,
+                       password.content.comment,
+                       password.content.url}
+        .join(QLatin1Char('|'));
+}
+
+QString categoryFields(const CategoryTO &category)
+{
+    return QStringList{QString::number(category.id),
+                       QString::number(category.safeId),
+                       QString::number(category.safeType),
+                       QString::number(category.version),
+                       category.createdTimestamp.toString(Qt::ISODateWithMs),
+                       category.modifiedTimestamp.toString(Qt::ISODateWithMs),
+                       category.categoryName}
+        .join(QLatin1Char('|'));
 }
 
 QStringList entriesOf(const QString &folder)
@@ -144,11 +189,15 @@ private:
     // Starts the service (on the port given, or a free one) and logs the client in.
     static bool startAndLogIn(LocalServiceProcess &service, Client &client, quint16 port = 0)
     {
+        return startAndLogIn(service, client.session, port);
+    }
+    static bool startAndLogIn(LocalServiceProcess &service, LoopbackSession &session, quint16 port = 0)
+    {
         if (!service.start(port)) {
             qWarning("the service did not start: %s", qPrintable(service.output()));
             return false;
         }
-        const EmptyResult login = service.logIn(client.session, account(), service.password());
+        const EmptyResult login = service.logIn(session, account(), service.password());
         if (!login.isSuccess())
             qWarning("the login failed: %s", qPrintable(login.message()));
         return login.isSuccess();
@@ -211,13 +260,7 @@ private slots:
         const QMap<QString, LocalFile> untouched = localFiles(local);
         const quint16 port = service.port();
 
-        struct Stop
-        {
-            const char *name;
-            int signal;
-            int exitCode;
-        };
-        for (const Stop &stop : {Stop{"SIGTERM", SIGTERM, 0}, Stop{"SIGKILL", SIGKILL, -1}}) {
+        for (const Stop &stop : stops) {
             const QStringList contents = entriesOf(service.folder() + QStringLiteral("/contents"));
             QCOMPARE(service.stop(stop.signal), stop.exitCode);
             QString failure;
@@ -247,6 +290,159 @@ private slots:
         QVERIFY2(failureOf(download).isEmpty(), qPrintable(failureOf(download, service)));
         QCOMPARE(ServiceFiles::listingOf(elsewhere), expected);
         QCOMPARE(service.stop(SIGTERM), 0);
+    }
+
+    // Share links of the team safe, and a password with its category in each of the account's
+    // password safes, made and edited over the client's own requests: after SIGTERM and after SIGKILL
+    // the service lists the same links and serves the same passwords and categories, and what it hands
+    // out next never takes a number or an id it gave before.
+    void restartedServiceKeepsLinksAndPasswords()
+    {
+        LocalServiceProcess service(program(), newFolder());
+        LoopbackSession session;
+        QVERIFY(startAndLogIn(service, session));
+        FilesafeRI files(&session, nullptr);
+        const Result<FilesafesTO> safes =
+            awaitOneResult<FilesafesTO>([&](auto callback) { files.getFilesafes(callback); }, 30000);
+        QVERIFY2(safes.isSuccess(), qPrintable(safes.message()));
+        FilesafeTO team;
+        FilesafeTO own;
+        for (const FilesafeTO &safe : safes.value().filesafes)
+            (safe.safeType == QLatin1String("TEAMSAFE") ? team : own) = safe;
+        QVERIFY(!team.safeId.isEmpty() && own.safeType == QLatin1String("PRIVATE"));
+
+        // A folder of the team safe and a file in it.
+        const Result<FilesafeObjectsTO> folder = awaitOneResult<FilesafeObjectsTO>(
+            [&](auto callback) { files.createDir(team.rootFolderId, QStringLiteral("Plans"), callback); }, 30000);
+        QVERIFY2(folder.isSuccess() && folder.value().objects.size() == 1, qPrintable(folder.message()));
+        const QString folderId = folder.value().objects.first().objectId;
+        const QString source = newFolder() + QStringLiteral("/road map.txt");
+        SyncRunFixture::write(source, "north, then east\n");
+        const Result<FilesafeObjectsTO> file = awaitOneResult<FilesafeObjectsTO>(
+            [&](auto callback) { files.uploadFile(QString(), source, folderId, callback, {}); }, 30000);
+        QVERIFY2(file.isSuccess() && file.value().objects.size() == 1, qPrintable(file.message()));
+        const QString fileId = file.value().objects.first().objectId;
+
+        // Links as the share-link dialog asks for them; "--list" shows each as the client received it.
+        DeepLinkRI linkRI(nullptr, nullptr, nullptr, &session, nullptr);
+        QStringList expectedLinks;
+        QStringList linkIds;
+        const auto handOut = [&](bool isFolder, const QString &objectId, const QString &path,
+                                 const QStringList &actions) {
+            const SafeObjectRequestTO request(team.safeId.toLongLong(), team.rootFolderId.toLongLong(),
+                                              objectId.toLongLong(), path, actions);
+            const Result<DeepLinkResultTO> link = awaitOneResult<DeepLinkResultTO>(
+                [&](auto callback) {
+                    if (isFolder)
+                        linkRI.postFolderDeepLink(request, callback);
+                    else
+                        linkRI.postFileDeepLink(request, callback);
+                },
+                30000);
+            if (!link.isSuccess())
+                return link.message();
+            const QString id = link.value().deepLinkId();
+            if (id.isEmpty() || linkIds.contains(id))
+                return QStringLiteral("the link id \"%1\" is empty or was given before").arg(id);
+            if (link.value().url() != service.baseUrl() + QStringLiteral("/r/#/deep-link/") + id)
+                return QStringLiteral("the link's address is %1").arg(link.value().url());
+            linkIds << id;
+            expectedLinks << QStringLiteral("link %1  %2  %3  %4  %5  %6")
+                                 .arg(expectedLinks.size() + 1)
+                                 .arg(id, isFolder ? QStringLiteral("folder") : QStringLiteral("file"),
+                                      actions.isEmpty() ? QStringLiteral("-") : actions.join(QLatin1Char(',')),
+                                      link.value().url(), path);
+            return QString();
+        };
+        QString failure = handOut(false, fileId, QStringLiteral("/Plans/road map.txt"), {"open", "download"});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        failure = handOut(true, folderId, QStringLiteral("/Plans/"), {"open", "preview", "download"});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        failure = handOut(true, team.rootFolderId, QStringLiteral("/"), {});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(service.shareLinks(account()), expectedLinks);
+
+        // In each password safe a category, and a password in it that is then edited once.
+        TarvekPasswordRI passwordRI(&session, nullptr);
+        struct PasswordSafe
+        {
+            int type;
+            int id;
+        };
+        const QList<PasswordSafe> passwordSafes{{PasswordViewModel::PRIVATE, own.safeId.toInt()},
+                                                {PasswordViewModel::TEAM, team.safeId.toInt()}};
+        QMap<int, QStringList> expectedPasswords;
+        QMap<int, QStringList> expectedCategories;
+        int lastId = 0;
+        for (const PasswordSafe &safe : passwordSafes) {
+            const Result<CategoryTO> category = awaitOneResult<CategoryTO>([&](auto callback) {
+                passwordRI.sendCreateCategory(NewCategoryTO(safe.id, safe.type, QStringLiteral("Work")), callback);
+            });
+            QVERIFY2(category.isSuccess(), qPrintable(category.message()));
+            NewUpdatePasswordTO password(session.sessionKey());
+            password.safeId = safe.id;
+            password.safeType = safe.type;
+            password.categoryIds = {category.value().id};
+            password.content.title = QStringLiteral("Mail");
+            password.content.username = QStringLiteral("alice");
+            password.content.password = QStringLiteral("c0rrect-h0rse ünï");
+            password.content.comment = QStringLiteral("first line\nsecond line");
+            password.content.url = QStringLiteral("https://mail.example/login?a=1&b=2");
+            const Result<TarvekPasswordTO> saved = awaitOneResult<TarvekPasswordTO>(
+                [&](auto callback) { passwordRI.sendSaveNewPassword(password, callback); });
+            QVERIFY2(saved.isSuccess(), qPrintable(saved.message()));
+            password.id = saved.value().id;
+            password.version = saved.value().version;
+            password.content.username = QStringLiteral("alice@work");
+            const Result<TarvekPasswordTO> edited = awaitOneResult<TarvekPasswordTO>(
+                [&](auto callback) { passwordRI.sendEditPassword(password, callback); });
+            QVERIFY2(edited.isSuccess(), qPrintable(edited.message()));
+            QCOMPARE(edited.value().version, saved.value().version + 1);
+            QCOMPARE(edited.value().categoryIds, QList<int>{category.value().id});
+            expectedPasswords[safe.type] << passwordFields(edited.value());
+            expectedCategories[safe.type] << categoryFields(category.value());
+            lastId = qMax(lastId, qMax(category.value().id, edited.value().id));
+        }
+
+        const quint16 port = service.port();
+        for (const Stop &stop : stops) {
+            QCOMPARE(service.stop(stop.signal), stop.exitCode);
+            QString listFailure;
+            QCOMPARE(service.shareLinks(account(), &listFailure), expectedLinks);
+            QVERIFY2(listFailure.isEmpty(), qPrintable(listFailure));
+            // Started again, it serves every password and category as it was, to a new login.
+            QVERIFY(startAndLogIn(service, session, port));
+            for (const PasswordSafe &safe : passwordSafes) {
+                const bool isPrivate = safe.type == PasswordViewModel::PRIVATE;
+                const Result<PasswordListTO> listed = awaitOneResult<PasswordListTO>(
+                    [&](auto callback) { passwordRI.sendGetPasswords(safe.id, isPrivate, callback); });
+                const Result<CategoryListTO> categories = awaitOneResult<CategoryListTO>(
+                    [&](auto callback) { passwordRI.sendGetCategories(safe.id, isPrivate, callback); });
+                QVERIFY2(listed.isSuccess() && categories.isSuccess(),
+                         qPrintable(listed.message() + QLatin1Char(' ') + categories.message()));
+                QStringList served;
+                for (const TarvekPasswordTO &password : listed.value().passwords)
+                    served << passwordFields(password);
+                for (const CategoryTO &category : categories.value().categories)
+                    served << categoryFields(category);
+                QCOMPARE(served, expectedPasswords.value(safe.type) + expectedCategories.value(safe.type));
+            }
+            // What comes next follows on what came before: the link's number and the category's id.
+            failure = handOut(true, folderId, QStringLiteral("/Plans"), {"preview"});
+            QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("after %1: %2").arg(stop.name, failure)));
+            QCOMPARE(service.shareLinks(account()), expectedLinks);
+            const Result<CategoryTO> later = awaitOneResult<CategoryTO>([&](auto callback) {
+                passwordRI.sendCreateCategory(NewCategoryTO(team.safeId.toInt(), PasswordViewModel::TEAM,
+                                                            QStringLiteral("After %1").arg(stop.name)),
+                                              callback);
+            });
+            QVERIFY2(later.isSuccess(), qPrintable(later.message()));
+            QVERIFY2(later.value().id > lastId, qPrintable(QString::number(later.value().id)));
+            lastId = later.value().id;
+            expectedCategories[PasswordViewModel::TEAM] << categoryFields(later.value());
+        }
+        QCOMPARE(service.stop(SIGTERM), 0);
+        QCOMPARE(service.shareLinks(account()), expectedLinks);
     }
 
     // A service killed while a large upload comes in: started again, it holds no object and no part

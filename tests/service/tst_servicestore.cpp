@@ -1,6 +1,7 @@
 // The local service's store on its own: what it writes is read back the same after the database is
-// closed and opened again, also values left unset; a change is kept whole or not at all; and the
-// database is one the sqlite3 command line reads as the store's.
+// closed and opened again, also values left unset; a change is kept whole or not at all; a store of
+// the first layout is brought to this one with all it holds; and the database is one the sqlite3
+// command line reads as the store's.
 #include <QtTest>
 
 #include <QProcess>
@@ -38,6 +39,27 @@ QString describe(const FakePasswordEntry &entry)
                        entry.comment,
                        entry.url}
         .join(QLatin1Char('|'));
+}
+
+QString describe(const FakeDeepLink &link)
+{
+    return QStringList{QString::number(link.number),
+                       link.deepLinkId,
+                       link.safeId,
+                       link.objectId,
+                       link.path,
+                       link.folder ? QStringLiteral("folder") : QStringLiteral("file"),
+                       link.actions.join(QLatin1Char(',')),
+                       link.url}
+        .join(QLatin1Char('|'));
+}
+
+QStringList describe(const QList<FakeDeepLink> &links)
+{
+    QStringList described;
+    for (const FakeDeepLink &link : links)
+        described << describe(link);
+    return described;
 }
 
 QString sqlite(const QString &database, const QString &statement)
@@ -205,6 +227,110 @@ private slots:
         QCOMPARE(read.expired, account.expired);
         QCOMPARE(read.inherited, account.inherited);
         QCOMPARE(read.tandrel, account.tandrel);
+    }
+
+    // Share links come back in the order of their numbers, whatever the order they were written in.
+    void shareLinksAreReadBackAfterReopening()
+    {
+        const QList<FakeDeepLink> links{
+            {1,
+             "0f1e2d3c4b5a69788796a5b4c3d2e1f0",
+             "1001",
+             "12",
+             "/Plans/road map.txt",
+             false,
+             {"open", "download"},
+             "https://127.0.0.1:8443/r/#/deep-link/0f1e2d3c4b5a69788796a5b4c3d2e1f0"},
+            {2, "a1", "1001", "11", "/Plans/", true, {"open", "preview", "download"}, "https://127.0.0.1:8443/r/#/a1"},
+            // A link asked for without actions.
+            {5, "b2", "1001", "1002", "/", true, {}, "https://localhost:9000/r/#/deep-link/b2"},
+            {7,
+             "c3",
+             "1003",
+             "40",
+             QStringLiteral("/Ünïcødé 'quoted' \"twice\"/日本語.bin"),
+             false,
+             {"preview"},
+             "https://127.0.0.1:8443/r/#/deep-link/c3"},
+        };
+        const QString path = newPath();
+        {
+            auto store = opened(path, true);
+            QVERIFY(store);
+            store->begin();
+            for (auto it = links.crbegin(); it != links.crend(); ++it)
+                QVERIFY2(store->saveShareLink(*it), qPrintable(store->errorString()));
+            QVERIFY2(store->commit(), qPrintable(store->errorString()));
+        }
+        auto store = opened(path);
+        QVERIFY(store);
+        const QList<FakeDeepLink> read = store->shareLinks();
+        QVERIFY(!store->readFailed());
+        QCOMPARE(describe(read), describe(links));
+    }
+
+    // A store of the first layout, as services before share links made it, and one whose upgrade
+    // cannot be done (a table of that name is there already, as no service made it).
+    void storeOfTheFirstLayout_data()
+    {
+        QTest::addColumn<QString>("spoil");
+        QTest::addColumn<bool>("upgrades");
+        QTest::newRow("as an earlier service left it")
+            << QStringLiteral("DROP TABLE share_links; PRAGMA user_version=1;") << true;
+        QTest::newRow("with a table in the way")
+            << QStringLiteral("DROP TABLE share_links; CREATE TABLE share_links (note TEXT); PRAGMA user_version=1;")
+            << false;
+    }
+
+    // Opened, it is brought to this layout with all it held, and keeps share links from then on; an
+    // upgrade that fails changes nothing, and the store is not opened.
+    void storeOfTheFirstLayout()
+    {
+        QFETCH(QString, spoil);
+        QFETCH(bool, upgrades);
+        const QString path = newPath();
+        const FakeObject object{"41",        "1001", "/Plans/road map.txt", "f", 17, "2026-01-02 03:04:05+0000",
+                                "sha256:00", {}};
+        {
+            auto store = opened(path, true);
+            QVERIFY(store);
+            store->begin();
+            QVERIFY(store->saveCounter(QStringLiteral("last_object_id"), 41));
+            QVERIFY(store->saveObject(object, QStringLiteral("c-41")));
+            QVERIFY(store->commit());
+        }
+        QCOMPARE(sqlite(path, spoil), QString());
+        QCOMPARE(sqlite(path, QStringLiteral("PRAGMA user_version;")), QStringLiteral("1"));
+
+        auto store = std::make_unique<ServiceStore>(path);
+        const ServiceStore::Status status = store->open(false);
+        if (!upgrades) {
+            QCOMPARE(status, ServiceStore::Status::Failed);
+            QVERIFY2(store->errorString().contains(
+                         QStringLiteral("from layout 1 to layout %1").arg(ServiceStore::schemaVersion)),
+                     qPrintable(store->errorString()));
+            store.reset();
+            QCOMPARE(sqlite(path, QStringLiteral("PRAGMA user_version;")), QStringLiteral("1"));
+            QCOMPARE(sqlite(path, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'share_links';")),
+                     QStringLiteral("CREATE TABLE share_links (note TEXT)"));
+            QCOMPARE(sqlite(path, QStringLiteral("SELECT id, content FROM objects;")), QStringLiteral("41|c-41"));
+            return;
+        }
+        QCOMPARE(status, ServiceStore::Status::Opened);
+        QCOMPARE(sqlite(path, QStringLiteral("PRAGMA user_version;")), QString::number(ServiceStore::schemaVersion));
+        QCOMPARE(store->counter(QStringLiteral("last_object_id")).value_or(-1), 41);
+        QCOMPARE(store->objects().size(), 1);
+        FakeObject expected = object;
+        expected.contentPath = QStringLiteral("c-41");
+        QCOMPARE(describe(store->objects().first()), describe(expected));
+        QCOMPARE(store->shareLinks().size(), 0);
+        const FakeDeepLink link{1, "d4", "1001", "41", "/Plans/road map.txt", false, {"open"}, "https://h/r/#/d4"};
+        QVERIFY2(store->saveShareLink(link), qPrintable(store->errorString()));
+        store.reset();
+        store = opened(path);
+        QVERIFY(store);
+        QCOMPARE(describe(store->shareLinks()), QStringList{describe(link)});
+        QVERIFY(!store->readFailed());
     }
 
     // A change is kept whole or not at all: one never committed because the service ended leaves
