@@ -258,12 +258,14 @@ void CustomSortFilterProxyModel::forgetKey(SortKey &key) const
     ++_unknownKeys;
 }
 
-void CustomSortFilterProxyModel::forgetSortKeys() const
+void CustomSortFilterProxyModel::forgetSortKeys(bool keepRoom) const
 {
     _sortKeys.clear();
-    _sortKeys.shrink_to_fit();
     _keyText.clear();
-    _keyText.shrink_to_fit();
+    if (!keepRoom) {
+        _sortKeys.shrink_to_fit();
+        _keyText.shrink_to_fit();
+    }
     _unknownKeys = 0;
     _liveKeyText = 0;
 }
@@ -291,7 +293,8 @@ void CustomSortFilterProxyModel::sourceRowsRemoved(const QModelIndex &parent, in
         return;
     }
     if (_sortKeys.size() == count) {
-        forgetSortKeys();
+        // The table emptied for a reload: the next load's keys take the same room again.
+        forgetSortKeys(true);
         return;
     }
     for (size_t row = size_t(first); row <= size_t(last); ++row)

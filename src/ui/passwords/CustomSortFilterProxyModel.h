@@ -67,7 +67,7 @@ private:
     void makeUnknownKeys() const;
     void packKeyText() const;
     void forgetKey(SortKey &key) const;
-    void forgetSortKeys() const;
+    void forgetSortKeys(bool keepRoom = false) const;
     void sourceRowsInserted(const QModelIndex &parent, int first, int last);
     void sourceRowsRemoved(const QModelIndex &parent, int first, int last);
     void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
