@@ -262,9 +262,8 @@ void PasswordsView::setTableUpdatesEnabled(bool enabled)
     // in place of placing every new row into the sorted order.
     if (enabled == _proxyModel->dynamicSortFilter())
         return;
-    _proxyModel->setDynamicSortFilter(enabled);
+    _proxyModel->setSortingDeferred(!enabled);
     if (enabled) {
-        _proxyModel->invalidate();
         const QHeaderView *header = ui->passwordsTableView->horizontalHeader();
         _proxyModel->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     }
