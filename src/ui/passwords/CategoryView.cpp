@@ -62,11 +62,10 @@ CategoryView::~CategoryView()
 
 CategoryView::ComboItemType CategoryView::itemType(const QVariant &value)
 {
+    // A number outside the kinds stays what it is, so that the selection handling can refuse it.
     bool ok = false;
     const int number = value.toInt(&ok);
-    if (!ok || number < int(ComboItemType::REGULAR) || number > int(ComboItemType::NEW))
-        return ComboItemType::REGULAR;
-    return ComboItemType(number);
+    return ok ? ComboItemType(number) : ComboItemType::REGULAR;
 }
 
 void CategoryView::switchMode(int mode)
@@ -148,12 +147,8 @@ void CategoryView::refillSafes(const PasswordCategoryModel &model, const QString
     const auto privateSafe = std::find_if(shown.cbegin(), shown.cend(), [](const PasswordSafeEntry &safe) {
         return safe.isPrivate;
     });
-    if (privateSafe != shown.cend() && !privateSafe->name.isNull()) {
-        _ui->safesComboBox->addItem(privateSafe->name);
-        const int row = _ui->safesComboBox->count() - 1;
-        _ui->safesComboBox->setItemData(row, QVariant::fromValue(ComboItemType::REGULAR), comboItemType);
-        _ui->safesComboBox->setItemData(row, 0, comboSafeId);
-    }
+    if (privateSafe != shown.cend() && !privateSafe->name.isNull())
+        CategoryViewState::appendEntry(_ui->safesComboBox, privateSafe->name, ComboItemType::REGULAR, 0);
     _currentState->addSafeItems(shown, model.safes(), _passwordsView);
     setCurrentSafe(safeId);
     setSafeSelectionVisible(true);
@@ -175,9 +170,7 @@ void CategoryView::refillCategories(const QString &categoryName, ComboItemType c
         found = true;
     }
     for (const QString &name : std::as_const(names)) {
-        _ui->categoriesComboBox->addItem(name);
-        _ui->categoriesComboBox->setItemData(_ui->categoriesComboBox->count() - 1,
-                                             QVariant::fromValue(ComboItemType::REGULAR), comboItemType);
+        CategoryViewState::appendEntry(_ui->categoriesComboBox, name, ComboItemType::REGULAR);
         if (name == target)
             found = true;
     }
