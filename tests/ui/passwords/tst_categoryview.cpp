@@ -748,31 +748,32 @@ private slots:
         QTest::addColumn<QStringList>("expectedCategories");
         QTest::addColumn<QString>("currentCategory");
         QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<bool>("safesShown");
 
         const QStringList engineering{"All categories", "No category", "Ops", "ci"};
         QTest::newRow("a category")
             << View << 701 << "Ops" << Type::REGULAR << Variant::Full
             << QStringList{"All safes", "Old archive", "Engineering team"} << "Engineering team" << engineering
-            << "Ops" << QStringList();
+            << "Ops" << QStringList() << true;
         QTest::newRow("All categories is no name: every safe")
             << View << 701 << "" << Type::ALL << Variant::Full << allSafesView << "Engineering team" << engineering
-            << "All categories" << QStringList();
+            << "All categories" << QStringList() << true;
         QTest::newRow("No category is no name: the safes with uncategorised entries")
             << View << 701 << "" << Type::NONE << Variant::Full
             << QStringList{"All safes", "Private", "Engineering team", "Support desk"} << "Engineering team"
-            << engineering << "No category" << QStringList();
+            << engineering << "No category" << QStringList() << true;
         QTest::newRow("edit mode returns to view mode")
             << Edit << 701 << "ci" << Type::REGULAR << Variant::Full << QStringList{"All safes", "Engineering team"}
-            << "Engineering team" << engineering << "ci" << QStringList();
+            << "Engineering team" << engineering << "ci" << QStringList() << true;
         QTest::newRow("the safe is found again by its id")
             << View << 701 << "" << Type::ALL << Variant::WithNewSafe
             << QStringList{"All safes", "Private", "Old archive", "Backend", "Engineering team", "Handbooks",
                            "Support desk"}
-            << "Engineering team" << engineering << "All categories" << QStringList();
+            << "Engineering team" << engineering << "All categories" << QStringList() << true;
         QTest::newRow("a category that is gone falls back to No category")
             << View << 0 << "Zeta" << Type::REGULAR << Variant::WithoutZeta << QStringList{"All safes", "Private"}
             << "Private" << QStringList{"All categories", "No category", "Mail", "bank"} << "No category"
-            << QStringList{"CategoryView::update: safe list is empty"};
+            << QStringList{"CategoryView::update: safe list is empty"} << false;
     }
     void anUpdateKeepsTheSelection()
     {
@@ -786,6 +787,7 @@ private slots:
         QFETCH(QStringList, expectedCategories);
         QFETCH(QString, currentCategory);
         QFETCH(QStringList, warnings);
+        QFETCH(bool, safesShown);
         view->update(*model, category, type, safeId, mode, false);
         refill(reloaded);
         expectWarnings(warnings);
@@ -794,6 +796,7 @@ private slots:
         QCOMPARE(safes()->currentText(), currentSafe);
         QCOMPARE(texts(categories()), expectedCategories);
         QCOMPARE(categories()->currentText(), currentCategory);
+        QCOMPARE(!safes()->isHidden(), safesShown);
         QVERIFY(emitted.isEmpty());
     }
 
