@@ -140,16 +140,22 @@ void CategoryView::refillSafes(const PasswordCategoryModel &model, const QString
             _currentSafeName = texts().allSafes;
         }
     }
-    _ui->safesComboBox->blockSignals(true);
-    _ui->safesComboBox->clear();
-    _ui->safesComboBox->blockSignals(false);
-    _currentState->addAllSafesItem();
-    const auto privateSafe = std::find_if(shown.cbegin(), shown.cend(), [](const PasswordSafeEntry &safe) {
-        return safe.isPrivate;
-    });
-    if (privateSafe != shown.cend() && !privateSafe->name.isNull())
-        CategoryViewState::appendEntry(_ui->safesComboBox, privateSafe->name, ComboItemType::REGULAR, 0);
-    _currentState->addSafeItems(shown, model.safes(), _passwordsView);
+    {
+        // The selector is filled whole before a change is reported: the owner may answer a report with an update
+        // of its own, which fills the selector again. The entries' access checks are no choice either.
+        const QSignalBlocker blocker(_ui->safesComboBox);
+        _ui->safesComboBox->clear();
+        _currentState->addAllSafesItem();
+        const auto privateSafe = std::find_if(shown.cbegin(), shown.cend(), [](const PasswordSafeEntry &safe) {
+            return safe.isPrivate;
+        });
+        if (privateSafe != shown.cend() && !privateSafe->name.isNull())
+            CategoryViewState::appendEntry(_ui->safesComboBox, privateSafe->name, ComboItemType::REGULAR, 0);
+        _currentState->addSafeItems(shown, model.safes(), _passwordsView);
+    }
+    // The first entry became current as it joined the emptied selector.
+    if (_ui->safesComboBox->count() > 0)
+        processSafeSelection();
     setCurrentSafe(safeId);
     setSafeSelectionVisible(true);
 }

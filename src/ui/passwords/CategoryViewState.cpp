@@ -74,12 +74,8 @@ void CategoryViewState::checkSafeEntry(const PasswordSafeEntry &safe, const QPoi
 {
     if (!passwordsView)
         return;
-    if (QStandardItem *item = safeItem(safe)) {
-        // The selector announces any change of its current entry as a change of its text; enabling the entry or
-        // giving it a tooltip is no choice of a safe.
-        const QSignalBlocker blocker(_ui->safesComboBox);
+    if (QStandardItem *item = safeItem(safe))
         passwordsView->applyAccessRights(item, int(safe.role), operation);
-    }
 }
 
 void CategoryViewState::stackLayout(bool safeSelectionVisible, const QString &safeLabel, const QString &categoryLabel)

@@ -25,8 +25,7 @@ public:
 
     explicit CategoryViewState(Ui::CategoryView *ui) : _ui(ui) {}
 
-    // Appends an entry that carries its kind, and its safe id when given, from the start: the first entry of an
-    // emptied selector becomes current as it joins, and that change is reported with the entry's data.
+    // Appends an entry that carries its kind, and its safe id when given, from the moment it joins the selector.
     static void appendEntry(QComboBox *comboBox, const QString &text, ComboItemType type,
                             const QVariant &safeId = QVariant());
 

@@ -635,6 +635,58 @@ private slots:
         QCOMPARE(emitted, reports);
     }
 
+    // An owner that answers each choice with an update without notification, as the passwords page does, while
+    // an update with notification is still filling the selectors.
+    void anOwnerMayAnswerWithAnUpdateWhileTheViewFills_data()
+    {
+        QTest::addColumn<int>("fromSafe");
+        QTest::addColumn<int>("toSafe");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("currentSafe");
+        QTest::addColumn<QStringList>("expectedCategories");
+        QTest::addColumn<QString>("currentCategory");
+
+        QTest::newRow("to one safe") << -2 << 701 << "" << "Engineering team"
+                                     << QStringList{"All categories", "No category", "Ops", "ci"} << "All categories";
+        QTest::newRow("to all safes") << 701 << -2 << "" << "All safes"
+                                      << QStringList{"All categories", "No category", "Mail", "Ops", "Zeta", "bank",
+                                                     "ci"}
+                                      << "All categories";
+        QTest::newRow("to a category of one safe")
+            << -2 << 703 << "Ops" << "Old archive" << QStringList{"All categories", "No category", "Ops"} << "Ops";
+    }
+    void anOwnerMayAnswerWithAnUpdateWhileTheViewFills()
+    {
+        QFETCH(int, fromSafe);
+        QFETCH(int, toSafe);
+        QFETCH(QString, category);
+        QFETCH(QString, currentSafe);
+        QFETCH(QStringList, expectedCategories);
+        QFETCH(QString, currentCategory);
+        view->update(*model, QString(), Type::ALL, fromSafe, View, false);
+        const auto answer = [this](const QString &name, Type type, int safeId) {
+            view->update(*model, name, type, safeId, View, false);
+        };
+        CategoryView *v = view;
+        connect(v, &CategoryView::safeCategorySelected, this,
+                [answer](int id, const QString &name) { answer(name, Type::REGULAR, id); });
+        connect(v, &CategoryView::categorySelected, this,
+                [answer](const QString &name) { answer(name, Type::REGULAR, -2); });
+        connect(v, &CategoryView::allCategoriesSelected, this, [answer](int id) { answer(QString(), Type::ALL, id); });
+        connect(v, &CategoryView::allSafesCategoriesSelected, this, [answer] { answer(QString(), Type::ALL, -2); });
+        connect(v, &CategoryView::categoryDeselected, this, [answer](int id) { answer(QString(), Type::NONE, id); });
+        connect(v, &CategoryView::allSafesCategoryDeselected, this, [answer] { answer(QString(), Type::NONE, -2); });
+
+        view->update(*model, category, category.isEmpty() ? Type::ALL : Type::REGULAR, toSafe, View, true);
+        QVERIFY(!emitted.isEmpty());
+        const QStringList listed = texts(safes());
+        QCOMPARE(QSet<QString>(listed.cbegin(), listed.cend()).size(), listed.size());
+        QCOMPARE(safes()->currentText(), currentSafe);
+        QVERIFY(!safes()->isHidden());
+        QCOMPARE(texts(categories()), expectedCategories);
+        QCOMPARE(categories()->currentText(), currentCategory);
+    }
+
     // In edit and create mode each safe entry gets the page's access check for the operation of the mode.
     void safesTheRoleForbidsAreDisabled_data()
     {
