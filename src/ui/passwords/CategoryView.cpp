@@ -62,11 +62,10 @@ CategoryView::~CategoryView()
 
 CategoryView::ComboItemType CategoryView::itemType(const QVariant &value)
 {
+    // A number outside the kinds stays what it is, so that the selection handling can refuse it.
     bool ok = false;
     const int number = value.toInt(&ok);
-    if (!ok || number < int(ComboItemType::REGULAR) || number > int(ComboItemType::NEW))
-        return ComboItemType::REGULAR;
-    return ComboItemType(number);
+    return ok ? ComboItemType(number) : ComboItemType::REGULAR;
 }
 
 void CategoryView::switchMode(int mode)
@@ -141,20 +140,22 @@ void CategoryView::refillSafes(const PasswordCategoryModel &model, const QString
             _currentSafeName = texts().allSafes;
         }
     }
-    _ui->safesComboBox->blockSignals(true);
-    _ui->safesComboBox->clear();
-    _ui->safesComboBox->blockSignals(false);
-    _currentState->addAllSafesItem();
-    const auto privateSafe = std::find_if(shown.cbegin(), shown.cend(), [](const PasswordSafeEntry &safe) {
-        return safe.isPrivate;
-    });
-    if (privateSafe != shown.cend() && !privateSafe->name.isNull()) {
-        _ui->safesComboBox->addItem(privateSafe->name);
-        const int row = _ui->safesComboBox->count() - 1;
-        _ui->safesComboBox->setItemData(row, QVariant::fromValue(ComboItemType::REGULAR), comboItemType);
-        _ui->safesComboBox->setItemData(row, 0, comboSafeId);
+    {
+        // The selector is filled whole before a change is reported: the owner may answer a report with an update
+        // of its own, which fills the selector again. The entries' access checks are no choice either.
+        const QSignalBlocker blocker(_ui->safesComboBox);
+        _ui->safesComboBox->clear();
+        _currentState->addAllSafesItem();
+        const auto privateSafe = std::find_if(shown.cbegin(), shown.cend(), [](const PasswordSafeEntry &safe) {
+            return safe.isPrivate;
+        });
+        if (privateSafe != shown.cend() && !privateSafe->name.isNull())
+            CategoryViewState::appendEntry(_ui->safesComboBox, privateSafe->name, ComboItemType::REGULAR, 0);
+        _currentState->addSafeItems(shown, model.safes(), _passwordsView);
     }
-    _currentState->addSafeItems(shown, model.safes(), _passwordsView);
+    // The first entry became current as it joined the emptied selector.
+    if (_ui->safesComboBox->count() > 0)
+        processSafeSelection();
     setCurrentSafe(safeId);
     setSafeSelectionVisible(true);
 }
@@ -175,9 +176,7 @@ void CategoryView::refillCategories(const QString &categoryName, ComboItemType c
         found = true;
     }
     for (const QString &name : std::as_const(names)) {
-        _ui->categoriesComboBox->addItem(name);
-        _ui->categoriesComboBox->setItemData(_ui->categoriesComboBox->count() - 1,
-                                             QVariant::fromValue(ComboItemType::REGULAR), comboItemType);
+        CategoryViewState::appendEntry(_ui->categoriesComboBox, name, ComboItemType::REGULAR);
         if (name == target)
             found = true;
     }

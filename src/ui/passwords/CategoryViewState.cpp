@@ -11,17 +11,21 @@
 using PasswordViewRoles::comboItemType;
 using PasswordViewRoles::comboSafeId;
 
-void CategoryViewState::addItem(QComboBox *comboBox, const QString &text, ComboItemType type)
+void CategoryViewState::appendEntry(QComboBox *comboBox, const QString &text, ComboItemType type,
+                                    const QVariant &safeId)
 {
-    comboBox->addItem(text);
-    comboBox->setItemData(comboBox->count() - 1, QVariant::fromValue(type), comboItemType);
+    auto *item = new QStandardItem(text);
+    item->setData(QVariant::fromValue(type), comboItemType);
+    if (safeId.isValid())
+        item->setData(safeId, comboSafeId);
+    qobject_cast<QStandardItemModel *>(comboBox->model())->appendRow(item);
 }
 
 void CategoryViewState::addSpecialCategoryItems(const QStringList &names)
 {
-    addItem(_ui->categoriesComboBox, CategoryView::texts().newCategory, ComboItemType::NEW);
+    appendEntry(_ui->categoriesComboBox, CategoryView::texts().newCategory, ComboItemType::NEW);
     if (!names.isEmpty())
-        addItem(_ui->categoriesComboBox, CategoryView::texts().noCategory, ComboItemType::NONE);
+        appendEntry(_ui->categoriesComboBox, CategoryView::texts().noCategory, ComboItemType::NONE);
 }
 
 QString CategoryViewState::defaultCategoryText(ComboItemType) const
@@ -42,8 +46,7 @@ void CategoryViewState::addSafes(const QList<PasswordSafeEntry> &safes, const QP
     for (const PasswordSafeEntry &safe : safes) {
         if (!safe.isPrivate) {
             qInfo() << "CategoryView: add safe" << safe.displayName << safe.passwordSafeId << int(safe.role);
-            addItem(_ui->safesComboBox, safe.displayName, ComboItemType::REGULAR);
-            _ui->safesComboBox->setItemData(_ui->safesComboBox->count() - 1, safe.passwordSafeId, comboSafeId);
+            appendEntry(_ui->safesComboBox, safe.displayName, ComboItemType::REGULAR, safe.passwordSafeId);
         }
         applySafeAccessRights(safe, passwordsView);
     }
@@ -97,9 +100,9 @@ void CategoryViewViewMode::adjustLayout(bool)
 
 void CategoryViewViewMode::addSpecialCategoryItems(const QStringList &names)
 {
-    addItem(_ui->categoriesComboBox, CategoryView::texts().allCategories, ComboItemType::ALL);
+    appendEntry(_ui->categoriesComboBox, CategoryView::texts().allCategories, ComboItemType::ALL);
     if (!names.isEmpty())
-        addItem(_ui->categoriesComboBox, CategoryView::texts().noCategory, ComboItemType::NONE);
+        appendEntry(_ui->categoriesComboBox, CategoryView::texts().noCategory, ComboItemType::NONE);
 }
 
 QString CategoryViewViewMode::defaultCategoryText(ComboItemType type) const
@@ -117,8 +120,7 @@ QList<PasswordSafeEntry> CategoryViewViewMode::safesToShow(const QString &catego
 
 void CategoryViewViewMode::addAllSafesItem()
 {
-    addItem(_ui->safesComboBox, CategoryView::texts().allSafes, ComboItemType::ALL);
-    _ui->safesComboBox->setItemData(_ui->safesComboBox->count() - 1, -2, comboSafeId);
+    appendEntry(_ui->safesComboBox, CategoryView::texts().allSafes, ComboItemType::ALL, -2);
 }
 
 void CategoryViewViewMode::addSafeItems(const QList<PasswordSafeEntry> &shown, const QList<PasswordSafeEntry> &,

@@ -25,6 +25,10 @@ public:
 
     explicit CategoryViewState(Ui::CategoryView *ui) : _ui(ui) {}
 
+    // Appends an entry that carries its kind, and its safe id when given, from the moment it joins the selector.
+    static void appendEntry(QComboBox *comboBox, const QString &text, ComboItemType type,
+                            const QVariant &safeId = QVariant());
+
     virtual void adjustLayout(bool safeSelectionVisible) = 0;
     virtual void addSpecialCategoryItems(const QStringList &names);
     virtual QString defaultCategoryText(ComboItemType type) const;
@@ -37,7 +41,6 @@ public:
 
 protected:
     void addSafes(const QList<PasswordSafeEntry> &safes, const QPointer<PasswordsView> &passwordsView);
-    void addItem(QComboBox *comboBox, const QString &text, ComboItemType type);
     // The safe selector's entry of the safe; null when it has none.
     QStandardItem *safeItem(const PasswordSafeEntry &safe) const;
     void checkSafeEntry(const PasswordSafeEntry &safe, const QPointer<PasswordsView> &passwordsView, int operation);
