@@ -19,6 +19,7 @@
 #include "TestApplication.h"
 #include "Uninstaller.h"
 #include "UninstallerTableElement.h"
+#include "UninstallerTestSupport.h"
 #include "UninstallerWizardDialog.h"
 #include "UninstallerWizardView.h"
 #include "UserCredUtil.h"
@@ -33,42 +34,7 @@
 #include <QTest>
 
 using namespace LocalFolderSupport;
-
-namespace {
-
-QAction *uninstallAction(MainWindow *window)
-{
-    return window->findChild<QAction *>(QStringLiteral("actionUninstall"));
-}
-
-QStringList rowTexts(QTableWidget *table)
-{
-    QStringList texts;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (auto *element = qobject_cast<UninstallerTableElement *>(table->indexWidget(table->model()->index(row, 0))))
-            texts << element->text();
-    }
-    return texts;
-}
-
-int countIn(const QString &databasePath, const QString &sql)
-{
-    const QString output = DatabaseTestSupport::sqlite3(databasePath, sql).trimmed();
-    bool ok = false;
-    const int value = output.toInt(&ok);
-    return ok ? value : -1;
-}
-
-bool hasDatabaseKey(int userId)
-{
-    try {
-        return !UserCredUtil().getDatabaseKey(userId).isEmpty();
-    } catch (...) {
-        return false;
-    }
-}
-
-} // namespace
+using namespace UninstallerTestSupport;
 
 class TestUninstaller : public QObject
 {
@@ -76,35 +42,7 @@ class TestUninstaller : public QObject
 private:
     std::unique_ptr<MainWindowFixture> m_fixture;
 
-    UninstallerWizardDialog *openWizard()
-    {
-        QAction *action = uninstallAction(m_fixture->window());
-        if (!action || !action->isVisible())
-            return nullptr;
-        action->trigger();
-        return liveDialog();
-    }
-
-    static UninstallerWizardDialog *liveDialog()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<UninstallerWizardDialog *>(widget))
-                return dialog;
-        }
-        return nullptr;
-    }
-
-    template <typename T> static T *child(QWidget *dialog, const char *name)
-    {
-        return dialog->findChild<T *>(QString::fromLatin1(name));
-    }
-
-    static void click(QWidget *dialog, const char *button)
-    {
-        auto *pushButton = child<PushButton>(dialog, button);
-        QVERIFY2(pushButton, button);
-        QTest::mouseClick(pushButton, Qt::LeftButton);
-    }
+    UninstallerWizardDialog *openWizard() { return UninstallerTestSupport::openWizard(m_fixture->window()); }
 
     // A second user of this device as a login leaves it: a user row, a stored password and a database key.
     qint64 addOtherUser(const QString &accountName)
@@ -273,7 +211,8 @@ private slots:
         QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::ERROR_PAGE));
         QVERIFY(!isSafeConversionActive());
 
-        QCOMPARE(countIn(databasePath, QStringLiteral("select count(*) from user where id in (%1, %2);").arg(bob).arg(carol)),
+        QCOMPARE(countIn(databasePath,
+                         QStringLiteral("select count(*) from user where id in (%1, %2);").arg(bob).arg(carol)),
                  0);
         QCOMPARE(countIn(databasePath, QStringLiteral("select count(*) from user where id = %1;").arg(alice)), 1);
         QVERIFY(!hasDatabaseKey(int(bob)));
