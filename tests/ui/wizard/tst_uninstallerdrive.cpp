@@ -435,10 +435,11 @@ private slots:
             QTest::ignoreMessage(QtInfoMsg, "Uninstaller::close: quit app");
             click(dialog, "closeButton_P8");
         });
+        // A quit that does not come ends the event loop with another code.
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
-        guard.start(20000);
+        guard.start(10000);
         QCOMPARE(QCoreApplication::exec(), 0);
         QElapsedTimer sinceFirstQuit;
         sinceFirstQuit.start();
