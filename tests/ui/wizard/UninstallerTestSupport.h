@@ -5,10 +5,14 @@
 #include "PushButton.h"
 #include "UninstallerTableElement.h"
 #include "UninstallerWizardDialog.h"
+#include "UninstallerWizardView.h"
 #include "UserCredUtil.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTest>
@@ -70,6 +74,37 @@ inline QStringList rowTexts(QTableWidget *table)
     for (const UninstallerTableElement *element : rows(table))
         texts << element->text();
     return texts;
+}
+
+// A program working in the folder stops the run, opened from the window's menu, on page 2, which names it; once it
+// has ended, "Repeat" leads on to the confirmation page, and the wizard is cancelled there.
+inline void verifyProgramInFolderStopsTheRun(MainWindow *window, const QString &folder)
+{
+    QProcess holder;
+    holder.setWorkingDirectory(folder);
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(holder.waitForStarted());
+    auto endHolder = qScopeGuard([&] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+
+    UninstallerWizardDialog *dialog = openWizard(window);
+    QVERIFY(dialog);
+    click(dialog, "continueButton_P1");
+    QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::APPS_USING_FILES_PAGE_INDEX));
+    auto *programs = child<QTableWidget>(dialog, "table_P3");
+    QCOMPARE(programs->rowCount(), 1);
+    QCOMPARE(programs->item(0, 1)->text(), QStringLiteral("sleep"));
+
+    endHolder.dismiss();
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    click(dialog, "repeatButton_P3");
+    QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::CONFIRM_REMOVAL_PAGE_INDEX));
+    const QPointer<UninstallerWizardDialog> cancelled = dialog;
+    click(dialog, "cancelButton_P4");
+    QTRY_VERIFY(!cancelled);
 }
 
 // The single number a query answers in the database file, read by the sqlite3 program; -1 when none.

@@ -27,7 +27,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QProcess>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -135,24 +134,7 @@ private slots:
         vault.setEncryption(2);
         QVERIFY(m_fixture->syncSettings()->updateLocalEncryption(vault));
         // A program working in the encrypted safe's folder.
-        QProcess holder;
-        holder.setWorkingDirectory(vault.localDir());
-        holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-        QVERIFY(holder.waitForStarted());
-
-        UninstallerWizardDialog *dialog = openWizard();
-        QVERIFY(dialog);
-        click(dialog, "continueButton_P1");
-        QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::APPS_USING_FILES_PAGE_INDEX));
-        auto *programs = child<QTableWidget>(dialog, "table_P3");
-        QCOMPARE(programs->rowCount(), 1);
-        QCOMPARE(programs->item(0, 1)->text(), QStringLiteral("sleep"));
-
-        holder.kill();
-        QVERIFY(holder.waitForFinished());
-        click(dialog, "repeatButton_P3");
-        QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::CONFIRM_REMOVAL_PAGE_INDEX));
-        click(dialog, "cancelButton_P4");
+        verifyProgramInFolderStopsTheRun(m_fixture->window(), vault.localDir());
         QVERIFY(m_fixture->syncSettings()->remove(m_fixture->syncSettings()->getSetting(vault.id()), false));
     }
 

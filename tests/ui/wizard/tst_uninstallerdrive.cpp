@@ -177,8 +177,7 @@ private:
     QString reference() const { return m_outside.filePath(QStringLiteral("Vault")); }
 
     // Opens the wizard from the menu and goes on from its first page, recording every page it shows in m_pages.
-    // Null unless it arrives at the confirmation page: a program holding files in the encrypted safe would stop it
-    // on page 2, and the safe's own daemon, which holds the mount, is not such a program.
+    // Null unless it arrives at the confirmation page, where nothing holding files in the mounted drive stopped it.
     UninstallerWizardDialog *openToConfirmation()
     {
         UninstallerWizardDialog *dialog = openWizard(m_fixture->window());
@@ -276,6 +275,17 @@ private slots:
     void cleanupTestCase() { m_fixture.reset(); }
 
     void cleanup() { delete liveDialog(); }
+
+    // A program working in the mounted drive stops the run on page 2, named there; once it has ended, "Repeat"
+    // leads on to the confirmation page. Nothing has been touched meanwhile.
+    void aProgramInTheMountedDriveStopsTheRunUntilItEnds()
+    {
+        verifyProgramInFolderStopsTheRun(m_fixture->window(), vaultFolder() + QStringLiteral("/deep"));
+        if (QTest::currentTestFailed())
+            return;
+        verifyEncryptedAtHome();
+        QVERIFY(!m_fixture->login()->isLoggedOut());
+    }
 
     // The stored drive holds an entry that the daemon cannot show: the copy comes out short, so the decryption
     // fails. The run ends on the error page and nothing is removed: the drive runs on over the same storage
