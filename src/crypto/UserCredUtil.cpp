@@ -311,3 +311,23 @@ void UserCredUtil::removeDatabaseKey(int userId)
         return false;
     });
 }
+
+int UserCredUtil::removeEmptyDocuments()
+{
+    int removed = 0;
+    for (const QString &key : {userDocumentKey(), databaseDocumentKey()}) {
+        const quint64 before = m_keychain->storeGeneration(key);
+        const SecureSettings document = m_keychain->load(key);
+        if (!document.credentials.isEmpty() || !document.localKeys.isEmpty() || document.hasBiometricUser)
+            continue;
+        // A store that ran while this one read may have put something in.
+        if (m_keychain->storeGeneration(key) != before) {
+            qInfo() << "UserCredUtil::removeEmptyDocuments: the document changed meanwhile, kept:" << key;
+            continue;
+        }
+        qInfo() << "UserCredUtil::removeEmptyDocuments: removing the empty document" << key;
+        m_keychain->remove(key);
+        ++removed;
+    }
+    return removed;
+}

@@ -41,6 +41,10 @@ public:
     void setDatabaseKey(int userId, const QByteArray &key);
     void removeDatabaseKey(int userId);
 
+    // Takes both documents out of the credential store once they hold nothing: no account, no key and no
+    // biometric mark. A document that still holds anything stays as it is. The number of documents removed.
+    int removeEmptyDocuments();
+
 private:
     // Returns true when it changed the document, which is then stored.
     using Change = std::function<bool(SecureSettings &)>;

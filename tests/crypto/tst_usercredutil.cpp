@@ -241,6 +241,60 @@ private slots:
         QCOMPARE(credentials.getDatabaseKey(9), QByteArray());
     }
 
+    // What is left in each document after the removal of the last account, and which documents stay.
+    void emptyDocumentsAreRemovedAndTheOthersKept_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<bool>("userDocumentKept");
+        QTest::addColumn<bool>("databaseDocumentKept");
+        QTest::newRow("nothing") << "" << false << false;
+        QTest::newRow("an account") << "account" << true << false;
+        QTest::newRow("a safe's key") << "safe key" << true << false;
+        QTest::newRow("the biometric mark") << "biometric" << true << false;
+        QTest::newRow("a database key") << "database key" << false << true;
+    }
+
+    void emptyDocumentsAreRemovedAndTheOthersKept()
+    {
+        QFETCH(QString, left);
+        QFETCH(bool, userDocumentKept);
+        QFETCH(bool, databaseDocumentKept);
+        UserCredUtil credentials;
+        const QByteArray key(32, 'k');
+        // Both documents held something once and were emptied again.
+        credentials.storePassword("PROD", "alice", "pw");
+        credentials.setEncryptionKey(4, key);
+        credentials.setDatabaseKey(2, key);
+        credentials.removeUserCred("PROD", "alice");
+        credentials.removeEncryptionKey(4);
+        credentials.removeDatabaseKey(2);
+        if (left == "account")
+            credentials.storePassword("PROD", "bob", "pw");
+        else if (left == "safe key")
+            credentials.setEncryptionKey(5, key);
+        else if (left == "biometric")
+            credentials.setBiometric("PROD", "bob", true);
+        else if (left == "database key")
+            credentials.setDatabaseKey(3, key);
+        QVERIFY(mainCopyExists(userKey()));
+        QVERIFY(mainCopyExists(databaseKey()));
+
+        QCOMPARE(credentials.removeEmptyDocuments(), int(!userDocumentKept) + int(!databaseDocumentKept));
+        QCOMPARE(mainCopyExists(userKey()), userDocumentKept);
+        QCOMPARE(readCopy(userKey(), true).isValid(), userDocumentKept);
+        QCOMPARE(mainCopyExists(databaseKey()), databaseDocumentKept);
+        QCOMPARE(readCopy(databaseKey(), true).isValid(), databaseDocumentKept);
+        // What was left is still there.
+        if (left == "account")
+            QCOMPARE(credentials.retrievePassword("PROD", "bob"), QStringLiteral("pw"));
+        else if (left == "safe key")
+            QCOMPARE(credentials.getEncryptionKey(5), key);
+        else if (left == "biometric")
+            QCOMPARE(credentials.biometricUser().name, QStringLiteral("bob"));
+        else if (left == "database key")
+            QCOMPARE(credentials.getDatabaseKey(3), key);
+    }
+
     // The two-copy rules on the real keyring and settings file.
     void oneCopyDeletedIsRepaired_data()
     {

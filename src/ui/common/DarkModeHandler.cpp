@@ -110,7 +110,8 @@ void DarkModeHandler::updatePreference()
                   qPrintable(QString::number(static_cast<int>(m_preference))));
         return;
     }
-    settings()->setValue(kOptionKey, static_cast<int>(m_preference), true);
+    if (m_storing)
+        settings()->setValue(kOptionKey, static_cast<int>(m_preference), true);
     storeMode();
     emit darkModeStatus(m_isDark);
 }
@@ -133,9 +134,16 @@ void DarkModeHandler::on_modeDetected(bool isDark)
     emit darkModeStatus(m_isDark);
 }
 
+void DarkModeHandler::stopStoring()
+{
+    qInfo("DarkModeHandler::stopStoring: the colour mode is no longer written to the settings");
+    m_storing = false;
+}
+
 void DarkModeHandler::storeMode()
 {
-    settings()->setValue(kLastModeKey, QString::fromLatin1(trueFalse(m_isDark)), true);
+    if (m_storing)
+        settings()->setValue(kLastModeKey, QString::fromLatin1(trueFalse(m_isDark)), true);
 }
 
 void DarkModeHandler::registerResources(const QString &brand, bool isDark)

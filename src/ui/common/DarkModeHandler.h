@@ -33,6 +33,10 @@ public:
     int pollInterval() const;
     // The poll's period; the default is kPollIntervalMs.
     void setPollInterval(int milliseconds);
+    // From now on the choice and the mode are only held, never written to the settings: they were removed and
+    // must stay so until the program ends.
+    void stopStoring();
+    bool isStoring() const { return m_storing; }
 
     static void registerResources(const QString &brand, bool isDark);
     static void initApplicationColorMode(QApplication *application);
@@ -52,6 +56,7 @@ private:
     QTimer m_pollTimer;
     DarkModePreference m_preference = SYSTEM;
     bool m_isDark = false;
+    bool m_storing = true;
     std::unique_ptr<IThemeSource> m_ownThemeSource;
     IThemeSource *m_themeSource;
 };

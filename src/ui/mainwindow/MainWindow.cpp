@@ -142,7 +142,12 @@ void MainWindow::connectQuitProtocol()
     }
     // After the profile removal the logout and the quit write nothing into the emptied settings.
     if (m_uninstaller)
-        connect(m_uninstaller, &Uninstaller::settingsRemoved, this, [this]() { m_storage->stopPersisting(); });
+        connect(m_uninstaller, &Uninstaller::settingsRemoved, this, [this]() {
+            m_settingsRemoved = true;
+            m_storage->stopPersisting();
+            if (m_darkModeHandler)
+                m_darkModeHandler->stopStoring();
+        });
     connect(application, SIGNAL(connectionStarted()), m_loginController.data(), SLOT(on_connectionStarted()));
     connect(application, SIGNAL(connectionFailed(ErrorCode)), m_loginController.data(),
             SLOT(on_connectionFailed(ErrorCode)));
@@ -183,6 +188,8 @@ QScreen *MainWindow::screenUnderWindow() const
 
 void MainWindow::persistGeometry(const QString &tag)
 {
+    if (m_settingsRemoved)
+        return;
     WindowGeometry::persistGeometry(this, screenUnderWindow(), tag);
 }
 

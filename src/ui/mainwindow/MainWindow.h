@@ -78,6 +78,8 @@ public:
     LoginView *loginView() const { return m_loginView; }
     WizardView *wizardView() const { return m_wizardView; }
     QTimer *refreshTimer() const { return m_refreshTimer; }
+    // Null where the brand has no dark mode.
+    DarkModeHandler *darkModeHandler() const { return m_darkModeHandler; }
     void setRefreshIntervalMs(int milliseconds) { m_refreshIntervalMs = milliseconds; }
 
     void setStatusMessage(const QString &text);
@@ -181,6 +183,8 @@ private:
     std::unique_ptr<QWidget> m_deepLinkNotice;
     BiometricConfig *m_biometricConfig;
     QPointer<Uninstaller> m_uninstaller;
+    // The profile removal emptied the settings: the window writes nothing there any more.
+    bool m_settingsRemoved = false;
     bool m_dark = false;
     ISession *m_session;
     ServerList *m_serverList;

@@ -14,6 +14,7 @@
 #include "SyncSettingsDao.h"
 #include "UninstallerWizardDialog.h"
 #include "UninstallerWizardView.h"
+#include "UserCredUtil.h"
 #include "UserDao.h"
 
 #include <QCoreApplication>
@@ -271,6 +272,14 @@ bool Uninstaller::credentialsRemoval()
         return true;
     for (const User &user : std::as_const(m_removedUsers))
         m_cleaner->wipeKeychain(int(user.id()), user.accountName(), user.serverId(), true);
+    // With the last account gone, the program's own items leave the credential store as well; while any
+    // account is left in them (its cleanup failed), they stay.
+    try {
+        const int removed = UserCredUtil().removeEmptyDocuments();
+        qInfo() << "Uninstaller::credentialsRemoval removed" << removed << "empty credential document(s)";
+    } catch (const std::exception &e) {
+        qWarning() << "Uninstaller::credentialsRemoval: the credential documents could not be checked:" << e.what();
+    }
     return true;
 }
 

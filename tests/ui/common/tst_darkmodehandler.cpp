@@ -165,6 +165,28 @@ private slots:
         QCOMPARE(signalled(status), (QList<bool>{true, false}));
     }
 
+    // Once the settings are removed for good, the handler still follows the desktop and the user's choice, and
+    // writes neither of them.
+    void afterStopStoringNothingIsWritten()
+    {
+        storeStart(DarkModeHandler::SYSTEM, false);
+        FakeThemeSource source;
+        DarkModeHandler handler(&source);
+        handler.updatePreference();
+        QVERIFY(handler.isStoring());
+        QSettings().clear();
+        handler.stopStoring();
+        QVERIFY(!handler.isStoring());
+        QSignalSpy status(&handler, &DarkModeHandler::darkModeStatus);
+
+        source.light = false;
+        handler.detectModeWin();
+        handler.setPreference(DarkModeHandler::LIGHT);
+        QCOMPARE(signalled(status), (QList<bool>{true, false}));
+        QVERIFY(!handler.isDark());
+        QVERIFY2(QSettings().allKeys().isEmpty(), qPrintable(QSettings().allKeys().join(QLatin1Char(' '))));
+    }
+
     void choosingTheSameAgainDoesNothing()
     {
         storeStart(DarkModeHandler::DARK, true);

@@ -3,7 +3,9 @@
 #include "ApiTarvekRI.h"
 #include "BiometricConfig.h"
 #include "ClientConfig.h"
+#include "ClientConnection.h"
 #include "DaemonCleanup.h"
+#include "DaemonProcess.h"
 #include "DatabaseTestSupport.h"
 #include "DeviceInfo.h"
 #include "DirUtil.h"
@@ -15,10 +17,12 @@
 #include "FakeFileSafes.h"
 #include "FileObjectDao.h"
 #include "FileSafeDao.h"
+#include "FileSystemDriverManager.h"
 #include "FilesafeRI.h"
 #include "GlobalActions.h"
 #include "ISyncher.h"
 #include "LocalDataRemover.h"
+#include "LocalServer.h"
 #include "LockPolicy.h"
 #include "LoginController.h"
 #include "LoginForcedLogout.h"
@@ -42,10 +46,16 @@
 #include "UserDao.h"
 #include "WizardView.h"
 
+#include "../../daemon/MountInfo.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
+
+#include <sys/mount.h>
 
 namespace {
 const QString collectStatisticsKey = QStringLiteral("app/collect_statistics");
@@ -103,7 +113,7 @@ void MainWindowFixture::prepareProcess(const QString &brand)
     DeviceInfo::setCurrent(DeviceInfo("1", "device-0001", "Kelvara on desk", "2026-01-01", QByteArray()));
 }
 
-MainWindowFixture::MainWindowFixture(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl)
+MainWindowFixture::MainWindowFixture(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl, Drives drives)
 {
     if (!m_certificates.isValid() || !m_service.start(m_certificates.filePath(QStringLiteral("certificates")))) {
         m_error = QStringLiteral("fake service: ") + m_service.errorString();
@@ -116,10 +126,10 @@ MainWindowFixture::MainWindowFixture(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl
                                  {QStringLiteral("1000"), QStringLiteral("2000")});
     // A login that finds no safe on the service would count as the first one each time.
     m_service.fileSafes().addSafe(QStringLiteral("PRIVATE"), QString::fromLatin1(privateSafeName));
-    build(deepLinkRI, biometricImpl);
+    build(deepLinkRI, biometricImpl, drives);
 }
 
-void MainWindowFixture::build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl)
+void MainWindowFixture::build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl, Drives drives)
 {
     m_servers = std::make_unique<ServerList>();
     m_servers->setCustomUrl(m_service.baseUrl());
@@ -136,10 +146,24 @@ void MainWindowFixture::build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biome
     m_users = std::make_unique<UserDao>(m_database.get());
     m_history = std::make_unique<SyncHistoryDao>(m_database.get());
     m_fileObjects = std::make_unique<FileObjectDao>(m_database.get());
-    m_syncherFactory = std::make_unique<SyncherFactory>(&m_drives, settings);
+    // One cleanup object for the drive control and the uninstaller, as in the program: the daemons it hears of
+    // are not programs holding files open.
+    m_daemonCleanup = std::make_unique<DaemonCleanup>();
+    if (drives == Drives::Daemons) {
+        m_daemonDrives = std::make_unique<FileSystemDriverManager>(
+            m_syncSettings.get(),
+            [](const SyncSetting &setting, QObject *parent) -> IDaemonProcess * {
+                return new DaemonProcess(setting, parent);
+            },
+            m_daemonCleanup.get(), false, nullptr);
+        m_driveControl = m_daemonDrives.get();
+    }
+    m_syncherFactory = std::make_unique<SyncherFactory>(m_driveControl, settings);
     m_scheduler =
-        std::make_unique<MultiSyncher>(m_syncherFactory.get(), m_fileObjects.get(), m_history.get(), &m_drives,
+        std::make_unique<MultiSyncher>(m_syncherFactory.get(), m_fileObjects.get(), m_history.get(), m_driveControl,
                                        m_fileSafes.get(), m_filesafeRI.get(), m_syncSettings.get());
+    QObject::connect(m_driveControl, &IFileSystemDriverManager::daemonStatusChanged, m_scheduler.get(),
+                     &MultiSyncher::on_daemonStatusChanged);
     m_dirUtil = std::make_unique<DirUtil>();
     m_credentials = std::make_unique<UserCredUtil>();
     m_biometric = std::make_unique<BiometricConfig>(m_credentials.get(), nullptr, nullptr, biometricImpl);
@@ -153,10 +177,10 @@ void MainWindowFixture::build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biome
     m_login = std::make_unique<LoginController>(process, m_servers.get(), m_users.get(), m_syncSettings.get(),
                                                 m_credentials.get(), session(), &m_application, m_biometric.get(),
                                                 &m_keyFilter, services);
-    QObject::connect(m_login.get(), &LoginController::loggedIn, &m_drives,
-                     [this]() { m_drives.changeOnlineStatus(true); });
-    QObject::connect(m_login.get(), &ILoginController::loggedOut, &m_drives,
-                     [this]() { m_drives.changeOnlineStatus(false); });
+    QObject::connect(m_login.get(), &LoginController::loggedIn, m_driveControl,
+                     [this]() { m_driveControl->changeOnlineStatus(true); });
+    QObject::connect(m_login.get(), &ILoginController::loggedOut, m_driveControl,
+                     [this]() { m_driveControl->changeOnlineStatus(false); });
 
     m_dravoPasswordRI = std::make_unique<DravoPasswordRI>(session(), nullptr);
     m_tarvekPasswordRI = std::make_unique<TarvekPasswordRI>(session(), nullptr);
@@ -176,7 +200,7 @@ void MainWindowFixture::build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biome
                          });
 
     // The resets and the profile removal of the application menu, over the same stores and drives.
-    m_localDataRemover = std::make_unique<LocalDataRemover>(&m_drives);
+    m_localDataRemover = std::make_unique<LocalDataRemover>(m_driveControl);
     m_forcedLogout = std::make_unique<LoginForcedLogout>(m_login.get());
     CleanerPeers peers;
     peers.logout = m_forcedLogout.get();
@@ -185,13 +209,20 @@ void MainWindowFixture::build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biome
     peers.confirmationDialogs = &m_resetConfirmations;
     m_cleaner = std::make_unique<DravoDBcleaner>(m_database.get(), peers);
     m_application.cleaner = m_cleaner.get();
-    m_daemonCleanup = std::make_unique<DaemonCleanup>();
     m_uninstaller =
         std::make_unique<Uninstaller>(m_login.get(), m_users.get(), m_syncSettings.get(), m_fileObjects.get(),
-                                      m_daemonCleanup.get(), &m_drives, m_cleaner.get());
+                                      m_daemonCleanup.get(), m_driveControl, m_cleaner.get());
 
     m_deepLinkRI = deepLinkRI;
     createWindow();
+    if (m_daemonDrives) {
+        // The daemons connect to the program's pipe, as at start-up.
+        m_localServer = std::make_unique<LocalServer>(m_daemonDrives.get(), nullptr);
+        QObject::connect(m_localServer.get(), &LocalServer::newClient, m_daemonDrives.get(),
+                         &FileSystemDriverManager::observeClient);
+        m_localServer->start(QStringLiteral("\\\\.\\pipe\\") + ClientConfig::instance()->appNameInternal);
+        m_daemonDrives->start();
+    }
     // As at start-up: the server has answered, the login can begin.
     emit session()->serverConnectionConfirmed();
     m_ready = true;
@@ -200,11 +231,13 @@ void MainWindowFixture::build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biome
 void MainWindowFixture::createWindow()
 {
     m_window =
-        new MainWindow(nullptr, QPointer<LoginController>(m_login.get()), m_history.get(), &m_drives, m_dirUtil.get(),
-                       m_fileSafes.get(), m_fileObjects.get(), m_passwords.get(), m_scheduler.get(), m_storage.get(),
-                       session(), m_servers.get(), m_syncSettings.get(), m_cleaner.get(), m_deepLinkRI,
+        new MainWindow(nullptr, QPointer<LoginController>(m_login.get()), m_history.get(), m_driveControl,
+                       m_dirUtil.get(), m_fileSafes.get(), m_fileObjects.get(), m_passwords.get(), m_scheduler.get(),
+                       m_storage.get(), session(), m_servers.get(), m_syncSettings.get(), m_cleaner.get(), m_deepLinkRI,
                        m_biometric.get(), QPointer<Uninstaller>(m_uninstaller.get()));
     m_cleaner->setMainWindow(m_window);
+    if (m_daemonDrives)
+        m_daemonDrives->setMainWindow(m_window);
     m_application.window = m_window;
     m_passwords->setSafeRefreshGate(m_window);
     QObject::connect(m_login.get(), &LoginController::loggedIn, m_window, &MainWindow::loggedIn);
@@ -216,6 +249,8 @@ void MainWindowFixture::createWindow()
 void MainWindowFixture::renewWindow()
 {
     m_passwords->setSafeRefreshGate(nullptr);
+    if (m_daemonDrives)
+        m_daemonDrives->setMainWindow(nullptr);
     delete m_window;
     m_window = nullptr;
     m_application.window = nullptr;
@@ -250,33 +285,72 @@ FilesafeTO MainWindowFixture::privateSafe() const
 
 SyncSetting MainWindowFixture::addSyncedFolder()
 {
+    if (privateSafe().safeId.isEmpty())
+        return SyncSetting();
+    m_syncedFolders.push_back(std::make_unique<QTemporaryDir>());
+    return addSyncedFolder(m_syncedFolders.back()->path() + QLatin1Char('/'));
+}
+
+SyncSetting MainWindowFixture::addSyncedFolder(const QString &localDir)
+{
     const FilesafeTO safe = privateSafe();
     if (safe.safeId.isEmpty())
         return SyncSetting();
-    m_syncedFolders.push_back(std::make_unique<QTemporaryDir>());
     SyncSetting setting;
     setting.setSafeId(safe.safeId);
     setting.setSafeName(safe.safeName);
     setting.setSafeType(safe.safeType);
     setting.setRemoteDir(QStringLiteral("/"));
     setting.setRootFolderId(safe.rootFolderId);
-    setting.setLocalDir(m_syncedFolders.back()->path() + QLatin1Char('/'));
+    setting.setLocalDir(localDir);
     if (!m_syncSettings->add(setting))
         return SyncSetting();
     return setting;
 }
 
+void MainWindowFixture::stopDaemons()
+{
+    if (!m_daemonDrives)
+        return;
+    QStringList mountPoints;
+    for (IDaemonProcess *process : m_daemonDrives->processes())
+        mountPoints << QDir::cleanPath(process->setting().localDir());
+    m_daemonDrives->on_quit();
+    m_daemonDrives->changeOnlineStatus(false);
+    QTest::qWaitFor(
+        [this]() {
+            for (IDaemonProcess *process : m_daemonDrives->processes()) {
+                if (process->hasProcess() || process->daemonStatus() == halvorn::daemon::api::Stopping)
+                    return false;
+            }
+            return true;
+        },
+        15000);
+    // A daemon that did not end in time leaves its mount; nothing may outlive the test.
+    for (const QString &mountPoint : std::as_const(mountPoints)) {
+        if (isMounted(mountPoint))
+            ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
+    }
+}
+
 MainWindowFixture::~MainWindowFixture()
 {
+    stopDaemons();
     // The window holds the controllers; it goes first, with the pages it deletes later.
     if (m_passwords)
         m_passwords->setSafeRefreshGate(nullptr);
+    if (m_daemonDrives)
+        m_daemonDrives->setMainWindow(nullptr);
     delete m_window;
     m_application.window = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_login.reset();
     m_passwords.reset();
     m_scheduler.reset();
+    m_localServer.reset();
+    m_daemonDrives.reset();
+    // Process objects of stopped daemons go a while after their stop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Request::syncDelayTimer()->stop();
     Request::loginDelayTimer()->stop();
     // The process-wide session outlives the server list.

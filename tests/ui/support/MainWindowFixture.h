@@ -32,6 +32,9 @@ class Uninstaller;
 class DravoDatabase;
 class DravoPasswordRI;
 class FileObjectDao;
+class FileSystemDriverManager;
+class IFileSystemDriverManager;
+class LocalServer;
 class FileSafeDao;
 class FilesafeRI;
 class IDeepLinkRI;
@@ -89,11 +92,17 @@ public:
 // The real main window of the client, offscreen, over the real parts as the program builds them: the fake
 // service over HTTPS with one account and its private safe, the process-wide session pointed at it, a fresh database
 // with its stores, the credential store (the private keyring of scripts/with-keyring.sh), the login and password
-// controllers, the sync scheduler over a drive control without daemons, and the window's connections to
-// them. The application object is the test's TestApplication. One fixture per test program.
+// controllers, the sync scheduler over a drive control (without daemons, or the program's own with the drive
+// daemons it starts), and the window's connections to them. The application object is the test's
+// TestApplication. One fixture per test program.
 class MainWindowFixture
 {
 public:
+    // Scripted: a drive control that runs no daemon and answers what the test sets (drives()). Daemons: the
+    // program's drive control with its local server, which runs the daemon program found on PATH for each
+    // encrypted setting of the logged-in user; whatever it leaves running or mounted goes with the fixture.
+    enum class Drives { Scripted, Daemons };
+
     static constexpr const char *accountName = "alice@example.org";
     static constexpr const char *password = "correct horse";
     static constexpr const char *privateSafeName = "Private";
@@ -104,7 +113,8 @@ public:
 
     // The share-link client is not owned; null leaves a pending share link waiting. The biometric
     // implementation, when given, is owned by the biometric configuration; null takes the platform's.
-    explicit MainWindowFixture(IDeepLinkRI *deepLinkRI = nullptr, IBiometricAuthImpl *biometricImpl = nullptr);
+    explicit MainWindowFixture(IDeepLinkRI *deepLinkRI = nullptr, IBiometricAuthImpl *biometricImpl = nullptr,
+                               Drives drives = Drives::Scripted);
     ~MainWindowFixture();
 
     bool isReady() const { return m_ready; }
@@ -120,7 +130,12 @@ public:
     SyncSettingsDao *syncSettings() const { return m_syncSettings.get(); }
     SyncHistoryDao *history() const { return m_history.get(); }
     FileObjectDao *fileObjects() const { return m_fileObjects.get(); }
+    // The scripted drive control; the window uses it only with Drives::Scripted.
     ScriptedDriveManager &drives() { return m_drives; }
+    // The drive control the window, the sync and the removals use.
+    IFileSystemDriverManager *driveControl() const { return m_driveControl; }
+    // With Drives::Daemons the program's drive control, else null.
+    FileSystemDriverManager *daemonDrives() const { return m_daemonDrives.get(); }
     SettingsStorage *storage() const { return m_storage.get(); }
     BiometricConfig *biometric() const { return m_biometric.get(); }
     DravoDatabase *database() const { return m_database.get(); }
@@ -160,14 +175,18 @@ public:
     // While logged in: the root of the private safe synchronised with a new empty folder, removed with the
     // fixture. An empty setting when there is no private safe yet.
     SyncSetting addSyncedFolder();
+    // The same with a folder the test made (with its trailing "/"), which the fixture leaves alone.
+    SyncSetting addSyncedFolder(const QString &localDir);
     // While logged in: a run of a synchronised folder (made on the first call) that downloads a new file of the
     // private safe and stays open at that download until service().releaseHeldReplies(). The scheduler's own
     // timer is put off, so that no automatic run comes between.
     bool startHeldRun();
 
 private:
-    void build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl);
+    void build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl, Drives drives);
     void createWindow();
+    // Stops every daemon of the program's drive control and takes away what stayed mounted.
+    void stopDaemons();
 
     bool m_ready = false;
     QString m_error;
@@ -182,6 +201,10 @@ private:
     std::unique_ptr<SyncHistoryDao> m_history;
     std::unique_ptr<FileObjectDao> m_fileObjects;
     ScriptedDriveManager m_drives;
+    std::unique_ptr<DaemonCleanup> m_daemonCleanup;
+    std::unique_ptr<FileSystemDriverManager> m_daemonDrives;
+    std::unique_ptr<LocalServer> m_localServer;
+    IFileSystemDriverManager *m_driveControl = &m_drives;
     std::unique_ptr<SyncherFactory> m_syncherFactory;
     std::unique_ptr<MultiSyncher> m_scheduler;
     std::unique_ptr<DirUtil> m_dirUtil;
@@ -207,6 +230,5 @@ private:
     std::unique_ptr<LoginForcedLogout> m_forcedLogout;
     ResetConfirmationDialogFactory m_resetConfirmations;
     std::unique_ptr<DravoDBcleaner> m_cleaner;
-    std::unique_ptr<DaemonCleanup> m_daemonCleanup;
     std::unique_ptr<Uninstaller> m_uninstaller;
 };

@@ -19,6 +19,7 @@
 #include "TestApplication.h"
 #include "Uninstaller.h"
 #include "UninstallerTableElement.h"
+#include "UninstallerTestSupport.h"
 #include "UninstallerWizardDialog.h"
 #include "UninstallerWizardView.h"
 #include "UserCredUtil.h"
@@ -26,49 +27,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QProcess>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
 
 using namespace LocalFolderSupport;
-
-namespace {
-
-QAction *uninstallAction(MainWindow *window)
-{
-    return window->findChild<QAction *>(QStringLiteral("actionUninstall"));
-}
-
-QStringList rowTexts(QTableWidget *table)
-{
-    QStringList texts;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (auto *element = qobject_cast<UninstallerTableElement *>(table->indexWidget(table->model()->index(row, 0))))
-            texts << element->text();
-    }
-    return texts;
-}
-
-int countIn(const QString &databasePath, const QString &sql)
-{
-    const QString output = DatabaseTestSupport::sqlite3(databasePath, sql).trimmed();
-    bool ok = false;
-    const int value = output.toInt(&ok);
-    return ok ? value : -1;
-}
-
-bool hasDatabaseKey(int userId)
-{
-    try {
-        return !UserCredUtil().getDatabaseKey(userId).isEmpty();
-    } catch (...) {
-        return false;
-    }
-}
-
-} // namespace
+using namespace UninstallerTestSupport;
 
 class TestUninstaller : public QObject
 {
@@ -76,35 +41,7 @@ class TestUninstaller : public QObject
 private:
     std::unique_ptr<MainWindowFixture> m_fixture;
 
-    UninstallerWizardDialog *openWizard()
-    {
-        QAction *action = uninstallAction(m_fixture->window());
-        if (!action || !action->isVisible())
-            return nullptr;
-        action->trigger();
-        return liveDialog();
-    }
-
-    static UninstallerWizardDialog *liveDialog()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<UninstallerWizardDialog *>(widget))
-                return dialog;
-        }
-        return nullptr;
-    }
-
-    template <typename T> static T *child(QWidget *dialog, const char *name)
-    {
-        return dialog->findChild<T *>(QString::fromLatin1(name));
-    }
-
-    static void click(QWidget *dialog, const char *button)
-    {
-        auto *pushButton = child<PushButton>(dialog, button);
-        QVERIFY2(pushButton, button);
-        QTest::mouseClick(pushButton, Qt::LeftButton);
-    }
+    UninstallerWizardDialog *openWizard() { return UninstallerTestSupport::openWizard(m_fixture->window()); }
 
     // A second user of this device as a login leaves it: a user row, a stored password and a database key.
     qint64 addOtherUser(const QString &accountName)
@@ -197,24 +134,7 @@ private slots:
         vault.setEncryption(2);
         QVERIFY(m_fixture->syncSettings()->updateLocalEncryption(vault));
         // A program working in the encrypted safe's folder.
-        QProcess holder;
-        holder.setWorkingDirectory(vault.localDir());
-        holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-        QVERIFY(holder.waitForStarted());
-
-        UninstallerWizardDialog *dialog = openWizard();
-        QVERIFY(dialog);
-        click(dialog, "continueButton_P1");
-        QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::APPS_USING_FILES_PAGE_INDEX));
-        auto *programs = child<QTableWidget>(dialog, "table_P3");
-        QCOMPARE(programs->rowCount(), 1);
-        QCOMPARE(programs->item(0, 1)->text(), QStringLiteral("sleep"));
-
-        holder.kill();
-        QVERIFY(holder.waitForFinished());
-        click(dialog, "repeatButton_P3");
-        QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::CONFIRM_REMOVAL_PAGE_INDEX));
-        click(dialog, "cancelButton_P4");
+        verifyProgramInFolderStopsTheRun(m_fixture->window(), vault.localDir());
         QVERIFY(m_fixture->syncSettings()->remove(m_fixture->syncSettings()->getSetting(vault.id()), false));
     }
 
@@ -273,7 +193,8 @@ private slots:
         QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::ERROR_PAGE));
         QVERIFY(!isSafeConversionActive());
 
-        QCOMPARE(countIn(databasePath, QStringLiteral("select count(*) from user where id in (%1, %2);").arg(bob).arg(carol)),
+        QCOMPARE(countIn(databasePath,
+                         QStringLiteral("select count(*) from user where id in (%1, %2);").arg(bob).arg(carol)),
                  0);
         QCOMPARE(countIn(databasePath, QStringLiteral("select count(*) from user where id = %1;").arg(alice)), 1);
         QVERIFY(!hasDatabaseKey(int(bob)));
