@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
@@ -350,24 +352,31 @@ private slots:
         StatusBarView *bar = window()->statusBarView();
         auto *link = bar->findChild<QPushButton *>(QStringLiteral("feedbackLink"));
         QVERIFY(link);
+        // The strip's layout, the bar's and the window's, from the inside out, as the pending layout requests would.
+        const auto settle = [this, bar] {
+            QApplication::processEvents();
+            bar->layout()->activate();
+            window()->statusBar()->layout()->activate();
+            window()->layout()->activate();
+        };
 
         bar->on_syncStarted();
         QTRY_VERIFY(!link->isVisible());
-        QApplication::processEvents();
+        settle();
         const int barHeight = window()->statusBar()->height();
         const int pageHeight = window()->centralWidget()->height();
         QVERIFY(barHeight > 0);
 
         bar->on_syncFinished(1, 0);
         QTRY_VERIFY(link->isVisible());
-        QApplication::processEvents();
+        settle();
         QCOMPARE(window()->statusBar()->height(), barHeight);
         QCOMPARE(window()->centralWidget()->height(), pageHeight);
         QVERIFY(link->height() <= bar->height());
 
         bar->on_syncStarted();
         QTRY_VERIFY(!link->isVisible());
-        QApplication::processEvents();
+        settle();
         QCOMPARE(window()->statusBar()->height(), barHeight);
         QCOMPARE(window()->centralWidget()->height(), pageHeight);
         bar->on_syncFinished(1, 0);
