@@ -4,11 +4,15 @@
 
 #include <QSvgWidget>
 
+namespace {
+const QString spinnerPicture = QStringLiteral(":/res/loginview/da2004.login_screen_spinner_animation.svg");
+} // namespace
+
 LoginSpinnerView::LoginSpinnerView(QWidget *parent)
     : ILoginSpinnerView(parent), m_ui(new Ui::LoginSpinnerView), m_spinnerWidget(nullptr)
 {
     m_ui->setupUi(this);
-    m_spinnerWidget = new QSvgWidget(QStringLiteral(":/res/loginview/da2004.login_screen_spinner_animation.svg"), this);
+    m_spinnerWidget = new QSvgWidget(spinnerPicture, this);
     m_spinnerWidget->setObjectName(QStringLiteral("spinnerWidget"));
     m_spinnerWidget->setGeometry(m_ui->loginSpinner->geometry());
     m_spinnerWidget->setFixedSize(m_ui->loginSpinner->minimumSize());
@@ -25,6 +29,10 @@ LoginSpinnerView::~LoginSpinnerView()
 
 void LoginSpinnerView::onShowSpinner()
 {
+    if (!m_spinnerWidget->isHidden())
+        return;
+    // The picture of the colour mode in use now: the mode may have changed since the spinner last showed.
+    m_spinnerWidget->load(spinnerPicture);
     m_spinnerWidget->show();
 }
 

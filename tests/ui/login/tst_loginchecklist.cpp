@@ -1,6 +1,8 @@
 #include <QDesktopServices>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QSvgWidget>
@@ -254,6 +256,44 @@ private slots:
         QVERIFY(light != dark);
         QCOMPARE(picture->pixmap().toImage(), light);
         QCOMPARE(child<QLabel>(&checklist, "loginCheckList_Sem_1")->pixmap().toImage(), lightLight);
+    }
+
+    // The spinner's ring at four points the turning arc can cover at most two of: how many show the dark mode's ring.
+    static int darkRingPoints(QSvgWidget *animation)
+    {
+        QImage frame(50, 50, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        animation->renderer()->render(&painter);
+        painter.end();
+        int count = 0;
+        for (const QPoint &point : {QPoint(39, 11), QPoint(11, 11), QPoint(11, 39), QPoint(39, 39)}) {
+            const QColor colour = frame.pixelColor(point);
+            if (colour.alpha() > 0 && colour.red() > 200 && colour.green() > 200 && colour.blue() > 200)
+                ++count;
+        }
+        return count;
+    }
+
+    // Each time the spinner comes up it plays the picture of the colour mode then in use.
+    void spinnerTakesThePictureOfTheCurrentMode()
+    {
+        auto *application = static_cast<TestApplication *>(qApp);
+        const auto light = qScopeGuard([application] { application->switchColorMode(false); });
+        LoginSpinnerView spinner;
+        spinner.show();
+        QSvgWidget *animation = spinner.spinnerWidget();
+        spinner.onShowSpinner();
+        QCOMPARE(darkRingPoints(animation), 0);
+        spinner.onHideSpinner();
+        application->switchColorMode(true);
+        spinner.onShowSpinner();
+        QVERIFY(animation->renderer()->animated());
+        QVERIFY(darkRingPoints(animation) >= 2);
+        spinner.onHideSpinner();
+        application->switchColorMode(false);
+        spinner.onShowSpinner();
+        QCOMPARE(darkRingPoints(animation), 0);
     }
 
     void spinnerShowsAndHides()

@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -125,6 +126,60 @@ private slots:
             QVERIFY(pages.smsCodeView()->isVisible());
             QVERIFY(!pages.photoTanView()->isVisible());
         }
+    }
+
+    // The rows' texts differ in length, in either language: their "Select" buttons stand in one column all the same.
+    void selectButtonsLineUp_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("de") << QStringLiteral("de");
+    }
+
+    void selectButtonsLineUp()
+    {
+        QFETCH(QString, language);
+        TestApplication::useLanguage(language);
+        const auto english = qScopeGuard([] { TestApplication::useLanguage(QStringLiteral("en")); });
+        LoginPagesView pages;
+        pages.set2FAMethods(
+            {{TWO_FACTOR_SMS, TWO_FACTOR_STATE_ACTIVE}, {TWO_FACTOR_PHOTOTAN, TWO_FACTOR_STATE_ACTIVE}});
+        pages.show();
+        pages.onSwitchPage(ILoginPagesView::SELECT_2FA_PAGE);
+        QVERIFY(QTest::qWaitForWindowExposed(&pages));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QList<QRect> buttons;
+        for (Select2FAItem *row : pages.findChildren<Select2FAItem *>()) {
+            auto *button = child<QPushButton>(row, "selectButton");
+            buttons.append(QRect(button->mapTo(&pages, QPoint(0, 0)), button->size()));
+        }
+        QCOMPARE(buttons.size(), 2);
+        QCOMPARE(buttons.at(0).left(), buttons.at(1).left());
+        QCOMPARE(buttons.at(0).right(), buttons.at(1).right());
+        QVERIFY(buttons.at(0).top() != buttons.at(1).top());
+        for (const QRect &button : buttons)
+            QVERIFY(pages.rect().contains(button));
+    }
+
+    // The graphic and the TAN input under it are set apart, and the input shows whole on its page.
+    void photoTanGraphicStandsApartFromItsInput()
+    {
+        LoginPagesView pages;
+        pages.set2FAMethods({{TWO_FACTOR_PHOTOTAN, TWO_FACTOR_STATE_ACTIVE}});
+        pages.show();
+        pages.on2FASelected(TWO_FACTOR_PHOTOTAN);
+        pages.onSwitchPage(ILoginPagesView::TWO_FA_PAGE);
+        QVERIFY(QTest::qWaitForWindowExposed(&pages));
+        QVERIFY(pages.photoTanView()->isVisible());
+        auto *graphic = child<QLabel>(pages.photoTanView(), "phototanImage");
+        auto *input = child<QFrame>(pages.photoTanView(), "tanInputFrame");
+        const QRect graphicArea(graphic->mapTo(&pages, QPoint(0, 0)), graphic->size());
+        const QRect inputArea(input->mapTo(&pages, QPoint(0, 0)), input->size());
+        QCOMPARE(graphicArea.size(), QSize(175, 175));
+        QVERIFY2(inputArea.top() - graphicArea.bottom() - 1 >= 3,
+                 qPrintable(QStringLiteral("gap %1").arg(inputArea.top() - graphicArea.bottom() - 1)));
+        auto *stack = child<QWidget>(&pages, "loginPages");
+        QVERIFY(QRect(stack->mapTo(&pages, QPoint(0, 0)), stack->size()).contains(inputArea));
     }
 
     // The graphic of 175 x 175 shows whole, one of 350 x 350 its central quarter from pixel 87.

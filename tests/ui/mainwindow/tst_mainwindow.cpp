@@ -1,9 +1,13 @@
+#include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -326,6 +330,56 @@ private slots:
         m_fixture->passwords()->updateView();
         QVERIFY(logged(log, QStringLiteral("PasswordController::updateView: View not initialized")));
         QVERIFY(!m_fixture->passwords()->isPasswordEditInProgress());
+    }
+
+    // The feedback link comes at the end of a run and goes at the start of the next: the strip and the page above it
+    // keep their heights, in both colour modes.
+    void statusBarKeepsItsHeightWithTheFeedbackLink_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void statusBarKeepsItsHeightWithTheFeedbackLink()
+    {
+        QFETCH(bool, dark);
+        QVERIFY(ensureMainPage());
+        window()->refreshTimer()->stop();
+        application()->switchColorMode(dark);
+        // The other cases run without the application's style sheet.
+        const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        StatusBarView *bar = window()->statusBarView();
+        auto *link = bar->findChild<QPushButton *>(QStringLiteral("feedbackLink"));
+        QVERIFY(link);
+        // The strip's layout, the bar's and the window's, from the inside out, as the pending layout requests would.
+        const auto settle = [this, bar] {
+            QApplication::processEvents();
+            bar->layout()->activate();
+            window()->statusBar()->layout()->activate();
+            window()->layout()->activate();
+        };
+
+        bar->on_syncStarted();
+        QTRY_VERIFY(!link->isVisible());
+        settle();
+        const int barHeight = window()->statusBar()->height();
+        const int pageHeight = window()->centralWidget()->height();
+        QVERIFY(barHeight > 0);
+
+        bar->on_syncFinished(1, 0);
+        QTRY_VERIFY(link->isVisible());
+        settle();
+        QCOMPARE(window()->statusBar()->height(), barHeight);
+        QCOMPARE(window()->centralWidget()->height(), pageHeight);
+        QVERIFY(link->height() <= bar->height());
+
+        bar->on_syncStarted();
+        QTRY_VERIFY(!link->isVisible());
+        settle();
+        QCOMPARE(window()->statusBar()->height(), barHeight);
+        QCOMPARE(window()->centralWidget()->height(), pageHeight);
+        bar->on_syncFinished(1, 0);
     }
 
     void tabClickShowsItsPage_data()
