@@ -2290,6 +2290,11 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
 <context>
     <name>PasswordsView</name>
     <message>
+        <source>system</source>
+        <comment>locale of the dates; system keeps the desktop&apos;s</comment>
+        <translation>de_DE</translation>
+    </message>
+    <message>
         <source>Last refresh: </source>
         <translation>Letzte Aktualisierung: </translation>
     </message>

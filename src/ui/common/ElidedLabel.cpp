@@ -45,7 +45,9 @@ void ElidedLabel::setElidedText(const QString &text)
     if (this->text() == text || m_fullText == text)
         return;
     m_fullText = text;
-    m_elidedText = fontMetrics().elidedText(text, m_elideMode, width(), 0);
+    // The style sheet's font and padding first: a padding narrows the room for the text.
+    ensurePolished();
+    m_elidedText = fontMetrics().elidedText(text, m_elideMode, contentsRect().width(), 0);
     setText(m_elidedText);
     setToolTip(toolTipFor(text));
     setToolTipDuration(5000);

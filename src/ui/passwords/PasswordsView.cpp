@@ -66,6 +66,10 @@ PasswordsView::PasswordsView(PasswordController *controller, Storage *storage, B
     _searchColumns = {CategoryColumn, TitleColumn, UsernameColumn, UrlColumn, CommentColumn, SafeColumn};
 
     ui->setupUi(this);
+    // The time of the last refresh speaks the language of the texts.
+    const QString localeName = tr("system", "locale of the dates; system keeps the desktop's");
+    if (localeName != QLatin1String("system"))
+        setLocale(QLocale(localeName));
     setupTable();
     placeCategoryView();
 
@@ -154,7 +158,8 @@ void PasswordsView::setupTable()
     table->sortByColumn(TitleColumn, Qt::AscendingOrder);
     QHeaderView *header = table->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    const int widths[] = {180, 180, 110, 130, 105, 110};
+    // At the main window's first size (990 pixels wide) the comment's header still shows whole beside these.
+    const int widths[] = {140, 130, 90, 120, 90, 95};
     for (int column = TitleColumn; column <= SafeColumn; ++column) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         table->setColumnWidth(column, widths[column]);
@@ -276,7 +281,7 @@ void PasswordsView::on_getPasswords()
         return;
     }
     updatePasswordRestrictions();
-    ui->lastSyncLabel->setText(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    ui->lastSyncLabel->setText(locale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     ui->loadingProgressBarLabel->hide();
     _loadingSpinner->stop();
     ui->refreshButton->setEnabled(true);

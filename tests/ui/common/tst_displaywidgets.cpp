@@ -41,6 +41,21 @@ private slots:
         QCOMPARE(label.toolTipDuration(), 5000);
     }
 
+    // A padding of the style sheet narrows the room for the text: the cut text fits beside it.
+    void elidedLabelCutsWithinItsPadding()
+    {
+        ElidedLabel label;
+        label.setStyleSheet(QStringLiteral("padding-left: 8px;"));
+        label.setFixedLabelWidth(285);
+        const QString text = QStringLiteral("A very long category name that will never fit into this narrow label "
+                                            "no matter how small the font is");
+        label.setElidedText(text);
+        QCOMPARE(label.contentsRect().width(), 285 - 8);
+        QVERIFY(label.text().endsWith(QChar(0x2026)));
+        QVERIFY(label.fontMetrics().horizontalAdvance(label.text()) <= 285 - 8);
+        QVERIFY(label.fontMetrics().horizontalAdvance(label.text() + QStringLiteral("AB")) > 285 - 8);
+    }
+
     void elidedLabelToolTip_data()
     {
         QTest::addColumn<QString>("text");

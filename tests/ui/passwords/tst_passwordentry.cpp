@@ -10,6 +10,7 @@
 #include <QStandardItem>
 #include <QtTest>
 
+#include <climits>
 #include <cmath>
 
 #include "CategoryView.h"
@@ -1094,6 +1095,81 @@ private slots:
                               }));
         // The time-out is one second.
         QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->text().isEmpty(), 10000);
+    }
+
+    // View mode has no default button: Return and Enter copy, open and edit nothing, also right after a copy
+    // button was clicked and holds the focus.
+    void returnInViewModeLeavesTheClipboardAndTheMode()
+    {
+        const QString kept = QStringLiteral("kept from before");
+        QVERIFY(D(page()).run([&] { page()->prepareForEdit(sourceRowOf("Mail login"), true); },
+                              [&](CreateViewEditPasswordDialog *dialog) {
+                                  for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                                      QVERIFY2(!button->isVisible() || !button->isDefault(),
+                                               qPrintable(button->objectName()));
+                                  for (const char *name : {"userCopyBtn", "pwdCopyBtn", "urlOpenBtn"}) {
+                                      QVERIFY2(D::button(dialog, name)->isEnabled(), name);
+                                      QVERIFY2(!D::button(dialog, name)->autoDefault(), name);
+                                  }
+                                  QSignalSpy opened(D::button(dialog, "urlOpenBtn"), &QPushButton::clicked);
+                                  QSignalSpy edited(D::button(dialog, "editButton"), &QPushButton::clicked);
+                                  QSignalSpy cancelled(D::button(dialog, "cancelButton"), &QPushButton::clicked);
+                                  const auto pressKeys = [&](QWidget *target) {
+                                      QGuiApplication::clipboard()->setText(kept);
+                                      QTest::keyClick(target, Qt::Key_Return);
+                                      QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+                                      QCOMPARE(QGuiApplication::clipboard()->text(), kept);
+                                  };
+                                  pressKeys(dialog->focusWidget() ? dialog->focusWidget() : dialog);
+                                  QTest::mouseClick(D::button(dialog, "userCopyBtn"), Qt::LeftButton);
+                                  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("alice"));
+                                  QCOMPARE(dialog->focusWidget(), D::button(dialog, "userCopyBtn"));
+                                  pressKeys(D::button(dialog, "userCopyBtn"));
+                                  QTest::mouseClick(D::button(dialog, "pwdCopyBtn"), Qt::LeftButton);
+                                  pressKeys(D::button(dialog, "pwdCopyBtn"));
+                                  QCOMPARE(opened.count(), 0);
+                                  QCOMPARE(edited.count(), 0);
+                                  QCOMPARE(cancelled.count(), 0);
+                                  QVERIFY(dialog->isVisible());
+                                  QVERIFY(D::line(dialog, "titleEdit")->isReadOnly());
+                                  QCOMPARE(dialog->windowTitle(), QStringLiteral("Password Entry"));
+                                  dialog->reject();
+                              }));
+        QGuiApplication::clipboard()->clear();
+    }
+
+    // The values of view mode start in one column: the safe and the category where the texts of the read-only
+    // fields start, measured on the drawn dialog (the first column whose colour is not the background's).
+    void viewModeValuesStartInOneColumn()
+    {
+        QVERIFY(D(page()).run([&] { page()->prepareForEdit(sourceRowOf("Mail login"), true); },
+                              [&](CreateViewEditPasswordDialog *dialog) {
+                                  const QImage shot = dialog->grab().toImage();
+                                  const auto textStart = [&](QWidget *widget) {
+                                      const QRect area(widget->mapTo(dialog, QPoint(0, 0)), widget->size());
+                                      for (int x = area.left(); x < area.right(); ++x)
+                                          for (int y = area.top(); y <= area.bottom(); ++y)
+                                              if (std::abs(qGray(shot.pixel(x, y)) -
+                                                           qGray(shot.pixel(area.right() - 2, y))) > 80)
+                                                  return x;
+                                      return -1;
+                                  };
+                                  QStringList starts;
+                                  int lowest = INT_MAX;
+                                  int highest = -1;
+                                  for (const char *name :
+                                       {"titleEdit", "userEdit", "urlEdit", "safeName", "categoryName", "commentEdit"}) {
+                                      auto *widget = dialog->findChild<QWidget *>(name);
+                                      QVERIFY2(widget && widget->isVisible(), name);
+                                      const int x = textStart(widget);
+                                      lowest = std::min(lowest, x);
+                                      highest = std::max(highest, x);
+                                      starts << QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(x);
+                                  }
+                                  // One pixel for the letters' own side bearings.
+                                  QVERIFY2(lowest > 0 && highest - lowest <= 1, qPrintable(starts.join(", ")));
+                                  dialog->reject();
+                              }));
     }
 
     void aLogoutDuringAChangedEditKeepsItForTheSameUser()

@@ -2,8 +2,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -366,6 +368,66 @@ private slots:
         f->window->service().passwords().setPasswordQuota(50);
         f->window->service().passwords().setPasswordsMax(50);
         QVERIFY(f->reload());
+    }
+
+    // The page takes the language of the texts when it is built at the login: the time of the last refresh is
+    // written the way of that language, and at the main window's first size every column header shows whole.
+    // English comes last, so that the tests after this one find the page as before.
+    void theDateAndTheHeaderFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("localeName");
+        QTest::addColumn<QString>("lastHeader");
+        QTest::newRow("German") << "de" << "de_DE" << "Kommentar";
+        QTest::newRow("English") << "en" << QString() << "Comment";
+    }
+    void theDateAndTheHeaderFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, localeName);
+        QFETCH(QString, lastHeader);
+        QVERIFY(f->window->logOut());
+        TestApplication::useLanguage(language);
+        const QLocale expected = localeName.isEmpty() ? QLocale::system() : QLocale(localeName);
+        const QDateTime before = QDateTime::currentDateTime();
+        QVERIFY(f->logIn());
+        const QDateTime after = QDateTime::currentDateTime();
+        const QString shown = page()->findChild<QLabel *>("lastSyncLabel")->text();
+        QVERIFY2(shown == expected.toString(before, QLocale::ShortFormat) ||
+                     shown == expected.toString(after, QLocale::ShortFormat),
+                 qPrintable(shown + QStringLiteral(" / ") + expected.toString(after, QLocale::ShortFormat)));
+        if (!localeName.isEmpty())
+            QVERIFY(shown != QLocale::c().toString(after, QLocale::ShortFormat));
+
+        QWidget *window = f->window->window();
+        const QSize kept = window->size();
+        window->resize(window->minimumSize());
+        QTRY_COMPARE(window->size(), QSize(990, 685));
+        QCoreApplication::processEvents();
+        QHeaderView *header = table()->horizontalHeader();
+        QCOMPARE(header->model()->headerData(6, Qt::Horizontal).toString(), lastHeader);
+        QCOMPARE(table()->horizontalScrollBar()->value(), 0);
+        // A header needs the room of its text with the style's padding; the sorted one also that of its arrow.
+        header->setSortIndicatorShown(false);
+        QList<int> needs;
+        for (int column = 0; column < header->count(); ++column)
+            needs << header->sectionSizeHint(column);
+        header->setSortIndicatorShown(true);
+        needs[header->sortIndicatorSection()] = header->sectionSizeHint(header->sortIndicatorSection());
+        QStringList cut;
+        for (int column = 0; column < header->count(); ++column) {
+            const int left = header->sectionViewportPosition(column);
+            const int width = header->sectionSize(column);
+            if (left < 0 || left + width > table()->viewport()->width() || width < needs.at(column))
+                cut << QStringLiteral("%1: %2 + %3 of %4, needs %5")
+                           .arg(header->model()->headerData(column, Qt::Horizontal).toString())
+                           .arg(left)
+                           .arg(width)
+                           .arg(table()->viewport()->width())
+                           .arg(needs.at(column));
+        }
+        window->resize(kept);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
 };
 
