@@ -1,4 +1,7 @@
 #include <QDesktopServices>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -76,15 +79,62 @@ private slots:
 
     void aLongStatusTextEndsInAnEllipsis()
     {
-        // "Attribute conflict" is wider than the cell's label at a large font.
+        // A cell narrower than its text cuts it at the width it is given, in the font the style sheet sets.
+        static_cast<TestApplication *>(qApp)->switchColorMode(false);
         QWidget parent;
-        QFont large = parent.font();
-        large.setPixelSize(40);
-        parent.setFont(large);
         auto *cell = new ActivityStatusView(&parent, SyncAction::ERR_FILE_ATTR_CONFLICT);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
         auto *label = cell->findChild<QLabel *>(QStringLiteral("statusLabel"));
-        QVERIFY(label->text().endsWith(QChar(0x2026)));
-        QVERIFY(label->text().size() < SyncAction::statusToString(SyncAction::ERR_FILE_ATTR_CONFLICT, false).size());
+        const QString whole = SyncAction::statusToString(SyncAction::ERR_FILE_ATTR_CONFLICT, false);
+        cell->resize(cell->sizeHint());
+        QCOMPARE(label->text(), whole);
+        cell->resize(cell->sizeHint().width() / 2, cell->height());
+        QCOMPARE(cell->width(), cell->sizeHint().width() / 2);
+        QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(label->text()));
+        QVERIFY(label->text().size() < whole.size());
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+        cell->resize(cell->sizeHint());
+        QCOMPARE(label->text(), whole);
+    }
+
+    void aColumnFittingItsCellsShowsTheWholeStatus_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("German quota") << "de" << 400 << QStringLiteral("Speicherplatz überschritten");
+        QTest::newRow("English quota") << "en" << 400 << QStringLiteral("Quota exceeded");
+        QTest::newRow("German attribute conflict") << "de" << int(SyncAction::ERR_FILE_ATTR_CONFLICT)
+                                                   << QString();
+    }
+
+    void aColumnFittingItsCellsShowsTheWholeStatus()
+    {
+        // The history table's status column fits its cells: the cell must ask for its whole text, not for a
+        // text cut before it was laid out.
+        QFETCH(QString, language);
+        QFETCH(int, status);
+        QFETCH(QString, shown);
+        TestApplication::useLanguage(language);
+        static_cast<TestApplication *>(qApp)->switchColorMode(false);
+        const QString whole = SyncAction::statusToString(status, false);
+        if (!shown.isEmpty())
+            QCOMPARE(whole, shown);
+        QStandardItemModel model(1, 2);
+        QTableView table;
+        table.setModel(&model);
+        table.horizontalHeader()->setMinimumSectionSize(105);
+        table.resize(900, 200);
+        auto *cell = new ActivityStatusView(&table, status);
+        table.setIndexWidget(model.index(0, 1), cell);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        table.horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        auto *label = cell->findChild<QLabel *>(QStringLiteral("statusLabel"));
+        QTRY_COMPARE(label->text(), whole);
+        QVERIFY(label->fontMetrics().horizontalAdvance(whole) <= label->contentsRect().width());
+        TestApplication::useLanguage(QStringLiteral("en"));
     }
 
     void theIconIsDrawnAnewForTheOtherMode()
