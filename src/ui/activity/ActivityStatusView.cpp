@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QStyle>
 #include <QToolTip>
 #include <QUrl>
 
@@ -64,6 +65,9 @@ QSize ActivityStatusView::sizeHint() const
                 m_ui->statusLabel->contentsMargins().right();
     if (!m_ui->infoButton->isHidden())
         width += layout()->spacing() + m_ui->infoButton->sizeHint().boundedTo(m_ui->infoButton->maximumSize()).width();
+    // The table measures its column by this hint but places the cell inside the item's text margins, one focus
+    // frame margin and a pixel on either side.
+    width += 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
     return {width, QFrame::sizeHint().height()};
 }
 

@@ -124,6 +124,8 @@ private slots:
         QStandardItemModel model(1, 2);
         QTableView table;
         table.setModel(&model);
+        // As the history table: its cells are placed by the delegate, inside the item's text margins.
+        table.setShowGrid(false);
         table.horizontalHeader()->setMinimumSectionSize(105);
         table.resize(900, 200);
         auto *cell = new ActivityStatusView(&table, status);
