@@ -46,6 +46,8 @@ private slots:
         auto *cell = new ActivityStatusView(&parent, status);
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        // At the width a table fitting its cells gives it.
+        cell->resize(cell->sizeHint());
         auto *label = cell->findChild<QLabel *>(QStringLiteral("statusLabel"));
         auto *info = cell->findChild<QPushButton *>(QStringLiteral("infoButton"));
         QCOMPARE(label->property("class").toStringList(), classes);
@@ -100,33 +102,27 @@ private slots:
 
     void aColumnFittingItsCellsShowsTheWholeStatus_data()
     {
-        QTest::addColumn<QString>("language");
+        // The status texts are translated once per process, in the language it starts with: the German run of
+        // the screenshots shows the same for "Speicherplatz überschritten".
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("German quota") << "de" << 400 << QStringLiteral("Speicherplatz überschritten");
-        QTest::newRow("English quota") << "en" << 400 << QStringLiteral("Quota exceeded");
-        QTest::newRow("German attribute conflict") << "de" << int(SyncAction::ERR_FILE_ATTR_CONFLICT)
-                                                   << QString();
+        QTest::newRow("quota exceeded") << 400;
+        QTest::newRow("attribute conflict") << int(SyncAction::ERR_FILE_ATTR_CONFLICT);
+        QTest::newRow("to do") << 10;
+        QTest::newRow("undefined, without a button") << -1;
     }
 
     void aColumnFittingItsCellsShowsTheWholeStatus()
     {
-        // The history table's status column fits its cells: the cell must ask for its whole text, not for a
-        // text cut before it was laid out.
-        QFETCH(QString, language);
+        // The history table's status column fits its cells and places each inside the item's text margins: the
+        // cell must ask for its whole text and those margins, not for a text cut before it was laid out.
         QFETCH(int, status);
-        QFETCH(QString, shown);
-        TestApplication::useLanguage(language);
         static_cast<TestApplication *>(qApp)->switchColorMode(false);
         const QString whole = SyncAction::statusToString(status, false);
-        if (!shown.isEmpty())
-            QCOMPARE(whole, shown);
         QStandardItemModel model(1, 2);
         QTableView table;
         table.setModel(&model);
-        // As the history table: its cells are placed by the delegate, inside the item's text margins.
         table.setShowGrid(false);
-        table.horizontalHeader()->setMinimumSectionSize(105);
+        table.horizontalHeader()->setMinimumSectionSize(20);
         table.resize(900, 200);
         auto *cell = new ActivityStatusView(&table, status);
         table.setIndexWidget(model.index(0, 1), cell);
@@ -136,7 +132,7 @@ private slots:
         auto *label = cell->findChild<QLabel *>(QStringLiteral("statusLabel"));
         QTRY_COMPARE(label->text(), whole);
         QVERIFY(label->fontMetrics().horizontalAdvance(whole) <= label->contentsRect().width());
-        TestApplication::useLanguage(QStringLiteral("en"));
+        QVERIFY(table.columnWidth(1) < 2 * cell->sizeHint().width());
     }
 
     void theIconIsDrawnAnewForTheOtherMode()
