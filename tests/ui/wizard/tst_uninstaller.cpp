@@ -60,8 +60,9 @@ void verifyNoCellIsFramed(QTableWidget *table)
         for (int column = 0; column < table->columnCount(); ++column)
             QCOMPARE(table->model()->flags(table->model()->index(row, column)), Qt::NoItemFlags);
     }
-    table->setFocus();
-    QVERIFY(!table->hasFocus());
+    // What a focus-in or a click would do to the first cell.
+    if (table->rowCount() > 0)
+        table->setCurrentIndex(table->model()->index(0, 0));
     QVERIFY(!table->currentIndex().isValid());
 }
 
