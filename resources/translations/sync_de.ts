@@ -290,6 +290,10 @@ Bitte wählen Sie einen anderen Ordner.</translation>
 <context>
     <name>BrandingTranslator</name>
     <message>
+        <source>Kelvara desktop app</source>
+        <translation>Kelvara Desktop-App</translation>
+    </message>
+    <message>
         <source>This sentence is in English.</source>
         <translation>Dieser Satz ist in deutscher Sprache.</translation>
     </message>
@@ -654,7 +658,7 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     </message>
     <message>
         <source>Log Level:</source>
-        <translation>Log Level:</translation>
+        <translation>Protokollstufe:</translation>
     </message>
     <message>
         <source>Log File:</source>
@@ -1148,7 +1152,7 @@ konnte nicht entfernt werden!&lt;br /&gt;&lt;br /&gt;Bitte versuchen Sie es erne
     </message>
     <message>
         <source>If automatic synchronization is activated,&amp;nbsp;the files in the respective safe&lt;br/&gt;will be synchronized at regular intervals between your computer and&lt;br/&gt;the ${APP_NAME}.&amp;nbsp;You can set the interval&lt;br/&gt;for this in the settings of the desktop app.</source>
-        <translation>Wenn die automatische Synchronisation aktiviert ist,&amp;nbsp;werden die Dateien im jeweiligen Safe&lt;br/&gt;in regelmäßigen Abständen zwischen Ihrem Computer und&lt;br/&gt;dem ${APP_NAME} synchronisiert.&amp;nbsp;Das Intervall können Sie&lt;br/&gt;in den Einstellungen der Desktop-App festlegen.</translation>
+        <translation>Wenn die automatische Synchronisation aktiviert ist,&amp;nbsp;werden die Dateien im jeweiligen Safe&lt;br/&gt;in regelmäßigen Abständen zwischen Ihrem Computer und&lt;br/&gt;der ${APP_NAME} synchronisiert.&amp;nbsp;Das Intervall können Sie&lt;br/&gt;in den Einstellungen der Desktop-App festlegen.</translation>
     </message>
 </context>
 <context>
@@ -1590,7 +1594,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>Log Level:</source>
-        <translation>Log Level:</translation>
+        <translation>Protokollstufe:</translation>
     </message>
     <message>
         <source>Close</source>
@@ -3919,8 +3923,8 @@ Ihre aktuelle App-Version unterstützt die 2-Faktor-Authentifizierung nicht mehr
     <message>
         <source>&lt;p&gt;&lt;b&gt;Introduction to the Password Safe&lt;/b&gt;&lt;/p&gt;
 &lt;p&gt;In the &quot;Password Safe&quot;,&amp;nbsp;highly secure passwords can be created and managed for each of your online accounts.&amp;nbsp;If desired,&amp;nbsp;the password generator can generate individual and secure passwords taking into account your specifications,&amp;nbsp;such as whether numbers,&amp;nbsp;capital letters and special characters should be included.&lt;/p&gt;&lt;br&gt;</source>
-        <translation>&lt;p&gt;&lt;b&gt;Einführung in den Passwort Safe&lt;/b&gt;&lt;/p&gt;
-&lt;p&gt;Im «Passwort Safe» erstellen und verwalten Sie hochsichere Passwörter für jedes Ihrer Online-Konten.&amp;nbsp;Auf Wunsch generiert der Passwortgenerator individuelle und sichere Passwörter und berücksichtigt dabei Ihre Vorgaben,&amp;nbsp;etwa ob Ziffern,&amp;nbsp;Grossbuchstaben und Sonderzeichen enthalten sein sollen.&lt;/p&gt;&lt;br&gt;</translation>
+        <translation>&lt;p&gt;&lt;b&gt;Einführung in den Passwort-Safe&lt;/b&gt;&lt;/p&gt;
+&lt;p&gt;Im «Passwort-Safe» erstellen und verwalten Sie hochsichere Passwörter für jedes Ihrer Online-Konten.&amp;nbsp;Auf Wunsch generiert der Passwortgenerator individuelle und sichere Passwörter und berücksichtigt dabei Ihre Vorgaben,&amp;nbsp;etwa ob Ziffern,&amp;nbsp;Grossbuchstaben und Sonderzeichen enthalten sein sollen.&lt;/p&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;b&gt;Configuration complete&lt;/b&gt;&lt;/p&gt;
@@ -3937,7 +3941,7 @@ Ihre aktuelle App-Version unterstützt die 2-Faktor-Authentifizierung nicht mehr
     </message>
     <message>
         <source>&lt;p&gt;&lt;b&gt;Login with %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;As a %2 user,&amp;nbsp;you can log in with your %3.&lt;/p&gt;&lt;p&gt;To activate %1,&amp;nbsp;go to &quot;Settings &gt; Login&quot; in the left menu bar.&amp;nbsp;Then tick the checkbox &quot;Use %1&quot;.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%4;&quot;&gt;See FAQ&lt;/span&gt;&lt;/a&gt;&lt;/p&gt;&lt;br&gt;</source>
-        <translation>&lt;p&gt;&lt;b&gt;Login mit %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Als %2-Nutzer können Sie sich mit Ihrer %3 einloggen.&lt;/p&gt;&lt;p&gt;Um %1 zu aktivieren,&amp;nbsp;gehen Sie in der linken Menüleiste zu «Einstellungen &gt; Login».&amp;nbsp;Setzen Sie  anschliessend ein Häkchen im Kontrollkästchen «%1 verwenden».&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%4;&quot;&gt;FAQ ansehen&lt;/span&gt;&lt;/a&gt;&lt;/p&gt;&lt;br&gt;</translation>
+        <translation>&lt;p&gt;&lt;b&gt;Login mit %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Als %2-Nutzer können Sie sich mit %3 einloggen.&lt;/p&gt;&lt;p&gt;Um %1 zu aktivieren,&amp;nbsp;gehen Sie in der linken Menüleiste zu «Einstellungen &gt; Login».&amp;nbsp;Setzen Sie  anschliessend ein Häkchen im Kontrollkästchen «%1 verwenden».&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%4;&quot;&gt;FAQ ansehen&lt;/span&gt;&lt;/a&gt;&lt;/p&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>[local encryption]</source>

@@ -9,6 +9,10 @@
 
 #include <QCursor>
 #include <QDesktopServices>
+#include <QEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QStyle>
 #include <QToolTip>
 #include <QUrl>
 
@@ -34,8 +38,8 @@ ActivityStatusView::~ActivityStatusView()
 void ActivityStatusView::setStatus(int status)
 {
     m_status = status;
-    m_ui->statusLabel->setText(StringUtil::elideRight(SyncAction::statusToString(status, false),
-                                                      m_ui->statusLabel->font(), m_ui->statusLabel->width()));
+    m_text = SyncAction::statusToString(status, false);
+    m_ui->statusLabel->setText(m_text);
     setToolTip(SyncAction::statusDescription(status));
     const QString link = SyncAction::statusHelpUrl(status);
     m_ui->infoButton->setToolTip(link.isEmpty() ? QString() : tr("See: %1").arg(link));
@@ -47,6 +51,50 @@ void ActivityStatusView::setStatus(int status)
         StyleUtil::addClass(m_ui->statusLabel, unknownClass);
     if (status > SyncAction::ERR_START)
         StyleUtil::addClass(m_ui->statusLabel, errorClass);
+    fitText();
+}
+
+QSize ActivityStatusView::sizeHint() const
+{
+    // The whole text, in the font the style sheet gives the label, so that a column fitting its cells fits
+    // the text: the label's own hint follows what it shows, which may be cut already.
+    m_ui->statusLabel->ensurePolished();
+    const QMargins margins = layout()->contentsMargins();
+    int width = margins.left() + margins.right() + m_ui->statusLabel->fontMetrics().horizontalAdvance(m_text) +
+                2 * m_ui->statusLabel->margin() + m_ui->statusLabel->contentsMargins().left() +
+                m_ui->statusLabel->contentsMargins().right();
+    if (!m_ui->infoButton->isHidden())
+        width += layout()->spacing() + m_ui->infoButton->sizeHint().boundedTo(m_ui->infoButton->maximumSize()).width();
+    // The table measures its column by this hint but places the cell inside the item's text margins, one focus
+    // frame margin and a pixel on either side.
+    width += 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    return {width, QFrame::sizeHint().height()};
+}
+
+void ActivityStatusView::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    fitText();
+}
+
+void ActivityStatusView::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        fitText();
+}
+
+void ActivityStatusView::fitText()
+{
+    // Cut at the width the layout gave the label, measured in its polished font; before the cell is laid out
+    // the text stays whole.
+    QLabel *label = m_ui->statusLabel;
+    if (!testAttribute(Qt::WA_Resized) && !isVisible()) {
+        label->setText(m_text);
+        return;
+    }
+    label->ensurePolished();
+    label->setText(StringUtil::elideRight(m_text, label->font(), label->contentsRect().width()));
 }
 
 void ActivityStatusView::on_infoButton_clicked()

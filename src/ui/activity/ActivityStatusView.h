@@ -17,14 +17,21 @@ public:
     ~ActivityStatusView() override;
 
     int status() const { return m_status; }
+    QSize sizeHint() const override;
 
 public slots:
     void on_infoButton_clicked();
     void on_styleUpdate();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
     void setStatus(int status);
+    void fitText();
 
     Ui::ActivityStatusView *m_ui;
     int m_status = -1;
+    QString m_text;
 };

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLibraryInfo>
+#include <QtGlobal>
 #include <QLocale>
 
 #include <cstring>
@@ -14,6 +15,13 @@ const QString BrandingTranslator::kResourceFolder = QStringLiteral(":/trl");
 
 namespace {
 constexpr int kLoggedLanguages = 5;
+
+// The product names that the brands built here write in brand/appName, as lupdate is to find them: a catalogue
+// gives each the form of its language in this context, and a name it has no form for is shown as the brand wrote it.
+constexpr const char *kProductNameContext = "BrandingTranslator";
+[[maybe_unused]] constexpr const char *kProductNames[] = {
+    QT_TRANSLATE_NOOP("BrandingTranslator", "Kelvara desktop app"),
+};
 
 QMap<QString, QString> brandValues(ConfigManager *config)
 {
@@ -53,7 +61,14 @@ BrandingTranslator::BrandingTranslator(ConfigManager *config, const QString &lan
 {
     if (m_wrapped)
         m_wrapped->setParent(this);
-    m_expander.merge(brandValues(config));
+    QMap<QString, QString> values = brandValues(config);
+    if (m_wrapped) {
+        const QString &name = values[QStringLiteral("APP_NAME")];
+        const QString localName = m_wrapped->translate(kProductNameContext, name.toUtf8().constData());
+        if (!localName.isEmpty())
+            values.insert(QStringLiteral("APP_NAME"), localName);
+    }
+    m_expander.merge(values);
     m_expander.merge({{QStringLiteral("LANG"), language},
                       {QStringLiteral("BRISEL_URL_LANG"),
                        language == QLatin1String("de") ? QString() : QStringLiteral("_") + language}});

@@ -43,6 +43,13 @@ UninstallerWizardView::UninstallerWizardView(QWidget *parent)
          {m_ui->headerText_P1, m_ui->headerText_P2, m_ui->headerText_P3, m_ui->headerText_P4, m_ui->headerText_P5,
           m_ui->headerText_P6, m_ui->headerText_P7, m_ui->headerText_P8, m_ui->headerText_P9})
         header->setStyleSheet(header->styleSheet() + QStringLiteral("font-weight: bold; font-size: 16pt;"));
+    // The tables list what the wizard found; taking the focus, their first cell would become the current one and
+    // be framed.
+    for (QTableWidget *table : findChildren<QTableWidget *>()) {
+        table->setFocusPolicy(Qt::NoFocus);
+        table->setSelectionMode(QAbstractItemView::NoSelection);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
 
     connect(m_ui->cancelButton_P1, &QPushButton::clicked, this, &UninstallerWizardView::cancelUninstallerWizard);
     connect(m_ui->continueButton_P1, &QPushButton::clicked, this, [this] { emit collectData(); });
@@ -103,6 +110,7 @@ void UninstallerWizardView::setUsersWithEncryptedSafes(const QHash<QString, quin
         auto *element = new UninstallerTableElement(this);
         element->setText(it.key(), false);
         element->setIconType(UninstallerTableElement::IconType::PRIVATE);
+        table->setItem(row, 0, inertItem());
         table->setIndexWidget(table->model()->index(row, 0), element);
         table->setItem(row, 1, inertItem(tr("encrypted safes: %1").arg(it.value())));
     }
@@ -119,6 +127,7 @@ void UninstallerWizardView::fillUsers(QTableWidget *table, const QList<User> &us
         auto *element = new UninstallerTableElement(this);
         element->setText(users.at(row).accountName(), false);
         element->setIconType(static_cast<UninstallerTableElement::IconType>(iconType));
+        table->setItem(row, 0, inertItem());
         table->setIndexWidget(table->model()->index(row, 0), element);
     }
     table->resizeColumnsToContents();

@@ -1,4 +1,7 @@
 #include <QDesktopServices>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,6 +46,8 @@ private slots:
         auto *cell = new ActivityStatusView(&parent, status);
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        // At the width a table fitting its cells gives it.
+        cell->resize(cell->sizeHint());
         auto *label = cell->findChild<QLabel *>(QStringLiteral("statusLabel"));
         auto *info = cell->findChild<QPushButton *>(QStringLiteral("infoButton"));
         QCOMPARE(label->property("class").toStringList(), classes);
@@ -76,15 +81,58 @@ private slots:
 
     void aLongStatusTextEndsInAnEllipsis()
     {
-        // "Attribute conflict" is wider than the cell's label at a large font.
+        // A cell narrower than its text cuts it at the width it is given, in the font the style sheet sets.
+        static_cast<TestApplication *>(qApp)->switchColorMode(false);
         QWidget parent;
-        QFont large = parent.font();
-        large.setPixelSize(40);
-        parent.setFont(large);
         auto *cell = new ActivityStatusView(&parent, SyncAction::ERR_FILE_ATTR_CONFLICT);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
         auto *label = cell->findChild<QLabel *>(QStringLiteral("statusLabel"));
-        QVERIFY(label->text().endsWith(QChar(0x2026)));
-        QVERIFY(label->text().size() < SyncAction::statusToString(SyncAction::ERR_FILE_ATTR_CONFLICT, false).size());
+        const QString whole = SyncAction::statusToString(SyncAction::ERR_FILE_ATTR_CONFLICT, false);
+        cell->resize(cell->sizeHint());
+        QCOMPARE(label->text(), whole);
+        cell->resize(cell->sizeHint().width() / 2, cell->height());
+        QCOMPARE(cell->width(), cell->sizeHint().width() / 2);
+        QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(label->text()));
+        QVERIFY(label->text().size() < whole.size());
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+        cell->resize(cell->sizeHint());
+        QCOMPARE(label->text(), whole);
+    }
+
+    void aColumnFittingItsCellsShowsTheWholeStatus_data()
+    {
+        // The status texts are translated once per process, in the language it starts with: the German run of
+        // the screenshots shows the same for "Speicherplatz überschritten".
+        QTest::addColumn<int>("status");
+        QTest::newRow("quota exceeded") << 400;
+        QTest::newRow("attribute conflict") << int(SyncAction::ERR_FILE_ATTR_CONFLICT);
+        QTest::newRow("to do") << 10;
+        QTest::newRow("undefined, without a button") << -1;
+    }
+
+    void aColumnFittingItsCellsShowsTheWholeStatus()
+    {
+        // The history table's status column fits its cells and places each inside the item's text margins: the
+        // cell must ask for its whole text and those margins, not for a text cut before it was laid out.
+        QFETCH(int, status);
+        static_cast<TestApplication *>(qApp)->switchColorMode(false);
+        const QString whole = SyncAction::statusToString(status, false);
+        QStandardItemModel model(1, 2);
+        QTableView table;
+        table.setModel(&model);
+        table.setShowGrid(false);
+        table.horizontalHeader()->setMinimumSectionSize(20);
+        table.resize(900, 200);
+        auto *cell = new ActivityStatusView(&table, status);
+        table.setIndexWidget(model.index(0, 1), cell);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        table.horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        auto *label = cell->findChild<QLabel *>(QStringLiteral("statusLabel"));
+        QTRY_COMPARE(label->text(), whole);
+        QVERIFY(label->fontMetrics().horizontalAdvance(whole) <= label->contentsRect().width());
+        QVERIFY(table.columnWidth(1) < 2 * cell->sizeHint().width());
     }
 
     void theIconIsDrawnAnewForTheOtherMode()

@@ -47,6 +47,8 @@ public:
         widget->close();
     }
 
+    const QString &language() const { return m_language; }
+
 private:
     QString m_folder;
     QString m_language;

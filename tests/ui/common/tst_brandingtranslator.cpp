@@ -99,12 +99,50 @@ private slots:
                               "us to respond faster to your support requests.<br />Please note that in extended "
                               "analysis mode, file or folder names may be<br />visible in the log file.<br /><br "
                               "/>Do you want to exit the extended analysis mode?");
-        QVERIFY2(notice.startsWith(QStringLiteral("Sie verwenden Kelvara desktop app derzeit")), qPrintable(notice));
+        QVERIFY2(notice.startsWith(QStringLiteral("Sie verwenden Kelvara Desktop-App derzeit")), qPrintable(notice));
         // Not in any file: the English instance expands the source text with its own language.
         QCOMPARE(translated("Anywhere", "Help: ${URL_HELP}"), QStringLiteral("Help: https://help.kelvara.example"));
         QCOMPARE(translated("Anywhere", "${URL_DOWNLOAD}"), QStringLiteral("https://www.kelvara.example/en/downloads"));
         QCOMPARE(translated("Anywhere", "Costs $5 a month"), QStringLiteral("Costs $5 a month"));
         QCOMPARE(translated("Anywhere", "No placeholder"), QStringLiteral("No placeholder"));
+    }
+
+    void theProductNameTakesTheCataloguesForm_data()
+    {
+        QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<QString>("appName");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("German") << QStringList{"de"} << QString() << QStringLiteral("Kelvara Desktop-App");
+        QTest::newRow("English") << QStringList{"en"} << QString() << QStringLiteral("Kelvara desktop app");
+        // A brand whose name the catalogue has no form for keeps the name its brand file gives.
+        QTest::newRow("German, other brand") << QStringList{"de"} << QStringLiteral("Ostmark Safe Client")
+                                             << QStringLiteral("Ostmark Safe Client");
+    }
+
+    void theProductNameTakesTheCataloguesForm()
+    {
+        QFETCH(QStringList, languages);
+        QFETCH(QString, appName);
+        QFETCH(QString, shown);
+        const QString key = QStringLiteral("brand/appName");
+        const QString brandName = tree()->readString(key);
+        QCOMPARE(brandName, QStringLiteral("Kelvara desktop app"));
+        if (!appName.isEmpty())
+            tree()->writeString(key, appName);
+        BrandingTranslator::installForLanguageList(tree(), languages);
+        tree()->writeString(key, brandName);
+        const bool german = languages.first() == QLatin1String("de");
+        // A text of the German file, a text of no file (the English instance answers it) and a form's title.
+        const QString notice = translated(
+            "ApplicationLog", "You are currently using ${APP_NAME} in extended analysis mode.<br />This allows "
+                              "us to respond faster to your support requests.<br />Please note that in extended "
+                              "analysis mode, file or folder names may be<br />visible in the log file.<br /><br "
+                              "/>Do you want to exit the extended analysis mode?");
+        const QString start = german ? QStringLiteral("Sie verwenden %1 derzeit") : QStringLiteral("You are currently using %1 in");
+        QVERIFY2(notice.startsWith(start.arg(shown)), qPrintable(notice));
+        QCOMPARE(translated("AboutDialog", "About ${APP_NAME}"),
+                 (german ? QStringLiteral("Über %1") : QStringLiteral("About %1")).arg(shown));
+        QCOMPARE(translated("Anywhere", "${APP_NAME}"), appName.isEmpty() ? brandName : appName);
     }
 
     void languageValuesFollowTheTag_data()

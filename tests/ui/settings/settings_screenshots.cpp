@@ -51,6 +51,19 @@ MessageBoxDialog *openBox(QWidget *owner, const char *name)
     }
     return nullptr;
 }
+
+// Picks a language in the page's list as a user would, one step up or down, and closes the restart box
+// that follows; a list showing it already is left alone.
+void chooseLanguage(MainSettingsView *page, int index)
+{
+    auto *languages = page->findChild<QComboBox *>(QStringLiteral("langComboBox"));
+    if (languages->currentIndex() == index)
+        return;
+    languages->setFocus();
+    QTest::keyClick(languages, index > languages->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+    if (MessageBoxDialog *box = openBox(page, "languageRestartBox"))
+        box->close();
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -92,8 +105,12 @@ int main(int argc, char **argv)
     }
     ApplicationLog applicationLog(ClientConfig::instance());
 
+    // The list shows English first, then German: each pass shows the language it is drawn in as the chosen one,
+    // whatever the pass before chose to draw its restart box.
+    const int drawnLanguage = run.language() == QLatin1String("de") ? 1 : 0;
     for (bool dark : {false, true}) {
         app.switchColorMode(dark);
+        chooseLanguage(page, drawnLanguage);
         window->resize(1100, 1150);
         run.shoot(window, QStringLiteral("settings_page"), dark);
         window->show();

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -124,6 +125,15 @@ private slots:
         traffic->setChecked(before);
         QCOMPARE(m_log->isLogNetTraffic(), before);
         m_log->setLogLevel(ApplicationLog::INFO);
+    }
+
+    void theLevelLabelReadsInGerman()
+    {
+        TestApplication::useLanguage(QStringLiteral("de"));
+        ServerList servers;
+        std::unique_ptr<DebugDialog> dialog = makeDialog(&servers);
+        QCOMPARE(control<QLabel>(dialog.get(), "logLevelLabel")->text(), QStringLiteral("Protokollstufe:"));
+        TestApplication::useLanguage(QStringLiteral("en"));
     }
 
     void customTakesThePresetUrlAndTypingStoresTheWholeText()

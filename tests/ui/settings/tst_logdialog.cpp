@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -161,6 +162,16 @@ private slots:
         QCOMPARE(closed.count(), 1);
         QCOMPARE(m_log->logLevel(), ApplicationLog::VERB);
         m_log->setLogLevel(ApplicationLog::INFO);
+    }
+
+    void theLevelLabelReadsInGerman()
+    {
+        TestApplication::useLanguage(QStringLiteral("de"));
+        QPointer<LogDialog> dialog = open(logFile("german.log"));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("logLevelLabel"))->text(),
+                 QStringLiteral("Protokollstufe:"));
+        closeAndWait(dialog);
+        TestApplication::useLanguage(QStringLiteral("en"));
     }
 
     void geometrySurvivesANewDialog()

@@ -57,7 +57,16 @@ private slots:
         QCOMPARE(control<QPushButton>("finishButton")->text(),
                  language == QLatin1String("de") ? QStringLiteral("Abschliessen") : QStringLiteral("Finish"));
         const QString autoStart = control<QCheckBox>("autoStartCheckBox")->text();
-        QVERIFY2(autoStart.contains(ClientConfig::instance()->appName), qPrintable(autoStart));
+        // The German catalogue gives the product name its German form.
+        const QString productName = language == QLatin1String("de") ? QStringLiteral("Kelvara Desktop-App")
+                                                                     : ClientConfig::instance()->appName;
+        QVERIFY2(autoStart.contains(productName), qPrintable(autoStart));
+        // The biometric method's name stands without an article of its own.
+        const QString biometric = control<QLabel>("page6ContentLabel")->text();
+        QVERIFY2(biometric.contains(language == QLatin1String("de")
+                                        ? QStringLiteral("können Sie sich mit Windows Hello einloggen.")
+                                        : QStringLiteral("you can log in with your Windows Hello.")),
+                 qPrintable(biometric));
         QCOMPARE(counter(), language == QLatin1String("de") ? QStringLiteral("1 von 7") : QStringLiteral("1 of 7"));
         // No text shows a placeholder of the brand or of the form.
         for (const QLabel *label : wizard()->findChildren<QLabel *>()) {

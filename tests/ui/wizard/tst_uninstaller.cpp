@@ -35,6 +35,25 @@
 using namespace LocalFolderSupport;
 using namespace UninstallerTestSupport;
 
+namespace {
+
+// The wizard's tables only show: no cell takes the focus or can become the current one, which the style frames.
+void verifyNoCellIsFramed(QTableWidget *table)
+{
+    QCOMPARE(table->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(table->selectionMode(), QAbstractItemView::NoSelection);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column)
+            QCOMPARE(table->model()->flags(table->model()->index(row, column)), Qt::NoItemFlags);
+    }
+    // What a focus-in or a click would do to the first cell.
+    if (table->rowCount() > 0)
+        table->setCurrentIndex(table->model()->index(0, 0));
+    QVERIFY(!table->currentIndex().isValid());
+}
+
+} // namespace
+
 class TestUninstaller : public QObject
 {
     Q_OBJECT
@@ -108,6 +127,7 @@ private slots:
         auto *table = child<QTableWidget>(dialog, "table_P2");
         QCOMPARE(rowTexts(table), QStringList{QStringLiteral("bob@example.org")});
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("encrypted safes: 1"));
+        verifyNoCellIsFramed(table);
         // This page only lets the user leave.
         QVERIFY(!child<PushButton>(dialog, "continueButton_P4")->isVisible());
         const QPointer<UninstallerWizardDialog> cancelled = dialog;
@@ -241,6 +261,8 @@ private slots:
         QStringList users = rowTexts(child<QTableWidget>(dialog, "table_1_P4"));
         users.sort();
         QCOMPARE(users, (QStringList{QStringLiteral("alice@example.org"), QStringLiteral("bob@example.org")}));
+        verifyNoCellIsFramed(child<QTableWidget>(dialog, "table_1_P4"));
+        verifyNoCellIsFramed(child<QTableWidget>(dialog, "table_2_P4"));
         QCOMPARE(rowTexts(child<QTableWidget>(dialog, "table_2_P4")), QStringList{folder.safeName()});
 
         QTest::ignoreMessage(QtInfoMsg, "Uninstaller::uninstall finished successfully");
@@ -248,6 +270,7 @@ private slots:
         QCOMPARE(view->currentIndex(), int(UninstallerWizardView::OPERATION_SUCCESSFUL_PAGE_INDEX));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Complete uninstallation"));
         QCOMPARE(rowTexts(child<QTableWidget>(dialog, "table_1_P7")).size(), 2);
+        verifyNoCellIsFramed(child<QTableWidget>(dialog, "table_1_P7"));
         QCOMPARE(rowTexts(child<QTableWidget>(dialog, "table_2_P7")), QStringList{folder.safeName()});
         QVERIFY(!isSafeConversionActive());
 

@@ -28,12 +28,14 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QScrollArea>
 #include <QSvgRenderer>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -104,6 +106,35 @@ private:
     ShieldedFolders m_icons;
     QFileSystemModel m_model;
 };
+
+// The columns narrowed as a user would drag them, so that the last one shows its heading whole within the
+// window's width: the German headings are wider than the English ones the columns' first widths suit.
+void fitColumnsIntoView(QTableView *table)
+{
+    if (!table) {
+        std::fprintf(stderr, "the passwords table is missing; its columns keep their widths\n");
+        return;
+    }
+    table->window()->show();
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(10);
+    }
+    QHeaderView *header = table->horizontalHeader();
+    const int last = header->count() - 1;
+    if (last < 1)
+        return;
+    const int room = table->viewport()->width() - header->sectionSizeHint(last);
+    int taken = 0;
+    for (int column = 0; column < last; ++column)
+        taken += header->sectionSize(column);
+    if (taken <= room || room <= 0)
+        return;
+    for (int column = 0; column < last; ++column) {
+        const int width = header->sectionSize(column) * room / taken;
+        header->resizeSection(column, qMax(width, header->sectionSizeHint(column)));
+    }
+}
 
 bool save(QWidget *widget, const QString &images, bool dark, const QString &name, const QString &language)
 {
@@ -235,6 +266,7 @@ int main(int argc, char **argv)
         folderList->reloadSyncSettings();
 
         fixture.mainView()->selectTab(MainView::MAIN_TAB_PASSWORDS);
+        fitColumnsIntoView(window->findChild<QTableView *>(QStringLiteral("passwordsTableView")));
         ok = save(window, images, dark, QStringLiteral("wiz_page5_1"), language) && ok;
         // The login settings with the biometric login switched on, as the page shows a stored choice.
         fixture.mainView()->selectTab(MainView::MAIN_TAB_SETTINGS);
