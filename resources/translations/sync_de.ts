@@ -990,7 +990,7 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     </message>
     <message>
         <source>File Safe:</source>
-        <translation>Datensafe:</translation>
+        <translation>Datei-Safe:</translation>
     </message>
     <message>
         <source>Role:</source>
@@ -2868,7 +2868,7 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
     <message>
         <source>The remote destination filesafe does not exist.</source>
-        <translation>Der entfernte Ziel-Datensafe existiert nicht.</translation>
+        <translation>Der entfernte Ziel-Datei-Safe existiert nicht.</translation>
     </message>
     <message>
         <source>The remote destination folder does not exist.</source>
