@@ -1,13 +1,14 @@
-// The login section of the settings page over a safe that the real drive daemon keeps encrypted and mounted, in the
-// real window with the key-credential layer switched on: a login change that needs a logout is refused while another
-// program holds something in the mounted drive, and the box names that program as written, its name escaped for the
-// box's Markdown. Once the program has ended, the same click asks to log out instead. The client's own open files do
-// not count.
+// The settings page over a safe that the real drive daemon keeps encrypted and mounted, in the real window with the
+// key-credential layer switched on. The login section: a change that needs a logout is refused while another program
+// holds something in the mounted drive, and the box names that program as written, its name escaped for the box's
+// Markdown; once the program has ended, the same click asks to log out instead; the client's own open files do not
+// count. The offline-decryption switch: held while a real run goes on and while the daemon it restarts comes up.
 #include "ClientConfig.h"
 #include "ConversionTestSupport.h"
 #include "DravoSession.h"
 #include "EncryptedFolderSupport.h"
 #include "FileSystemDriverManager.h"
+#include "IDaemonProcess.h"
 #include "LoginController.h"
 #include "MainSettingsView.h"
 #include "MainSettingsViewController.h"
@@ -86,7 +87,7 @@ bool holdsSomethingBelow(qint64 pid, const QString &folder)
 }
 } // namespace
 
-class TestLoginSectionDrive : public QObject
+class TestSettingsDrive : public QObject
 {
     Q_OBJECT
 
@@ -264,13 +265,69 @@ private slots:
         QVERIFY(holdsSomethingBelow(QCoreApplication::applicationPid(), vaultFolder()));
         verifyTheClickAsksToLogOut();
     }
+
+    // The offline-decryption switch over real runs and the real daemon: free when idle, held with its reason while a
+    // run goes on, and held while a click restarts the daemon, until the restarted drive is mounted again.
+    void offlineDecryptionSwitchFollowsRunsAndDaemonRestarts()
+    {
+        verifyMounted();
+        auto *box = page()->findChild<QCheckBox *>(QStringLiteral("decryptWhenOfflineCheckbox"));
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(box->isEnabled(), 30000);
+        QVERIFY(box->toolTip().isEmpty());
+
+        QVERIFY(m_fixture->startHeldRun());
+        QTRY_VERIFY(!box->isEnabled());
+        QCOMPARE(box->toolTip(), QStringLiteral("Synchronisation in progress"));
+        m_fixture->service().releaseHeldReplies();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->scheduler()->isSyncing(), 30000);
+        QTRY_VERIFY(box->isEnabled());
+        QVERIFY(box->toolTip().isEmpty());
+
+        // Online, a switch either way keeps the drive and its daemon; it ends switched off.
+        const qint64 first = m_fixture->daemonDrives()->processes().first()->processId();
+        QVERIFY(first > 0);
+        do {
+            const bool wasChecked = box->isChecked();
+            ::click(box);
+            QCOMPARE(settings()->value(QStringLiteral("app/decrypt_when_offline"), true).toBool(), !wasChecked);
+            QTRY_VERIFY(box->isEnabled());
+            QVERIFY(box->toolTip().isEmpty());
+            QCOMPARE(m_fixture->daemonDrives()->processes().first()->processId(), first);
+            verifyMounted();
+        } while (box->isChecked());
+
+        // Offline without offline decryption the daemon stops and the drive goes.
+        m_fixture->daemonDrives()->changeOnlineStatus(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!isMounted(vaultFolder()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(first)), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fixture->driveControl()->allProcessesStable(), 30000);
+
+        // Switched on while offline, a new daemon mounts the drive; until it runs, the switch is held.
+        QTRY_VERIFY(box->isEnabled());
+        ::click(box);
+        QVERIFY(settings()->value(QStringLiteral("app/decrypt_when_offline"), true).toBool());
+        QVERIFY(!box->isEnabled());
+        QCOMPARE(box->toolTip(), QStringLiteral("Encryption in progress"));
+        QTRY_VERIFY_WITH_TIMEOUT(box->isEnabled(), 60000);
+        QVERIFY(box->toolTip().isEmpty());
+        verifyMounted();
+        const qint64 second = m_fixture->daemonDrives()->processes().first()->processId();
+        QVERIFY(second > 0);
+        QVERIFY(second != first);
+        QVERIFY(box->isChecked());
+
+        m_fixture->daemonDrives()->changeOnlineStatus(true);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fixture->driveControl()->allProcessesStable(), 30000);
+        verifyMounted();
+    }
 };
 
 int main(int argc, char **argv)
 {
     TestApplication app(argc, argv);
-    TestLoginSectionDrive test;
+    TestSettingsDrive test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_loginsectiondrive.moc"
+#include "tst_settingsdrive.moc"
