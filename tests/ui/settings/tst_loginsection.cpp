@@ -240,6 +240,40 @@ private slots:
         delete MainSettingsView::biometricActivationBox();
     }
 
+    void biometricLoginWithLogOutNowShowsTheBoxAndLogsOut()
+    {
+        QVERIFY(startOver());
+        QSignalSpy logout(page()->loginSectionController(), &MainSettingsViewController::doLogout);
+        click(biometric());
+        answerLogoutBox(QStringLiteral("Log out now"));
+        QVERIFY(storedBool("account/save_password"));
+        QVERIFY(m_credentials.biometricUser().active);
+        QVERIFY(MainSettingsView::biometricActivationBox());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->login()->isLoggedIn(), 20000);
+        QCOMPARE(logout.count(), 1);
+        delete MainSettingsView::biometricActivationBox();
+    }
+
+    void automaticLoginWhileBiometricLoginIsOnSwitchesItOff()
+    {
+        QVERIFY(startOver());
+        click(rememberPassword());
+        answerLogoutBox(QStringLiteral("Later"));
+        click(biometric());
+        QVERIFY(m_credentials.biometricUser().active);
+        delete MainSettingsView::biometricActivationBox();
+
+        click(autoLogin());
+        QVERIFY(!openBox("loginSettingLogoutBox"));
+        QVERIFY(!MainSettingsView::biometricActivationBox());
+        QVERIFY(storedBool("app/auto_login"));
+        QVERIFY(autoLogin()->isChecked());
+        QVERIFY(!biometric()->isChecked());
+        QVERIFY(!m_credentials.biometricUser().active);
+        QVERIFY(storedBool("account/save_password"));
+        QVERIFY(m_fixture->login()->isLoggedIn());
+    }
+
     void refusalWhileProgramsHoldFilesEscapesTheirNames()
     {
         QVERIFY(startOver());
