@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -110,7 +111,28 @@ class TestMainWindow : public QObject
             return false;
         return m_fixture->logInToMainPage();
     }
-    bool ensureLoggedOut() { return !loggedIn() || m_fixture->logOut(); }
+    // Logged out, and no list the window sent before reaches the service any more: a fault planned next would
+    // otherwise be met by a late request of the session before.
+    bool ensureLoggedOut()
+    {
+        if (loggedIn() && !m_fixture->logOut())
+            return false;
+        QElapsedTimer sinceLast;
+        sinceLast.start();
+        QElapsedTimer total;
+        total.start();
+        int seen = m_fixture->safeListRequests();
+        while (sinceLast.elapsed() < 3 * refreshIntervalMs) {
+            if (total.elapsed() > 10000)
+                return false;
+            QTest::qWait(refreshIntervalMs / 5);
+            if (m_fixture->safeListRequests() != seen) {
+                seen = m_fixture->safeListRequests();
+                sinceLast.restart();
+            }
+        }
+        return true;
+    }
     void hideNotice()
     {
         if (newSafesNotice())
