@@ -8,7 +8,6 @@ import json
 import os
 import struct
 import sys
-import zlib
 
 
 def write(folder, name, data):
@@ -106,12 +105,23 @@ def storage(folder):
     write(folder, "keys", b"\x03" + b"00 11 22 33 aa BB `")
 
 
+def crc16_iso3309(data):
+    # The CRC-16 of ISO 3309 (reflected polynomial 0x1021, start and final xor 0xFFFF), as Qt's qChecksum
+    # computes it by default; "123456789" gives 0x906E.
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0x8408 if crc & 1 else crc >> 1
+    return crc ^ 0xFFFF
+
+
 def introduction(block, kind, index):
     # A Qt data stream (format 17) of the block name as a Latin-1 QByteArray, the kind, the index and a
     # CRC-16 of what comes before, as InstanceMessageFrames::introduction writes it.
     name = block.encode("latin-1")
     body = struct.pack(">I", len(name)) + name + struct.pack(">BI", kind, index)
-    return body + struct.pack(">H", zlib.crc32(body) & 0xFFFF)
+    return body + struct.pack(">H", crc16_iso3309(body))
 
 
 def local_peers(folder):
