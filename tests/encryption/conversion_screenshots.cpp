@@ -19,14 +19,6 @@
 #include <QTimer>
 
 namespace {
-void settle()
-{
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
 // Saves each box of a conversion as it comes up and presses on: Continue in the confirmation, Cancel in the
 // progress box, Ok in the warning.
 class BoxShooter : public QObject
@@ -42,7 +34,7 @@ public:
 private:
     void save(QWidget *widget, const QString &name)
     {
-        settle();
+        ScreenshotRun::settle();
         const QString path = QStringLiteral("%1/%2_%3_%4_%5.png")
                                  .arg(m_folder, m_prefix, name, m_dark ? "dark" : "light", m_language);
         if (widget->grab().save(path))
@@ -135,7 +127,7 @@ int main(int argc, char **argv)
             StorageUtil::setSyncSettingSize(unsigned(setting.id()), 400 * 20000);
             BoxShooter shooter(folder, language, encrypted ? "decryption" : "encryption", dark);
             SafeConverter::startConversion(&manager, &dao, dao.getSetting(setting.id()), &window);
-            settle();
+            ScreenshotRun::settle();
         }
     }
     return 0;

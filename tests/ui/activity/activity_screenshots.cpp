@@ -12,10 +12,8 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTimeEdit>
-#include <QGuiApplication>
 #include <QListView>
 #include <QMenu>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
@@ -45,28 +43,6 @@ void pickTranslated(FilterWidget *row, const char *list, const char *text, const
     combo->setCurrentIndex(combo->findText(QCoreApplication::translate(context, text)));
 }
 
-void settle()
-{
-    for (int i = 0; i < 30; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
-// The screen around the window, for the pop-ups that are windows of their own.
-void shootScreen(const QString &folder, QWidget *window, const QString &name, bool dark, const QString &language)
-{
-    settle();
-    const QRect area = window->frameGeometry().adjusted(0, 0, 0, 260);
-    const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    const QString path = QStringLiteral("%1/%2_%3_%4.png")
-                             .arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light"), language);
-    if (!picture.save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
-}
-
 void reportUpload(SyncHistoryView *view, const QString &folder)
 {
     ProgressInfo pi;
@@ -90,8 +66,6 @@ int main(int argc, char **argv)
     TestApplication app(argc, argv);
     MainWindowFixture::prepareProcess();
     const ScreenshotRun run(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    const QString language = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("en");
     MainWindowFixture fixture;
     if (!fixture.isReady() || !fixture.logInToMainPage()) {
         std::fprintf(stderr, "the window did not reach the main page: %s\n", qPrintable(fixture.errorString()));
@@ -140,8 +114,9 @@ int main(int argc, char **argv)
             shown->resetModel();
         run.shoot(&alone, QStringLiteral("activity_status_bands"), dark);
         window->show();
-        settle();
-        shootScreen(folder, window, QStringLiteral("activity_in_main_window"), dark, language);
+        ScreenshotRun::settle(300);
+        // The pop-ups below the window are windows of their own.
+        run.shootScreen(window, QStringLiteral("activity_in_main_window"), dark, 260);
 
         reportUpload(&alone, setting.localDir());
         run.shoot(&alone, QStringLiteral("activity_running_upload"), dark);
@@ -163,11 +138,11 @@ int main(int argc, char **argv)
         alone.resize(1000, 720);
         alone.move(40, 40);
         alone.activateWindow();
-        settle();
+        ScreenshotRun::settle(300);
         auto *from = filterRow(&alone, 0)->findChild<QDateTimeEdit *>(QStringLiteral("fromDateTimeEdit_2"));
         // A click on the edit's arrow opens its calendar.
         QTest::mouseClick(from, Qt::LeftButton, {}, QPoint(from->width() - 8, from->height() / 2));
-        shootScreen(folder, &alone, QStringLiteral("activity_seven_filters_calendar"), dark, language);
+        run.shootScreen(&alone, QStringLiteral("activity_seven_filters_calendar"), dark, 260);
         if (QCalendarWidget *calendar = from->calendarWidget())
             calendar->window()->hide();
         run.shoot(&alone, QStringLiteral("activity_seven_filters"), dark);
@@ -175,13 +150,13 @@ int main(int argc, char **argv)
         alone.resetModel();
         alone.resize(1000, 620);
         alone.show();
-        settle();
+        ScreenshotRun::settle(300);
         QTableView *table = ActivityTestSupport::table(&alone);
         const QRect cell = table->visualRect(rows(&alone)->index(1, 1));
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, cell.center(), table->viewport()->mapToGlobal(cell.center()));
         QCursor::setPos(table->viewport()->mapToGlobal(cell.center()));
         QApplication::sendEvent(table->viewport(), &menuEvent);
-        shootScreen(folder, &alone, QStringLiteral("activity_context_menu"), dark, language);
+        run.shootScreen(&alone, QStringLiteral("activity_context_menu"), dark, 260);
         if (auto *menu = alone.findChild<QMenu *>(QStringLiteral("historyContextMenu")))
             menu->hide();
         alone.close();

@@ -33,14 +33,6 @@
 #include <functional>
 
 namespace {
-void settle()
-{
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
 // Shoots the first waiting box that the action opens, then closes it.
 void shootWaitingBox(const ScreenshotRun &run, const QString &name, bool dark, const std::function<void()> &action)
 {
@@ -95,10 +87,10 @@ int main(int argc, char **argv)
         auto *table = view->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
         table->setCurrentCell(0, 0);
         view->on_tableWidget_clicked(table->model()->index(0, 0));
-        settle();
+        ScreenshotRun::settle();
         run.shoot(view, QStringLiteral("add_page_safes"), dark);
         view->forward();
-        settle();
+        ScreenshotRun::settle();
         run.shoot(view, QStringLiteral("add_page_folders"), dark);
 
         view->findChild<ComboBox *>(QStringLiteral("remoteFolderComboBox"))->setCurrentIndex(1);
@@ -108,7 +100,7 @@ int main(int argc, char **argv)
             auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
             tree->expandAll();
             QTest::qWait(1200);
-            settle();
+            ScreenshotRun::settle();
             run.shoot(dialog, QStringLiteral("add_remote_tree"), dark);
             dialog->close();
         }
@@ -125,7 +117,7 @@ int main(int argc, char **argv)
             ScriptedPrompts prompts;
             prompts.folders << full;
             view->on_localFolderButton_clicked();
-            settle();
+            ScreenshotRun::settle();
             if (MessageBoxDialog *box = visibleBox(view->tr("Warning: Local folder already exists")))
                 run.shoot(box, QStringLiteral("add_box_folder_exists"), dark);
             else {
@@ -141,13 +133,13 @@ int main(int argc, char **argv)
             }
         }
         view->forward();
-        settle();
+        ScreenshotRun::settle();
         run.shoot(view, QStringLiteral("add_page_autosync"), dark);
         view->forward();
-        settle();
+        ScreenshotRun::settle();
         run.shoot(view, QStringLiteral("add_page_encryption"), dark);
         delete view;
-        settle();
+        ScreenshotRun::settle();
 
         // Both texts of "Folder already used!".
         const QString used = root.path() + QStringLiteral("/Kelvara/Marketing Team/a rather long folder name");
@@ -174,7 +166,7 @@ int main(int argc, char **argv)
                 table.encryptedBox(2)->click();
             table.resize(760, 260);
             table.show();
-            settle();
+            ScreenshotRun::settle();
             run.shoot(&table, QStringLiteral("storage_table"), dark);
         }
 
@@ -186,7 +178,7 @@ int main(int argc, char **argv)
                     fresh << safe;
             }
             notice->showForSafes(fresh);
-            settle();
+            ScreenshotRun::settle();
             run.shoot(notice, QStringLiteral("notice_new_safe"), dark);
             notice->close();
         }

@@ -54,17 +54,9 @@ SyncSetting addSetting(MainWindowFixture &fixture, const FilesafeTO &safe, const
     return setting;
 }
 
-void settle()
-{
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
 MessageBoxDialog *openBox(const char *name)
 {
-    settle();
+    ScreenshotRun::settle();
     return ::openBox(QLatin1String(name));
 }
 } // namespace
@@ -187,7 +179,7 @@ int main(int argc, char **argv)
         if (MessageBoxDialog *box = openBox("deactivationRefusedBox")) {
             run.shoot(box, QStringLiteral("box_please_close"), dark);
             box->button(MessageBoxDialog::StandardButton::Ok)->click();
-            settle();
+            ScreenshotRun::settle();
         }
         fixture.drives().appsWithOpenFiles.clear();
 

@@ -48,18 +48,10 @@ QByteArray mosaicPng()
     return bytes;
 }
 
-void settle()
-{
-    for (int i = 0; i < 30; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
 // The window with the tool tip on screen painted where it stands.
 void shootWithToolTip(QWidget *window, const QString &folder, const QString &name, bool dark, const QString &language)
 {
-    settle();
+    ScreenshotRun::settle(300);
     QPixmap picture = window->grab();
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top->inherits("QTipLabel") && top->isVisible()) {
@@ -80,8 +72,8 @@ int main(int argc, char **argv)
     MainWindowFixture::prepareProcess();
     registerTwoFactorMetaTypes();
     const ScreenshotRun run(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    const QString language = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("en");
+    const QString &folder = run.folder();
+    const QString &language = run.language();
     MainWindowFixture fixture;
     if (!fixture.isReady()) {
         std::fprintf(stderr, "%s\n", qPrintable(fixture.errorString()));

@@ -3,11 +3,8 @@
 // pages. passwords_page_screenshots <folder> [language]
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
-#include <QScreen>
 #include <QTest>
-#include <QThread>
 
 #include <cstdio>
 
@@ -18,39 +15,11 @@
 #include "ScreenshotRun.h"
 #include "TestApplication.h"
 
-namespace {
-void settle(int milliseconds = 200)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
-// Grabs the window from the screen, so that popups above it are in the picture too; the window stays open.
-void shootScreen(QWidget *window, const QString &folder, const QString &name, bool dark, const QString &language)
-{
-    settle();
-    const QRect frame = window->frameGeometry();
-    const QPixmap picture = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-    const QString path = QStringLiteral("%1/%2_%3_%4.png")
-                             .arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light"), language);
-    if (!picture.save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     TestApplication app(argc, argv);
     MainWindowFixture::prepareProcess();
     const ScreenshotRun run(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    const QString language = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("en");
     PasswordsPageFixture fixture;
     if (!fixture.window->isReady()) {
         std::fprintf(stderr, "%s\n", qPrintable(fixture.window->errorString()));
@@ -71,8 +40,8 @@ int main(int argc, char **argv)
         app.switchColorMode(dark);
         window->show();
         window->activateWindow();
-        settle(300);
-        shootScreen(window, folder, QStringLiteral("passwords_page"), dark, language);
+        ScreenshotRun::settle(300);
+        run.shootScreen(window, QStringLiteral("passwords_page"), dark);
 
         // The hover button of a user name, then the disabled edit button of a restricted viewer's entry.
         const auto hover = [&](const QString &title, int column, const QString &name) {
@@ -81,45 +50,45 @@ int main(int argc, char **argv)
                 ++row;
             const QModelIndex index = table->model()->index(row, column);
             QTest::mouseMove(table->viewport(), table->visualRect(index).center());
-            settle(300);
-            shootScreen(window, folder, name, dark, language);
+            ScreenshotRun::settle(300);
+            run.shootScreen(window, name, dark);
             QTest::mouseMove(table->viewport(), table->visualRect(index.siblingAtColumn(6)).center());
-            settle(100);
+            ScreenshotRun::settle(100);
         };
         hover(QStringLiteral("Router"), 1, QStringLiteral("passwords_hover_copy"));
         hover(QStringLiteral("Wiki"), 0, QStringLiteral("passwords_hover_restricted"));
 
         auto *safes = page->findChild<QComboBox *>(QStringLiteral("safesComboBox"));
         safes->showPopup();
-        shootScreen(window, folder, QStringLiteral("passwords_safe_selector"), dark, language);
+        run.shootScreen(window, QStringLiteral("passwords_safe_selector"), dark);
         safes->hidePopup();
         auto *categories = page->findChild<QComboBox *>(QStringLiteral("categoriesComboBox"));
         categories->showPopup();
-        shootScreen(window, folder, QStringLiteral("passwords_category_selector"), dark, language);
+        run.shootScreen(window, QStringLiteral("passwords_category_selector"), dark);
         categories->hidePopup();
 
         page->lockImmediate();
         LockedOverlayForm *form = page->lockedOverlay()->form();
         form->context()->usePassword();
-        shootScreen(window, folder, QStringLiteral("lock_password"), dark, language);
+        run.shootScreen(window, QStringLiteral("lock_password"), dark);
         QLineEdit *edit = form->passwordLineEdit();
         QTest::keyClicks(edit, QStringLiteral("not my password"));
         QTest::keyClick(edit, Qt::Key_Return);
-        settle(800);
-        shootScreen(window, folder, QStringLiteral("lock_error"), dark, language);
+        ScreenshotRun::settle(800);
+        run.shootScreen(window, QStringLiteral("lock_error"), dark);
         form->context()->useBiometric();
-        shootScreen(window, folder, QStringLiteral("lock_biometric"), dark, language);
+        run.shootScreen(window, QStringLiteral("lock_biometric"), dark);
         form->context()->transitionTo(new CountdownBiometric(95));
-        shootScreen(window, folder, QStringLiteral("lock_countdown"), dark, language);
+        run.shootScreen(window, QStringLiteral("lock_countdown"), dark);
         form->context()->biometricNotAvailable();
-        shootScreen(window, folder, QStringLiteral("lock_biometric_not_possible"), dark, language);
+        run.shootScreen(window, QStringLiteral("lock_biometric_not_possible"), dark);
 
         // Unlocked again for the next mode.
         form->context()->usePassword();
         edit->clear();
         QTest::keyClicks(edit, QString::fromLatin1(MainWindowFixture::password));
         QTest::keyClick(edit, Qt::Key_Return);
-        settle(1200);
+        ScreenshotRun::settle(1200);
     }
     return 0;
 }
