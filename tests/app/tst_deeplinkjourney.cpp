@@ -27,8 +27,8 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
-#include <sys/prctl.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -200,8 +200,8 @@ private slots:
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
         click(visibleChild<QWidget>(window(), "addSettingButton"));
         AddSettingView *view = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((view = qobject_cast<AddSettingView *>(visibleChild<QWidget>(window(), "AddSettingView"))),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (view = qobject_cast<AddSettingView *>(visibleChild<QWidget>(window(), "AddSettingView"))), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!visibleChild<QWidget>(view, "loadingFrame"), 30000);
         auto *table = visibleChild<QTableWidget>(view, "tableWidget");
         QVERIFY(table);
@@ -242,8 +242,8 @@ private slots:
             click(visibleChild<QWidget>(view, "localFolderButton"));
             QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 20000);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(QDir::fromNativeSeparators(visibleChild<QLineEdit>(view, "localFolderLineEdit")->text()),
-                                  folder(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QDir::fromNativeSeparators(visibleChild<QLineEdit>(view, "localFolderLineEdit")->text()), folder(), 20000);
         saveFromTheFoldersPage(window(), view);
         if (QTest::currentTestFailed())
             return;
@@ -393,8 +393,8 @@ class TestDeepLinkJourney : public QObject
                      },
                      60000),
                  qPrintable(QStringLiteral("expected %1; %2").arg(expected, primaryReport())));
-        QVERIFY(QTest::qWaitFor([&] { return primaryLog(QStringLiteral("MainWindow::onMessageReceived: op:")).size() > handed; },
-                                30000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return primaryLog(QStringLiteral("MainWindow::onMessageReceived: op:")).size() > handed; }, 30000));
     }
 
     // The primary's visible window of that title (any when empty); 0 while there is none.
@@ -405,7 +405,8 @@ class TestDeepLinkJourney : public QObject
         if (!title.isEmpty())
             arguments << QStringLiteral("--all") << QStringLiteral("--name")
                       << QStringLiteral("^%1$").arg(QRegularExpression::escape(title));
-        const QStringList windows = runTool(QStringLiteral("xdotool"), arguments).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList windows =
+            runTool(QStringLiteral("xdotool"), arguments).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return windows.isEmpty() ? QString() : windows.last();
     }
 
@@ -413,7 +414,8 @@ class TestDeepLinkJourney : public QObject
     static bool typeInto(const QString &window, const QStringList &steps)
     {
         bool ok = false;
-        runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 30000, &ok);
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 30000,
+                &ok);
         for (const QString &step : steps) {
             if (!ok)
                 return false;
@@ -431,8 +433,9 @@ class TestDeepLinkJourney : public QObject
     void closeTheLinkDialog()
     {
         QString dialog;
-        QVERIFY2(QTest::qWaitFor([&] { return !(dialog = primaryWindow(QStringLiteral("Share link"))).isEmpty(); }, 60000),
-                 qPrintable(primaryReport()));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return !(dialog = primaryWindow(QStringLiteral("Share link"))).isEmpty(); }, 60000),
+            qPrintable(primaryReport()));
         QVERIFY(typeInto(dialog, {QStringLiteral("key:Escape")}));
         QVERIFY2(QTest::qWaitFor([&] { return primaryWindow(QStringLiteral("Share link")).isEmpty(); }, 30000),
                  qPrintable(primaryReport()));
@@ -494,7 +497,7 @@ private slots:
             const Result<FilesafeObjectsTO> made = awaitOneResult<FilesafeObjectsTO>(
                 [&](Callback<FilesafeObjectsTO> callback) { files.createDir(parent, name, callback); }, 30000);
             return made.isSuccess() && made.value().objects.size() == 1 ? made.value().objects.first().objectId
-                                                                         : QString();
+                                                                        : QString();
         };
         const QString projectsId = createFolder(teamRoot, projectsFolder);
         QVERIFY(!projectsId.isEmpty());
@@ -502,7 +505,9 @@ private slots:
         const QString source = m_root.filePath(planFile);
         QVERIFY(writeFile(source, planContent));
         const Result<FilesafeObjectsTO> uploaded = awaitOneResult<FilesafeObjectsTO>(
-            [&](Callback<FilesafeObjectsTO> callback) { files.uploadFile(QString(), source, projectsId, callback, {}); },
+            [&](Callback<FilesafeObjectsTO> callback) {
+                files.uploadFile(QString(), source, projectsId, callback, {});
+            },
             30000);
         QVERIFY2(uploaded.isSuccess(), qPrintable(uploaded.message()));
     }
@@ -554,15 +559,17 @@ private slots:
         m_primary->setWorkingDirectory(QDir::homePath());
         m_primary->start(QStringLiteral(KELVARA_PROGRAM), QStringList());
         QVERIFY(m_primary->waitForStarted(30000));
-        QVERIFY2(QTest::qWaitFor([&] { return !primaryLog(QStringLiteral("DravoApplication::initApp: finished")).isEmpty(); },
-                                 60000),
-                 qPrintable(primaryReport()));
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return !primaryLog(QStringLiteral("DravoApplication::initApp: finished")).isEmpty(); }, 60000),
+            qPrintable(primaryReport()));
         QVERIFY2(QTest::qWaitFor([&] { return !primaryWindow().isEmpty(); }, 60000), qPrintable(primaryReport()));
 
         shareFromTheFileManager(planFile, folder());
         // A plain second start after it: the primary handles instance messages in order, so once it logs this
         // wake-up it is done with the request, and a request it had sent would be in its log.
-        const int wakeUps = primaryLog(QStringLiteral("MainWindow::onMessageReceived: wake-up message received")).size();
+        const int wakeUps =
+            primaryLog(QStringLiteral("MainWindow::onMessageReceived: wake-up message received")).size();
         startSecond({}, QDir::homePath());
         QVERIFY2(QTest::qWaitFor(
                      [&] {
@@ -587,10 +594,11 @@ private slots:
         QVERIFY(m_primary);
         const QString window = primaryWindow();
         QVERIFY(!window.isEmpty());
-        QVERIFY(typeInto(window, {m_account, QStringLiteral("key:Tab"), m_service->password(),
-                                  QStringLiteral("key:Return")}));
+        QVERIFY(typeInto(window,
+                         {m_account, QStringLiteral("key:Tab"), m_service->password(), QStringLiteral("key:Return")}));
         QStringList links;
-        QVERIFY2(QTest::qWaitFor([&] { return !(links = shareLinks()).isEmpty(); }, 120000), qPrintable(primaryReport()));
+        QVERIFY2(QTest::qWaitFor([&] { return !(links = shareLinks()).isEmpty(); }, 120000),
+                 qPrintable(primaryReport()));
         // In the primary's log: the request taken on the login view, the login, its first safe list, and only
         // then the request's answer.
         const QStringList lines = logLines().mid(m_logBaseline);
@@ -635,10 +643,10 @@ private slots:
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("workingFolder");
         QTest::addColumn<QString>("path");
-        QTest::newRow("a folder in the setting, relative") << draftsFolder << folder()
-                                                           << QStringLiteral("/%1/%2").arg(projectsFolder, draftsFolder);
-        QTest::newRow("the setting's own folder, absolute") << folder() << QDir::homePath()
-                                                            << QStringLiteral("/%1/").arg(projectsFolder);
+        QTest::newRow("a folder in the setting, relative")
+            << draftsFolder << folder() << QStringLiteral("/%1/%2").arg(projectsFolder, draftsFolder);
+        QTest::newRow("the setting's own folder, absolute")
+            << folder() << QDir::homePath() << QStringLiteral("/%1/").arg(projectsFolder);
     }
 
     void foldersGetFolderLinks()
@@ -687,9 +695,8 @@ private slots:
 int main(int argc, char **argv)
 {
     if (argc >= 2 && qstrcmp(argv[1], "--client") == 0) {
-        return runClientSteps(argv[0], fromEnvironment(urlVariable), {}, [](DravoApplication *application) {
-            return std::make_unique<SetupStart>(application);
-        });
+        return runClientSteps(argv[0], fromEnvironment(urlVariable), {},
+                              [](DravoApplication *application) { return std::make_unique<SetupStart>(application); });
     }
     // Before any thread exists: the namespace is the process's only while it has one thread.
     enterOwnNetwork();
