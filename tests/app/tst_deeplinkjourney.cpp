@@ -406,7 +406,7 @@ class TestDeepLinkJourney : public QObject
             arguments << QStringLiteral("--all") << QStringLiteral("--name")
                       << QStringLiteral("^%1$").arg(QRegularExpression::escape(title));
         const QStringList windows =
-            runTool(QStringLiteral("xdotool"), arguments).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            runTool(QStringLiteral(XDOTOOL_PROGRAM), arguments).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return windows.isEmpty() ? QString() : windows.last();
     }
 
@@ -414,13 +414,13 @@ class TestDeepLinkJourney : public QObject
     static bool typeInto(const QString &window, const QStringList &steps)
     {
         bool ok = false;
-        runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 30000,
+        runTool(QStringLiteral(XDOTOOL_PROGRAM), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 30000,
                 &ok);
         for (const QString &step : steps) {
             if (!ok)
                 return false;
             const bool isKey = step.startsWith(QLatin1String("key:"));
-            runTool(QStringLiteral("xdotool"),
+            runTool(QStringLiteral(XDOTOOL_PROGRAM),
                     isKey ? QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers"), step.mid(4)}
                           : QStringList{QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
                                         QStringLiteral("--"), step},
