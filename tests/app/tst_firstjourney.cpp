@@ -85,15 +85,6 @@ QByteArray randomContent(qint64 size)
     generator.fillRange(reinterpret_cast<quint32 *>(content.data()), size / 4);
     return content;
 }
-
-// The menus' and the tray's action of that name.
-QAction *actionOf(DravoApplication *application, const char *name)
-{
-    if (QAction *action = application->findChild<QAction *>(QLatin1String(name)))
-        return action;
-    return application->getMainWindow() ? application->getMainWindow()->findChild<QAction *>(QLatin1String(name))
-                                        : nullptr;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -111,18 +102,9 @@ protected:
     MainWindow *window() const { return m_application->getMainWindow(); }
     QString account() const { return fromEnvironment(accountVariable); }
     QString folder() const { return fromEnvironment(folderVariable); }
-    int page() const
-    {
-        auto *stack = window() ? window()->findChild<QStackedWidget *>(QStringLiteral("mainStack")) : nullptr;
-        return stack ? stack->currentIndex() : -1;
-    }
+    int page() const { return mainPage(window()); }
     QAction *action(const char *name) const { return actionOf(m_application, name); }
-    static void click(QWidget *widget)
-    {
-        QVERIFY(widget);
-        QTRY_VERIFY_WITH_TIMEOUT(widget->isEnabled(), 20000);
-        QTest::mouseClick(widget, Qt::LeftButton);
-    }
+    static void click(QWidget *widget) { clickWhenEnabled(widget); }
     // Clicks the tab of that index on the visible tab widget of that name, as a person does.
     void clickTab(const char *tabWidgetName, int index) const
     {
@@ -218,22 +200,9 @@ private slots:
     // The folder page offers every safe, ticked; the user unticks them to choose a folder of their own.
     void goesThroughTheWizardWithoutItsFolders()
     {
-        QWidget *wizard = window()->wizardView();
-        QVERIFY(wizard);
-        for (int step = 0; step < 10 && !visibleChild<QPushButton>(wizard, "finishButton"); ++step) {
-            if (auto *all = visibleChild<QCheckBox>(wizard, "selectAllCheckBox")) {
-                if (all->isChecked())
-                    QTest::mouseClick(all, Qt::LeftButton);
-                auto *table = visibleChild<QTableWidget>(wizard, "tableWidget");
-                QVERIFY(table);
-                for (QCheckBox *box : table->findChildren<QCheckBox *>()) {
-                    if (box->isVisible() && box->isChecked() && box->objectName() != QLatin1String("encryptedCheckBox"))
-                        QTest::mouseClick(box, Qt::LeftButton);
-                }
-            }
-            click(visibleChild<QPushButton>(wizard, "nextButton"));
-        }
-        click(visibleChild<QPushButton>(wizard, "finishButton"));
+        leaveTheWizardWithoutItsFolders(window()->wizardView());
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(page(), 1, 30000);
         QVERIFY(m_application->syncSettingsDao()->getSettings().isEmpty());
     }
@@ -247,13 +216,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!visibleChild<QWidget>(view, "loadingFrame"), 30000);
         auto *table = visibleChild<QTableWidget>(view, "tableWidget");
         QVERIFY(table);
-        int privateRow = -1;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            QWidget *cell = table->indexWidget(table->model()->index(row, 0));
-            auto *name = cell ? cell->findChild<QLabel *>(QStringLiteral("fileSafeName")) : nullptr;
-            if (name && name->text() == QLatin1String("Private"))
-                privateRow = row;
-        }
+        const int privateRow = safeRow(table, QStringLiteral("Private"));
         QVERIFY2(privateRow >= 0, "the private safe is not offered");
         shoot(view, QStringLiteral("journey_addsetting_safes"));
         const QRect rowRect = table->visualRect(table->model()->index(privateRow, 0));
@@ -269,18 +232,9 @@ private slots:
         QVERIFY(local);
         QTRY_COMPARE_WITH_TIMEOUT(QDir::fromNativeSeparators(local->text()), folder(), 20000);
         shoot(view, QStringLiteral("journey_addsetting_folders"));
-        click(visibleChild<QPushButton>(view, "nextButton"));
-        auto *autoSync = visibleChild<QCheckBox>(view, "autoSyncCheckBox");
-        QVERIFY(autoSync);
-        if (!autoSync->isChecked())
-            QTest::mouseClick(autoSync, Qt::LeftButton);
-        // With local encryption on offer, its page comes next; the folder stays a plain one.
-        if (!visibleChild<QPushButton>(view, "saveButton"))
-            click(visibleChild<QPushButton>(view, "nextButton"));
-        if (auto *encryption = visibleChild<QCheckBox>(view, "encryptionCheckBox"))
-            QVERIFY(!encryption->isChecked());
-        click(visibleChild<QPushButton>(view, "saveButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleChild<QWidget>(window(), "AddSettingView"), 20000);
+        saveFromTheFoldersPage(window(), view);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(m_application->syncSettingsDao()->getSettings().size(), 1, 20000);
         QVERIFY(waitUntilIdle());
     }
@@ -467,77 +421,26 @@ private slots:
     }
 };
 
-// The client's side of this program: the application built as the program's start builds it, one start's
-// test functions run from inside its event loop, and then the real quit action ends that loop.
+// The client's side of this program: one start's test functions, run inside the application.
 int runClientStart(const QString &start, char *programName)
 {
-    ConfigManager config;
-    config.load(QStringLiteral(":/config.json"));
-    setBrandApplicationNames(config);
-    ConfigManager core;
-    core.load(QStringLiteral(":/core.json"));
-    config.writeString(QStringLiteral("core/appVersion"), core.readString(QStringLiteral("brand/appVersion")));
-    ClientConfig::create(&config);
-    QSettings settings;
-    if (!fromEnvironment(languageVariable).isEmpty()) {
+    const auto adjust = [](QSettings &settings) {
+        if (fromEnvironment(languageVariable).isEmpty())
+            return;
         // As the user left them in the settings: the language, and dark or light.
         const bool dark = fromEnvironment(darkVariable) == QLatin1String("1");
         settings.setValue(QStringLiteral("ui/language"), fromEnvironment(languageVariable));
         settings.setValue(QStringLiteral("app/dark_mode_option"), dark ? 1 : 2);
         settings.setValue(QStringLiteral("app/dark_mode_last"), dark ? QStringLiteral("true") : QStringLiteral("false"));
-    }
-    config.attachSettings(&settings);
-    ApplicationLog log(ClientConfig::instance(), nullptr);
-    ApplicationLog::install(&log);
-    int argc = 1;
-    char *argv[] = {programName, nullptr};
-    DravoApplication application(&log, ClientConfig::instance(), argc, argv);
-    LocalServiceProcess::prepareClientProcess();
-    CaBundle::useFromEnvironment();
-    DarkModeHandler::initApplicationColorMode(&application);
-    BrandingTranslator::install(&config);
-    Style::install(&application, true);
-    // The "CUSTOM" server, on the port this run's service took.
-    application.getServerList()->setCustomUrl(fromEnvironment(urlVariable));
-    if (!application.initApp(OptionalCommandLineParametersTO())) {
-        qWarning("journey: the application did not start");
-        return 2;
-    }
-
-    std::unique_ptr<ClientStart> steps;
-    if (start == QLatin1String("first"))
-        steps = std::make_unique<FirstStart>(&application);
-    else if (start == QLatin1String("unreachable"))
-        steps = std::make_unique<UnreachableStart>(&application);
-    else
-        steps = std::make_unique<StartAgain>(&application);
-    int failures = -1;
-    bool quitTriggered = false;
-    // A quit that does not end the program within a minute is a failure of its own.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, &application, [] {
-        qWarning("journey: the quit action did not end the program");
-        QCoreApplication::exit(4);
-    });
-    QTimer::singleShot(0, &application, [&] {
-        failures = QTest::qExec(steps.get(), QStringList{QString::fromLocal8Bit(programName)});
-        QAction *quit = actionOf(&application, "actionQuit");
-        if (!quit) {
-            qWarning("journey: no quit action");
-            QCoreApplication::exit(3);
-            return;
-        }
-        quitTriggered = true;
-        quit->trigger();
-        watchdog.start(60000);
-    });
-    const int status = application.exec();
-    if (status != 0)
-        return status;
-    if (!quitTriggered)
-        return 5;
-    return failures == 0 ? 0 : 1;
+    };
+    return runClientSteps(programName, fromEnvironment(urlVariable), adjust,
+                          [&start](DravoApplication *application) -> std::unique_ptr<QObject> {
+                              if (start == QLatin1String("first"))
+                                  return std::make_unique<FirstStart>(application);
+                              if (start == QLatin1String("unreachable"))
+                                  return std::make_unique<UnreachableStart>(application);
+                              return std::make_unique<StartAgain>(application);
+                          });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
