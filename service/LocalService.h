@@ -63,6 +63,9 @@ public:
     quint16 port() const { return m_port; }
     QString baseUrl() const;
     const TestCertificates &certificates() const { return m_certificates; }
+    // Connections from now on get the CA's certificate for another host in place of the service's own
+    // (a hostile or misdirected server), or the service's own again; open connections keep theirs.
+    void presentOtherHostCertificate(bool other);
     const QString &errorString() const { return m_errorString; }
     // True when the last start failed because another program listens on the port.
     bool portInUse() const { return m_portInUse; }

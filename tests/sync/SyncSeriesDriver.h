@@ -37,6 +37,9 @@ struct SyncSeriesDriver
         QList<Run> runs;
         bool stopped = false;
         int requestsAfterSafeList = -1;
+        // How the safe list failed, when it did.
+        ErrorCode safeListCode = ERR_NONE;
+        QString safeListMessage;
     };
 
     FileObjectDao *objects;
@@ -46,8 +49,10 @@ struct SyncSeriesDriver
     SyncSettingsDao *settings;
     // Sees every progress report of the series' runs.
     std::function<void(const ProgressInfo &)> onProgress;
+    // When positive, the user stops the series this many milliseconds after its syncher has started.
+    int stopAfterMs = 0;
 
-    bool refreshSafes()
+    bool refreshSafes(Series *failure = nullptr)
     {
         bool done = false;
         bool ok = false;
@@ -60,6 +65,10 @@ struct SyncSeriesDriver
         target.handle = [&](const Result<FileSafes> &result) {
             done = true;
             ok = result.isSuccess();
+            if (failure) {
+                failure->safeListCode = result.errorCode();
+                failure->safeListMessage = result.message();
+            }
         };
         safes->fetchFileSafes(Callback<FileSafes>(&target, &Receiver::onResult));
         (void)QTest::qWaitFor([&]() { return done; }, 20000);
@@ -73,7 +82,7 @@ struct SyncSeriesDriver
         Request::syncDelayTimer()->stop();
         // As the scheduler does, a series whose safe list fails does not start: the stored list may be
         // older than the server's changes, and the runs would take the safes for unchanged.
-        const bool refreshed = refreshSafes();
+        const bool refreshed = refreshSafes(&series);
         if (afterSafeList)
             afterSafeList();
         if (!refreshed) {
@@ -81,6 +90,11 @@ struct SyncSeriesDriver
             return series;
         }
         QPointer<Syncher> syncher = new Syncher(objects, histories, safes, files, settings);
+        if (stopAfterMs > 0)
+            QTimer::singleShot(stopAfterMs, syncher.data(), [syncher]() {
+                if (syncher)
+                    syncher->requestToStop();
+            });
         bool failed = false;
         for (const int settingId : settingIds) {
             Run run;
