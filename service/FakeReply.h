@@ -35,7 +35,7 @@ struct FakeReply
     QByteArray wire;
     bool closeAfterWire = false;
     // When set, the head never ends: after the status line, header lines go out as fast as the client
-    // takes them until it closes the connection (or a gigabyte has gone).
+    // takes them until it closes the connection (or 512 MiB have gone).
     bool endlessHead = false;
     // When positive, the whole reply, head included, goes out one byte per this many milliseconds.
     int trickleMs = 0;

@@ -40,6 +40,8 @@ struct SyncSeriesDriver
         // How the safe list failed, when it did.
         ErrorCode safeListCode = ERR_NONE;
         QString safeListMessage;
+        // A step of the series the client did not end within the driver's generous wait.
+        bool waitedInVain = false;
     };
 
     FileObjectDao *objects;
@@ -71,7 +73,8 @@ struct SyncSeriesDriver
             }
         };
         safes->fetchFileSafes(Callback<FileSafes>(&target, &Receiver::onResult));
-        (void)QTest::qWaitFor([&]() { return done; }, 20000);
+        if (!QTest::qWaitFor([&]() { return done; }, 20000) && failure)
+            failure->waitedInVain = true;
         return ok;
     }
 
@@ -131,10 +134,12 @@ struct SyncSeriesDriver
                                      run.actions << *action;
                              });
             syncher->syncAnalyze(settings->getSetting(settingId));
-            (void)QTest::qWaitFor([&]() { return run.analyzed || failed || !syncher; }, 60000);
+            if (!QTest::qWaitFor([&]() { return run.analyzed || failed || !syncher; }, 60000))
+                series.waitedInVain = true;
             if (run.analyzed && run.analyzedOk && syncher && !failed) {
                 syncher->syncExecute(run.actions);
-                (void)QTest::qWaitFor([&]() { return run.executedAll > 0 || failed || !syncher; }, 120000);
+                if (!QTest::qWaitFor([&]() { return run.executedAll > 0 || failed || !syncher; }, 120000))
+                    series.waitedInVain = true;
             }
             series.runs << run;
             if (failed || !syncher) {

@@ -95,7 +95,7 @@ private:
 
     // What the client may take for a series over one hostile answer: memory beyond what it held
     // before (the largest answer it takes whole is 64 MiB), and the longest pause of its event loop.
-    static constexpr qint64 peakGrowthBoundMiB = 256;
+    static constexpr qint64 peakGrowthBoundMiB = 128;
     static constexpr qint64 pauseBoundMs = 10000;
     QStringList m_rows;
 
@@ -352,9 +352,16 @@ private slots:
               report.value(QStringLiteral("elapsedMs")).toInteger(-1), growthKiB, pauseMs);
         qInfo("shown: {\"%s\"}", qPrintable(actual.join(QStringLiteral("\", \""))));
         QCOMPARE(actual, shown);
-        if (!largeDownload && QByteArray(QTest::currentDataTag()).endsWith("an endless head"))
-            QEXPECT_FAIL("", "Qt's HTTP layer takes in a head without bound; only the client's own connection for "
-                             "large transfers stops at 64 KiB", Continue);
+        // Through Qt's HTTP layer a head without end is taken in without bound, for as long as the
+        // request's own time-out (150 s, a listing's 30 min); the client's own connection for large
+        // transfers gives up at 64 KiB. The series then ends when the driver's wait gives up or when
+        // the fake does (after 512 MiB), whichever comes first, and shows nothing.
+        const bool endlessHeadThroughQt =
+            !largeDownload && QByteArray(QTest::currentDataTag()).endsWith("an endless head");
+        if (!endlessHeadThroughQt)
+            QVERIFY2(!report.value(QStringLiteral("waitedInVain")).toBool(), "the client did not end a step itself");
+        if (endlessHeadThroughQt)
+            QEXPECT_FAIL("", "Qt's HTTP layer takes in an endless head without bound", Continue);
         QVERIFY2(growthKiB >= 0 && growthKiB < peakGrowthBoundMiB * 1024, qPrintable(QString::number(growthKiB)));
         QVERIFY2(pauseMs >= 0 && pauseMs < pauseBoundMs, qPrintable(QString::number(pauseMs)));
         if (stopAfterMs > 0) {

@@ -162,6 +162,7 @@ int main(int argc, char **argv)
         QJsonObject report{{QStringLiteral("requestFailures"), requestFailures},{QStringLiteral("shown"), shownErrors(series, arguments.at(2))},
                            {QStringLiteral("runs"), int(series.runs.size())},
                            {QStringLiteral("stopped"), series.stopped},
+                           {QStringLiteral("waitedInVain"), series.waitedInVain},
                            {QStringLiteral("peakGrowthKiB"), peak - residentBefore},
                            {QStringLiteral("longestPauseMs"), longestPause},
                            {QStringLiteral("elapsedMs"), clock.elapsed()}};
