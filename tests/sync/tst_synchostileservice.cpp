@@ -380,6 +380,18 @@ private slots:
                      qPrintable(entry));
         if (SyncRunFixture::read(pair.localPath("new.txt")) != QByteArray())
             QCOMPARE(SyncRunFixture::read(pair.localPath("new.txt")), newContent);
+        // What the client recorded as in step is so on both sides: no failure was taken for a success,
+        // and no answer for another request's.
+        const SyncRunFixture::Tree stored = fixture->storedTree(pair);
+        const SyncRunFixture::Tree remote = fixture->remoteTree(pair);
+        const SyncRunFixture::Tree local = fixture->localTree(pair);
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            QVERIFY2(remote.value(it.key()) == *it, qPrintable(QStringLiteral("remote: ") + it.key()));
+            // The user's edit stays to be uploaded when the series failed before it.
+            if (it.key() != QLatin1String("mine.txt") || SyncRunFixture::sha256(SyncRunFixture::read(pair.localPath(
+                                                              "mine.txt"))) == it->checksum)
+                QVERIFY2(local.value(it.key()) == *it, qPrintable(QStringLiteral("local: ") + it.key()));
+        }
 
         // The client process's login took the server's transfer key: this process logs in anew. With
         // the service's own answers again the next series completes and nothing is lost.
