@@ -24,6 +24,13 @@ public:
     void setTrickle(int millisecondsPerByte) { m_trickleMs = millisecondsPerByte; }
     // Breaks the connection off once the body is written, as after dropAfter bytes.
     void setCloseAtEnd(bool close) { m_closeAtEnd = close; }
+    // Called when the pump goes, with the bytes it wrote.
+    void setOnEnd(std::function<void(qint64 written)> onEnd) { m_onEnd = std::move(onEnd); }
+    ~FakeBodyPump() override
+    {
+        if (m_onEnd)
+            m_onEnd(m_written);
+    }
     void start();
 
 private:
@@ -39,4 +46,5 @@ private:
     bool m_closeAtEnd = false;
     QTimer *m_trickleTimer = nullptr;
     std::function<void()> m_finished;
+    std::function<void(qint64)> m_onEnd;
 };

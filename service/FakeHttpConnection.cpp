@@ -234,7 +234,12 @@ void FakeHttpConnection::writeReply(const FakeReply &answer)
     if (answer.endlessHead) {
         m_socket->write("HTTP/1.1 200 OK\r\n");
         // Never finished: the pump goes with the connection.
-        (new FakeBodyPump(m_socket, std::make_shared<EndlessHeaderLines>(), endlessHeadLimit))->start();
+        auto *pump = new FakeBodyPump(m_socket, std::make_shared<EndlessHeaderLines>(), endlessHeadLimit);
+        pump->setOnEnd([service = QPointer<LocalService>(m_service)](qint64 written) {
+            if (service)
+                service->noteEndlessHead(written);
+        });
+        pump->start();
         return;
     }
     if (!answer.wire.isEmpty() || answer.trickleMs > 0) {

@@ -358,11 +358,21 @@ private slots:
         // the fake does (after 512 MiB), whichever comes first, and shows nothing.
         const bool endlessHeadThroughQt =
             !largeDownload && QByteArray(QTest::currentDataTag()).endsWith("an endless head");
-        if (!endlessHeadThroughQt)
+        if (!endlessHeadThroughQt) {
             QVERIFY2(!report.value(QStringLiteral("waitedInVain")).toBool(), "the client did not end a step itself");
-        if (endlessHeadThroughQt)
-            QEXPECT_FAIL("", "Qt's HTTP layer takes in an endless head without bound", Continue);
-        QVERIFY2(growthKiB >= 0 && growthKiB < peakGrowthBoundMiB * 1024, qPrintable(QString::number(growthKiB)));
+            QVERIFY2(growthKiB >= 0 && growthKiB < peakGrowthBoundMiB * 1024, qPrintable(QString::number(growthKiB)));
+        }
+        if (QByteArray(QTest::currentDataTag()).endsWith("an endless head")) {
+            // What the head had sent when the client closed the connection, beyond the 64 KiB a
+            // client may take: the buffers of the socket and the system. (Taken in without bound, the
+            // memory it takes grows with the time the series runs, which the machine's speed sets.)
+            const QList<qint64> &sent = fixture->service().endlessHeadsSent();
+            QVERIFY(QTest::qWaitFor([&]() { return !sent.isEmpty(); }, 20000));
+            qInfo("the head without end had sent %lld KiB", sent.first() / 1024);
+            if (endlessHeadThroughQt)
+                QEXPECT_FAIL("", "Qt's HTTP layer takes in an endless head without bound", Continue);
+            QVERIFY2(sent.first() < 16 * 1024 * 1024, qPrintable(QString::number(sent.first())));
+        }
         QVERIFY2(pauseMs >= 0 && pauseMs < pauseBoundMs, qPrintable(QString::number(pauseMs)));
         if (stopAfterMs > 0) {
             // Stopped by the user, the trickling request ended as aborted, at once.
