@@ -17,7 +17,7 @@ constexpr qint64 pieceSize = 1024 * 1024;
 // What the record of a request keeps of its body.
 constexpr qsizetype recordedBodySize = 1024 * 1024;
 // How far a head that never ends goes before the fake itself gives up.
-constexpr qint64 endlessHeadLimit = qint64(512) << 20;
+constexpr qint64 endlessHeadLimit = qint64(48) << 20;
 
 // Header lines without end, made up as they are read.
 class EndlessHeaderLines : public QIODevice

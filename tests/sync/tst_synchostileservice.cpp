@@ -355,7 +355,8 @@ private slots:
         // Through Qt's HTTP layer a head without end is taken in without bound, for as long as the
         // request's own time-out (150 s, a listing's 30 min); the client's own connection for large
         // transfers gives up at 64 KiB. The series then ends when the driver's wait gives up or when
-        // the fake does (after 512 MiB), whichever comes first, and shows nothing.
+        // the fake does (after 48 MiB, well past the 16 MiB a bounded client may have read), whichever
+        // comes first, and shows nothing.
         const bool endlessHeadThroughQt =
             !largeDownload && QByteArray(QTest::currentDataTag()).endsWith("an endless head");
         if (!endlessHeadThroughQt) {
