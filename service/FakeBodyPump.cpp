@@ -21,6 +21,21 @@ FakeBodyPump::FakeBodyPump(QTcpSocket *socket, std::shared_ptr<QIODevice> body, 
 
 void FakeBodyPump::start()
 {
+    if (m_trickleMs > 0) {
+        connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+        m_trickleTimer = new QTimer(this);
+        m_trickleTimer->setInterval(m_trickleMs);
+        connect(m_trickleTimer, &QTimer::timeout, this, [this]() {
+            if (!m_socket || m_body->atEnd()) {
+                finish();
+                return;
+            }
+            m_socket->write(m_body->read(1));
+            ++m_written;
+        });
+        m_trickleTimer->start();
+        return;
+    }
     connect(m_socket, &QTcpSocket::bytesWritten, this, &FakeBodyPump::pump);
     if (auto *tls = qobject_cast<QSslSocket *>(m_socket.data()))
         connect(tls, &QSslSocket::encryptedBytesWritten, this, &FakeBodyPump::pump);
@@ -53,9 +68,11 @@ void FakeBodyPump::pump()
 
 void FakeBodyPump::finish()
 {
+    if (m_trickleTimer)
+        m_trickleTimer->stop();
     if (m_socket)
         disconnect(m_socket, nullptr, this, nullptr);
-    if (m_dropAfter >= 0 && m_socket) {
+    if ((m_dropAfter >= 0 || m_closeAtEnd) && m_socket) {
         // Let what was written reach the client, then break off mid-body.
         m_socket->flush();
         m_socket->disconnectFromHost();

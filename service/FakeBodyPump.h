@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,17 @@ public:
     void setFinished(std::function<void()> finished) { m_finished = std::move(finished); }
     // Frames every piece as an HTTP chunk and ends with the last, empty chunk.
     void setChunked(bool chunked) { m_chunked = chunked; }
+    // Writes one byte per this many milliseconds instead of as fast as the socket drains.
+    void setTrickle(int millisecondsPerByte) { m_trickleMs = millisecondsPerByte; }
+    // Breaks the connection off once the body is written, as after dropAfter bytes.
+    void setCloseAtEnd(bool close) { m_closeAtEnd = close; }
+    // Called when the pump goes, with the bytes it wrote.
+    void setOnEnd(std::function<void(qint64 written)> onEnd) { m_onEnd = std::move(onEnd); }
+    ~FakeBodyPump() override
+    {
+        if (m_onEnd)
+            m_onEnd(m_written);
+    }
     void start();
 
 private:
@@ -30,5 +42,9 @@ private:
     qint64 m_dropAfter;
     qint64 m_written = 0;
     bool m_chunked = false;
+    int m_trickleMs = 0;
+    bool m_closeAtEnd = false;
+    QTimer *m_trickleTimer = nullptr;
     std::function<void()> m_finished;
+    std::function<void(qint64)> m_onEnd;
 };

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <limits>
+
 #include "FakeBodyPump.h"
 #include "FakeUploadSink.h"
 
@@ -14,6 +16,31 @@ constexpr qsizetype maxHeadSize = 64 * 1024;
 constexpr qint64 pieceSize = 1024 * 1024;
 // What the record of a request keeps of its body.
 constexpr qsizetype recordedBodySize = 1024 * 1024;
+// How far a head that never ends goes before the fake itself gives up.
+constexpr qint64 endlessHeadLimit = qint64(48) << 20;
+
+// Header lines without end, made up as they are read.
+class EndlessHeaderLines : public QIODevice
+{
+public:
+    EndlessHeaderLines() { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return std::numeric_limits<qint32>::max(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        static const QByteArray line = "X-Filler: " + QByteArray(1000, 'h') + "\r\n";
+        for (qint64 i = 0; i < maxSize; ++i)
+            data[i] = line.at((m_position + i) % line.size());
+        m_position += maxSize;
+        return maxSize;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 m_position = 0;
+};
 } // namespace
 
 FakeHttpConnection::FakeHttpConnection(QSslSocket *socket, LocalService *service)
@@ -204,6 +231,32 @@ QByteArray FakeHttpConnection::reasonPhrase(int status)
 
 void FakeHttpConnection::writeReply(const FakeReply &answer)
 {
+    if (answer.endlessHead) {
+        m_socket->write("HTTP/1.1 200 OK\r\n");
+        // Never finished: the pump goes with the connection.
+        auto *pump = new FakeBodyPump(m_socket, std::make_shared<EndlessHeaderLines>(), endlessHeadLimit);
+        pump->setOnEnd([service = QPointer<LocalService>(m_service)](qint64 written) {
+            if (service)
+                service->noteEndlessHead(written);
+        });
+        pump->start();
+        return;
+    }
+    if (!answer.wire.isEmpty() || answer.trickleMs > 0) {
+        // Written as it is, or one byte at a time: the head goes with the body.
+        auto buffer = std::make_shared<QBuffer>();
+        buffer->setData(answer.wire.isEmpty() ? headOf(answer, answer.body.size()) + answer.body : answer.wire);
+        buffer->open(QIODevice::ReadOnly);
+        auto *pump = new FakeBodyPump(m_socket, buffer, -1);
+        pump->setTrickle(answer.trickleMs);
+        pump->setCloseAtEnd(answer.closeAfterWire || m_closeAfterReply);
+        pump->setFinished([this, guard = QPointer<FakeHttpConnection>(this)]() {
+            if (guard)
+                replyDone();
+        });
+        pump->start();
+        return;
+    }
     std::shared_ptr<QIODevice> body = answer.bodyStream;
     qint64 length = answer.bodyLength;
     if (!body) {
@@ -213,6 +266,18 @@ void FakeHttpConnection::writeReply(const FakeReply &answer)
         body = buffer;
         length = answer.body.size();
     }
+    m_socket->write(headOf(answer, length));
+    auto *pump = new FakeBodyPump(m_socket, body, answer.dropAfter);
+    pump->setChunked(answer.chunked);
+    pump->setFinished([this, guard = QPointer<FakeHttpConnection>(this)]() {
+        if (guard)
+            replyDone();
+    });
+    pump->start();
+}
+
+QByteArray FakeHttpConnection::headOf(const FakeReply &answer, qint64 length) const
+{
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     for (const auto &header : answer.headers)
         head += header.first + ": " + header.second + "\r\n";
@@ -223,14 +288,7 @@ void FakeHttpConnection::writeReply(const FakeReply &answer)
     if (m_closeAfterReply)
         head += "Connection: close\r\n";
     head += "\r\n";
-    m_socket->write(head);
-    auto *pump = new FakeBodyPump(m_socket, body, answer.dropAfter);
-    pump->setChunked(answer.chunked);
-    pump->setFinished([this, guard = QPointer<FakeHttpConnection>(this)]() {
-        if (guard)
-            replyDone();
-    });
-    pump->start();
+    return head;
 }
 
 void FakeHttpConnection::replyDone()

@@ -28,6 +28,7 @@ private:
     void reply();
     void refuseBody();
     void writeReply(const FakeReply &reply);
+    QByteArray headOf(const FakeReply &answer, qint64 length) const;
     void replyDone();
 
     static QByteArray reasonPhrase(int status);

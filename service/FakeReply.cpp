@@ -42,6 +42,21 @@ FakeReply FakeReply::drop()
     return reply;
 }
 
+FakeReply FakeReply::onTheWire(const QByteArray &bytes, bool thenClose)
+{
+    FakeReply reply;
+    reply.wire = bytes;
+    reply.closeAfterWire = thenClose;
+    return reply;
+}
+
+FakeReply FakeReply::withEndlessHead()
+{
+    FakeReply reply;
+    reply.endlessHead = true;
+    return reply;
+}
+
 FakeReply &FakeReply::withHeader(const QByteArray &name, const QByteArray &value)
 {
     headers.append({name, value});
@@ -67,5 +82,11 @@ FakeReply &FakeReply::droppedAfter(qint64 bytes)
 FakeReply &FakeReply::inChunks()
 {
     chunked = true;
+    return *this;
+}
+
+FakeReply &FakeReply::trickled(int millisecondsPerByte)
+{
+    trickleMs = millisecondsPerByte;
     return *this;
 }

@@ -29,6 +29,16 @@ struct FakeReply
     qint64 dropAfter = -1;
     // When set, the body goes out in HTTP chunks, without a Content-Length.
     bool chunked = false;
+    // When not empty, these bytes go out as the whole reply, head and body as written, whatever they
+    // claim (a length or chunk size that lies); then the connection closes when closeAfterWire is set,
+    // or else waits for the next request.
+    QByteArray wire;
+    bool closeAfterWire = false;
+    // When set, the head never ends: after the status line, header lines go out as fast as the client
+    // takes them until it closes the connection (or 512 MiB have gone).
+    bool endlessHead = false;
+    // When positive, the whole reply, head included, goes out one byte per this many milliseconds.
+    int trickleMs = 0;
 
     // {"status": 200, "message": "", "data": data}
     static FakeReply success(const QJsonObject &data = QJsonObject());
@@ -38,6 +48,9 @@ struct FakeReply
     static FakeReply raw(const QByteArray &body, int httpStatus = 200, const QByteArray &contentType = "text/plain");
     static FakeReply stall();
     static FakeReply drop();
+    // The bytes as they are, in place of a reply the fake frames itself.
+    static FakeReply onTheWire(const QByteArray &bytes, bool thenClose);
+    static FakeReply withEndlessHead();
 
     // A body read from the device while it is sent (the device is opened here).
     static FakeReply stream(std::shared_ptr<QIODevice> device, qint64 length, const QByteArray &contentType);
@@ -46,4 +59,5 @@ struct FakeReply
     // Sends the headers with the full length, then breaks off after that many body bytes.
     FakeReply &droppedAfter(qint64 bytes);
     FakeReply &inChunks();
+    FakeReply &trickled(int millisecondsPerByte);
 };

@@ -58,6 +58,16 @@ bool LocalService::start(const TestCertificates &certificates, quint16 port)
     return true;
 }
 
+void LocalService::presentOtherHostCertificate(bool other)
+{
+    if (!m_server)
+        return;
+    QSslConfiguration configuration = m_server->sslConfiguration();
+    configuration.setLocalCertificate(other ? m_certificates.otherHostCertificate() : m_certificates.serverCertificate());
+    configuration.setPrivateKey(other ? m_certificates.otherHostKey() : m_certificates.serverKey());
+    m_server->setSslConfiguration(configuration);
+}
+
 void LocalService::acceptConnections()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {

@@ -63,6 +63,13 @@ public:
     quint16 port() const { return m_port; }
     QString baseUrl() const;
     const TestCertificates &certificates() const { return m_certificates; }
+    // Connections from now on get the CA's certificate for another host in place of the service's own
+    // (a hostile or misdirected server), or the service's own again; open connections keep theirs.
+    void presentOtherHostCertificate(bool other);
+    // How many bytes each head without end had sent when its connection ended, the client having
+    // closed it (or the fake having given up).
+    const QList<qint64> &endlessHeadsSent() const { return m_endlessHeadsSent; }
+    void noteEndlessHead(qint64 bytes) { m_endlessHeadsSent.append(bytes); }
     const QString &errorString() const { return m_errorString; }
     // True when the last start failed because another program listens on the port.
     bool portInUse() const { return m_portInUse; }
@@ -144,4 +151,5 @@ private:
     QSet<QByteArray> m_sessions;
     QByteArray m_lastSessionId;
     int m_sessionsOpened = 0;
+    QList<qint64> m_endlessHeadsSent;
 };

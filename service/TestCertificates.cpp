@@ -40,7 +40,8 @@ bool addExtension(X509 *certificate, X509 *issuer, int nid, const char *value)
     return added;
 }
 
-CertificatePtr makeCertificate(EVP_PKEY *key, const char *commonName, long serial, X509 *issuer, EVP_PKEY *issuerKey)
+CertificatePtr makeCertificate(EVP_PKEY *key, const char *commonName, long serial, X509 *issuer, EVP_PKEY *issuerKey,
+                               const char *altNames = "IP:127.0.0.1,DNS:localhost")
 {
     CertificatePtr certificate(X509_new());
     if (!certificate)
@@ -70,7 +71,7 @@ CertificatePtr makeCertificate(EVP_PKEY *key, const char *commonName, long seria
         ok = ok && addExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE") &&
              addExtension(cert, signer, NID_key_usage, "critical,digitalSignature,keyEncipherment") &&
              addExtension(cert, signer, NID_ext_key_usage, "serverAuth") &&
-             addExtension(cert, signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+             addExtension(cert, signer, NID_subject_alt_name, altNames);
     }
     if (!ok || X509_sign(cert, issuerKey ? issuerKey : key, EVP_sha256()) == 0)
         return nullptr;
@@ -122,29 +123,38 @@ bool TestCertificates::generate(const QString &folder)
     }
     KeyPtr caKey = generateKey();
     KeyPtr serverKey = generateKey();
-    if (!caKey || !serverKey) {
+    KeyPtr otherKey = generateKey();
+    if (!caKey || !serverKey || !otherKey) {
         m_errorString = QStringLiteral("TestCertificates::generate: key generation failed");
         return false;
     }
     CertificatePtr ca = makeCertificate(caKey.get(), "Kelvara test CA", 1, nullptr, nullptr);
     CertificatePtr server = ca ? makeCertificate(serverKey.get(), "localhost", 2, ca.get(), caKey.get()) : nullptr;
-    if (!server) {
+    CertificatePtr other =
+        ca ? makeCertificate(otherKey.get(), "other.invalid", 3, ca.get(), caKey.get(), "DNS:other.invalid") : nullptr;
+    if (!server || !other) {
         m_errorString = QStringLiteral("TestCertificates::generate: certificate creation failed");
         return false;
     }
     const QByteArray caPem = certificatePem(ca.get());
     const QByteArray serverPem = certificatePem(server.get());
     const QByteArray serverKeyPem = keyPem(serverKey.get());
+    const QByteArray otherPem = certificatePem(other.get());
+    const QByteArray otherKeyPem = keyPem(otherKey.get());
     if (!writePrivateFile(caCertificatePath(), caPem) || !writePrivateFile(folder + "/server.pem", serverPem) ||
-        !writePrivateFile(folder + "/server.key", serverKeyPem)) {
+        !writePrivateFile(folder + "/server.key", serverKeyPem) || !writePrivateFile(folder + "/other.pem", otherPem) ||
+        !writePrivateFile(folder + "/other.key", otherKeyPem)) {
         m_errorString = QStringLiteral("TestCertificates::generate: cannot write into %1").arg(folder);
         return false;
     }
     m_caCertificate = QSslCertificate(caPem, QSsl::Pem);
     m_serverCertificate = QSslCertificate(serverPem, QSsl::Pem);
     m_serverKey = QSslKey(serverKeyPem, QSsl::Ec, QSsl::Pem);
+    m_otherHostCertificate = QSslCertificate(otherPem, QSsl::Pem);
+    m_otherHostKey = QSslKey(otherKeyPem, QSsl::Ec, QSsl::Pem);
     m_errorString.clear();
-    return !m_caCertificate.isNull() && !m_serverCertificate.isNull() && !m_serverKey.isNull();
+    return !m_caCertificate.isNull() && !m_serverCertificate.isNull() && !m_serverKey.isNull() &&
+           !m_otherHostCertificate.isNull() && !m_otherHostKey.isNull();
 }
 
 bool TestCertificates::load(const QString &folder)
@@ -157,6 +167,9 @@ bool TestCertificates::load(const QString &folder)
     m_caCertificate = QSslCertificate(read("ca.pem"), QSsl::Pem);
     m_serverCertificate = QSslCertificate(read("server.pem"), QSsl::Pem);
     m_serverKey = QSslKey(read("server.key"), QSsl::Ec, QSsl::Pem);
+    // Folders written before there was one have none.
+    m_otherHostCertificate = QSslCertificate(read("other.pem"), QSsl::Pem);
+    m_otherHostKey = QSslKey(read("other.key"), QSsl::Ec, QSsl::Pem);
     if (m_caCertificate.isNull() || m_serverCertificate.isNull() || m_serverKey.isNull()) {
         m_errorString = QStringLiteral("TestCertificates::load: no usable certificates in %1").arg(folder);
         return false;

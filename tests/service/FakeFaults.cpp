@@ -54,6 +54,13 @@ FakeFault FakeFault::hostileRewrite(std::function<QByteArray(const QByteArray &)
     return fault;
 }
 
+FakeFault FakeFault::otherHostCertificate()
+{
+    FakeFault fault;
+    fault.type = Type::OtherHost;
+    return fault;
+}
+
 void FakeFaults::plan(FakeRequestKind kind, int n, const FakeFault &fault)
 {
     m_planned.append({kind, QString(), qMax(1, n), fault});

@@ -21,6 +21,8 @@ struct FakeFault
         Hold,            // the request takes effect; its answer waits until FakeService::releaseHeldReplies()
         Answer,          // a hostile service: the request changes nothing and gets the given answer
         Rewrite,         // a hostile service: the request takes effect and its answer's body is rewritten
+        OtherHost,       // a hostile service: the connection breaks off unanswered, and from then on new
+                         // connections get a certificate for another host (FakeService::presentOtherHostCertificate)
     };
 
     Type type = Type::Status;
@@ -36,6 +38,7 @@ struct FakeFault
     static FakeFault hold();
     static FakeFault hostileAnswer(const FakeReply &answer);
     static FakeFault hostileRewrite(std::function<QByteArray(const QByteArray &)> rewrite);
+    static FakeFault otherHostCertificate();
 };
 
 // Faults planned for coming requests: the n-th request of a kind from the time of planning meets one.

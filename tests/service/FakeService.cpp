@@ -87,6 +87,11 @@ FakeReply FakeService::faultAnswer(const ReceivedRequest &request, const FakeFau
     case FakeFault::Type::Answer:
         noteRequest(request);
         return fault.answer;
+    case FakeFault::Type::OtherHost:
+        noteRequest(request);
+        // The client has to connect again, and meets the other certificate.
+        presentOtherHostCertificate(true);
+        return FakeReply::drop();
     case FakeFault::Type::Rewrite: {
         FakeReply reply = answer(request, nullptr);
         reply.body = fault.rewrite(reply.body);

@@ -49,6 +49,14 @@ private slots:
         QCOMPARE(openssl({"pkey", "-in", folder + "/server.key", "-noout"}), QByteArray("EXIT 0"));
         QCOMPARE(QFile(folder + "/server.key").permissions() & (QFile::ReadOther | QFile::ReadGroup),
                  QFile::Permissions());
+        // The certificate a hostile server presents: the CA's own, but for another host only.
+        const QByteArray otherHost = openssl(
+            {"verify", "-CAfile", folder + "/ca.pem", "-verify_hostname", "other.invalid", folder + "/other.pem"});
+        QVERIFY2(otherHost.contains(": OK"), otherHost.constData());
+        QCOMPARE(openssl({"verify", "-CAfile", folder + "/ca.pem", "-verify_ip", "127.0.0.1", folder + "/other.pem"}),
+                 QByteArray("FAILED"));
+        QCOMPARE(QFile(folder + "/other.key").permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                 QFile::Permissions());
     }
 
     void speaksTls12AndHttp11Only()

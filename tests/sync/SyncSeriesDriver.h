@@ -37,6 +37,11 @@ struct SyncSeriesDriver
         QList<Run> runs;
         bool stopped = false;
         int requestsAfterSafeList = -1;
+        // How the safe list failed, when it did.
+        ErrorCode safeListCode = ERR_NONE;
+        QString safeListMessage;
+        // A step of the series the client did not end within the driver's generous wait.
+        bool waitedInVain = false;
     };
 
     FileObjectDao *objects;
@@ -46,8 +51,10 @@ struct SyncSeriesDriver
     SyncSettingsDao *settings;
     // Sees every progress report of the series' runs.
     std::function<void(const ProgressInfo &)> onProgress;
+    // When positive, the user stops the series this many milliseconds after its syncher has started.
+    int stopAfterMs = 0;
 
-    bool refreshSafes()
+    bool refreshSafes(Series *failure = nullptr)
     {
         bool done = false;
         bool ok = false;
@@ -60,9 +67,14 @@ struct SyncSeriesDriver
         target.handle = [&](const Result<FileSafes> &result) {
             done = true;
             ok = result.isSuccess();
+            if (failure) {
+                failure->safeListCode = result.errorCode();
+                failure->safeListMessage = result.message();
+            }
         };
         safes->fetchFileSafes(Callback<FileSafes>(&target, &Receiver::onResult));
-        (void)QTest::qWaitFor([&]() { return done; }, 20000);
+        if (!QTest::qWaitFor([&]() { return done; }, 20000) && failure)
+            failure->waitedInVain = true;
         return ok;
     }
 
@@ -73,7 +85,7 @@ struct SyncSeriesDriver
         Request::syncDelayTimer()->stop();
         // As the scheduler does, a series whose safe list fails does not start: the stored list may be
         // older than the server's changes, and the runs would take the safes for unchanged.
-        const bool refreshed = refreshSafes();
+        const bool refreshed = refreshSafes(&series);
         if (afterSafeList)
             afterSafeList();
         if (!refreshed) {
@@ -81,6 +93,11 @@ struct SyncSeriesDriver
             return series;
         }
         QPointer<Syncher> syncher = new Syncher(objects, histories, safes, files, settings);
+        if (stopAfterMs > 0)
+            QTimer::singleShot(stopAfterMs, syncher.data(), [syncher]() {
+                if (syncher)
+                    syncher->requestToStop();
+            });
         bool failed = false;
         for (const int settingId : settingIds) {
             Run run;
@@ -117,10 +134,12 @@ struct SyncSeriesDriver
                                      run.actions << *action;
                              });
             syncher->syncAnalyze(settings->getSetting(settingId));
-            (void)QTest::qWaitFor([&]() { return run.analyzed || failed || !syncher; }, 60000);
+            if (!QTest::qWaitFor([&]() { return run.analyzed || failed || !syncher; }, 60000))
+                series.waitedInVain = true;
             if (run.analyzed && run.analyzedOk && syncher && !failed) {
                 syncher->syncExecute(run.actions);
-                (void)QTest::qWaitFor([&]() { return run.executedAll > 0 || failed || !syncher; }, 120000);
+                if (!QTest::qWaitFor([&]() { return run.executedAll > 0 || failed || !syncher; }, 120000))
+                    series.waitedInVain = true;
             }
             series.runs << run;
             if (failed || !syncher) {
