@@ -141,6 +141,30 @@ def settings(folder):
     servers = [{"prefix": "LIVE", "group": "LIVE", "name": "Live", "url": "https://s.invalid",
                 "deeplinks_hostname": "d", "ssl": True}]
     write(folder, "servers", b"\x02\x04LIVE\x00" + json.dumps(servers).encode())
+    # The settings file as the settings layer writes it, with proxy credentials whose password is stored
+    # under the fuzz program's fixed stored-string key, then one whose password does not decrypt.
+    asked = b"proxy.example.test:8080"
+    proxy = (b"[net]\n"
+             b"proxy_password=" + stored_string("s3cret pass") + b"\nproxy_url=" + asked + b"\nproxy_user=alice\n")
+    write(folder, "proxy", b"\x03" + bytes([len(asked)]) + asked + proxy)
+    write(folder, "proxy-damaged", b"\x03" + bytes([len(asked)]) + asked + proxy.replace(b"proxy_password=", b"proxy_password=0"))
+    start = (b"[account]\nsave_username=true\nsaved_username=alice@example.invalid\n\n"
+             b"[app]\nauto_login=false\ndark_mode_option=2\nlast_db_rotation_timestamp=1765000000000\n"
+             b"sync_interval_minutes=15\ndefault_folder_name=${HOME}/Kelvara\n\n"
+             b"[password]\nlockSeconds=60\nlocked=false\n\n"
+             b"[ui]\nmain_window_geometry=@ByteArray(\\x1\\xd9\\xd0\\xcb\\0\\x3\\0\\0)\n"
+             b"main_window_position=@Point(10 20)\nmain_window_size=@Size(800 600)\n")
+    write(folder, "start", b"\x04" + start)
+
+
+def stored_string(text):
+    # AES-256-CBC with PKCS#7 padding under the fuzz program's stored-string key and IV, in lower-case hex.
+    from cryptography.hazmat.primitives import padding
+    from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+    padder = padding.PKCS7(128).padder()
+    plain = padder.update(text.encode()) + padder.finalize()
+    encryptor = Cipher(algorithms.AES(b"k" * 32), modes.CBC(b"v" * 16)).encryptor()
+    return (encryptor.update(plain) + encryptor.finalize()).hex().encode()
 
 
 def database(folder):
