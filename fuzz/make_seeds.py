@@ -174,6 +174,17 @@ def database(folder):
     # Stored objects, then damage: a path of text, a wrong iv, a huge size, a NULL type.
     write(folder, "objects", b"\x01\x0aDocs/b.txt" + b"\x01\x05\x02..\x0c\x04\x01\x00\x06\x01" +
           struct.pack("<q", 2 ** 62) + b"\x05\x00")
+    # Database files of the current schema recording a version as text: the current one, a later one
+    # no step knows, the oldest one with steps, and a later one with a second device row, the user
+    # table of old versions and a damaged path.
+    def version(text):
+        return b"\x03" + bytes([len(text)]) + text
+
+    write(folder, "schema-current", b"\x02" + version(b"2.0.2"))
+    write(folder, "schema-foreign", b"\x02" + version(b"9.9.9"))
+    write(folder, "schema-oldest", b"\x02" + version(b"0.2.8"))
+    write(folder, "schema-damaged", b"\x02" + version(b"2.1.0") + b"\x00" + version(b"3.0") + b"\x05\x00" +
+          b"\x02" + b"\x22\x03\x02.." + b"\x03")
 
 
 def main():
