@@ -293,8 +293,10 @@ void schemaVersion(FuzzSupport::InputReader &input)
             }
         }
         QSqlQuery recorded(file);
-        check(recorded.exec(QStringLiteral("SELECT db_version FROM db_info ORDER BY creation_time DESC LIMIT 1")));
-        recordedVersion = recorded.next() ? recorded.value(0).toString() : QString();
+        // The input may have dropped the table.
+        if (recorded.exec(QStringLiteral("SELECT db_version FROM db_info ORDER BY creation_time DESC LIMIT 1")) &&
+            recorded.next())
+            recordedVersion = recorded.value(0).toString();
         recorded.finish();
         pending = StoredPathEncryption::isPending(file);
         before = contents(file);

@@ -78,6 +78,16 @@ def http(folder):
     ]
     for index, response in enumerate(responses):
         write(folder, "response-%d" % index, b"\x00" + bytes([3]) + b"\x07\x01\x10" + bytes([index & 1]) + response)
+    # Heads as the service sends them, with lines a reply joins: cookies, a name in two spellings, and
+    # the same length twice.
+    heads = [
+        b"HTTP/1.1 200 OK\r\nContent-Length: 4\r\nSet-Cookie: a=b; Path=/; Secure\r\nSet-Cookie: c=d\r\n"
+        b"X-Trace: 1\r\nx-trace: 2\r\n\r\nbody",
+        b"HTTP/1.1 413 Payload Too Large\r\nContent-Length: 2\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}",
+        b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Type: application/octet-stream\r\n\r\n",
+    ]
+    for index, head in enumerate(heads):
+        write(folder, "reply-head-%d" % index, b"\x03" + head)
     write(folder, "delay", b"\x01" + b"900")
     write(folder, "download-plain", b"\x02\x01" + b"00" * 16 + b"\x02\x05\x0b" + b"plain text of a download")
     write(folder, "download-raw", b"\x02\x00" + b"0f" * 16 + b"\x00" + b"\x00" * 32)
