@@ -6,10 +6,10 @@
 // schema whose recorded version and rows the input chooses, opened as at start: a version the program
 // does not know changes no row.
 
-#include <QSqlDatabase>
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -24,8 +24,8 @@
 #include "FileObjectDao.h"
 #include "FuzzSupport.h"
 #include "SchemaMigrationSteps.h"
-#include "StoredPathEncryption.h"
 #include "StoreTestSupport.h"
+#include "StoredPathEncryption.h"
 #include "StoredRows.h"
 #include "SyncSetting.h"
 
@@ -86,8 +86,7 @@ QString homeTemplate()
 
 struct ClientDatabase
 {
-    ClientDatabase()
-        : home(homeTemplate())
+    ClientDatabase() : home(homeTemplate())
     {
         check(home.isValid());
         for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
@@ -121,8 +120,8 @@ ClientDatabase &clientDatabase()
     return client;
 }
 
-const char *const objectColumns[] = {"setting_id", "path",   "checksum",  "local_mtime", "remote_mtime", "type",
-                                     "size",       "object_id", "iv",     "parent_id"};
+const char *const objectColumns[] = {"setting_id", "path", "checksum",  "local_mtime", "remote_mtime",
+                                     "type",       "size", "object_id", "iv",          "parent_id"};
 
 void storedObjects(FuzzSupport::InputReader &input)
 {
@@ -164,8 +163,8 @@ void storedRows(FuzzSupport::InputReader &input)
         return opened;
     }();
     const auto precision = QSql::NumericalPrecisionPolicy(input.byte() % 4 == 0 ? QSql::LowPrecisionInt32
-                                                          : input.byte() % 2 ? QSql::LowPrecisionInt64
-                                                                             : QSql::HighPrecision);
+                                                          : input.byte() % 2    ? QSql::LowPrecisionInt64
+                                                                                : QSql::HighPrecision);
     QSqlQuery(database).exec(QStringLiteral("DELETE FROM rows"));
     for (int row = 0; row < 8 && !input.atEnd(); ++row) {
         QByteArray sql = "INSERT INTO rows VALUES (";
@@ -224,10 +223,18 @@ QMap<QString, QList<QVariantList>> contents(QSqlDatabase &db)
 
 // One table of the current schema as it holds rows, or in the form the input picks: dropped, or the
 // user table of old versions whose id is no primary key.
-const char *const damagedColumns[] = {"db_info SET db_version",   "db_info SET creation_time", "db_info SET parameters",
-                                      "db_info SET device_id",    "user SET id",               "user SET server_id",
-                                      "fs_object SET path",       "fs_object SET iv",          "fs_object SET setting_id",
-                                      "sync_setting SET id",      "file_safe SET user_id",     "sync_history_object SET iv"};
+const char *const damagedColumns[] = {"db_info SET db_version",
+                                      "db_info SET creation_time",
+                                      "db_info SET parameters",
+                                      "db_info SET device_id",
+                                      "user SET id",
+                                      "user SET server_id",
+                                      "fs_object SET path",
+                                      "fs_object SET iv",
+                                      "fs_object SET setting_id",
+                                      "sync_setting SET id",
+                                      "file_safe SET user_id",
+                                      "sync_history_object SET iv"};
 
 void schemaVersion(FuzzSupport::InputReader &input)
 {
@@ -261,9 +268,11 @@ void schemaVersion(FuzzSupport::InputReader &input)
         check(run(QStringLiteral("INSERT INTO fs_object (setting_id, path, type, size, object_id, iv, parent_id) "
                                  "VALUES (1, 'Docs', 'dir', 0, 'A', NULL, 'r1'), (1, 'Docs/a.txt', 'file', 42, 'B', "
                                  "NULL, 'A')")));
-        check(run(QStringLiteral("INSERT INTO sync_history (start_time, end_time, state, user_id) VALUES (1, 2, 0, 1)")));
-        check(run(QStringLiteral("INSERT INTO sync_history_object (sync_history_id, local_dir, remote_dir, type, state, "
-                                 "action, timestamp) VALUES (1, 'Docs/a.txt', '/Docs/a.txt', 'file', 0, 1, 3)")));
+        check(
+            run(QStringLiteral("INSERT INTO sync_history (start_time, end_time, state, user_id) VALUES (1, 2, 0, 1)")));
+        check(
+            run(QStringLiteral("INSERT INTO sync_history_object (sync_history_id, local_dir, remote_dir, type, state, "
+                               "action, timestamp) VALUES (1, 'Docs/a.txt', '/Docs/a.txt', 'file', 0, 1, 3)")));
         while (!input.atEnd()) {
             const uint8_t step = input.byte();
             switch (step % 5) {
@@ -278,7 +287,8 @@ void schemaVersion(FuzzSupport::InputReader &input)
             case 2:
                 foreignShape = true;
                 run(QStringLiteral("ALTER TABLE user RENAME TO user_old"));
-                run(QStringLiteral("CREATE TABLE user (id INTEGER, server_id TEXT, account_name TEXT, last_login INTEGER)"));
+                run(QStringLiteral(
+                    "CREATE TABLE user (id INTEGER, server_id TEXT, account_name TEXT, last_login INTEGER)"));
                 run(QStringLiteral("INSERT INTO user SELECT * FROM user_old"));
                 run(QStringLiteral("DROP TABLE user_old"));
                 break;
@@ -306,10 +316,9 @@ void schemaVersion(FuzzSupport::InputReader &input)
 
     DravoDatabase database;
     QString reported;
-    QObject::connect(&database, &DravoDatabase::incompatibleDatabase,
-                     [&reported](const QString &found, const QString &) {
-                         reported = found.isNull() ? QStringLiteral("") : found;
-                     });
+    QObject::connect(
+        &database, &DravoDatabase::incompatibleDatabase,
+        [&reported](const QString &found, const QString &) { reported = found.isNull() ? QStringLiteral("") : found; });
     check(database.init());
     QSqlDatabase db = StoreTestSupport::connection();
     QSqlQuery read(db);
@@ -336,9 +345,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzSupport::setUpQt();
     FuzzSupport::InputReader input(data, size);
     switch (input.byte() % 3) {
-    case 0: storedRows(input); break;
-    case 1: storedObjects(input); break;
-    default: schemaVersion(input); break;
+    case 0:
+        storedRows(input);
+        break;
+    case 1:
+        storedObjects(input);
+        break;
+    default:
+        schemaVersion(input);
+        break;
     }
     return 0;
 }

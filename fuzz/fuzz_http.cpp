@@ -182,10 +182,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzSupport::setUpQt();
     FuzzSupport::InputReader input(data, size);
     switch (input.byte() % 4) {
-    case 0: readResponse(input); break;
-    case 1: throttle(input); break;
-    case 2: download(input); break;
-    default: replyHead(input); break;
+    case 0:
+        readResponse(input);
+        break;
+    case 1:
+        throttle(input);
+        break;
+    case 2:
+        download(input);
+        break;
+    default:
+        replyHead(input);
+        break;
     }
     return 0;
 }

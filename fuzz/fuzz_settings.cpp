@@ -74,7 +74,8 @@ void credentialDocument(FuzzSupport::InputReader &input)
     const SecureSettings document = SecureSettings::fromBytes(data, attributeForm);
     if (!document.isValid())
         return;
-    const SecureSettings again = SecureSettings::fromBytes(SecureSettings::toBytes(document, attributeForm), attributeForm);
+    const SecureSettings again =
+        SecureSettings::fromBytes(SecureSettings::toBytes(document, attributeForm), attributeForm);
     check(again.isValid());
     check(again.toJsonObject(attributeForm) == document.toJsonObject(attributeForm));
     SecureSettings merged = again;
@@ -155,8 +156,8 @@ private:
         QFile key(keyFolder + QStringLiteral("/stored-strings.key"));
         if (!QDir().mkpath(keyFolder) || !key.open(QIODevice::WriteOnly))
             return false;
-        key.write("storedStringKey=" + QByteArray(32, 'k').toHex() + "\nstoredStringIv=" +
-                  QByteArray(16, 'v').toHex() + "\n");
+        key.write("storedStringKey=" + QByteArray(32, 'k').toHex() + "\nstoredStringIv=" + QByteArray(16, 'v').toHex() +
+                  "\n");
         return key.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
@@ -231,7 +232,8 @@ void startSettings(FuzzSupport::InputReader &input)
         settings.setDefaults({});
         for (auto it = types.cbegin(); it != types.cend(); ++it) {
             for (const bool appWide : {true, false})
-                values.append({AppConfig::userKey(it.key(), appWide), typed(settings.value(it.key(), appWide), it.value())});
+                values.append(
+                    {AppConfig::userKey(it.key(), appWide), typed(settings.value(it.key(), appWide), it.value())});
         }
         QSettings().allKeys();
         check(file.bytes() == content);
@@ -254,11 +256,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzSupport::setUpQt();
     FuzzSupport::InputReader input(data, size);
     switch (input.byte() % 5) {
-    case 0: configurationFile(input); break;
-    case 1: credentialDocument(input); break;
-    case 2: serverList(input); break;
-    case 3: proxySettings(input); break;
-    default: startSettings(input); break;
+    case 0:
+        configurationFile(input);
+        break;
+    case 1:
+        credentialDocument(input);
+        break;
+    case 2:
+        serverList(input);
+        break;
+    case 3:
+        proxySettings(input);
+        break;
+    default:
+        startSettings(input);
+        break;
     }
     return 0;
 }
