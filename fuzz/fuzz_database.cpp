@@ -2,10 +2,16 @@
 // every SQLite type (text that is not UTF-8, NUL bytes, blobs, numbers at the ends of their range, NULL)
 // read through StoredRows must give exactly what Qt's own reading of the same query gives; and the file
 // object store, given good rows the input then damages column by column, loads what it can without
-// crashing and hands on no object that lies outside its sync folder.
+// crashing and hands on no object that lies outside its sync folder. A database file of the current
+// schema whose recorded version and rows the input chooses, opened as at start: a version the program
+// does not know changes no row.
 
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 #include <cmath>
@@ -14,9 +20,12 @@
 
 #include <QTemporaryDir>
 
+#include "DatabaseSchema.h"
 #include "FileObjectDao.h"
 #include "FuzzSupport.h"
+#include "SchemaMigrationSteps.h"
 #include "StoreTestSupport.h"
+#include "StoredPathEncryption.h"
 #include "StoredRows.h"
 #include "SyncSetting.h"
 
@@ -67,31 +76,57 @@ bool same(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
-// The client's database in a home folder of its own, with one user logged in and given a key.
+// The client's database in a home folder of its own, with one user logged in and given a key. The
+// folder is in memory where the system has one: each input writes and syncs the file several times.
+QString homeTemplate()
+{
+    const QString memory = QStringLiteral("/dev/shm");
+    return (QFileInfo(memory).isWritable() ? memory : QDir::tempPath()) + QStringLiteral("/kelvara-fuzz-XXXXXX");
+}
+
 struct ClientDatabase
 {
-    ClientDatabase()
+    ClientDatabase() : home(homeTemplate())
     {
         check(home.isValid());
         for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             qputenv(variable, home.path().toLocal8Bit());
         StoreTestSupport::createClientConfig();
+    }
+    void open()
+    {
+        if (database)
+            return;
         database = StoreTestSupport::openFreshDatabase();
         check(database != nullptr);
         check(StoreTestSupport::useFreshKey(StoreTestSupport::logIn(database.get(), QStringLiteral("fuzz"))));
         objects = std::make_unique<FileObjectDao>(database.get());
+    }
+    // Leaves the database file to whoever opens it next.
+    void close()
+    {
+        objects.reset();
+        database.reset();
+        StoreTestSupport::dropConnection();
     }
     QTemporaryDir home;
     std::unique_ptr<DravoDatabase> database;
     std::unique_ptr<FileObjectDao> objects;
 };
 
-const char *const objectColumns[] = {"setting_id", "path",   "checksum",  "local_mtime", "remote_mtime", "type",
-                                     "size",       "object_id", "iv",     "parent_id"};
+ClientDatabase &clientDatabase()
+{
+    static ClientDatabase client;
+    return client;
+}
+
+const char *const objectColumns[] = {"setting_id", "path", "checksum",  "local_mtime", "remote_mtime",
+                                     "type",       "size", "object_id", "iv",          "parent_id"};
 
 void storedObjects(FuzzSupport::InputReader &input)
 {
-    static ClientDatabase client;
+    ClientDatabase &client = clientDatabase();
+    client.open();
     const SyncSetting setting(7);
     check(StoreTestSupport::run(QStringLiteral("DELETE FROM fs_object")));
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(1700000000000);
@@ -128,8 +163,8 @@ void storedRows(FuzzSupport::InputReader &input)
         return opened;
     }();
     const auto precision = QSql::NumericalPrecisionPolicy(input.byte() % 4 == 0 ? QSql::LowPrecisionInt32
-                                                          : input.byte() % 2 ? QSql::LowPrecisionInt64
-                                                                             : QSql::HighPrecision);
+                                                          : input.byte() % 2    ? QSql::LowPrecisionInt64
+                                                                                : QSql::HighPrecision);
     QSqlQuery(database).exec(QStringLiteral("DELETE FROM rows"));
     for (int row = 0; row < 8 && !input.atEnd(); ++row) {
         QByteArray sql = "INSERT INTO rows VALUES (";
@@ -164,15 +199,161 @@ void storedRows(FuzzSupport::InputReader &input)
     check(!rows.next());
 }
 
+// Every row of every table, in row order, each value with its SQLite type.
+QMap<QString, QList<QVariantList>> contents(QSqlDatabase &db)
+{
+    QMap<QString, QList<QVariantList>> tables;
+    QSqlQuery names(db);
+    check(names.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")));
+    while (names.next()) {
+        const QString table = names.value(0).toString();
+        QSqlQuery rows(db);
+        QList<QVariantList> &read = tables[table];
+        if (!rows.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY _rowid_").arg(table)))
+            continue;
+        while (rows.next()) {
+            QVariantList row;
+            for (int column = 0; column < rows.record().count(); ++column)
+                row << rows.value(column);
+            read << row;
+        }
+    }
+    return tables;
+}
+
+// One table of the current schema as it holds rows, or in the form the input picks: dropped, or the
+// user table of old versions whose id is no primary key.
+const char *const damagedColumns[] = {"db_info SET db_version",
+                                      "db_info SET creation_time",
+                                      "db_info SET parameters",
+                                      "db_info SET device_id",
+                                      "user SET id",
+                                      "user SET server_id",
+                                      "fs_object SET path",
+                                      "fs_object SET iv",
+                                      "fs_object SET setting_id",
+                                      "sync_setting SET id",
+                                      "file_safe SET user_id",
+                                      "sync_history_object SET iv"};
+
+void schemaVersion(FuzzSupport::InputReader &input)
+{
+    ClientDatabase &client = clientDatabase();
+    client.close();
+    StoreTestSupport::removeDatabaseFiles();
+    const QByteArray version = literal(input);
+    bool foreignShape = false;
+    bool pending = false;
+    QString recordedVersion;
+    QMap<QString, QList<QVariantList>> before;
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fuzz-schema"));
+        file.setDatabaseName(StoreTestSupport::databasePath());
+        check(file.open());
+        const auto run = [&file](const QString &sql) { return QSqlQuery(file).exec(sql); };
+        for (const DatabaseSchema::Table &table : DatabaseSchema::tables()) {
+            check(run(table.createStatement));
+            if (!table.indexStatement.isEmpty())
+                check(run(table.indexStatement));
+        }
+        check(run(QStringLiteral("INSERT INTO db_info (db_version, device_id, device_name, creation_time, parameters) "
+                                 "VALUES (%1, 'c0ffee00-1111-2222-3333-444455556666', 'Kelvara-1', "
+                                 "'Fri Dec 18 10:00:00 2026', X'0102')")
+                      .arg(QString::fromLatin1(version))));
+        check(run(QStringLiteral("INSERT INTO user (server_id, account_name, last_login) VALUES ('PROD', 'fuzz', 0)")));
+        check(run(QStringLiteral("INSERT INTO file_safe (user_id, safe_id, safe_name, safe_type, root_folder_id) "
+                                 "VALUES (1, 's1', 'Private', 'private', 'r1')")));
+        check(run(QStringLiteral("INSERT INTO sync_setting (file_safe_id, remote_dir, local_dir, mode, root_folder_id, "
+                                 "encryption) VALUES (1, '/', '/home/fuzz/Kelvara', 0, 'r1', 0)")));
+        check(run(QStringLiteral("INSERT INTO fs_object (setting_id, path, type, size, object_id, iv, parent_id) "
+                                 "VALUES (1, 'Docs', 'dir', 0, 'A', NULL, 'r1'), (1, 'Docs/a.txt', 'file', 42, 'B', "
+                                 "NULL, 'A')")));
+        check(
+            run(QStringLiteral("INSERT INTO sync_history (start_time, end_time, state, user_id) VALUES (1, 2, 0, 1)")));
+        check(
+            run(QStringLiteral("INSERT INTO sync_history_object (sync_history_id, local_dir, remote_dir, type, state, "
+                               "action, timestamp) VALUES (1, 'Docs/a.txt', '/Docs/a.txt', 'file', 0, 1, 3)")));
+        while (!input.atEnd()) {
+            const uint8_t step = input.byte();
+            switch (step % 5) {
+            case 0:
+                run(QStringLiteral("INSERT INTO db_info (db_version, creation_time) VALUES (%1, %2)")
+                        .arg(QString::fromLatin1(literal(input)), QString::fromLatin1(literal(input))));
+                break;
+            case 1:
+                foreignShape = true;
+                run(QStringLiteral("DROP TABLE %1").arg(DatabaseSchema::tables().at(step / 5 % 7).name));
+                break;
+            case 2:
+                foreignShape = true;
+                run(QStringLiteral("ALTER TABLE user RENAME TO user_old"));
+                run(QStringLiteral(
+                    "CREATE TABLE user (id INTEGER, server_id TEXT, account_name TEXT, last_login INTEGER)"));
+                run(QStringLiteral("INSERT INTO user SELECT * FROM user_old"));
+                run(QStringLiteral("DROP TABLE user_old"));
+                break;
+            case 3:
+                // The file header's user version, where an interrupted path protection leaves its mark.
+                run(QStringLiteral("PRAGMA user_version = %1").arg(int(step / 5) - 8));
+                break;
+            default:
+                run(QStringLiteral("UPDATE %1 = %2")
+                        .arg(QLatin1String(damagedColumns[step / 5 % 12]), QString::fromLatin1(literal(input))));
+                break;
+            }
+        }
+        QSqlQuery recorded(file);
+        // The input may have dropped the table.
+        if (recorded.exec(QStringLiteral("SELECT db_version FROM db_info ORDER BY creation_time DESC LIMIT 1")) &&
+            recorded.next())
+            recordedVersion = recorded.value(0).toString();
+        recorded.finish();
+        pending = StoredPathEncryption::isPending(file);
+        before = contents(file);
+        file.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fuzz-schema"));
+
+    DravoDatabase database;
+    QString reported;
+    QObject::connect(
+        &database, &DravoDatabase::incompatibleDatabase,
+        [&reported](const QString &found, const QString &) { reported = found.isNull() ? QStringLiteral("") : found; });
+    check(database.init());
+    QSqlDatabase db = StoreTestSupport::connection();
+    QSqlQuery read(db);
+    check(read.exec(QStringLiteral("SELECT db_version FROM db_info ORDER BY creation_time DESC LIMIT 1")));
+    const QString now = read.next() ? read.value(0).toString() : QString();
+    check(reported.isNull() == (now == DravoDatabase::schemaVersion));
+
+    // A version that no step starts from, and no older one, is taken as it is: nothing is migrated.
+    bool known = recordedVersion.startsWith(QLatin1Char('0')) || recordedVersion.startsWith(QLatin1Char('1')) ||
+                 recordedVersion == DravoDatabase::schemaVersion;
+    for (const SchemaMigrationSteps::Step &step : SchemaMigrationSteps::steps())
+        known = known || step.from == recordedVersion;
+    if (!known && !foreignShape && !pending) {
+        check(now == recordedVersion);
+        check(contents(db) == before);
+    }
+    StoreTestSupport::dropConnection();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSupport::setUpQt();
     FuzzSupport::InputReader input(data, size);
-    if (input.byte() & 1)
-        storedObjects(input);
-    else
+    switch (input.byte() % 3) {
+    case 0:
         storedRows(input);
+        break;
+    case 1:
+        storedObjects(input);
+        break;
+    default:
+        schemaVersion(input);
+        break;
+    }
     return 0;
 }

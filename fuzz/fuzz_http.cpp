@@ -1,15 +1,21 @@
 // What the client reads off an HTTP connection: the response reader, fed the same bytes once whole and
-// once in pieces the input chooses, must come to the same state, head and body; the sync delay the
+// once in pieces the input chooses, must come to the same state, head and body; the headers a reply on
+// a connection of its own shows for a head, which must name each header once and announce the length
+// the body is framed by; the sync delay the
 // throttle is asked for; and a download's decryption and padding check, which must give back exactly the
 // plain text a good cipher text was made of and refuse, never crash on, any other.
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
 #include <QTimer>
 
 #include <cstdlib>
 
 #include "AESCBCCalculator.h"
+#include "DirectReply.h"
 #include "DownloadFile.h"
 #include "FuzzSupport.h"
 #include "HttpResponseReader.h"
@@ -55,6 +61,63 @@ void readResponse(FuzzSupport::InputReader &input)
     check(whole.contentLength() == pieces.contentLength());
     check(whole.bodyReceived() == pieces.bodyReceived());
     check(whole.contentLength() < 0 || whole.bodyReceived() <= whole.contentLength());
+}
+
+// A reply that only holds the headers it is given, as a reply sets them.
+class HeadReply : public QNetworkReply
+{
+public:
+    explicit HeadReply(const QList<RawHeaderPair> &headers)
+    {
+        for (const auto &[name, value] : headers)
+            setRawHeader(name, value);
+        open(ReadOnly);
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+
+void replyHead(FuzzSupport::InputReader &input)
+{
+    HttpResponseReader response;
+    QByteArray content;
+    response.feed(input.rest(), content);
+    if (!response.hasHead())
+        return;
+    const QList<QPair<QByteArray, QByteArray>> &lines = response.headers();
+    const QList<QNetworkReply::RawHeaderPair> shown = DirectReply::joinedHeaders(lines);
+    bool lengthLine = false;
+    for (const auto &[name, value] : lines)
+        lengthLine = lengthLine || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        for (qsizetype j = i + 1; j < shown.size(); ++j)
+            check(shown.at(i).first.compare(shown.at(j).first, Qt::CaseInsensitive) != 0);
+        // Under the spelling of the name's last line.
+        QByteArray last;
+        for (const auto &[name, value] : lines) {
+            if (name.compare(shown.at(i).first, Qt::CaseInsensitive) == 0)
+                last = name;
+        }
+        check(last == shown.at(i).first);
+    }
+
+    HeadReply reply(shown);
+    check(reply.rawHeaderPairs() == shown);
+    const int status = response.status();
+    const bool noBody = status == 204 || status == 304 || (status >= 100 && status <= 199);
+    if (lengthLine && response.contentLength() >= 0 && !noBody) {
+        bool announced = false;
+        const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+        check(announced && length == response.contentLength());
+    }
+    // The cookies go to the jar as the reply hands them on, and back out for the next request.
+    QNetworkCookieJar jar;
+    const QUrl url(QStringLiteral("https://service.invalid/api/file"));
+    jar.setCookiesFromUrl(reply.header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>(), url);
+    for (const QNetworkCookie &cookie : jar.cookiesForUrl(url))
+        cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
 }
 
 void throttle(FuzzSupport::InputReader &input)
@@ -118,10 +181,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSupport::setUpQt();
     FuzzSupport::InputReader input(data, size);
-    switch (input.byte() % 3) {
-    case 0: readResponse(input); break;
-    case 1: throttle(input); break;
-    default: download(input); break;
+    switch (input.byte() % 4) {
+    case 0:
+        readResponse(input);
+        break;
+    case 1:
+        throttle(input);
+        break;
+    case 2:
+        download(input);
+        break;
+    default:
+        replyHead(input);
+        break;
     }
     return 0;
 }

@@ -78,6 +78,16 @@ def http(folder):
     ]
     for index, response in enumerate(responses):
         write(folder, "response-%d" % index, b"\x00" + bytes([3]) + b"\x07\x01\x10" + bytes([index & 1]) + response)
+    # Heads as the service sends them, with lines a reply joins: cookies, a name in two spellings, and
+    # the same length twice.
+    heads = [
+        b"HTTP/1.1 200 OK\r\nContent-Length: 4\r\nSet-Cookie: a=b; Path=/; Secure\r\nSet-Cookie: c=d\r\n"
+        b"X-Trace: 1\r\nx-trace: 2\r\n\r\nbody",
+        b"HTTP/1.1 413 Payload Too Large\r\nContent-Length: 2\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}",
+        b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Type: application/octet-stream\r\n\r\n",
+    ]
+    for index, head in enumerate(heads):
+        write(folder, "reply-head-%d" % index, b"\x03" + head)
     write(folder, "delay", b"\x01" + b"900")
     write(folder, "download-plain", b"\x02\x01" + b"00" * 16 + b"\x02\x05\x0b" + b"plain text of a download")
     write(folder, "download-raw", b"\x02\x00" + b"0f" * 16 + b"\x00" + b"\x00" * 32)
@@ -141,6 +151,30 @@ def settings(folder):
     servers = [{"prefix": "LIVE", "group": "LIVE", "name": "Live", "url": "https://s.invalid",
                 "deeplinks_hostname": "d", "ssl": True}]
     write(folder, "servers", b"\x02\x04LIVE\x00" + json.dumps(servers).encode())
+    # The settings file as the settings layer writes it, with proxy credentials whose password is stored
+    # under the fuzz program's fixed stored-string key, then one whose password does not decrypt.
+    asked = b"proxy.example.test:8080"
+    proxy = (b"[net]\n"
+             b"proxy_password=" + stored_string("s3cret pass") + b"\nproxy_url=" + asked + b"\nproxy_user=alice\n")
+    write(folder, "proxy", b"\x03" + bytes([len(asked)]) + asked + proxy)
+    write(folder, "proxy-damaged", b"\x03" + bytes([len(asked)]) + asked + proxy.replace(b"proxy_password=", b"proxy_password=0"))
+    start = (b"[account]\nsave_username=true\nsaved_username=alice@example.invalid\n\n"
+             b"[app]\nauto_login=false\ndark_mode_option=2\nlast_db_rotation_timestamp=1765000000000\n"
+             b"sync_interval_minutes=15\ndefault_folder_name=${HOME}/Kelvara\n\n"
+             b"[password]\nlockSeconds=60\nlocked=false\n\n"
+             b"[ui]\nmain_window_geometry=@ByteArray(\\x1\\xd9\\xd0\\xcb\\0\\x3\\0\\0)\n"
+             b"main_window_position=@Point(10 20)\nmain_window_size=@Size(800 600)\n")
+    write(folder, "start", b"\x04" + start)
+
+
+def stored_string(text):
+    # AES-256-CBC with PKCS#7 padding under the fuzz program's stored-string key and IV, in lower-case hex.
+    from cryptography.hazmat.primitives import padding
+    from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+    padder = padding.PKCS7(128).padder()
+    plain = padder.update(text.encode()) + padder.finalize()
+    encryptor = Cipher(algorithms.AES(b"k" * 32), modes.CBC(b"v" * 16)).encryptor()
+    return (encryptor.update(plain) + encryptor.finalize()).hex().encode()
 
 
 def database(folder):
@@ -150,6 +184,17 @@ def database(folder):
     # Stored objects, then damage: a path of text, a wrong iv, a huge size, a NULL type.
     write(folder, "objects", b"\x01\x0aDocs/b.txt" + b"\x01\x05\x02..\x0c\x04\x01\x00\x06\x01" +
           struct.pack("<q", 2 ** 62) + b"\x05\x00")
+    # Database files of the current schema recording a version as text: the current one, a later one
+    # no step knows, the oldest one with steps, and a later one with a second device row, the user
+    # table of old versions and a damaged path.
+    def version(text):
+        return b"\x03" + bytes([len(text)]) + text
+
+    write(folder, "schema-current", b"\x02" + version(b"2.0.2"))
+    write(folder, "schema-foreign", b"\x02" + version(b"9.9.9"))
+    write(folder, "schema-oldest", b"\x02" + version(b"0.2.8"))
+    write(folder, "schema-damaged", b"\x02" + version(b"2.1.0") + b"\x00" + version(b"3.0") + b"\x05\x00" +
+          b"\x02" + b"\x22\x03\x02.." + b"\x03")
 
 
 def main():

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QStringList>
 #include <QVariantMap>
 
 // The settings store of the current user (QSettings with the application's organisation and
@@ -17,6 +18,8 @@ public:
 
     // Fills the built-in defaults, then lets the overrides replace or add entries.
     void setDefaults(const QVariantMap &overrides);
+    // The keys that have a built-in default.
+    QStringList defaultKeys() const { return m_defaults.keys(); }
 
     void remove(const QStringList &keys) override;
     QVariant value(const QString &key, bool appWide) override;

@@ -8,6 +8,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -111,6 +112,30 @@ bool DirectReply::suitsDownload(QNetworkAccessManager *manager, const QNetworkRe
 {
     return manager && expectedSize >= minimumBodySize && request.url().scheme() == QLatin1String("https") &&
            reachedWithoutProxy(manager, request.url());
+}
+
+QList<QNetworkReply::RawHeaderPair> DirectReply::joinedHeaders(const QList<QPair<QByteArray, QByteArray>> &lines)
+{
+    // As setRawHeader keeps them: one entry a name, case aside, moved to the end when set again, and
+    // none for a null value.
+    QList<RawHeaderPair> headers;
+    for (const QPair<QByteArray, QByteArray> &line : lines) {
+        const QByteArray &name = line.first;
+        const auto sameName = [&name](const RawHeaderPair &header) {
+            return header.first.compare(name, Qt::CaseInsensitive) == 0;
+        };
+        const auto found = std::find_if(headers.cbegin(), headers.cend(), sameName);
+        QByteArray joined = found == headers.cend() ? QByteArray() : found->second;
+        if (joined.isEmpty() || name.compare("Content-Length", Qt::CaseInsensitive) != 0) {
+            if (!joined.isEmpty())
+                joined += name.compare("Set-Cookie", Qt::CaseInsensitive) == 0 ? "\n" : ", ";
+            joined += line.second;
+        }
+        headers.removeIf(sameName);
+        if (!joined.isNull())
+            headers.append({name, joined});
+    }
+    return headers;
 }
 
 DirectReply::DirectReply(QNetworkAccessManager::Operation operation, const QNetworkRequest &request, QIODevice *body,
@@ -254,13 +279,8 @@ void DirectReply::takeReplyHead()
 {
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, m_response.status());
     setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, m_response.reasonPhrase());
-    // Repeated headers join as Qt joins them: cookies line by line, others with commas.
-    for (const auto &[name, value] : m_response.headers()) {
-        QByteArray joined = rawHeader(name);
-        if (!joined.isEmpty())
-            joined += name.compare("Set-Cookie", Qt::CaseInsensitive) == 0 ? "\n" : ", ";
-        setRawHeader(name, joined + value);
-    }
+    for (const auto &[name, value] : joinedHeaders(m_response.headers()))
+        setRawHeader(name, value);
     const auto cookies = header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>();
     if (m_cookieJar && !cookies.isEmpty())
         m_cookieJar->setCookiesFromUrl(cookies, url());

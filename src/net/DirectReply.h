@@ -36,6 +36,12 @@ public:
     static bool suits(QNetworkAccessManager *manager, const QNetworkRequest &request, const QIODevice *body);
     static bool suitsDownload(QNetworkAccessManager *manager, const QNetworkRequest &request, qint64 expectedSize);
 
+    // The raw headers a reply shows for the header lines of a response head: repeated lines join as
+    // Qt joins them, cookies line by line, others with commas, under the last line's spelling of the
+    // name. Repeated Content-Length lines, which the reader takes only when they agree, are shown
+    // once, so that the reply announces the length the body is framed by.
+    static QList<RawHeaderPair> joinedHeaders(const QList<QPair<QByteArray, QByteArray>> &lines);
+
     // body: the upload's body, or null for a request without one (a download).
     DirectReply(QNetworkAccessManager::Operation operation, const QNetworkRequest &request, QIODevice *body,
                 QNetworkAccessManager *manager);

@@ -204,6 +204,36 @@ private slots:
         QCOMPARE(cookies.first().value(), service().sessionId());
     }
 
+    // Each as the head's lines, then the headers the reply shows, "name=value" separated by '|'.
+    void headLinesJoinAsTheManagerJoinsThem_data()
+    {
+        QTest::addColumn<QByteArrayList>("lines");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("distinct") << QByteArrayList{"A: 1", "B: 2"} << QByteArray("A=1|B=2");
+        QTest::newRow("repeated") << QByteArrayList{"Via: a", "Via: b", "X: 1"} << QByteArray("Via=a, b|X=1");
+        QTest::newRow("cookies line by line")
+            << QByteArrayList{"Set-Cookie: a=1", "set-cookie: b=2"} << QByteArray("set-cookie=a=1\nb=2");
+        QTest::newRow("last spelling, moved to the end")
+            << QByteArrayList{"X-Trace: 1", "Date: d", "x-trace: 2"} << QByteArray("Date=d|x-trace=1, 2");
+        QTest::newRow("empty first value") << QByteArrayList{"X: ", "X: b"} << QByteArray("X=b");
+        QTest::newRow("agreeing lengths once")
+            << QByteArrayList{"Content-Length: 12", "content-length: 12"} << QByteArray("content-length=12");
+    }
+
+    void headLinesJoinAsTheManagerJoinsThem()
+    {
+        QFETCH(QByteArrayList, lines);
+        QFETCH(QByteArray, shown);
+        HttpResponseReader response;
+        QByteArray content;
+        response.feed("HTTP/1.1 200 OK\r\n" + lines.join("\r\n") + "\r\n\r\n", content);
+        QVERIFY(response.hasHead());
+        QByteArrayList joined;
+        for (const auto &[name, value] : DirectReply::joinedHeaders(response.headers()))
+            joined << name + '=' + value;
+        QCOMPARE(joined.join('|'), shown);
+    }
+
     void failuresAreReportedAsTheManagerReportsThem_data()
     {
         QTest::addColumn<FakeReply>("reply");
