@@ -89,6 +89,11 @@ bool DaemonProcess::isIdle()
     return m_status == api::NotRunning || m_status == api::Unmounted;
 }
 
+bool DaemonProcess::isRestartPending()
+{
+    return m_restartTimer.isActive();
+}
+
 void DaemonProcess::updateLocalSizeInfo(qint64 size)
 {
     if (m_connection)
@@ -215,6 +220,9 @@ void DaemonProcess::stop(bool removeShadowFolder, bool restart)
     // A launch that failed, or no launch at all, leaves no process whose end would follow.
     const bool endWillFollow = m_process && m_process->state() != QProcess::NotRunning;
     m_restartEnabled = restart;
+    // A daemon waiting out its delay after an exit of its own does not come back once it is told to stop.
+    if (!restart)
+        m_restartTimer.stop();
     setDaemonStatus(api::Stopping);
     stopProcess();
     if (m_connection) {

@@ -31,6 +31,7 @@ public:
     bool isRemoved() override { return m_removed; }
     bool isFailedPermanently() override;
     bool isIdle() override;
+    bool isRestartPending() override;
     void updateLocalSizeInfo(qint64 size) override;
     bool createShadowFolder() override;
 

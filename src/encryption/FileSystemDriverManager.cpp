@@ -177,7 +177,7 @@ void FileSystemDriverManager::restartProcesses()
                         << process->setting().id();
                 break;
             }
-        } else if (!run && running) {
+        } else if (!run && (running || process->isRestartPending())) {
             process->stop(false, false);
         }
     }

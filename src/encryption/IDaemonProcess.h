@@ -30,6 +30,8 @@ public:
     virtual bool isRemoved() = 0;
     virtual bool isFailedPermanently() = 0;
     virtual bool isIdle() = 0;
+    // Ended on its own and waiting out the delay before it starts again.
+    virtual bool isRestartPending() = 0;
     virtual void updateLocalSizeInfo(qint64 size) = 0;
     virtual bool createShadowFolder() = 0;
 

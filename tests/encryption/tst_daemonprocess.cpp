@@ -203,6 +203,24 @@ private slots:
         QCOMPARE(process.isFailedPermanently(), status == api::PermanentError);
     }
 
+    // Told to stop while it waits to start again, a daemon stays down; a stop for a restart keeps the wait.
+    void aStopEndsTheWaitForARestart()
+    {
+        setStub("exit", 216);
+        DaemonProcess &process = makeProcess();
+        process.start();
+        QVERIFY(waitForStatus(api::status(216)));
+        QVERIFY(process.isRestartPending());
+        process.stop(false, true);
+        QVERIFY(process.isRestartPending());
+        process.stop(false, false);
+        QVERIFY(!process.isRestartPending());
+        QVERIFY(!restartTimer()->isActive());
+        QTest::qWait(2500);
+        QVERIFY(!process.hasProcess());
+        QCOMPARE(process.daemonStatus(), api::NotRunning);
+    }
+
     void backOffGrowsFourfoldAndResets()
     {
         setStub("exit", 215);

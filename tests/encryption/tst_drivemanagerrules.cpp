@@ -40,6 +40,7 @@ public:
     bool isRemoved() override { return m_removed; }
     bool isFailedPermanently() override { return m_status == api::PermanentError; }
     bool isIdle() override { return m_status == api::NotRunning || m_status == api::Unmounted; }
+    bool isRestartPending() override { return restartPending; }
     void updateLocalSizeInfo(qint64 size) override { sizes << size; }
     bool createShadowFolder() override { return ++shadowFolders > 0; }
 
@@ -52,6 +53,7 @@ public:
     }
 
     qint64 pid = 0;
+    bool restartPending = false;
     int starts = 0;
     int shadowFolders = 0;
     QList<QPair<bool, bool>> stops;
@@ -273,6 +275,26 @@ private slots:
         QVERIFY(isDriverLogoutPending());
         QVERIFY(m_processes.at(0)->stops.isEmpty());
         QCOMPARE(m_manager->getDaemonStatus(m_processes.at(0)->setting()), api::Running);
+    }
+
+    // A daemon that ended on its own and waits to start again is told to stop when it may no longer run, or it
+    // would mount the drive again after going offline.
+    void aDaemonWaitingToRestartStopsWhenItMayNoLongerRun()
+    {
+        m_drives->addSetting(QStringLiteral("alice"), QStringLiteral("PROD"), QStringLiteral("Waiting"));
+        m_drives->addSetting(QStringLiteral("alice"), QStringLiteral("PROD"), QStringLiteral("Ended"));
+        makeManager(false);
+        m_manager->start();
+        logIn(QStringLiteral("alice"));
+        m_manager->changeOnlineStatus(true);
+        runAll();
+        QCOMPARE(m_processes.size(), 2);
+        for (FakeDaemonProcess *process : m_processes)
+            process->setStatus(api::DriverMountError);
+        m_processes.at(0)->restartPending = true;
+        m_manager->changeOnlineStatus(false);
+        QCOMPARE(m_processes.at(0)->stops, (QList<QPair<bool, bool>>{{false, false}}));
+        QCOMPARE(m_processes.at(1)->stops, (QList<QPair<bool, bool>>{}));
     }
 
     void aRequiredUpgradeStopsEveryDaemonAndStartsNone()
