@@ -178,7 +178,13 @@ private slots:
         verifyNothingStored();
     }
 
-    void cleanupTestCase() { m_fixture.reset(); }
+    // Nothing started for the drive outlives the test: no daemon, no helper watching its mount, no mount.
+    void cleanupTestCase()
+    {
+        m_fixture.reset();
+        QCOMPARE(MainWindowFixture::driveProcesses(), QStringList());
+        QVERIFY(!isMounted(vaultFolder()));
+    }
 
     // A failed case leaves no box open for the next; closed unanswered, a box stores nothing.
     void cleanup()
