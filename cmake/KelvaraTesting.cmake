@@ -7,7 +7,7 @@ set(KELVARA_LONG_TESTS
     encryption_tst_drivemanagerrules 65 sync_tst_multisyncher 60 db_tst_dravodbcleaner 60
     db_tst_syncsettingsdao 40 ui_mainwindow_tst_mainwindow 40 login_tst_loginerrors 35 login_tst_loginstates 35
     encryption_tst_drivemanager 30 ui_mainwindow_tst_globalactionsflows 40 app_tst_firstjourney 35
-    ui_wizard_tst_uninstallerdrive 35)
+    ui_wizard_tst_uninstallerdrive 35 ui_settings_tst_settingsdrive 20)
 
 # AUTOMOC compiles the meta-object code of a program's listed headers in one generated file. Where no
 # listed header declares a meta-object, that file is empty, and reading the precompiled headers would be

@@ -45,6 +45,7 @@
 #include "UserCredUtil.h"
 #include "UserDao.h"
 #include "WizardView.h"
+#include "platform/DaemonPlatform.h"
 
 #include "../../daemon/MountInfo.h"
 
@@ -55,6 +56,8 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <csignal>
+
 #include <sys/mount.h>
 
 namespace {
@@ -63,6 +66,67 @@ const QString collectStatisticsKey = QStringLiteral("app/collect_statistics");
 DravoSession *session()
 {
     return DravoSession::instance();
+}
+
+// The running processes whose kernel name (the program's file name, cut to 15 characters), parent and command line
+// the filter accepts, each as its id and command line; from /proc.
+template <typename Filter>
+QStringList processesWhere(Filter accepts)
+{
+    QStringList found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly) || !commandLine.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state parent ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const qsizetype nameStart = line.indexOf('(');
+        const qsizetype nameEnd = line.lastIndexOf(')');
+        if (nameStart < 0 || nameEnd < nameStart)
+            continue;
+        const QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
+        if (fields.size() < 2 || fields.at(0) == "Z")
+            continue;
+        QList<QByteArray> arguments = commandLine.readAll().split('\0');
+        if (!arguments.isEmpty() && arguments.last().isEmpty())
+            arguments.removeLast();
+        if (accepts(line.mid(nameStart + 1, nameEnd - nameStart - 1), fields.at(1).toLongLong(), arguments))
+            found << entry + QLatin1Char(' ') + QString::fromLocal8Bit(arguments.join(' '));
+    }
+    return found;
+}
+
+qint64 processId(const QString &described)
+{
+    return described.section(QLatin1Char(' '), 0, 0).toLongLong();
+}
+
+// The drive daemons this program started that still run.
+QStringList daemonChildren()
+{
+    const QByteArray daemonName =
+        QFile::encodeName(QFileInfo(DaemonPlatform::executableFileName()).fileName()).left(15);
+    const qint64 self = QCoreApplication::applicationPid();
+    return processesWhere([&](const QByteArray &name, qint64 parent, const QList<QByteArray> &) {
+        return name == daemonName && parent == self;
+    });
+}
+
+// The mount helpers that watch a drive below this program's HOME. A daemon's mount asks the helper to unmount it
+// once the daemon is gone: the helper leaves its session, ignores every signal but SIGKILL and waits for the
+// daemon's end of their socket to close.
+QStringList mountWatchers()
+{
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    return processesWhere([&](const QByteArray &name, qint64, const QList<QByteArray> &arguments) {
+        return name == "fusermount3" && !arguments.isEmpty() &&
+               QFile::decodeName(arguments.last()).startsWith(home);
+    });
 }
 } // namespace
 
@@ -317,7 +381,7 @@ void MainWindowFixture::stopDaemons()
         mountPoints << QDir::cleanPath(process->setting().localDir());
     m_daemonDrives->on_quit();
     m_daemonDrives->changeOnlineStatus(false);
-    QTest::qWaitFor(
+    const bool stopped = QTest::qWaitFor(
         [this]() {
             for (IDaemonProcess *process : m_daemonDrives->processes()) {
                 if (process->hasProcess() || process->daemonStatus() == halvorn::daemon::api::Stopping)
@@ -326,11 +390,32 @@ void MainWindowFixture::stopDaemons()
             return true;
         },
         15000);
-    // A daemon that did not end in time leaves its mount; nothing may outlive the test.
+    if (!stopped)
+        qWarning("MainWindowFixture: the daemons did not stop in time");
+    // Nothing the drive control started may outlive the test. A daemon that did not end in time is killed, and Qt
+    // reaps it through its process object; the helper watching its mount ends with it, or is killed in its turn,
+    // and what stayed mounted is detached.
+    for (const QString &daemon : daemonChildren()) {
+        qWarning() << "MainWindowFixture: killing a daemon that did not end:" << daemon;
+        ::kill(pid_t(processId(daemon)), SIGKILL);
+    }
+    if (!QTest::qWaitFor([]() { return driveProcesses().isEmpty(); }, 15000)) {
+        for (const QString &watcher : mountWatchers()) {
+            qWarning() << "MainWindowFixture: killing a mount helper that did not end:" << watcher;
+            ::kill(pid_t(processId(watcher)), SIGKILL);
+        }
+        if (!QTest::qWaitFor([]() { return driveProcesses().isEmpty(); }, 5000))
+            qWarning() << "MainWindowFixture: still running:" << driveProcesses();
+    }
     for (const QString &mountPoint : std::as_const(mountPoints)) {
         if (isMounted(mountPoint))
             ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
     }
+}
+
+QStringList MainWindowFixture::driveProcesses()
+{
+    return daemonChildren() + mountWatchers();
 }
 
 MainWindowFixture::~MainWindowFixture()

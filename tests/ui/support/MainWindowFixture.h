@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -181,6 +182,9 @@ public:
     // private safe and stays open at that download until service().releaseHeldReplies(). The scheduler's own
     // timer is put off, so that no automatic run comes between.
     bool startHeldRun();
+    // The processes of this program's drives still running, each as its id and command line: the daemons it
+    // started and the mount helpers that watch a folder below HOME. Empty once a fixture with Drives::Daemons is gone.
+    static QStringList driveProcesses();
 
 private:
     void build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl, Drives drives);

@@ -10,6 +10,7 @@
 #include "DatabaseBackup.h"
 #include "DatabaseTestSupport.h"
 #include "DravoSession.h"
+#include "EncryptedFolderSupport.h"
 #include "FileSystemDriverManager.h"
 #include "IDaemonProcess.h"
 #include "LocalFolderSupport.h"
@@ -252,16 +253,9 @@ private slots:
         QVERIFY(buildTree(vaultFolder()));
         QVERIFY(buildTree(reference()));
         settleSync();
-        m_vault = m_fixture->addSyncedFolder(vaultFolder() + QLatin1Char('/'));
-        QVERIFY(m_vault.id());
-
         // Encrypted in place by the program's conversion, over the real daemon.
-        {
-            BoxPresser presser({MessageBoxDialog::StandardButton::Continue});
-            QCOMPARE(SafeConverter::startConversion(m_fixture->driveControl(), m_fixture->syncSettings(), storedVault(),
-                                                    m_fixture->window()),
-                     m_vault.id());
-        }
+        m_vault = EncryptedFolderSupport::addEncryptedFolder(*m_fixture, vaultFolder() + QLatin1Char('/'));
+        QVERIFY(m_vault.id());
         verifyEncryptedAtHome();
         QVERIFY(!QFileInfo::exists(homeFolder() + QStringLiteral("/Safes/Vault_2")));
         QCOMPARE(encryptionKey(m_vault.id()).size(), 32);
