@@ -208,6 +208,7 @@ void DaemonProcess::startProcess()
     process->setProcessEnvironment(populateEnvironment());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    process->setChildProcessModifier(&DaemonPlatform::closeInheritedDescriptorsOnExec);
     process->start(executable, QStringList(), QIODevice::ReadWrite);
     m_processId = process->processId();
     qInfo() << "DaemonProcess::startProcess: Launched new FS daemon:" << executable << " pid: " << m_processId;

@@ -1,6 +1,7 @@
 // Stands in for the drive daemon "encrypted" in tests of the client's drive control. It does what the
 // variables of its environment say:
-//   STUB_RECORD  file to append what happens to: "start <pid>", its KELVARA_* variables, the lines the
+//   STUB_RECORD  file to append what happens to: "start <pid>", "fd <target>" for each descriptor it
+//                was started with beyond the standard streams, its KELVARA_* variables, the lines the
 //                client sends, "term" on SIGTERM
 //   STUB_MODE    "exit" (default): end at once with STUB_EXIT
 //                "crash": die by SIGKILL
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -38,6 +40,24 @@ void record(const std::string &line)
         std::fprintf(file, "%s\n", line.c_str());
         std::fclose(file);
     }
+}
+
+// Before the stub opens anything itself (the record's file is closed again after each line).
+void recordInheritedDescriptors()
+{
+    DIR *folder = ::opendir("/proc/self/fd");
+    if (!folder)
+        return;
+    while (const dirent *entry = ::readdir(folder)) {
+        const int fd = std::atoi(entry->d_name);
+        if (entry->d_name[0] == '.' || fd <= 2 || fd == ::dirfd(folder))
+            continue;
+        char target[4096] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (::readlink(link.c_str(), target, sizeof target - 1) > 0)
+            record(std::string("fd ") + target);
+    }
+    ::closedir(folder);
 }
 
 volatile std::sig_atomic_t termReceived = 0;
@@ -118,6 +138,7 @@ int talkToClient()
 int main()
 {
     record("start " + std::to_string(::getpid()));
+    recordInheritedDescriptors();
     for (char **entry = environ; *entry; ++entry) {
         if (std::strncmp(*entry, "KELVARA_", 8) == 0 || std::strncmp(*entry, "XDG_RUNTIME_DIR=", 16) == 0)
             record(std::string("env ") + *entry);

@@ -7,9 +7,12 @@
 #include "LogCapture.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace halvorn::daemon;
 
@@ -219,6 +222,21 @@ private slots:
         QTest::qWait(2500);
         QVERIFY(!process.hasProcess());
         QCOMPARE(process.daemonStatus(), api::NotRunning);
+    }
+
+    // The daemon, and the mount helper it starts, hold none of the client's files, sockets or pipes.
+    void theDaemonInheritsNoDescriptorOfTheClient()
+    {
+        const QByteArray clientFile = QFile::encodeName(m_root->filePath(QStringLiteral("client-database")));
+        const int inherited = ::open(clientFile.constData(), O_CREAT | O_RDWR, 0600);
+        QVERIFY(inherited > 2);
+        const auto closeIt = qScopeGuard([inherited] { ::close(inherited); });
+        DaemonProcess &process = makeProcess();
+        process.start();
+        QVERIFY(waitForStatus(api::status(4)));
+        const QString record = recorded();
+        QVERIFY2(record.contains(QStringLiteral("start ")), qPrintable(record));
+        QVERIFY2(!record.contains(QStringLiteral("fd ")), qPrintable(record));
     }
 
     void backOffGrowsFourfoldAndResets()

@@ -15,4 +15,7 @@ void addPipeLocation(QProcessEnvironment &environment, const QString &pipeName);
 void setHidden(const QString &path);
 // Restricts a socket file to its owner; false when the mode could not be set.
 bool restrictToOwner(const QString &socketPath);
+// Run in the daemon's child process before its program starts: every descriptor above the standard streams
+// closes at the start, so the daemon and its mount helper hold none of the client's files, sockets or pipes.
+void closeInheritedDescriptorsOnExec();
 } // namespace DaemonPlatform
