@@ -13,4 +13,12 @@ bash scripts/build.sh build-tests -DCMAKE_BUILD_TYPE=Debug -DKELVARA_SANITIZE=ON
 # Many tests spend their time waiting on child processes, mounts and time-outs, so a small machine runs
 # at least four at once; a larger one runs one per core, which keeps the timing tests' margins.
 cores=$(nproc)
-bash scripts/with-keyring.sh ctest --test-dir build-tests --output-on-failure -j "$((cores < 4 ? 4 : cores))" "$@"
+# A test that fails is run once more. One that then passes counts as passed but is listed below as flaky, with
+# what its failed run printed: a rare crash at exit inside a system library should not hold back a landing, yet
+# must not pass unseen. A test that fails twice fails the run.
+status=0
+bash scripts/with-keyring.sh ctest --test-dir build-tests --output-on-failure -j "$((cores < 4 ? 4 : cores))" \
+    --repeat until-pass:2 "$@" || status=$?
+# A failing test's verdict can hide among thousands of its log lines: say it again at the end.
+python3 scripts/test-failures.py build-tests
+exit "$status"

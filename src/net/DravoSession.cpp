@@ -33,6 +33,16 @@ DravoSession *DravoSession::instance()
     if (!sessionInstance) {
         sessionInstance = new DravoSession();
         qInfo() << "DravoSession::instance: new DravoSession" << static_cast<void *>(sessionInstance);
+        // The session lives as long as the process, but its network must end with the application: a manager's
+        // thread still carrying a request while the process takes down the TLS backend reads freed memory.
+        static bool endRegistered = false;
+        if (!endRegistered) {
+            qAddPostRoutine([]() {
+                if (sessionInstance)
+                    sessionInstance->endNetwork();
+            });
+            endRegistered = true;
+        }
     }
     return sessionInstance;
 }
@@ -52,9 +62,22 @@ DravoSession::~DravoSession()
         SessionContext::install(nullptr);
     if (sessionInstance == this)
         sessionInstance = nullptr;
-    delete m_networkAccessManager;
+    endNetwork();
     delete m_pendingProxyCredentials;
     qInfo() << "DravoSession::~DravoSession" << static_cast<void *>(this);
+}
+
+void DravoSession::endNetwork()
+{
+    // A manager deletes its requests (its children) with their replies, and waits for its own thread to end.
+    for (const QPointer<QNetworkAccessManager> &retired : std::as_const(m_retiredManagers))
+        delete retired.data();
+    m_retiredManagers.clear();
+    if (!m_networkAccessManager)
+        return;
+    qInfo("DravoSession::endNetwork: open requests are dropped");
+    delete m_networkAccessManager;
+    m_networkAccessManager = nullptr;
 }
 
 int DravoSession::sessionNumber()
@@ -162,7 +185,7 @@ void DravoSession::setServer(ServerEntry *server)
     const QUrl url(server->url(), QUrl::TolerantMode);
     const QString host = url.host(QUrl::FullyDecoded);
     const int port = url.port(-1);
-    if (port < 0)
+    if (port < 0 || !m_networkAccessManager)
         return;
     if (url.scheme() == QLatin1String("http"))
         m_networkAccessManager->connectToHost(host, quint16(port));
@@ -178,6 +201,10 @@ void DravoSession::resetSession(bool deleteCookies)
     emit abort();
 
     QNetworkAccessManager *oldManager = m_networkAccessManager;
+    if (!oldManager) {
+        qInfo("DravoSession::resetSession: the network has ended");
+        return;
+    }
     auto *jar = qobject_cast<TrackingCookieJar *>(oldManager->cookieJar());
     if (jar && !deleteCookies) {
         // The same jar with its cookies moves over to the new manager.
@@ -190,6 +217,8 @@ void DravoSession::resetSession(bool deleteCookies)
     // Requests still on the old manager, a running session check among them, go with it.
     oldManager->disconnect();
     oldManager->deleteLater();
+    m_retiredManagers.removeAll(nullptr);
+    m_retiredManagers.append(oldManager);
     createNetworkAccessManager(jar);
 
     m_proxyAuthState = PROXYAUTH_NONE;

@@ -41,6 +41,11 @@ public:
 
     static DravoSession *instance();
 
+    // Ends every request still open and stops the network managers' threads. The application's end calls it
+    // for the process-wide session, while Qt's TLS backend and the rest of what those threads use still exist;
+    // a request sent later fails at once.
+    void endNetwork();
+
     DravoSession();
     ~DravoSession() override;
 
@@ -100,6 +105,8 @@ private:
 
     ServerEntry *m_server = nullptr;
     QNetworkAccessManager *m_networkAccessManager = nullptr;
+    // Managers a reset replaced; each deletes itself once the event loop gets to it.
+    QList<QPointer<QNetworkAccessManager>> m_retiredManagers;
     QSslConfiguration m_sslConfiguration;
     ProxyAuthState m_proxyAuthState = PROXYAUTH_NONE;
     int m_proxyAuthCalls = 0;
