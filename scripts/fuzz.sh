@@ -20,6 +20,9 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# KELVARA_FUZZ_SEED fixes libFuzzer's random seed, so that a run can be repeated (CI does).
+seed=()
+[[ -n "${KELVARA_FUZZ_SEED:-}" ]] && seed=(-seed="$KELVARA_FUZZ_SEED")
 for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus"
@@ -28,7 +31,8 @@ for target in "${targets[@]}"; do
     echo "== $target: $seconds s"
     # -timeout: one input taking longer is a hang; -rss_limit_mb and -malloc_limit_mb bound memory.
     "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
-        -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "${inputs[@]}" 2>"$build/$target.log" ||
+        "${seed[@]}" -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "${inputs[@]}" \
+        2>"$build/$target.log" ||
         { tail -n 60 "$build/$target.log"; echo "$target failed; see $build/$target.log"; exit 1; }
     grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|cov: .* corp: ' "$build/$target.log" | tail -n 3
 done
