@@ -54,6 +54,7 @@ bool HttpResponseReader::takeHead()
         m_headers.clear();
         return true;
     }
+    m_headTaken = true;
     m_state = State::Body;
     return true;
 }

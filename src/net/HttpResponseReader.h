@@ -18,7 +18,8 @@ public:
     void connectionClosed();
 
     State state() const { return m_state; }
-    bool hasHead() const { return m_state != State::Head && m_status != 0; }
+    // A head the reader took: one it refused (two lengths that differ, a line without a colon) is none.
+    bool hasHead() const { return m_headTaken; }
     int status() const { return m_status; }
     const QByteArray &reasonPhrase() const { return m_reasonPhrase; }
     const QList<QPair<QByteArray, QByteArray>> &headers() const { return m_headers; }
@@ -43,6 +44,7 @@ private:
     State m_state = State::Head;
     QByteArray m_pending;
     qsizetype m_headScanned = 0;
+    bool m_headTaken = false;
     int m_status = 0;
     QByteArray m_reasonPhrase;
     QList<QPair<QByteArray, QByteArray>> m_headers;

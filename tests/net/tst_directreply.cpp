@@ -280,6 +280,22 @@ private slots:
         QCOMPARE(results.last().message(), results.first().message());
     }
 
+    // A head the reader refuses is no answer: its cookies stay out of the jar and the reply fails as a
+    // protocol fault, not as whatever status the refused head named.
+    void refusedHeadGivesNoCookieAndNoStatus()
+    {
+        auto *jar = new QNetworkCookieJar;
+        fixture->session().networkAccessManager()->setCookieJar(jar);
+        service().script(path, FakeReply::onTheWire("HTTP/1.1 200 OK\r\nSet-Cookie: forged=1; Path=/\r\n"
+                                                    "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+                                                    true));
+        const Result<Nothing> result = post(large);
+        QVERIFY(!result.isSuccess());
+        QVERIFY2(result.message().contains(QLatin1String("Invalid Content-Length")), qPrintable(result.message()));
+        QVERIFY(wentDirect(service().receivedRequests().last()));
+        QVERIFY(jar->cookiesForUrl(url()).isEmpty());
+    }
+
     void droppedConnectionFailsAtOnce()
     {
         service().faults().plan(FakeRequestKind::Any, 1, FakeFault::dropMidBody());

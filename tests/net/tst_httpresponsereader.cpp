@@ -16,48 +16,54 @@ private slots:
         QTest::addColumn<State>("state");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("content");
+        // Whether the reader took a head: a refused one is none, and shows no status or headers.
+        QTest::addColumn<bool>("head");
 
         QTest::newRow("length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello") << false
-                                << State::Done << 200 << QByteArray("hello");
+                                << State::Done << 200 << QByteArray("hello") << true;
         QTest::newRow("bytes after the body are not content")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhiEXTRA") << false << State::Done << 200
-            << QByteArray("hi");
+            << QByteArray("hi") << true;
         QTest::newRow("length not reached yet") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello")
-                                                << false << State::Body << 200 << QByteArray("hello");
+                                                << false << State::Body << 200 << QByteArray("hello") << true;
         QTest::newRow("connection closed short of the length")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello") << true << State::Failed << 200
-            << QByteArray("hello");
+            << QByteArray("hello") << true;
         QTest::newRow("chunks with an extension and a trailer")
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                           "5;name=x\r\nhello\r\n1\r\n \r\n5\r\nworld\r\n0\r\nX-Trailer: 1\r\n\r\n")
-            << false << State::Done << 200 << QByteArray("hello world");
+            << false << State::Done << 200 << QByteArray("hello world") << true;
         QTest::newRow("chunks win over a length")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
                           "a\r\n0123456789\r\n0\r\n\r\n")
-            << false << State::Done << 200 << QByteArray("0123456789");
+            << false << State::Done << 200 << QByteArray("0123456789") << true;
         QTest::newRow("bad chunk size") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")
-                                        << false << State::Failed << 200 << QByteArray();
+                                        << false << State::Failed << 200 << QByteArray() << true;
         QTest::newRow("chunk without its line end")
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabX\r\n") << false << State::Failed
-            << 200 << QByteArray("ab");
+            << 200 << QByteArray("ab") << true;
         QTest::newRow("until the connection ends") << QByteArray("HTTP/1.1 500 Internal Server Error\r\n\r\nsorry")
-                                                   << true << State::Done << 500 << QByteArray("sorry");
+                                                   << true << State::Done << 500 << QByteArray("sorry") << true;
         QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << State::Done << 204
-                                    << QByteArray();
+                                    << QByteArray() << true;
         QTest::newRow("interim answer skipped")
             << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok") << false
-            << State::Done << 201 << QByteArray("ok");
-        QTest::newRow("reason phrase with blanks, none")
-            << QByteArray("HTTP/1.1 429\r\nContent-Length: 0\r\n\r\n") << false << State::Done << 429 << QByteArray();
+            << State::Done << 201 << QByteArray("ok") << true;
+        QTest::newRow("reason phrase with blanks, none") << QByteArray("HTTP/1.1 429\r\nContent-Length: 0\r\n\r\n")
+                                                         << false << State::Done << 429 << QByteArray() << true;
         QTest::newRow("two different lengths")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc") << false
-            << State::Failed << 200 << QByteArray();
+            << State::Failed << 200 << QByteArray() << false;
+        QTest::newRow("interim answer, then a head refused")
+            << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nSet-Cookie: JSESSIONID=x\r\n"
+                          "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab")
+            << false << State::Failed << 200 << QByteArray() << false;
         QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << false << State::Failed << 0
-                                  << QByteArray();
-        QTest::newRow("header line without a colon")
-            << QByteArray("HTTP/1.1 200 OK\r\nbroken\r\n\r\n") << false << State::Failed << 200 << QByteArray();
+                                  << QByteArray() << false;
+        QTest::newRow("header line without a colon") << QByteArray("HTTP/1.1 200 OK\r\nbroken\r\n\r\n") << false
+                                                     << State::Failed << 200 << QByteArray() << false;
         QTest::newRow("head never ends") << QByteArray("HTTP/1.1 200 OK\r\nX: ") + QByteArray(70000, 'a') << false
-                                         << State::Failed << 0 << QByteArray();
+                                         << State::Failed << 0 << QByteArray() << false;
     }
 
     // The same outcome whether the bytes come at once or one at a time.
@@ -68,6 +74,7 @@ private slots:
         QFETCH(State, state);
         QFETCH(int, status);
         QFETCH(QByteArray, content);
+        QFETCH(bool, head);
         for (const bool byteByByte : {false, true}) {
             HttpResponseReader reader;
             QByteArray received;
@@ -83,6 +90,7 @@ private slots:
             QCOMPARE(reader.status(), status);
             QCOMPARE(received, content);
             QCOMPARE(reader.errorText().isEmpty(), state != State::Failed);
+            QCOMPARE(reader.hasHead(), head);
         }
     }
 
