@@ -2,6 +2,7 @@
 // and the two ways a run ends.
 #include "Syncher.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -26,6 +27,18 @@ QByteArray message(const QString &text)
 
 constexpr qint64 largeDownload = 1000000000;
 constexpr qint64 progressLogStep = 1000000;
+
+// Whether an upload's reply names the file that was sent: a new version keeps the object id it was sent to, a new
+// file is at the path it was sent to.
+bool namesUploadedFile(const SyncAction &action, const RemoteObjectRecord &record)
+{
+    if (!action.objectId.isEmpty())
+        return record.objectId == action.objectId;
+    const auto full = [](const QString &path) {
+        return QDir::cleanPath(QLatin1Char('/') + path).normalized(QString::NormalizationForm_C);
+    };
+    return full(record.path) == full(action.remoteFilePath());
+}
 
 } // namespace
 
@@ -217,6 +230,14 @@ bool Syncher::acceptUploadReply(SyncAction *action, const UploadedFile &uploaded
         return fail();
     }
     const RemoteObjectRecord &record = reply.objects.first();
+    // Another object's record is no answer to this upload: taken for the file, its id would send the file's next
+    // version over that object. Nothing of it is recorded, and the next run sends the file again.
+    if (!namesUploadedFile(*action, record)) {
+        qWarning("Syncher::on_uploadFileFinished: the returned record is not the uploaded file's");
+        qDebug("Syncher::on_uploadFileFinished: returned: '%s' (%s)", escaped(record.path).constData(),
+               qUtf8Printable(record.objectId));
+        return fail();
+    }
     // What the server stored must be the file as it is now: a short or altered copy recorded as
     // synchronised would later come back over the user's file. Recorded as this client's unfinished
     // upload instead, it is what the next run puts the local file over.

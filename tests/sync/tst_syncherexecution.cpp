@@ -225,6 +225,8 @@ private slots:
         QTest::newRow("other checksum") << QJsonArray{record("obj-50", "/up.txt", content.size(),
                                                              SyncherExecutionRig::sha256("other content"))}
                                         << true;
+        QTest::newRow("another file's record")
+            << QJsonArray{record("obj-50", "/other.txt", content.size(), sum)} << false;
         QTest::newRow("no record") << QJsonArray{} << false;
         QTest::newRow("two records") << QJsonArray{record("obj-50", "/up.txt", content.size(), sum),
                                                    record("obj-51", "/up.txt", content.size(), sum)}
@@ -251,6 +253,27 @@ private slots:
         }
         QCOMPARE(run.nFailed, 1);
         QVERIFY(rig.settings->getSetting(rig.setting.id()).syncedLastEvent().isEmpty());
+    }
+
+    // The reply to a new version names another object: nothing of it is recorded, so that the file's next version
+    // goes to its own object again and never over the other one.
+    void newVersionReplyOfAnotherObjectRecordsNothing()
+    {
+        SyncherExecutionRig rig;
+        const QString own = rig.fake().addFile(rig.safeId, QStringLiteral("/up.txt"), "the version before");
+        const QString other = rig.fake().addFile(rig.safeId, QStringLiteral("/other.txt"), "another file");
+        const QByteArray edited("the new version");
+        rig.writeLocal(QStringLiteral("up.txt"), edited);
+        rig.service->service().scriptOnce(
+            rig.filePath(own),
+            objectsReply({record(other, "/other.txt", edited.size(), SyncherExecutionRig::sha256(edited))}));
+        const auto run =
+            rig.execute({rig.fileAction(SyncAction::UpdateRemoteFile, QStringLiteral("up.txt"), own, 18)});
+        QCOMPARE(run.queue.value(0).status, SyncAction::ERR_FILE_UPLOAD);
+        QCOMPARE(run.queue.value(0).execErrMsg, QStringLiteral("Failed to upload file"));
+        QVERIFY(rig.objects->load(rig.setting).isEmpty());
+        QCOMPARE(rig.fake().content(other), QByteArray("another file"));
+        QCOMPARE(run.nFailed, 1);
     }
 
     // The file is rewritten, at the same size, after the server took the upload: what the server

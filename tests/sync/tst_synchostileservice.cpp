@@ -281,6 +281,24 @@ private slots:
                                                        << 0 << QStringList{"analysis: network reply ssl errors: [#1]{ (HostNameMismatch:22)}", "action 0 : 910 network reply ssl errors: [#1]{ (HostNameMismatch:22)}"};
         row("download: a certificate for another host") << Download << FakeFault::otherHostCertificate() << false
                                                         << 0 << QStringList{"action 6 new.txt: 302 Failed to download file", "action 9 mine.txt: 300 Failed to upload file"};
+
+        // The answer to the upload of the user's edit, which the service has not taken: whatever it claims, the
+        // edit stays to be uploaded and nothing else is recorded.
+        const FakeRequestKind Upload = FakeRequestKind::Upload;
+        row("upload: wrong JSON types") << Upload << answer(jsonAnswer(envelope("{\"filesafe_objects\":\"x\"}")))
+                                        << false << 0 << QStringList{"action 9 mine.txt: 300 Failed to upload file"};
+        row("upload: the record of another file")
+            << Upload << list("[" + object("999999", "/theirs.txt", "17") + "]") << false << 0 << QStringList{"action 9 mine.txt: 300 Failed to upload file"};
+        row("upload: its own path under another id")
+            << Upload << list("[" + object("999999", "/mine.txt", "23") + "]") << false << 0 << QStringList{"action 9 mine.txt: 300 Failed to upload file"};
+        row("upload: no record") << Upload << list("[]") << false << 0 << QStringList{"action 9 mine.txt: 300 Failed to upload file"};
+        row("upload: a lying length") << Upload << wire(lyingLength(smallListing, 10), true) << false << 0
+                                      << QStringList{"run failed: 4"};
+        row("upload: a redirect to another server")
+            << Upload << answer(FakeReply::raw("", 307).withHeader("Location", "https://elsewhere.invalid/upload"))
+            << false << 0 << QStringList{"run failed: 4"};
+        row("upload: an empty answer") << Upload << answer(FakeReply::raw("", 200)) << false << 0
+                                       << QStringList{"action 9 mine.txt: 300 Failed to upload file"};
     }
 
     void hostileAnswer()
