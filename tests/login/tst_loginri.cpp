@@ -454,6 +454,35 @@ private slots:
             << "Unexpected login state Nowhere";
         QTest::newRow("conclude: empty state")
             << "CONCLUDE_WITH_KEY" << FakeReply::success({{"loginState", ""}}) << 19 << "Incorrect login state";
+        // Replies that lie about their framing, point elsewhere or are built to exhaust the reader.
+        const QByteArray identified = "{\"status\":200,\"message\":\"\",\"data\":{\"loginState\":\"IDENTIFIED\","
+                                      "\"salt\":\"00ab\",\"b\":\"12\"}}";
+        QTest::newRow("identify: a length longer than the reply")
+            << "IDENTIFY_USER"
+            << FakeReply::onTheWire("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                        QByteArray::number(identified.size() + 10) + "\r\n\r\n" + identified,
+                                    true)
+            << 4 << "Connection closed";
+        QTest::newRow("identify: a redirect to another server")
+            << "IDENTIFY_USER" << FakeReply::raw("", 307).withHeader("Location", "https://elsewhere.invalid/login") << 4
+            << "Redirect to another server refused";
+        QTest::newRow("identify: nesting 10,000 deep")
+            << "IDENTIFY_USER"
+            << FakeReply::raw("{\"status\":200,\"data\":" + QByteArray(10000, '[') + QByteArray(10000, ']') + "}", 200,
+                              "application/json")
+            << 19 << "Response data: json object: missing key: 'loginState'";
+        QTest::newRow("identify: salt of invalid UTF-8")
+            << "IDENTIFY_USER"
+            << FakeReply::raw(
+                   "{\"status\":200,\"data\":{\"loginState\":\"IDENTIFIED\",\"salt\":\"\xff\xfe\",\"b\":\"12\"}}", 200,
+                   "application/json")
+            << 19 << "Response data: json object: missing key: 'loginState'";
+        QTest::newRow("identify: a reply larger than the client takes")
+            << "IDENTIFY_USER"
+            << FakeReply::raw("{\"status\":200,\"data\":{\"loginState\":\"IDENTIFIED\",\"salt\":\"" +
+                                  QByteArray(65 * 1024 * 1024, 'a') + "\",\"b\":\"12\"}}",
+                              200, "application/json")
+            << 19 << "Bad response: reply larger than 67108864 bytes";
         QTest::newRow("conclude: error status with state")
             << "CONCLUDE_WITH_KEY" << statusEnvelope(400, "odd", {{"loginState", "EXPIRED"}}) << 20
             << "Account expired";
