@@ -76,13 +76,18 @@ endfunction()
 # The test itself takes the first value; each other value makes a test <test>_<value> (":" and "/" in the
 # value become "_").
 function(kelvara_add_test_shards test variable first)
+    # ONLY names the test functions the further shards run (the first runs them all); COST their scheduling cost.
+    cmake_parse_arguments(SHARD "" "COST" "ONLY" ${ARGN})
+    if(NOT SHARD_COST)
+        set(SHARD_COST 40)
+    endif()
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${variable}=${first}")
     get_test_property(${test} ENVIRONMENT environment)
-    foreach(value IN LISTS ARGN)
+    foreach(value IN LISTS SHARD_UNPARSED_ARGUMENTS)
         string(REGEX REPLACE "[:/]" "_" suffix "${value}")
         list(TRANSFORM environment REPLACE "^${variable}=.*$" "${variable}=${value}" OUTPUT_VARIABLE shard_environment)
         add_test(NAME ${test}_${suffix}
-                 COMMAND "${CMAKE_SOURCE_DIR}/tests/run_isolated.sh" $<TARGET_FILE:${test}>)
-        set_tests_properties(${test}_${suffix} PROPERTIES TIMEOUT 900 COST 40 ENVIRONMENT "${shard_environment}")
+                 COMMAND "${CMAKE_SOURCE_DIR}/tests/run_isolated.sh" $<TARGET_FILE:${test}> ${SHARD_ONLY})
+        set_tests_properties(${test}_${suffix} PROPERTIES TIMEOUT 900 COST ${SHARD_COST} ENVIRONMENT "${shard_environment}")
     endforeach()
 endfunction()

@@ -127,6 +127,54 @@ private slots:
         work.checkNothingLost(true);
     }
 
+    // The n-th request of the series, for every n, takes effect on the service, and the client is killed before
+    // its answer arrives: what the service did is not in the client's state, and the next series must learn it
+    // from the service without losing or doubling a file. KELVARA_KILL_SHARD="k/m" keeps the rows whose index
+    // is k modulo m, so that the sweep runs as a few tests side by side (see CMakeLists.txt).
+    void killedOnceTheServiceActed_data()
+    {
+        QTest::addColumn<int>("n");
+        // The requests of the workload's series (as tst_syncfaultsweep counts them).
+        constexpr int seriesRequests = 31;
+        const QStringList shard = qEnvironmentVariable("KELVARA_KILL_SHARD", QStringLiteral("0/1")).split('/');
+        const int shardIndex = shard.value(0).toInt();
+        const int shardCount = qMax(1, shard.value(1).toInt());
+        for (int n = 1; n <= seriesRequests; ++n) {
+            if ((n - 1) % shardCount == shardIndex)
+                QTest::addRow("after request %d", n) << n;
+        }
+    }
+
+    void killedOnceTheServiceActed()
+    {
+        QFETCH(int, n);
+        SyncFaultWorkload work(*fixture);
+        work.prepare();
+        if (QTest::currentTestFailed())
+            return;
+        fixture->service().faults().plan(FakeRequestKind::Any, n, FakeFault::hold());
+        QProcess client;
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        client.start(QStringLiteral(KELVARA_SYNC_CLIENT),
+                     {internalName, fixture->service().baseUrl(), fixture->service().certificates().caCertificatePath()});
+        QVERIFY(client.waitForStarted());
+        const bool held = QTest::qWaitFor(
+            [&]() { return client.state() == QProcess::NotRunning || fixture->service().heldReplyCount() == 1; },
+            120000);
+        QVERIFY(held);
+        QCOMPARE(client.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(client.processId()), SIGKILL);
+        QVERIFY(client.waitForFinished(10000));
+        QCOMPARE(client.exitStatus(), QProcess::CrashExit);
+        // The answer goes nowhere: its connection is gone with the client.
+        fixture->service().releaseHeldReplies();
+        fixture->service().faults().clear();
+
+        QVERIFY(fixture->login.logIn(*fixture->loginRI).isSuccess());
+        QVERIFY(work.recover());
+        work.checkNothingLost(true);
+    }
+
     // A disk that takes no more download data: every download fails, and nothing the user had is touched.
     void noSpaceForDownloads()
     {
