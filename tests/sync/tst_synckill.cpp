@@ -36,6 +36,24 @@ class TestSyncKill : public QObject
 private:
     std::unique_ptr<SyncRunFixture> fixture;
 
+    // The series client: another process, on this test's database and folders.
+    bool startClient(QProcess &client) const
+    {
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        client.start(QStringLiteral(KELVARA_SYNC_CLIENT),
+                     {internalName, fixture->service().baseUrl(), fixture->service().certificates().caCertificatePath()});
+        return client.waitForStarted();
+    }
+
+    // Kills the running client as a crash would; false when it had ended by itself.
+    static bool killClient(QProcess &client)
+    {
+        if (client.state() != QProcess::Running)
+            return false;
+        ::kill(static_cast<pid_t>(client.processId()), SIGKILL);
+        return client.waitForFinished(10000) && client.exitStatus() == QProcess::CrashExit;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -87,10 +105,7 @@ private slots:
         }
 
         QProcess client;
-        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        client.start(QStringLiteral(KELVARA_SYNC_CLIENT),
-                     {internalName, fixture->service().baseUrl(), fixture->service().certificates().caCertificatePath()});
-        QVERIFY(client.waitForStarted());
+        QVERIFY(startClient(client));
         const bool caught = QTest::qWaitFor(
             [&]() {
                 if (client.state() == QProcess::NotRunning)
@@ -106,10 +121,7 @@ private slots:
             },
             120000);
         QVERIFY(caught);
-        QCOMPARE(client.state(), QProcess::Running);
-        ::kill(static_cast<pid_t>(client.processId()), SIGKILL);
-        QVERIFY(client.waitForFinished(10000));
-        QCOMPARE(client.exitStatus(), QProcess::CrashExit);
+        QVERIFY(killClient(client));
         fixture->service().faults().clear();
 
         // The killed client's login took the server's transfer key: this process logs in anew.
@@ -154,18 +166,12 @@ private slots:
             return;
         fixture->service().faults().plan(FakeRequestKind::Any, n, FakeFault::hold());
         QProcess client;
-        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        client.start(QStringLiteral(KELVARA_SYNC_CLIENT),
-                     {internalName, fixture->service().baseUrl(), fixture->service().certificates().caCertificatePath()});
-        QVERIFY(client.waitForStarted());
+        QVERIFY(startClient(client));
         const bool held = QTest::qWaitFor(
             [&]() { return client.state() == QProcess::NotRunning || fixture->service().heldReplyCount() == 1; },
             120000);
         QVERIFY(held);
-        QCOMPARE(client.state(), QProcess::Running);
-        ::kill(static_cast<pid_t>(client.processId()), SIGKILL);
-        QVERIFY(client.waitForFinished(10000));
-        QCOMPARE(client.exitStatus(), QProcess::CrashExit);
+        QVERIFY(killClient(client));
         // The answer goes nowhere: its connection is gone with the client.
         fixture->service().releaseHeldReplies();
         fixture->service().faults().clear();
