@@ -4,6 +4,8 @@
 #include "DriverUtil.h"
 #include "LoginControllerHarness.h"
 
+#include <csignal>
+
 using namespace DriveTestSupport;
 using namespace halvorn::daemon;
 
@@ -145,6 +147,42 @@ private slots:
                                                {api::Starting, true},  {api::Running, true},
                                                {api::Stopping, false}, {api::Unmounted, false}};
         QCOMPARE(seen, expected);
+    }
+
+    // A daemon killed by a signal is a crash: the drive control starts another over the same storage folder,
+    // which mounts the files written before.
+    void aKilledDaemonIsStartedAgainOverTheSameFiles()
+    {
+        const SyncSetting setting = drives->addSetting(otherAccount, otherServer, QStringLiteral("Killed"));
+        drives->startManager(true, &h->session());
+        QVERIFY(drives->waitForStable());
+        QCOMPARE(drives->mountedIds({setting}), QList<int>{setting.id()});
+        const QString path = QDir(setting.localDir()).filePath(QStringLiteral("kept.txt"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write("written before the kill"), qint64(23));
+        }
+        IDaemonProcess *process = drives->processOf(setting);
+        QVERIFY(process);
+        const qint64 killed = process->processId();
+        QVERIFY(killed > 0);
+        QSignalSpy changes(drives->manager(), &IFileSystemDriverManager::daemonStatusChanged);
+        QCOMPARE(::kill(pid_t(killed), SIGKILL), 0);
+        QVERIFY(QTest::qWaitFor(
+            [&]() {
+                IDaemonProcess *now = drives->processOf(setting);
+                return now && now->processId() > 0 && now->processId() != killed &&
+                       drives->mountedIds({setting}) == QList<int>{setting.id()};
+            },
+            30000));
+        QList<int> seen;
+        for (const QList<QVariant> &change : changes)
+            seen << int(change.at(1).value<api::status>());
+        QVERIFY2(seen.contains(int(api::Crashed)), qPrintable(QString::number(seen.size())));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("written before the kill"));
     }
 
     void aRemovedSettingsDaemonTakesItsStorageFolderAlong()
