@@ -1,6 +1,7 @@
 #include "AESEncryptor.h"
 
 #include "Log.h"
+#include "platform/WindowsSysCall.h"
 
 #include <openssl/evp.h>
 
@@ -194,11 +195,14 @@ bool GCMEncryptor::init(std::uint64_t offset)
     return offset % blockSize == 0;
 }
 
-NullEncryptor::NullEncryptor(const Bytes &key, Bytes iv) : AESEncryptor(nullptr, key, std::move(iv)) {}
+NullEncryptor::NullEncryptor(const Bytes &key, Bytes iv, int reason)
+    : AESEncryptor(nullptr, key, std::move(iv)), m_reason(reason)
+{
+}
 
 bool NullEncryptor::init(std::uint64_t)
 {
-    throw std::runtime_error("Unable to encrypt data - encryptor not set up");
+    throw WindowsSysCall("Unable to encrypt data - encryptor not set up", m_reason);
 }
 
 NameCipher::NameCipher(const Bytes &key) : m_context(EVP_CIPHER_CTX_new())
@@ -230,9 +234,8 @@ bool NameCipher::apply(const unsigned char *iv, const unsigned char *input, std:
     if (EVP_EncryptInit_ex(m_context, nullptr, nullptr, nullptr, iv) != 1)
         return false;
     int produced = 0;
-    return length == 0 ||
-           (EVP_EncryptUpdate(m_context, output, &produced, input, static_cast<int>(length)) == 1 &&
-            static_cast<std::size_t>(produced) == length);
+    return length == 0 || (EVP_EncryptUpdate(m_context, output, &produced, input, static_cast<int>(length)) == 1 &&
+                           static_cast<std::size_t>(produced) == length);
 }
 
 NameDigest::NameDigest() : m_context(EVP_MD_CTX_new())

@@ -84,11 +84,16 @@ public:
 };
 
 // Stands in when a file's IV could not be read or written: every operation fails.
+// Stands for a file that has no usable IV; every use fails with the reason it has none (an errno value), so that a
+// new file whose IV found no room on a full disk fails its writes as the disk does.
 class NullEncryptor : public AESEncryptor
 {
 public:
-    NullEncryptor(const Bytes &key, Bytes iv);
+    NullEncryptor(const Bytes &key, Bytes iv, int reason);
     bool init(std::uint64_t offset) override;
+
+private:
+    int m_reason;
 };
 
 // The AES-256-GCM keystream of one key over one name at a time, as GCMEncryptor gives it from offset

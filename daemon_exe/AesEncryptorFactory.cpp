@@ -48,7 +48,9 @@ std::unique_ptr<AESEncryptor> AesEncryptorFactory::buildEncryptor(BackingFile &f
         throw WindowsSysCall("Random IV", EIO);
     } catch (const std::runtime_error &error) {
         LOG_INFO("No access to file: {}", error.what());
-        return std::make_unique<NullEncryptor>(m_key, Bytes(ivLength(m_mode), 0));
+        // The file's uses fail for the reason its IV could not be read or written: a full disk stays a full disk.
+        const auto *call = dynamic_cast<const WindowsSysCall *>(&error);
+        return std::make_unique<NullEncryptor>(m_key, Bytes(ivLength(m_mode), 0), call ? call->code : EIO);
     }
 }
 
@@ -62,7 +64,7 @@ std::unique_ptr<AESEncryptor> AesEncryptorFactory::makeEncryptor(Bytes iv) const
         return std::make_unique<GCMEncryptor>(m_key, std::move(iv));
     default:
         LOG_WARNING("AesEncryptorFactory::buildEncryptor No encryption set");
-        return std::make_unique<NullEncryptor>(m_key, std::move(iv));
+        return std::make_unique<NullEncryptor>(m_key, std::move(iv), EIO);
     }
 }
 
