@@ -4,7 +4,7 @@
 // object store, given good rows the input then damages column by column, loads what it can without
 // crashing and hands on no object that lies outside its sync folder. A database file of the current
 // schema whose recorded version and rows the input chooses, opened as at start: a version the program
-// does not know changes no row.
+// does not know changes no row. The other stores, over rows the input damages, load without crashing.
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,12 +22,15 @@
 
 #include "DatabaseSchema.h"
 #include "FileObjectDao.h"
+#include "FileSafeDao.h"
 #include "FuzzSupport.h"
 #include "SchemaMigrationSteps.h"
 #include "StoreTestSupport.h"
 #include "StoredPathEncryption.h"
 #include "StoredRows.h"
+#include "SyncHistoryDao.h"
 #include "SyncSetting.h"
+#include "SyncSettingsDao.h"
 
 namespace {
 
@@ -151,6 +154,58 @@ void storedObjects(FuzzSupport::InputReader &input)
     bool ok = false;
     client.objects->loadInPathOrder(setting, &ok);
     client.objects->loadObject(QStringLiteral("Docs/a.txt"), setting);
+}
+
+// The other stores over good rows the input then damages: the settings with their safes, the safes, the history.
+const char *const storeColumns[] = {"sync_setting SET file_safe_id", "sync_setting SET remote_dir",
+                                    "sync_setting SET local_dir",    "sync_setting SET mode",
+                                    "sync_setting SET encryption",   "sync_setting SET root_folder_id",
+                                    "sync_setting SET last_sync",    "file_safe SET user_id",
+                                    "file_safe SET safe_type",       "file_safe SET access",
+                                    "file_safe SET storage_quota",   "file_safe SET expiry_date",
+                                    "file_safe SET role_type",       "sync_history SET state",
+                                    "sync_history SET user_id",      "sync_history_object SET local_dir",
+                                    "sync_history_object SET iv",    "sync_history_object SET action",
+                                    "sync_history_object SET state", "sync_history_object SET timestamp"};
+
+void storedSettingsSafesAndHistory(FuzzSupport::InputReader &input)
+{
+    ClientDatabase &client = clientDatabase();
+    client.open();
+    for (const char *table : {"sync_setting", "file_safe", "sync_history", "sync_history_object"})
+        check(StoreTestSupport::run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))));
+    SyncHistoryDao history(client.database.get());
+    const SyncHistory run = history.startSync();
+    SyncHistoryStep step;
+    step.localFilePath = QStringLiteral("/home/fuzz/Kelvara/Docs/a.txt");
+    step.displayPath = QStringLiteral("Private: /Docs/a.txt");
+    step.kind = QStringLiteral("f");
+    step.type = 8;
+    step.status = 1;
+    history.storeSyncHistoryObject(step, run.id());
+    history.finishSync(run.id());
+    check(StoreTestSupport::run(QStringLiteral("INSERT INTO file_safe (user_id, safe_id, safe_name, safe_type, access, "
+                                               "root_folder_id, expiry_date) SELECT id, 's1', 'Private', 'PRIVATE', "
+                                               "'rcud', 'r1', '2099-01-01 00:00:00' FROM user")));
+    check(StoreTestSupport::run(QStringLiteral("INSERT INTO sync_setting (file_safe_id, remote_dir, local_dir, mode, "
+                                               "root_folder_id, encryption) SELECT id, '/', '/home/fuzz/Kelvara/', 0, "
+                                               "'r1', 0 FROM file_safe")));
+    while (!input.atEnd()) {
+        const uint8_t target = input.byte();
+        StoreTestSupport::run(QStringLiteral("UPDATE %1 = %2")
+                                  .arg(QLatin1String(storeColumns[target % 20]), QString::fromLatin1(literal(input))));
+    }
+    SyncSettingsDao settings(client.database.get());
+    for (const SyncSetting &setting : settings.getAllSettings()) {
+        check(setting.id() > 0);
+        settings.getSetting(setting.id());
+    }
+    settings.getSettings();
+    FileSafeDao(client.database.get(), nullptr).getFileSafes();
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(0);
+    const QDateTime to = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::max() / 2);
+    check(history.load(from, to, {}, {}, 1000).size() <= 1);
+    history.latestFinishedSyncHistory();
 }
 
 void storedRows(FuzzSupport::InputReader &input)
@@ -344,15 +399,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSupport::setUpQt();
     FuzzSupport::InputReader input(data, size);
-    switch (input.byte() % 3) {
+    switch (input.byte() % 4) {
     case 0:
         storedRows(input);
         break;
     case 1:
         storedObjects(input);
         break;
-    default:
+    case 2:
         schemaVersion(input);
+        break;
+    default:
+        storedSettingsSafesAndHistory(input);
         break;
     }
     return 0;

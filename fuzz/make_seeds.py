@@ -190,6 +190,10 @@ def database(folder):
     def version(text):
         return b"\x03" + bytes([len(text)]) + text
 
+    # The other stores, then damage: no local folder, an encryption kind of 99, a history path "..", a blob iv, a
+    # safe of no type.
+    write(folder, "stores", b"\x03" + b"\x02\x00" + b"\x04\x01" + struct.pack("<q", 99) + b"\x0f\x03\x02.." +
+          b"\x10\x04\x03\x01\x02\x03" + b"\x08\x00")
     write(folder, "schema-current", b"\x02" + version(b"2.0.2"))
     write(folder, "schema-foreign", b"\x02" + version(b"9.9.9"))
     write(folder, "schema-oldest", b"\x02" + version(b"0.2.8"))
