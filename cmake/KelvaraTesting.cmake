@@ -26,6 +26,56 @@ function(_kelvara_skip_headers_for_empty_moc_file target)
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
+# kelvara_link_test_runtime(<target>)
+#
+# Linked statically, every test program would carry its own copy of the libraries it uses: with the
+# sanitizers 100 to 180 MB a program, over 20 GB for the suite, more than a build machine may have free.
+# A test program links kelvara_test_runtime first, the one shared library that holds all of the build's
+# static libraries (kelvara_add_test_runtime); the linker then finds every symbol of theirs there and
+# takes none of their objects into the program. The static libraries stay on the program's link line
+# for their include folders and the system libraries they need.
+function(kelvara_link_test_runtime target)
+    target_link_libraries(${target} PRIVATE kelvara_test_runtime)
+endfunction()
+
+# The static library targets defined in <dir> and the folders below it.
+function(_kelvara_static_libraries dir out)
+    set(found)
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "STATIC_LIBRARY")
+            list(APPEND found ${target})
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    foreach(subdir IN LISTS subdirs)
+        _kelvara_static_libraries("${subdir}" below)
+        list(APPEND found ${below})
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Builds kelvara_test_runtime from every static library of the build; called once all are defined.
+function(kelvara_add_test_runtime)
+    _kelvara_static_libraries("${CMAKE_SOURCE_DIR}" libraries)
+    set(anchor "${CMAKE_BINARY_DIR}/kelvara_test_runtime.cpp")
+    file(CONFIGURE OUTPUT "${anchor}" CONTENT "// The test programs' shared library: its objects come from the static libraries it links whole.\n")
+    add_library(kelvara_test_runtime SHARED "${anchor}")
+    set(whole)
+    foreach(library IN LISTS libraries)
+        list(APPEND whole "$<TARGET_FILE:${library}>")
+    endforeach()
+    add_dependencies(kelvara_test_runtime ${libraries})
+    # Objects of a shared library must be position independent; those of Qt's users already are.
+    set_target_properties(${libraries} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # Whole archives: a test may use any object, not only those another object of the library needs.
+    # Listed again after them, the libraries bring the system libraries they link.
+    target_link_libraries(kelvara_test_runtime PRIVATE "-Wl,--whole-archive" ${whole} "-Wl,--no-whole-archive"
+                          ${libraries})
+    set_target_properties(kelvara_test_runtime PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
 # kelvara_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [WIDGETS])
 #
 # Builds one Qt Test program and registers it with CTest. Every test runs through
@@ -34,6 +84,7 @@ endfunction()
 function(kelvara_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
+    kelvara_link_test_runtime(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
     target_compile_definitions(${T_NAME} PRIVATE KELVARA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
     _kelvara_skip_headers_for_empty_moc_file(${T_NAME} ${T_SOURCES})
