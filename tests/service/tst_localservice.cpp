@@ -101,7 +101,7 @@ private slots:
 
     void firstStartMakesPrivateStateAndShowsThePasswordOnce()
     {
-        QCOMPARE(startService(), 0);
+        QVERIFY2(startService() == 0, qPrintable(output));
         const QString password = storedPassword();
         QCOMPARE(password.size(), 20);
         QVERIFY2(output.contains(QStringLiteral("Created the local account \"%1\"").arg(accountName)),
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(runScript({QStringLiteral("stop")}), 0);
         QVERIFY(!QFile::exists(statePath(QStringLiteral("service.pid"))));
         QVERIFY(writeFile(statePath(QStringLiteral("service.pid")), ownPid));
-        QCOMPARE(startService(), 0);
+        QVERIFY2(startService() == 0, qPrintable(output));
         QVERIFY(portAccepts());
         QVERIFY(contentOf(statePath(QStringLiteral("service.pid"))).trimmed() != ownPid);
     }
@@ -172,7 +172,7 @@ private slots:
         const QByteArray ca = contentOf(statePath(QStringLiteral("certificates/ca.pem")));
         const QByteArray server = contentOf(statePath(QStringLiteral("certificates/server.pem")));
 
-        QCOMPARE(startService(), 0);
+        QVERIFY2(startService() == 0, qPrintable(output));
         QVERIFY2(!output.contains(QStringLiteral("Created")), qPrintable(output));
         QVERIFY(!output.contains(password));
         QCOMPARE(storedPassword(), password);
@@ -189,7 +189,7 @@ private slots:
         const QByteArray ca = contentOf(statePath(QStringLiteral("certificates/ca.pem")));
         QVERIFY(QFile::remove(statePath(QStringLiteral("certificates/server.key"))));
 
-        QCOMPARE(startService(), 0);
+        QVERIFY2(startService() == 0, qPrintable(output));
         const QByteArray renewed = contentOf(statePath(QStringLiteral("certificates/ca.pem")));
         QVERIFY(!renewed.isEmpty());
         QVERIFY(renewed != ca);
@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(runScript({QStringLiteral("stop")}), 0);
         const QString password = storedPassword();
         QVERIFY(QFile::remove(statePath(QStringLiteral("password"))));
-        QCOMPARE(startService(), 0);
+        QVERIFY2(startService() == 0, qPrintable(output));
         QVERIFY2(!output.contains(QStringLiteral("Created")), qPrintable(output));
         const EmptyResult result = logIn(password);
         QVERIFY2(result.isSuccess(), qPrintable(result.message()));

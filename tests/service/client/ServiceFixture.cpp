@@ -3,6 +3,7 @@
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTcpServer>
 
@@ -35,12 +36,33 @@ QByteArray ServiceFixture::randomKey()
     return key;
 }
 
+namespace {
+// The first port of the range the system hands out as the local port of outgoing connections.
+int firstOutgoingPort()
+{
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (!range.open(QIODevice::ReadOnly))
+        return 32768;
+    bool ok = false;
+    const int first = QString::fromLatin1(range.readAll()).simplified().section(QLatin1Char(' '), 0, 0).toInt(&ok);
+    return ok ? first : 32768;
+}
+} // namespace
+
+// Chosen below the range of outgoing connections: a port from it (what listening on port 0 gives) may become
+// the local port of any other test's connection while a service of ours is stopped and started again on it.
 quint16 unusedLoopbackPort()
 {
+    constexpr int lowest = 10000;
+    const int highest = firstOutgoingPort() - 1;
+    for (int attempt = 0; highest > lowest && attempt < 200; ++attempt) {
+        const auto port = quint16(lowest + QRandomGenerator::global()->bounded(highest - lowest + 1));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost))
         return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    return probe.serverPort();
 }

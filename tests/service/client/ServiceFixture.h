@@ -73,5 +73,5 @@ template <typename T, typename Start> Result<T> awaitOneResult(Start start, int 
     return recorder.last();
 }
 
-// A loopback port nothing listens on, for refused connections.
+// A loopback port nothing listens on, for refused connections and for services started on a port of their own.
 quint16 unusedLoopbackPort();
