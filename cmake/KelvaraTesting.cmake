@@ -3,7 +3,7 @@
 # of a run on a small machine.
 set(KELVARA_LONG_TESTS
     sync_tst_syncfaults 200 login_tst_biometriclogin 150 encryption_tst_safeconverter 135
-    login_tst_logincontroller 105 sync_tst_synckill 75 sync_tst_syncherexecution 70
+    login_tst_logincontroller 105 sync_tst_synckill 150 sync_tst_syncherexecution 70
     encryption_tst_drivemanagerrules 65 sync_tst_multisyncher 60 db_tst_dravodbcleaner 60
     db_tst_syncsettingsdao 40 ui_mainwindow_tst_mainwindow 40 login_tst_loginerrors 35 login_tst_loginstates 35
     encryption_tst_drivemanager 30 ui_mainwindow_tst_globalactionsflows 40 app_tst_firstjourney 35

@@ -54,6 +54,21 @@ private:
         return client.waitForFinished(10000) && client.exitStatus() == QProcess::CrashExit;
     }
 
+    // A row "n" for each request of the workload's series (as tst_syncfaultsweep counts them) that belongs to
+    // this test's shard of KELVARA_KILL_SHARD ("k/m": the rows whose index is k modulo m).
+    static void addRowsOfShard(const char *rowName)
+    {
+        QTest::addColumn<int>("n");
+        constexpr int seriesRequests = 31;
+        const QStringList shard = qEnvironmentVariable("KELVARA_KILL_SHARD", QStringLiteral("0/1")).split('/');
+        const int shardIndex = shard.value(0).toInt();
+        const int shardCount = qMax(1, shard.value(1).toInt());
+        for (int n = 1; n <= seriesRequests; ++n) {
+            if ((n - 1) % shardCount == shardIndex)
+                QTest::addRow(rowName, n) << n;
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -139,23 +154,37 @@ private slots:
         work.checkNothingLost(true);
     }
 
+    // The n-th request of the series, for every n, is held unanswered before the service acts on it, and the
+    // client is killed there: between any two requests of the series, whatever the client had written of its state
+    // must bring the next series to the end without losing or doubling a file. Both sweeps run in shards side by
+    // side (addRowsOfShard, CMakeLists.txt).
+    void killedBeforeTheServiceActs_data() { addRowsOfShard("before request %d"); }
+
+    void killedBeforeTheServiceActs()
+    {
+        QFETCH(int, n);
+        SyncFaultWorkload work(*fixture);
+        work.prepare();
+        if (QTest::currentTestFailed())
+            return;
+        fixture->service().faults().plan(FakeRequestKind::Any, n, FakeFault::stall());
+        QProcess client;
+        QVERIFY(startClient(client));
+        const bool caught = QTest::qWaitFor(
+            [&]() { return client.state() == QProcess::NotRunning || fixture->service().faults().isEmpty(); }, 120000);
+        QVERIFY(caught);
+        QVERIFY2(killClient(client), "the series ended before its request was held");
+        fixture->service().faults().clear();
+
+        QVERIFY(fixture->login.logIn(*fixture->loginRI).isSuccess());
+        QVERIFY(work.recover());
+        work.checkNothingLost(true);
+    }
+
     // The n-th request of the series, for every n, takes effect on the service, and the client is killed before
     // its answer arrives: what the service did is not in the client's state, and the next series must learn it
-    // from the service without losing or doubling a file. KELVARA_KILL_SHARD="k/m" keeps the rows whose index
-    // is k modulo m, so that the sweep runs as a few tests side by side (see CMakeLists.txt).
-    void killedOnceTheServiceActed_data()
-    {
-        QTest::addColumn<int>("n");
-        // The requests of the workload's series (as tst_syncfaultsweep counts them).
-        constexpr int seriesRequests = 31;
-        const QStringList shard = qEnvironmentVariable("KELVARA_KILL_SHARD", QStringLiteral("0/1")).split('/');
-        const int shardIndex = shard.value(0).toInt();
-        const int shardCount = qMax(1, shard.value(1).toInt());
-        for (int n = 1; n <= seriesRequests; ++n) {
-            if ((n - 1) % shardCount == shardIndex)
-                QTest::addRow("after request %d", n) << n;
-        }
-    }
+    // from the service without losing or doubling a file.
+    void killedOnceTheServiceActed_data() { addRowsOfShard("after request %d"); }
 
     void killedOnceTheServiceActed()
     {
