@@ -54,6 +54,15 @@ private:
         return client.waitForFinished(10000) && client.exitStatus() == QProcess::CrashExit;
     }
 
+    // The next series, in this process, after the client was killed: it must leave nothing lost or doubled.
+    void recoverAndCheckNothingLost(SyncFaultWorkload &work)
+    {
+        // The killed client's login took the server's transfer key: this process logs in anew.
+        QVERIFY(fixture->login.logIn(*fixture->loginRI).isSuccess());
+        QVERIFY(work.recover());
+        work.checkNothingLost(true);
+    }
+
     // A row "n" for each request of the workload's series (as tst_syncfaultsweep counts them) that belongs to
     // this test's shard of KELVARA_KILL_SHARD ("k/m": the rows whose index is k modulo m).
     static void addRowsOfShard(const char *rowName)
@@ -175,10 +184,7 @@ private slots:
         QVERIFY(caught);
         QVERIFY2(killClient(client), "the series ended before its request was held");
         fixture->service().faults().clear();
-
-        QVERIFY(fixture->login.logIn(*fixture->loginRI).isSuccess());
-        QVERIFY(work.recover());
-        work.checkNothingLost(true);
+        recoverAndCheckNothingLost(work);
     }
 
     // The n-th request of the series, for every n, takes effect on the service, and the client is killed before
@@ -204,10 +210,7 @@ private slots:
         // The answer goes nowhere: its connection is gone with the client.
         fixture->service().releaseHeldReplies();
         fixture->service().faults().clear();
-
-        QVERIFY(fixture->login.logIn(*fixture->loginRI).isSuccess());
-        QVERIFY(work.recover());
-        work.checkNothingLost(true);
+        recoverAndCheckNothingLost(work);
     }
 
     // A disk that takes no more download data: every download fails, and nothing the user had is touched.
