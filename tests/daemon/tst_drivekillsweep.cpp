@@ -4,6 +4,7 @@
 // the same storage folder, every file closed before the kill reads back exactly, the one being written is
 // absent, empty or a beginning of its content, and the listing names nothing but the tree's entries.
 // KELVARA_DRIVE_KILL_KIND runs one kind alone, so that the kinds run as tests of their own.
+#include "../KillSweepPoints.h"
 #include "MountedDaemon.h"
 
 #include <QDirIterator>
@@ -215,10 +216,7 @@ private slots:
             QSKIP("another test sweeps this kind");
         const long calls = callsOfACopy(kind);
         QVERIFY2(calls > 0, qPrintable(QStringLiteral("copying in makes no %1 call to sweep").arg(kind)));
-        QList<long> points;
-        for (int i = 1; i <= pointsPerKind; ++i)
-            points << qMax(1L, (calls * i + pointsPerKind - 1) / pointsPerKind);
-        points.erase(std::unique(points.begin(), points.end()), points.end());
+        const QList<long> points = killSweepPoints(calls, pointsPerKind);
         for (const long n : points) {
             const QString point = QStringLiteral("%1 %2 of %3").arg(kind).arg(n).arg(calls);
             MountedDaemon daemon("kelvara-drive-killsweep");

@@ -4,6 +4,7 @@
 
 #include <sys/mount.h>
 
+#include "../KillSweepPoints.h"
 #include "../daemon/MountInfo.h"
 #include "ClientConnection.h"
 #include "ConversionJournal.h"
@@ -204,11 +205,7 @@ private:
             QSKIP("another test sweeps this direction and kind");
         const long calls = callsOfAConversion(direction, kind);
         QVERIFY2(calls > 0, qPrintable(QStringLiteral("the conversion makes no %1 call to sweep").arg(name)));
-        QList<long> points;
-        // Spread over the calls, the last one included.
-        for (int i = 1; i <= pointsPerKind; ++i)
-            points << qMax(1L, (calls * i + pointsPerKind - 1) / pointsPerKind);
-        points.erase(std::unique(points.begin(), points.end()), points.end());
+        const QList<long> points = killSweepPoints(calls, pointsPerKind);
         int checked = 0;
         for (const long n : points) {
             const QString killAt = QStringLiteral("%1:%2").arg(kind).arg(n);

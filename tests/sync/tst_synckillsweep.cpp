@@ -2,6 +2,7 @@
 
 #include <QProcess>
 
+#include "../KillSweepPoints.h"
 #include "PreloadedClient.h"
 #include "SyncFaultWorkload.h"
 
@@ -76,10 +77,7 @@ private:
             QSKIP("another test sweeps this kind");
         const long calls = callsOfASeries(kind);
         QVERIFY2(calls > 0, qPrintable(QStringLiteral("the series makes no %1 call to sweep").arg(kind)));
-        QList<long> points;
-        for (int i = 1; i <= pointsPerKind; ++i)
-            points << qMax(1L, calls * i / pointsPerKind);
-        points.erase(std::unique(points.begin(), points.end()), points.end());
+        const QList<long> points = killSweepPoints(calls, pointsPerKind);
         int checked = 0;
         for (const long n : points) {
             const QString killAt = QStringLiteral("%1:%2").arg(kind).arg(n);
