@@ -5,10 +5,12 @@
 // crashing and hands on no object that lies outside its sync folder. A database file of the current
 // schema whose recorded version and rows the input chooses, opened as at start: a version the program
 // does not know changes no row. The other stores, over rows the input damages, load without crashing.
+// The one-time protection of the plain paths of older versions: each protected path comes back as it was.
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -24,7 +26,10 @@
 #include "FileObjectDao.h"
 #include "FileSafeDao.h"
 #include "FuzzSupport.h"
+#include "IDatabaseKeyStore.h"
+#include "KeychainException.h"
 #include "SchemaMigrationSteps.h"
+#include "SensitiveValueFilter.h"
 #include "StoreTestSupport.h"
 #include "StoredPathEncryption.h"
 #include "StoredRows.h"
@@ -393,13 +398,230 @@ void schemaVersion(FuzzSupport::InputReader &input)
     StoreTestSupport::dropConnection();
 }
 
+
+// Database keys held in memory, as the credential store would hold them; a store that fails throws as
+// the credential store does.
+class FuzzKeyStore : public IDatabaseKeyStore
+{
+public:
+    QByteArray getDatabaseKey(int userId) override { return keys.value(userId); }
+    void setDatabaseKey(int userId, const QByteArray &key) override
+    {
+        if (failing)
+            throw KeychainException(1, QStringLiteral("the store is locked"));
+        keys.insert(userId, key);
+    }
+    QMap<int, QByteArray> keys;
+    bool failing = false;
+};
+
+struct PlainObject
+{
+    qint64 rowId = 0;
+    int settingId = 0;
+    QString path;
+    QString objectId;
+};
+
+struct PlainHistoryRow
+{
+    qint64 rowId = 0;
+    int userId = 0;
+    QString localDir;
+    QString remoteDir;
+};
+
+QVariantList rowOf(QSqlDatabase &db, const QString &table, qint64 rowId)
+{
+    QSqlQuery query(db);
+    check(query.exec(QStringLiteral("SELECT * FROM %1 WHERE _rowid_ = %2").arg(table).arg(rowId)) && query.next());
+    QVariantList row;
+    for (int column = 0; column < query.record().count(); ++column)
+        row << query.value(column);
+    return row;
+}
+
+// The paths older versions stored in plain text, protected once at start. Settings of users the input
+// picks (one without a user row among them), plain rows of paths the input gives, rows protected
+// before, history rows, keys stored before or not, a store that fails. Then either every plain path of
+// a listed setting and every plain history row comes back from its protected text under its user's key,
+// each object's parent id names the object of its folder (the setting's root folder at the top), rows
+// protected before are as they were and the work is no longer pending; or, where a user has no key to
+// be had, nothing has changed and the work is still pending.
+void pathProtection(FuzzSupport::InputReader &input)
+{
+    ClientDatabase &client = clientDatabase();
+    client.open();
+    QSqlDatabase db = StoreTestSupport::connection();
+    for (const char *table : {"fs_object", "sync_setting", "file_safe", "sync_history", "sync_history_object"})
+        check(StoreTestSupport::run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))));
+    check(StoreTestSupport::run(QStringLiteral("DELETE FROM user WHERE id <> 1")));
+    const uint8_t shape = input.byte();
+    const bool secondUser = shape & 1;
+    if (secondUser)
+        check(StoreTestSupport::run(
+            QStringLiteral("INSERT INTO user (id, server_id, account_name, last_login) VALUES (2, 'PROD', 'b', 0)")));
+    FuzzKeyStore store;
+    for (const int userId : {1, 2}) {
+        // A key stored before, of the right length or not.
+        if (shape & (2 << userId))
+            store.keys.insert(userId, input.bytes(shape & 16 ? 32 : input.byte() % 40));
+    }
+    store.failing = shape & 32;
+
+    // Settings 1 to 3 of users 1, 2 (present or not) and 3 (never present).
+    const int settings = 1 + input.byte() % 3;
+    QHash<int, int> userOfSetting;
+    QHash<int, QString> rootOfSetting;
+    for (int setting = 1; setting <= settings; ++setting) {
+        const int userId = 1 + input.byte() % 3;
+        userOfSetting.insert(setting, userId);
+        rootOfSetting.insert(setting, QStringLiteral("root%1").arg(setting));
+        check(StoreTestSupport::run(QStringLiteral("INSERT INTO file_safe (id, user_id, safe_id, safe_name, safe_type, "
+                                                   "root_folder_id) VALUES (%1, %2, 's%1', 'Safe', 'private', 'root%1')")
+                                        .arg(setting)
+                                        .arg(userId)));
+        check(StoreTestSupport::run(QStringLiteral("INSERT INTO sync_setting (id, file_safe_id, remote_dir, local_dir, "
+                                                   "mode, root_folder_id, encryption) VALUES (%1, %1, '/', "
+                                                   "'/home/fuzz/S%1/', 0, 'root%1', 0)")
+                                        .arg(setting)));
+    }
+    for (const int userId : {1, 2, 3})
+        check(StoreTestSupport::run(
+            QStringLiteral("INSERT INTO sync_history (id, start_time, end_time, state, user_id) VALUES (%1, 1, 2, 0, %1)")
+                .arg(userId)));
+
+    QList<PlainObject> plainObjects;
+    QList<PlainHistoryRow> plainHistory;
+    QList<QPair<QString, qint64>> protectedBefore;
+    QSet<QPair<int, QString>> paths;
+    while (!input.atEnd()) {
+        const uint8_t kind = input.byte();
+        QSqlQuery insert(db);
+        if (kind % 2 == 0) {
+            const int setting = 1 + kind / 2 % settings;
+            const QString path = QString::fromUtf8(input.part());
+            const QString objectId = QString::fromUtf8(input.part());
+            // Older versions kept one row per path of a setting.
+            const bool plain = kind & 64;
+            if (plain && paths.contains({setting, path}))
+                continue;
+            check(insert.prepare(QStringLiteral(
+                "INSERT INTO fs_object (setting_id, path, type, size, object_id, iv) VALUES (?, ?, 'file', 1, ?, ?)")));
+            insert.addBindValue(setting);
+            insert.addBindValue(path);
+            insert.addBindValue(objectId);
+            insert.addBindValue(plain ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(input.part()));
+            check(insert.exec());
+            const qint64 rowId = insert.lastInsertId().toLongLong();
+            if (plain) {
+                paths.insert({setting, path});
+                plainObjects.append({rowId, setting, path, objectId});
+            } else {
+                protectedBefore.append({QStringLiteral("fs_object"), rowId});
+            }
+        } else {
+            const int userId = 1 + kind / 2 % 3;
+            const QString localDir = QString::fromUtf8(input.part());
+            const QString remoteDir = QString::fromUtf8(input.part());
+            const bool plain = kind & 64;
+            check(insert.prepare(QStringLiteral("INSERT INTO sync_history_object (sync_history_id, local_dir, "
+                                                "remote_dir, type, state, action, timestamp, iv) VALUES (?, ?, ?, "
+                                                "'file', 0, 1, 3, ?)")));
+            insert.addBindValue(userId);
+            insert.addBindValue(localDir);
+            insert.addBindValue(remoteDir);
+            insert.addBindValue(plain ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(input.part()));
+            check(insert.exec());
+            const qint64 rowId = insert.lastInsertId().toLongLong();
+            if (plain)
+                plainHistory.append({rowId, userId, localDir, remoteDir});
+            else
+                protectedBefore.append({QStringLiteral("sync_history_object"), rowId});
+        }
+    }
+    check(StoredPathEncryption::markPending(db));
+    const QMap<QString, QList<QVariantList>> before = contents(db);
+    const QMap<int, QByteArray> keysBefore = store.keys;
+
+    // What must come out, worked out from the rows as put in.
+    const QSet<int> users = secondUser ? QSet<int>{1, 2} : QSet<int>{1};
+    bool keysToBeHad = true;
+    for (const int userId : users) {
+        const bool hasKey = keysBefore.value(userId).size() == 32;
+        keysToBeHad = keysToBeHad && (hasKey || !store.failing);
+    }
+    // Settings of a user without a row are not listed, and their rows are left as they are; a history row
+    // of such a user cannot be protected, and holds the whole work back.
+    bool everyRowHasAUser = true;
+    for (const PlainHistoryRow &row : plainHistory)
+        everyRowHasAUser = everyRowHasAUser && users.contains(row.userId);
+
+    StoredPathEncryption(client.database.get(), &store).run(db);
+
+    if (!keysToBeHad || !everyRowHasAUser) {
+        check(contents(db) == before);
+        check(StoredPathEncryption::isPending(db));
+        client.close();
+        return;
+    }
+    check(!StoredPathEncryption::isPending(db));
+    for (const int userId : users) {
+        check(store.keys.value(userId).size() == 32);
+        if (keysBefore.value(userId).size() == 32)
+            check(store.keys.value(userId) == keysBefore.value(userId));
+    }
+    QHash<QPair<int, QString>, QString> objectOfPath;
+    for (const PlainObject &object : plainObjects)
+        objectOfPath.insert({object.settingId, object.path}, object.objectId);
+    for (const PlainObject &object : plainObjects) {
+        const int userId = userOfSetting.value(object.settingId);
+        QSqlQuery read(db);
+        check(read.exec(QStringLiteral("SELECT path, iv, parent_id FROM fs_object WHERE id = %1").arg(object.rowId)) &&
+              read.next());
+        if (!users.contains(userId)) {
+            check(read.value(1).isNull() && read.value(0).toString() == object.path);
+            continue;
+        }
+        check(!read.value(1).isNull());
+        check(SensitiveValueFilter::releaseValue(read.value(0).toString(), store.keys.value(userId),
+                                                 read.value(1).toByteArray()) == object.path);
+        const qsizetype separator = object.path.lastIndexOf(QLatin1Char('/'));
+        const QString parent = separator < 0 ? rootOfSetting.value(object.settingId)
+                                             : objectOfPath.value({object.settingId, object.path.left(separator)});
+        check(read.value(2).toString() == parent);
+    }
+    for (const PlainHistoryRow &row : plainHistory) {
+        QSqlQuery read(db);
+        check(read.exec(QStringLiteral("SELECT local_dir, remote_dir, iv FROM sync_history_object WHERE id = %1")
+                            .arg(row.rowId)) &&
+              read.next());
+        const QByteArray key = store.keys.value(row.userId);
+        check(SensitiveValueFilter::releaseValue(read.value(0).toString(), key, read.value(2).toByteArray()) ==
+              row.localDir);
+        check(SensitiveValueFilter::releaseValue(read.value(1).toString(), key, read.value(2).toByteArray()) ==
+              row.remoteDir);
+    }
+    const QMap<QString, QList<QVariantList>> after = contents(db);
+    for (const QString &table : {QStringLiteral("user"), QStringLiteral("file_safe"), QStringLiteral("sync_setting"),
+                                 QStringLiteral("sync_history"), QStringLiteral("db_info")})
+        check(after.value(table) == before.value(table));
+    for (const auto &[table, rowId] : protectedBefore) {
+        const auto &rows = before.value(table);
+        const auto found = std::find_if(rows.cbegin(), rows.cend(),
+                                        [rowId = rowId](const QVariantList &row) { return row.value(0) == rowId; });
+        check(found != rows.cend() && rowOf(db, table, rowId) == *found);
+    }
+    // The filter wiped the keys it held, the logged-in user's among them: the next input logs in anew.
+    client.close();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSupport::setUpQt();
     FuzzSupport::InputReader input(data, size);
-    switch (input.byte() % 4) {
+    switch (input.byte() % 5) {
     case 0:
         storedRows(input);
         break;
@@ -409,8 +631,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 2:
         schemaVersion(input);
         break;
-    default:
+    case 3:
         storedSettingsSafesAndHistory(input);
+        break;
+    default:
+        pathProtection(input);
         break;
     }
     return 0;

@@ -197,6 +197,23 @@ def database(folder):
     write(folder, "schema-current", b"\x02" + version(b"2.0.2"))
     write(folder, "schema-foreign", b"\x02" + version(b"9.9.9"))
     write(folder, "schema-oldest", b"\x02" + version(b"0.2.8"))
+    # Plain paths of older versions to protect: three settings of users 1, 2 and one without a user row,
+    # nested paths, a row protected before, history rows; user 1 has a key, user 2 gets one.
+    def part(data):
+        return bytes([len(data)]) + data
+
+    # (A row's kind: even for an object, of setting 1 + kind / 2 % 3; odd for history, of user 1 + kind / 2 % 3;
+    # plain with 0x40.)
+    rows = (b"\x42" + part(b"Docs") + part(b"A") + b"\x42" + part(b"Docs/a.txt") + part(b"B") +
+            b"\x44" + part(b"x/y") + part(b"C") + b"\x40" + part(b"z") + part(b"D") +
+            b"\x00" + part(b"cHJvdA") + part(b"E") + part(b"aXY") +
+            b"\x43" + part(b"/home/u/S1/Docs/a.txt") + part(b"/Docs/a.txt") + b"\x45" + part(b"l") + part(b"r") +
+            b"\x01" + part(b"bA") + part(b"cg") + part(b"aXY"))
+    write(folder, "paths", b"\x04" + bytes([1 | 4 | 16]) + bytes(range(32)) + b"\x02" + b"\x00\x01\x02" + rows)
+    # No key and a store that fails; a history row of a user without a row.
+    write(folder, "paths-no-key", b"\x04" + bytes([32]) + b"\x00" + b"\x00" + rows)
+    write(folder, "paths-no-user", b"\x04" + bytes([4 | 16]) + bytes(range(32)) + b"\x00" + b"\x00" + rows +
+          b"\x41" + part(b"nobody") + part(b"n"))
     write(folder, "schema-damaged", b"\x02" + version(b"2.1.0") + b"\x00" + version(b"3.0") + b"\x05\x00" +
           b"\x02" + b"\x22\x03\x02.." + b"\x03")
 

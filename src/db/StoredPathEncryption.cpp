@@ -25,7 +25,11 @@ constexpr int pendingMark = 1;
 
 } // namespace
 
-StoredPathEncryption::StoredPathEncryption(DravoDatabase *database) : m_database(database) {}
+StoredPathEncryption::StoredPathEncryption(DravoDatabase *database, IDatabaseKeyStore *keyStore)
+    : m_database(database)
+    , m_keyStore(keyStore)
+{
+}
 
 bool StoredPathEncryption::markPending(QSqlDatabase &db)
 {
@@ -51,7 +55,7 @@ void StoredPathEncryption::run(QSqlDatabase &db)
     readObjects(db);
     readHistory(db);
 
-    SensitiveValueFilter filter;
+    SensitiveValueFilter filter(nullptr, m_keyStore);
     if (!prepareKeys(db, filter)) {
         qCritical("DravoDatabase::encryptExisting: Failed to migrate DB due to a failure to generate the keys");
     } else {

@@ -7,6 +7,7 @@
 #include <QString>
 
 class DravoDatabase;
+class IDatabaseKeyStore;
 class QSqlDatabase;
 class SensitiveValueFilter;
 
@@ -18,7 +19,8 @@ class SensitiveValueFilter;
 class StoredPathEncryption
 {
 public:
-    explicit StoredPathEncryption(DravoDatabase *database);
+    // keyStore: where the users' keys are kept, not owned; null means the platform credential store.
+    explicit StoredPathEncryption(DravoDatabase *database, IDatabaseKeyStore *keyStore = nullptr);
 
     void run(QSqlDatabase &db);
 
@@ -49,6 +51,7 @@ private:
     void writeProtected(QSqlDatabase &db, SensitiveValueFilter &filter);
 
     DravoDatabase *m_database;
+    IDatabaseKeyStore *m_keyStore;
     QList<int> m_settingOrder;
     QHash<int, QString> m_rootFolderIds;
     QHash<int, SettingRows> m_objects;
