@@ -1,7 +1,8 @@
 // Stores, loads and moves 100,000 file objects, loads them once more with every time stamp
 // distinct, and loads 1,000 history rows out of 100,000 through the local database stores;
 // prints each time beside the time the same SQL takes through the sqlite3 command line on the
-// same data. The store should stay within three times that figure.
+// same data (loads: the best of three runs on each side, the objects loaded freed after the timing,
+// with what that takes printed below). The store should stay within three times that figure.
 // Run: build/bench/db_bench [--load-only] [folder for the database files, default a temporary folder]
 // --load-only stores the objects in one transaction and times only the loads and the history: the
 // store of one transaction per object takes minutes.
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -55,6 +57,19 @@ double timeOf(const std::function<void()> &work)
     timer.start();
     work();
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Loads are timed as the best of a few runs on each side: a single run of either varies by half
+// from run to run on a machine doing anything else.
+constexpr int loadRuns = 3;
+
+double bestOf(const std::function<double()> &measure)
+{
+    double best = measure();
+    for (int run = 1; run < loadRuns; ++run) {
+        best = std::min(best, measure());
+    }
+    return best;
 }
 
 // The script runs in one sqlite3 process; its output is thrown away like a reader would consume it.
@@ -86,6 +101,24 @@ void writeScript(const QString &path, const QStringList &lines)
         file.write(line.toUtf8());
         file.write("\n");
     }
+}
+
+// The best time of a few loads of the setting, each timed without freeing what it loaded: the sync
+// engine keeps the loaded state through its run. What freeing takes is told in freeing (the last run's).
+double timeOfLoads(FileObjectDao &dao, const SyncSetting &setting, int &loaded, double &freeing)
+{
+    return bestOf([&] {
+        QHash<QString, FsObject> objects;
+        const double time = timeOf([&] { objects = dao.load(setting); });
+        loaded = int(objects.size());
+        freeing = timeOf([&] { objects = QHash<QString, FsObject>(); });
+        return time;
+    });
+}
+
+void reportFreeing(double freeing)
+{
+    out << "    freeing the objects loaded takes " << QString::number(freeing, 'f', 1) << " ms more" << Qt::endl;
 }
 
 void report(const char *what, double store, double cli)
@@ -197,10 +230,12 @@ int main(int argc, char **argv)
 
     // Load the whole state of the setting.
     int loaded = 0;
-    const double loadTime = timeOf([&] { loaded = dao.load(setting).size(); });
+    double freeing = 0;
+    const double loadTime = timeOfLoads(dao, setting, loaded, freeing);
     writeScript(folder + "/load.sql", {"SELECT object_id, path, size, local_mtime, remote_mtime, type, checksum, iv, "
                                        "parent_id FROM fs_object WHERE setting_id = 1;"});
-    report("load 100,000 objects", loadTime, sqliteCli(path, folder + "/load.sql"));
+    report("load 100,000 objects", loadTime, bestOf([&] { return sqliteCli(path, folder + "/load.sql"); }));
+    reportFreeing(freeing);
     if (loaded != objects.size()) {
         out << "loaded " << loaded << " of " << objects.size() << Qt::endl;
     }
@@ -265,12 +300,13 @@ int main(int argc, char **argv)
             insert.exec();
         }
         db.commit();
-        const double distinctTime = timeOf([&] { loaded = dao.load(distinctSetting).size(); });
+        const double distinctTime = timeOfLoads(dao, distinctSetting, loaded, freeing);
         writeScript(folder + "/load-distinct.sql",
                     {"SELECT object_id, path, size, local_mtime, remote_mtime, type, checksum, iv, parent_id FROM "
                      "fs_object WHERE setting_id = 2;"});
         report("load 100,000 objects, all times distinct", distinctTime,
-               sqliteCli(path, folder + "/load-distinct.sql"));
+               bestOf([&] { return sqliteCli(path, folder + "/load-distinct.sql"); }));
+        reportFreeing(freeing);
         if (loaded != objects.size()) {
             out << "loaded " << loaded << " of " << objects.size() << Qt::endl;
         }
@@ -304,7 +340,8 @@ int main(int argc, char **argv)
     int listed = 0;
     const QDateTime from = QDateTime::fromMSecsSinceEpoch(1700000000000);
     const QDateTime to = from.addSecs(historyRows);
-    const double historyTime = timeOf([&] { listed = history.load(from, to, {}, {}, historyLimit).size(); });
+    const double historyTime =
+        bestOf([&] { return timeOf([&] { listed = history.load(from, to, {}, {}, historyLimit).size(); }); });
     writeScript(folder + "/history.sql",
                 {QStringLiteral("SELECT sho.id, sho.sync_history_id, sho.local_dir, sho.remote_dir, sho.type, "
                                 "sho.state, sho.action, sho.timestamp, sho.iv FROM sync_history_object as sho JOIN "
@@ -313,7 +350,8 @@ int main(int argc, char **argv)
                                 "BY sho.timestamp DESC LIMIT 1000;")
                      .arg(to.toMSecsSinceEpoch())
                      .arg(from.toMSecsSinceEpoch())});
-    report("load 1,000 of 100,000 history rows", historyTime, sqliteCli(path, folder + "/history.sql"));
+    report("load 1,000 of 100,000 history rows", historyTime,
+           bestOf([&] { return sqliteCli(path, folder + "/history.sql"); }));
     if (listed != historyLimit) {
         out << "listed " << listed << " history rows" << Qt::endl;
     }

@@ -14,7 +14,10 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -225,6 +228,226 @@ std::size_t releaseWorkers(std::size_t rows)
     return std::clamp<std::size_t>(std::min<std::size_t>(std::size_t(cores), rows / rowsPerWorker), 1, 4);
 }
 
+// The objects of a load, made of its rows in batches. The calling thread reads the rows; helper
+// threads release the paths of each batch as soon as it is read; one more thread hands the objects on
+// in row order, as their batches are done. Where about how many rows there are is known, the handing
+// on starts once half of them are read, with the table sized for them, so that filing the objects away
+// goes on while later rows are still read; otherwise, or when the reading ends before, it starts once
+// the reading is done, with the count. (Sized for far more objects than it gets, a table would spread
+// them thinly over much memory; for twice as many it stays as small as an unsized one.) A small load is
+// all done on the calling thread.
+class BatchedLoad
+{
+public:
+    using Expect = std::function<void(std::size_t)>;
+    using Take = std::function<void(FsObject &, bool released)>;
+
+    // helpers: threads beside the calling one that release paths; none for a small load, which is done
+    // on the calling thread alone. expected: the rows expected, or 0 when that is not known. expect is
+    // told once how many objects are coming (the expected rows, or those read), before the first take.
+    BatchedLoad(const QByteArray &key, std::size_t helpers, std::size_t expected, Expect expect, Take take)
+        : m_key(key)
+        , m_expect(std::move(expect))
+        , m_take(std::move(take))
+        , m_threaded(helpers > 0)
+        , m_expected(expected)
+        , m_reading(std::make_unique<Batch>())
+    {
+        if (!m_threaded) {
+            return;
+        }
+        for (std::size_t i = 0; i < helpers; ++i) {
+            m_helpers.emplace_back([this] { releaseBatches(); });
+        }
+        m_handingOn = std::thread([this] { handOn(); });
+    }
+
+    ~BatchedLoad() { endThreads(); }
+
+    BatchedLoad(const BatchedLoad &) = delete;
+    BatchedLoad &operator=(const BatchedLoad &) = delete;
+
+    // Copies the statement's present row.
+    void add(const StoredRows &row, StoredTimeCache &times)
+    {
+        m_reading->rows.take(row, times);
+        ++m_rowCount;
+        if (m_threaded && m_reading->rows.size() == batchRows) {
+            publish();
+        }
+    }
+
+    // Ends the reading; returns once every object has been handed on.
+    void finish()
+    {
+        if (!m_threaded) {
+            m_expect(m_rowCount);
+            ValueReleaser releaser(m_key);
+            release(*m_reading, releaser);
+            handOn(*m_reading);
+            return;
+        }
+        if (m_reading->rows.size() > 0) {
+            publish();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_readingDone = true;
+        }
+        m_changed.notify_all();
+        // The reading thread helps with what is left.
+        releaseBatches();
+        endThreads();
+    }
+
+private:
+    static constexpr std::size_t batchRows = 4096;
+
+    struct Batch
+    {
+        ReadRows rows;
+        std::vector<FsObject> objects;
+        std::vector<char> released;
+        bool done = false;
+    };
+
+    void publish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_publishedRows += m_reading->rows.size();
+            m_batches.push_back(std::move(m_reading));
+        }
+        m_changed.notify_all();
+        m_reading = std::make_unique<Batch>();
+    }
+
+    void release(Batch &batch, ValueReleaser &releaser) const
+    {
+        const std::size_t rows = batch.rows.size();
+        batch.objects.resize(rows);
+        batch.released.assign(rows, 0);
+        for (std::size_t i = 0; i < rows; ++i) {
+            try {
+                batch.released[i] = batch.rows.make(i, releaser, batch.objects[i]) ? 1 : 0;
+            } catch (const CryptographyFailure &) {
+            }
+        }
+    }
+
+    void handOn(Batch &batch) const
+    {
+        for (std::size_t i = 0; i < batch.objects.size(); ++i) {
+            m_take(batch.objects[i], batch.released[i] != 0);
+        }
+    }
+
+    // Releases batches as they are read, until the reading is done and none is left.
+    void releaseBatches()
+    {
+        ValueReleaser releaser(m_key);
+        for (;;) {
+            Batch *batch = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_nextToRelease < m_batches.size() || m_readingDone; });
+                if (m_nextToRelease >= m_batches.size()) {
+                    return;
+                }
+                batch = m_batches[m_nextToRelease++].get();
+            }
+            release(*batch, releaser);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                batch->done = true;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    // Hands the objects on in row order, each batch once it is done, and frees it.
+    void handOn()
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_readingDone || (m_expected > 0 && m_publishedRows >= m_expected / 2); });
+            const std::size_t coming = m_readingDone ? m_publishedRows : m_expected;
+            lock.unlock();
+            m_expect(coming);
+        }
+        for (std::size_t next = 0;; ++next) {
+            Batch *batch = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] {
+                    return (next < m_batches.size() && m_batches[next]->done) ||
+                           (m_readingDone && next >= m_batches.size());
+                });
+                if (next >= m_batches.size()) {
+                    return;
+                }
+                batch = m_batches[next].get();
+            }
+            handOn(*batch);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_batches[next].reset();
+        }
+    }
+
+    void endThreads()
+    {
+        if (!m_threaded) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_readingDone = true;
+        }
+        m_changed.notify_all();
+        for (std::thread &helper : m_helpers) {
+            if (helper.joinable()) {
+                helper.join();
+            }
+        }
+        if (m_handingOn.joinable()) {
+            m_handingOn.join();
+        }
+    }
+
+    const QByteArray m_key;
+    const Expect m_expect;
+    const Take m_take;
+    const bool m_threaded;
+    const std::size_t m_expected;
+    // The batch being read, and the rows read; the reading thread's alone.
+    std::unique_ptr<Batch> m_reading;
+    std::size_t m_rowCount = 0;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // The batches read, in order; each is freed once handed on. Guarded by m_mutex, as are the three
+    // below and each batch's done.
+    std::deque<std::unique_ptr<Batch>> m_batches;
+    std::size_t m_publishedRows = 0;
+    std::size_t m_nextToRelease = 0;
+    bool m_readingDone = false;
+    std::vector<std::thread> m_helpers;
+    std::thread m_handingOn;
+};
+
+// About how many rows a load may read at most, to choose its threads by: the span of the table's row
+// ids, found without reading a row. 0 when unknown.
+std::size_t rowIdSpan(DravoDatabase *database, QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral(
+            "SELECT (SELECT max(_rowid_) FROM fs_object) - (SELECT min(_rowid_) FROM fs_object) + 1")) ||
+        !database->exec(query) || !query.next()) {
+        return 0;
+    }
+    return std::size_t(std::max<qint64>(0, query.value(0).toLongLong()));
+}
+
 void wipe(QByteArray &bytes)
 {
     bytes.fill('\0');
@@ -375,16 +598,16 @@ QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting)
 QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting, bool *ok)
 {
     QHash<QString, FsObject> objects;
-    std::deque<FsObject> loaded;
-    const bool read = loadRows(setting, loaded);
+    const bool read = loadRows(
+        setting,
+        // Sized once: growing the table moves every object.
+        [&objects](std::size_t rows) { objects.reserve(qsizetype(rows)); },
+        [&objects](FsObject &&object) {
+            const QString key = object.path();
+            objects.emplace(key, std::move(object));
+        });
     if (ok) {
         *ok = read;
-    }
-    // Sized once: growing the table moves every object.
-    objects.reserve(qsizetype(loaded.size()));
-    for (FsObject &object : loaded) {
-        const QString key = object.path();
-        objects.emplace(key, std::move(object));
     }
     return objects;
 }
@@ -392,8 +615,10 @@ QHash<QString, FsObject> FileObjectDao::load(const SyncSetting &setting, bool *o
 QMap<QString, FsObject> FileObjectDao::loadInPathOrder(const SyncSetting &setting, bool *ok)
 {
     QMap<QString, FsObject> objects;
+    // A deque, as a growing vector would move every object loaded so far, again and again.
     std::deque<FsObject> loaded;
-    const bool read = loadRows(setting, loaded);
+    const bool read = loadRows(
+        setting, [](std::size_t) {}, [&loaded](FsObject &&object) { loaded.push_back(std::move(object)); });
     if (ok) {
         *ok = read;
     }
@@ -416,7 +641,8 @@ QMap<QString, FsObject> FileObjectDao::loadInPathOrder(const SyncSetting &settin
     return objects;
 }
 
-bool FileObjectDao::loadRows(const SyncSetting &setting, std::deque<FsObject> &loaded)
+bool FileObjectDao::loadRows(const SyncSetting &setting, const std::function<void(std::size_t)> &expect,
+                             const std::function<void(FsObject &&)> &take)
 {
     QSqlDatabase db;
     if (!DatabaseConnection::take("FileObjectDao::load", db)) {
@@ -428,62 +654,44 @@ bool FileObjectDao::loadRows(const SyncSetting &setting, std::deque<FsObject> &l
         qWarning("FileObjectDao::load: failed to prepare");
     }
     query.bindValue(QStringLiteral(":settingsId"), setting.id());
+    const std::size_t expected = m_loadedRows.value(setting.id(), 0);
+    const std::size_t workers = releaseWorkers(expected > 0 ? expected : rowIdSpan(m_database, db));
     if (!m_database->exec(query)) {
         qWarning("FileObjectDao::load: load failed, returning empty");
         return false;
     }
-    // The rows are read here; the objects are made of them, their paths released, on a few threads.
-    // They keep the order of the rows.
-    ReadRows rows;
+    // The rows are read here; the objects are made of them, their paths released, on a few threads,
+    // and handed on in the order of the rows. How many rows the last load of the setting read tells
+    // how large this one will be, about.
+    BatchedLoad load(m_filter.getKey(), workers - 1, expected + expected / 16, expect,
+                     [&](FsObject &object, bool released) {
+                         if (!released) {
+                             qCritical("FileObjectDao::load: Failed to load an FsObject because of cryptography "
+                                       "failure");
+                             return;
+                         }
+                         if (object.localMtime().isNull()) {
+                             object.setLocalMtime(QDateTime::currentDateTime());
+                         }
+                         if (object.isFile() && object.remoteMtime().isNull()) {
+                             qCritical("FileObjectDao::load - invalid remote mtime after creating FsObject - "
+                                       "skipping! (object id: %s, settings id: %s)",
+                                       qUtf8Printable(object.objectId()),
+                                       qUtf8Printable(QString::number(setting.id())));
+                             qDebug("FileObjectDao::load - object path: %s", qUtf8Printable(object.path()));
+                             return;
+                         }
+                         take(std::move(object));
+                     });
     StoredTimeCache times;
     StoredRows row(query);
+    std::size_t rows = 0;
     while (row.next()) {
-        rows.take(row, times);
+        load.add(row, times);
+        ++rows;
     }
-    const QByteArray key = m_filter.getKey();
-    std::vector<FsObject> objects(rows.size());
-    std::vector<char> released(rows.size(), 0);
-    const auto release = [&](std::size_t from, std::size_t to) {
-        ValueReleaser releaser(key);
-        for (std::size_t i = from; i < to; ++i) {
-            try {
-                released[i] = rows.make(i, releaser, objects[i]) ? 1 : 0;
-            } catch (const CryptographyFailure &) {
-            }
-        }
-    };
-    const std::size_t workers = releaseWorkers(rows.size());
-    if (workers <= 1) {
-        release(0, rows.size());
-    } else {
-        std::vector<std::thread> threads;
-        const std::size_t share = (rows.size() + workers - 1) / workers;
-        for (std::size_t from = share; from < rows.size(); from += share) {
-            threads.emplace_back(release, from, std::min(rows.size(), from + share));
-        }
-        release(0, std::min(rows.size(), share));
-        for (std::thread &thread : threads) {
-            thread.join();
-        }
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!released[i]) {
-            qCritical("FileObjectDao::load: Failed to load an FsObject because of cryptography failure");
-            continue;
-        }
-        FsObject &object = objects[i];
-        if (object.localMtime().isNull()) {
-            object.setLocalMtime(QDateTime::currentDateTime());
-        }
-        if (object.isFile() && object.remoteMtime().isNull()) {
-            qCritical("FileObjectDao::load - invalid remote mtime after creating FsObject - skipping! (object id: %s, "
-                      "settings id: %s)",
-                      qUtf8Printable(object.objectId()), qUtf8Printable(QString::number(setting.id())));
-            qDebug("FileObjectDao::load - object path: %s", qUtf8Printable(object.path()));
-            continue;
-        }
-        loaded.push_back(std::move(object));
-    }
+    load.finish();
+    m_loadedRows.insert(setting.id(), rows);
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include <QHash>
 #include <QMap>
 
-#include <deque>
+#include <functional>
 
 class DravoDatabase;
 class QSqlDatabase;
@@ -42,9 +42,10 @@ public:
     void forgetPathRows(const SyncSetting &setting);
 
 private:
-    // The readable rows of the setting in the order read; false when the query failed. A deque, as
-    // a growing vector would move every object loaded so far, again and again.
-    bool loadRows(const SyncSetting &setting, std::deque<FsObject> &loaded);
+    // Hands the readable rows of the setting to take, in the order read, after telling expect how many
+    // rows were read; false when the query failed.
+    bool loadRows(const SyncSetting &setting, const std::function<void(std::size_t)> &expect,
+                  const std::function<void(FsObject &&)> &take);
     void rollbackMove(QSqlDatabase &db);
     // The pair's rows at the path when kept for the pair, in rowsAtPath; false when they are not.
     bool keptRowsAt(QSqlDatabase &db, const SyncSetting &setting, const QString &protectedPath,
@@ -53,6 +54,8 @@ private:
     DravoDatabase *m_database;
     SensitiveValueFilter m_filter;
     StoredPathRows m_pathRows;
+    // How many rows the last load of each setting read.
+    QHash<int, std::size_t> m_loadedRows;
     // The last object looked up by path while the rows are kept: a run asks for the folder of each
     // of its files twice. Forgotten on every write that could change what the path gives.
     void forgetLastFound() { m_hasLastFound = false; }

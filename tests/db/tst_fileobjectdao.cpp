@@ -192,7 +192,8 @@ private slots:
 
     // A load large enough to be made on several threads gives every readable row once, the rows that
     // are not plain (a text time, a non-ASCII id) as a single thread reads them, and skips a row whose
-    // path cannot be released, with its message.
+    // path cannot be released, with its message. Of two rows of one path, read far apart, the later one
+    // gives the object, as a single thread reading in order finds it.
     void largeLoadGivesEveryReadableRow()
     {
         constexpr int files = 40000;
@@ -200,6 +201,7 @@ private slots:
         for (int i = 0; i < files; ++i) {
             m_dao->store(file(QStringLiteral("F%1").arg(i), QStringLiteral("dir/f%1.txt").arg(i)), "P", m_setting);
         }
+        m_dao->store(file("F5-again", "dir/f5.txt"), "P", m_setting);
         QVERIFY(m_database->commitWriteGroup());
         QSqlQuery change(QSqlDatabase::database(DravoDatabase::connectionName));
         QVERIFY(change.exec(QString::fromUtf8("update fs_object set object_id = 'F\u00e9' where object_id = 'F7'")));
@@ -214,6 +216,18 @@ private slots:
         QCOMPARE(objects.value("dir/f7.txt").objectId(), QString::fromUtf8("F\u00e9"));
         QCOMPARE(objects.value("dir/f20000.txt").localMtime(), m_local);
         QCOMPARE(objects.value("dir/f20000.txt").remoteMtime(), m_remote);
+        QCOMPARE(objects.value("dir/f5.txt").objectId(), QStringLiteral("F5-again"));
+
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^SensitiveValueFilter::releaseValue: Expecting IV"));
+        QTest::ignoreMessage(QtCriticalMsg, "FileObjectDao::load: Failed to load an FsObject because of cryptography "
+                                            "failure");
+        bool ok = false;
+        const QMap<QString, FsObject> ordered = m_dao->loadInPathOrder(m_setting, &ok);
+        QVERIFY(ok);
+        QCOMPARE(ordered.size(), objects.size());
+        QCOMPARE(ordered.value("dir/f5.txt").objectId(), QStringLiteral("F5-again"));
+        for (auto it = ordered.cbegin(); it != ordered.cend(); ++it)
+            QCOMPARE(it.value().objectId(), objects.value(it.key()).objectId());
         for (const int i : {0, 1, 16383, 16384, 29999, 39999}) {
             const FsObject object = objects.value(QStringLiteral("dir/f%1.txt").arg(i));
             QCOMPARE(object.objectId(), QStringLiteral("F%1").arg(i));
