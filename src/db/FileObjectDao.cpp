@@ -145,8 +145,17 @@ public:
 
     std::size_t size() const { return m_rows.size(); }
 
+    // The parent id of the rows made last, kept so that siblings, read one after another, share one
+    // text: each text the objects do not share is allocated here and freed with them.
+    struct LastParent
+    {
+        QByteArray bytes;
+        QString text;
+        bool null = true;
+    };
+
     // Row i with its path released; false when the path cannot be released.
-    bool make(std::size_t i, ValueReleaser &releaser, FsObject &object) const
+    bool make(std::size_t i, ValueReleaser &releaser, LastParent &lastParent, FsObject &object) const
     {
         const Row &row = m_rows[i];
         if (row.other >= 0) {
@@ -158,12 +167,8 @@ public:
             return true;
         }
         const QString path = releaser.release(bytes(row, 1), bytes(row, 4));
-        const QString type = text(row, 2);
-        object = FsObject(text(row, 0), path, row.size, time(row.local), time(row.remote), QString(),
-                          type == FsObject::typeFile  ? FsObject::typeFile
-                          : type == FsObject::typeDir ? FsObject::typeDir
-                                                      : type,
-                          text(row, 3), text(row, 5));
+        object = FsObject(text(row, 0), path, row.size, time(row.local), time(row.remote), QString(), type(row),
+                          text(row, 3), parentId(row, lastParent));
         return true;
     }
 
@@ -194,6 +199,31 @@ private:
     QString text(const Row &row, int i) const
     {
         return row.length[i] < 0 ? QString() : QString::fromLatin1(columnData(row, i), row.length[i]);
+    }
+    // The two type texts are shared instead of being copied for every row.
+    QString type(const Row &row) const
+    {
+        if (row.length[2] >= 0) {
+            const QLatin1String stored(columnData(row, 2), row.length[2]);
+            if (stored == FsObject::typeFile) {
+                return FsObject::typeFile;
+            }
+            if (stored == FsObject::typeDir) {
+                return FsObject::typeDir;
+            }
+        }
+        return text(row, 2);
+    }
+    QString parentId(const Row &row, LastParent &last) const
+    {
+        const bool null = row.length[5] < 0;
+        const QByteArrayView stored = null ? QByteArrayView() : QByteArrayView(columnData(row, 5), row.length[5]);
+        if (null != last.null || stored != last.bytes) {
+            last.null = null;
+            last.bytes = stored.toByteArray();
+            last.text = text(row, 5);
+        }
+        return last.text;
     }
     QByteArray bytes(const Row &row, int i) const
     {
@@ -327,9 +357,10 @@ private:
         const std::size_t rows = batch.rows.size();
         batch.objects.resize(rows);
         batch.released.assign(rows, 0);
+        ReadRows::LastParent lastParent;
         for (std::size_t i = 0; i < rows; ++i) {
             try {
-                batch.released[i] = batch.rows.make(i, releaser, batch.objects[i]) ? 1 : 0;
+                batch.released[i] = batch.rows.make(i, releaser, lastParent, batch.objects[i]) ? 1 : 0;
             } catch (const CryptographyFailure &) {
             }
         }
