@@ -398,7 +398,6 @@ void schemaVersion(FuzzSupport::InputReader &input)
     StoreTestSupport::dropConnection();
 }
 
-
 // Database keys held in memory, as the credential store would hold them; a store that fails throws as
 // the credential store does.
 class FuzzKeyStore : public IDatabaseKeyStore
@@ -430,6 +429,19 @@ struct PlainHistoryRow
     QString localDir;
     QString remoteDir;
 };
+
+// Inserts a row of the values and an iv last: NULL for a plain row, else bytes of the input. Gives its row id.
+qint64 insertRow(QSqlDatabase &db, const char *sql, const QVariantList &values, bool plain,
+                 FuzzSupport::InputReader &input)
+{
+    QSqlQuery insert(db);
+    check(insert.prepare(QString::fromLatin1(sql)));
+    for (const QVariant &value : values)
+        insert.addBindValue(value);
+    insert.addBindValue(plain ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(input.part()));
+    check(insert.exec());
+    return insert.lastInsertId().toLongLong();
+}
 
 QVariantList rowOf(QSqlDatabase &db, const QString &table, qint64 rowId)
 {
@@ -477,10 +489,11 @@ void pathProtection(FuzzSupport::InputReader &input)
         const int userId = 1 + input.byte() % 3;
         userOfSetting.insert(setting, userId);
         rootOfSetting.insert(setting, QStringLiteral("root%1").arg(setting));
-        check(StoreTestSupport::run(QStringLiteral("INSERT INTO file_safe (id, user_id, safe_id, safe_name, safe_type, "
-                                                   "root_folder_id) VALUES (%1, %2, 's%1', 'Safe', 'private', 'root%1')")
-                                        .arg(setting)
-                                        .arg(userId)));
+        check(
+            StoreTestSupport::run(QStringLiteral("INSERT INTO file_safe (id, user_id, safe_id, safe_name, safe_type, "
+                                                 "root_folder_id) VALUES (%1, %2, 's%1', 'Safe', 'private', 'root%1')")
+                                      .arg(setting)
+                                      .arg(userId)));
         check(StoreTestSupport::run(QStringLiteral("INSERT INTO sync_setting (id, file_safe_id, remote_dir, local_dir, "
                                                    "mode, root_folder_id, encryption) VALUES (%1, %1, '/', "
                                                    "'/home/fuzz/S%1/', 0, 'root%1', 0)")
@@ -488,7 +501,8 @@ void pathProtection(FuzzSupport::InputReader &input)
     }
     for (const int userId : {1, 2, 3})
         check(StoreTestSupport::run(
-            QStringLiteral("INSERT INTO sync_history (id, start_time, end_time, state, user_id) VALUES (%1, 1, 2, 0, %1)")
+            QStringLiteral(
+                "INSERT INTO sync_history (id, start_time, end_time, state, user_id) VALUES (%1, 1, 2, 0, %1)")
                 .arg(userId)));
 
     QList<PlainObject> plainObjects;
@@ -497,23 +511,18 @@ void pathProtection(FuzzSupport::InputReader &input)
     QSet<QPair<int, QString>> paths;
     while (!input.atEnd()) {
         const uint8_t kind = input.byte();
-        QSqlQuery insert(db);
+        const bool plain = kind & 64;
         if (kind % 2 == 0) {
             const int setting = 1 + kind / 2 % settings;
             const QString path = QString::fromUtf8(input.part());
             const QString objectId = QString::fromUtf8(input.part());
-            // Older versions kept one row per path of a setting.
-            const bool plain = kind & 64;
+            // One plain row per path of a setting: the protection keys a setting's plain rows by path.
             if (plain && paths.contains({setting, path}))
                 continue;
-            check(insert.prepare(QStringLiteral(
-                "INSERT INTO fs_object (setting_id, path, type, size, object_id, iv) VALUES (?, ?, 'file', 1, ?, ?)")));
-            insert.addBindValue(setting);
-            insert.addBindValue(path);
-            insert.addBindValue(objectId);
-            insert.addBindValue(plain ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(input.part()));
-            check(insert.exec());
-            const qint64 rowId = insert.lastInsertId().toLongLong();
+            const qint64 rowId = insertRow(
+                db,
+                "INSERT INTO fs_object (setting_id, path, type, size, object_id, iv) VALUES (?, ?, 'file', 1, ?, ?)",
+                {setting, path, objectId}, plain, input);
             if (plain) {
                 paths.insert({setting, path});
                 plainObjects.append({rowId, setting, path, objectId});
@@ -524,16 +533,10 @@ void pathProtection(FuzzSupport::InputReader &input)
             const int userId = 1 + kind / 2 % 3;
             const QString localDir = QString::fromUtf8(input.part());
             const QString remoteDir = QString::fromUtf8(input.part());
-            const bool plain = kind & 64;
-            check(insert.prepare(QStringLiteral("INSERT INTO sync_history_object (sync_history_id, local_dir, "
-                                                "remote_dir, type, state, action, timestamp, iv) VALUES (?, ?, ?, "
-                                                "'file', 0, 1, 3, ?)")));
-            insert.addBindValue(userId);
-            insert.addBindValue(localDir);
-            insert.addBindValue(remoteDir);
-            insert.addBindValue(plain ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(input.part()));
-            check(insert.exec());
-            const qint64 rowId = insert.lastInsertId().toLongLong();
+            const qint64 rowId = insertRow(db,
+                                           "INSERT INTO sync_history_object (sync_history_id, local_dir, remote_dir, "
+                                           "type, state, action, timestamp, iv) VALUES (?, ?, ?, 'file', 0, 1, 3, ?)",
+                                           {userId, localDir, remoteDir}, plain, input);
             if (plain)
                 plainHistory.append({rowId, userId, localDir, remoteDir});
             else

@@ -14,7 +14,6 @@
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -276,12 +275,8 @@ public:
     // on the calling thread alone. expected: the rows expected, or 0 when that is not known. expect is
     // told once how many objects are coming (the expected rows, or those read), before the first take.
     BatchedLoad(const QByteArray &key, std::size_t helpers, std::size_t expected, Expect expect, Take take)
-        : m_key(key)
-        , m_expect(std::move(expect))
-        , m_take(std::move(take))
-        , m_threaded(helpers > 0)
-        , m_expected(expected)
-        , m_reading(std::make_unique<Batch>())
+        : m_key(key), m_expect(std::move(expect)), m_take(std::move(take)), m_threaded(helpers > 0),
+          m_expected(expected), m_reading(std::make_unique<Batch>())
     {
         if (!m_threaded) {
             return;
@@ -296,6 +291,8 @@ public:
 
     BatchedLoad(const BatchedLoad &) = delete;
     BatchedLoad &operator=(const BatchedLoad &) = delete;
+
+    std::size_t rowCount() const { return m_rowCount; }
 
     // Copies the statement's present row.
     void add(const StoredRows &row, StoredTimeCache &times)
@@ -314,7 +311,7 @@ public:
             m_expect(m_rowCount);
             ValueReleaser releaser(m_key);
             release(*m_reading, releaser);
-            handOn(*m_reading);
+            handOnObjects(*m_reading);
             return;
         }
         if (m_reading->rows.size() > 0) {
@@ -366,7 +363,7 @@ private:
         }
     }
 
-    void handOn(Batch &batch) const
+    void handOnObjects(Batch &batch) const
     {
         for (std::size_t i = 0; i < batch.objects.size(); ++i) {
             m_take(batch.objects[i], batch.released[i] != 0);
@@ -401,7 +398,8 @@ private:
     {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_readingDone || (m_expected > 0 && m_publishedRows >= m_expected / 2); });
+            m_changed.wait(lock,
+                           [this] { return m_readingDone || (m_expected > 0 && m_publishedRows >= m_expected / 2); });
             const std::size_t coming = m_readingDone ? m_publishedRows : m_expected;
             lock.unlock();
             m_expect(coming);
@@ -419,7 +417,7 @@ private:
                 }
                 batch = m_batches[next].get();
             }
-            handOn(*batch);
+            handOnObjects(*batch);
             std::lock_guard<std::mutex> lock(m_mutex);
             m_batches[next].reset();
         }
@@ -471,8 +469,8 @@ private:
 std::size_t rowIdSpan(DravoDatabase *database, QSqlDatabase &db)
 {
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral(
-            "SELECT (SELECT max(_rowid_) FROM fs_object) - (SELECT min(_rowid_) FROM fs_object) + 1")) ||
+    if (!query.prepare(
+            QStringLiteral("SELECT (SELECT max(_rowid_) FROM fs_object) - (SELECT min(_rowid_) FROM fs_object) + 1")) ||
         !database->exec(query) || !query.next()) {
         return 0;
     }
@@ -694,35 +692,31 @@ bool FileObjectDao::loadRows(const SyncSetting &setting, const std::function<voi
     // The rows are read here; the objects are made of them, their paths released, on a few threads,
     // and handed on in the order of the rows. How many rows the last load of the setting read tells
     // how large this one will be, about.
-    BatchedLoad load(m_filter.getKey(), workers - 1, expected + expected / 16, expect,
-                     [&](FsObject &object, bool released) {
-                         if (!released) {
-                             qCritical("FileObjectDao::load: Failed to load an FsObject because of cryptography "
-                                       "failure");
-                             return;
-                         }
-                         if (object.localMtime().isNull()) {
-                             object.setLocalMtime(QDateTime::currentDateTime());
-                         }
-                         if (object.isFile() && object.remoteMtime().isNull()) {
-                             qCritical("FileObjectDao::load - invalid remote mtime after creating FsObject - "
-                                       "skipping! (object id: %s, settings id: %s)",
-                                       qUtf8Printable(object.objectId()),
-                                       qUtf8Printable(QString::number(setting.id())));
-                             qDebug("FileObjectDao::load - object path: %s", qUtf8Printable(object.path()));
-                             return;
-                         }
-                         take(std::move(object));
-                     });
+    const auto takeReadable = [&](FsObject &object, bool released) {
+        if (!released) {
+            qCritical("FileObjectDao::load: Failed to load an FsObject because of cryptography failure");
+            return;
+        }
+        if (object.localMtime().isNull()) {
+            object.setLocalMtime(QDateTime::currentDateTime());
+        }
+        if (object.isFile() && object.remoteMtime().isNull()) {
+            qCritical("FileObjectDao::load - invalid remote mtime after creating FsObject - skipping! (object id: %s, "
+                      "settings id: %s)",
+                      qUtf8Printable(object.objectId()), qUtf8Printable(QString::number(setting.id())));
+            qDebug("FileObjectDao::load - object path: %s", qUtf8Printable(object.path()));
+            return;
+        }
+        take(std::move(object));
+    };
+    BatchedLoad load(m_filter.getKey(), workers - 1, expected + expected / 16, expect, takeReadable);
     StoredTimeCache times;
     StoredRows row(query);
-    std::size_t rows = 0;
     while (row.next()) {
         load.add(row, times);
-        ++rows;
     }
     load.finish();
-    m_loadedRows.insert(setting.id(), rows);
+    m_loadedRows.insert(setting.id(), load.rowCount());
     return true;
 }
 

@@ -42,8 +42,8 @@ public:
     void forgetPathRows(const SyncSetting &setting);
 
 private:
-    // Hands the readable rows of the setting to take, in the order read, after telling expect how many
-    // rows were read; false when the query failed.
+    // Hands the readable rows of the setting to take, in the order read, after telling expect about how
+    // many are coming (to size a table by); false when the query failed.
     bool loadRows(const SyncSetting &setting, const std::function<void(std::size_t)> &expect,
                   const std::function<void(FsObject &&)> &take);
     void rollbackMove(QSqlDatabase &db);

@@ -26,8 +26,7 @@ constexpr int pendingMark = 1;
 } // namespace
 
 StoredPathEncryption::StoredPathEncryption(DravoDatabase *database, IDatabaseKeyStore *keyStore)
-    : m_database(database)
-    , m_keyStore(keyStore)
+    : m_database(database), m_keyStore(keyStore)
 {
 }
 
