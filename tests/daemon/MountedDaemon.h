@@ -64,11 +64,12 @@ public:
         return environment;
     }
 
-    void start(const QProcessEnvironment &environment)
+    // The program may be another build of the daemon, whose stored files a test compares with this one's.
+    void start(const QProcessEnvironment &environment, const QString &program = QStringLiteral(KELVARA_DAEMON_PROGRAM))
     {
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(KELVARA_DAEMON_PROGRAM), {});
+        process.start(program, {});
         process.waitForStarted();
     }
     void start() { start(environment()); }
