@@ -7,6 +7,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -64,6 +65,97 @@ bool runsEarlier(int typeA, const QString &pathA, int typeB, const QString &path
     return typeRunsEarlier(typeA, typeB);
 }
 
+// Whether QDir::cleanPath leaves the path as it is: no empty, "." or ".." component (which also
+// rules out doubled and trailing slashes), a leading slash aside.
+bool isCleanPath(QStringView path)
+{
+    if (path.startsWith(QLatin1Char('/')))
+        path = path.mid(1);
+    if (path.isEmpty())
+        return false;
+    for (const QStringView component : path.tokenize(QLatin1Char('/'))) {
+        if (component.isEmpty() || component == QLatin1String(".") || component == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+// An action's relative path as the pieces it is joined from ("folder", "/", "name"), where cleaning
+// would not change it; otherwise the cleaned path itself.
+class RelativePath
+{
+public:
+    explicit RelativePath(const SyncAction &action)
+    {
+        if (action.dirPath.isEmpty()) {
+            if (isCleanPath(action.name)) {
+                m_pieces[0] = action.name;
+                return;
+            }
+        } else if (!action.name.startsWith(QLatin1Char('/')) && isCleanPath(action.dirPath) &&
+                   isCleanPath(action.name)) {
+            m_pieces = {QStringView(action.dirPath), QStringView(u"/"), QStringView(action.name)};
+            return;
+        }
+        m_cleaned = action.relativePath();
+        m_pieces[0] = m_cleaned;
+    }
+
+    // As QString's comparison of the joined texts: by UTF-16 code units, a text before its extensions.
+    int compare(const RelativePath &other) const
+    {
+        std::size_t piece = 0;
+        std::size_t otherPiece = 0;
+        qsizetype at = 0;
+        qsizetype otherAt = 0;
+        for (;;) {
+            while (piece < m_pieces.size() && at == m_pieces[piece].size()) {
+                ++piece;
+                at = 0;
+            }
+            while (otherPiece < other.m_pieces.size() && otherAt == other.m_pieces[otherPiece].size()) {
+                ++otherPiece;
+                otherAt = 0;
+            }
+            const bool ended = piece == m_pieces.size();
+            const bool otherEnded = otherPiece == other.m_pieces.size();
+            if (ended || otherEnded)
+                return int(otherEnded) - int(ended);
+            const qsizetype length = std::min(m_pieces[piece].size() - at, other.m_pieces[otherPiece].size() - otherAt);
+            const int order = m_pieces[piece].mid(at, length).compare(other.m_pieces[otherPiece].mid(otherAt, length));
+            if (order != 0)
+                return order;
+            at += length;
+            otherAt += length;
+        }
+    }
+
+private:
+    std::array<QStringView, 3> m_pieces;
+    QString m_cleaned;
+};
+
+// Whether the actions are in the order sortForExecution gives, checked on their own paths: a run's
+// actions mostly are (those of a run without changes always), and then no key needs to be made.
+bool inExecutionOrder(const QList<SyncAction> &actions)
+{
+    for (qsizetype i = 1; i < actions.size(); ++i) {
+        const SyncAction &before = actions.at(i - 1);
+        const SyncAction &after = actions.at(i);
+        if (before.actionType != after.actionType) {
+            if (typeRunsEarlier(after.actionType, before.actionType))
+                return false;
+            continue;
+        }
+        const int order = RelativePath(before).compare(RelativePath(after));
+        const bool descending =
+            after.actionType == SyncAction::DeleteLocalDir || after.actionType == SyncAction::DeleteRemoteDir;
+        if (descending ? order < 0 : order > 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool SyncAction::lessThan(const SyncAction &a, const SyncAction &b)
@@ -75,6 +167,8 @@ bool SyncAction::lessThan(const SyncAction &a, const SyncAction &b)
 
 void SyncAction::sortForExecution(QList<SyncAction> &actions)
 {
+    if (inExecutionOrder(actions))
+        return;
     struct Key
     {
         int type;
@@ -86,8 +180,6 @@ void SyncAction::sortForExecution(QList<SyncAction> &actions)
     for (qsizetype i = 0; i < actions.size(); ++i)
         keys.push_back({actions.at(i).actionType, actions.at(i).relativePath(), i});
     const auto earlier = [](const Key &a, const Key &b) { return runsEarlier(a.type, a.path, b.type, b.path); };
-    if (std::is_sorted(keys.cbegin(), keys.cend(), earlier))
-        return;
     std::stable_sort(keys.begin(), keys.end(), earlier);
     QList<SyncAction> sorted;
     sorted.reserve(actions.size());

@@ -46,6 +46,7 @@ private slots:
     void strictWeakOrderingOnPairsAndTriples();
     void sortGivesTheExecutionOrder();
     void shuffledListsSortAlike();
+    void sortForExecutionGivesTheOrderOfLessThan();
     void equalityIsTheRelativePath();
     void checkActionSetIsSilentForPlannedWork();
     void checkActionSetLogsErrorsWithoutPathAtInfo();
@@ -185,6 +186,66 @@ void TestSyncActionOrder::shuffledListsSortAlike()
         return each.actionType == SyncAction::UploadFile || each.actionType == SyncAction::UpdateRemoteFile;
     }));
     QCOMPARE(firstUpload->actionType, SyncAction::UploadFile);
+}
+
+// The sort takes a list it finds in order as it is, judged on the actions' folder and name pieces where
+// cleaning would not change their joined path; the order must be exactly that of lessThan on the cleaned
+// relative paths, also for pieces that cleaning changes and for texts that order differently joined than
+// piece by piece ("a/b" after "a b", as '/' comes after ' ').
+void TestSyncActionOrder::sortForExecutionGivesTheOrderOfLessThan()
+{
+    const QStringList folders = {"",    "a",      "a/b", "a b", "a.b", "/a",    "a/",  "a//b",   "./a",
+                                 "a/.", "a/../b", "..",  "b",   "ab",  "a/b c", "a-b", "\u00c4", "a/\u00e9"};
+    const QStringList names = {"",   "a",   "b",   "a b",    "a.b",    ".", "..", "/x",        "x/y",
+                               "x/", "b c", "a-b", "\u00c4", "\u00e9", "~", "A",  "\U0001F4C1"};
+    using A = SyncAction;
+    const QList<int> types = {A::NoAction,         A::DeleteLocalDir, A::DeleteRemoteDir, A::UploadFile,
+                              A::UpdateRemoteFile, A::CreateLocalDir, A::DownloadFile};
+    const auto identities = [](const QList<SyncAction> &actions) {
+        QList<qint64> ids;
+        for (const SyncAction &each : actions)
+            ids << each.tempId;
+        return ids;
+    };
+    std::mt19937 random(51);
+    const auto pick = [&random](const auto &list) {
+        return list.at(std::uniform_int_distribution<int>(0, int(list.size()) - 1)(random));
+    };
+    for (int round = 0; round < 400; ++round) {
+        QList<SyncAction> actions;
+        const int count = std::uniform_int_distribution<int>(0, 40)(random);
+        // Few types in some rounds, so that long runs of one type compare their paths.
+        const int typeCount = round % 2 == 0 ? 1 : int(types.size());
+        for (int i = 0; i < count; ++i) {
+            SyncAction each;
+            each.actionType =
+                static_cast<A::ActionType>(types.at(std::uniform_int_distribution<int>(0, typeCount - 1)(random)));
+            each.dirPath = pick(folders);
+            each.name = pick(names);
+            actions << each;
+        }
+        QList<SyncAction> expected = actions;
+        std::stable_sort(expected.begin(), expected.end(), SyncAction::lessThan);
+
+        QList<SyncAction> sortedHere = actions;
+        SyncAction::sortForExecution(sortedHere);
+        QCOMPARE(identities(sortedHere), identities(expected));
+
+        // In order already: kept as it is, equal paths in their places.
+        QList<SyncAction> kept = expected;
+        SyncAction::sortForExecution(kept);
+        QCOMPARE(identities(kept), identities(expected));
+
+        // Two neighbours that are not equal swapped: put back.
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            if (!SyncAction::lessThan(expected.at(i - 1), expected.at(i)))
+                continue;
+            QList<SyncAction> swapped = expected;
+            swapped.swapItemsAt(i - 1, i);
+            SyncAction::sortForExecution(swapped);
+            QCOMPARE(identities(swapped), identities(expected));
+        }
+    }
 }
 
 void TestSyncActionOrder::equalityIsTheRelativePath()
