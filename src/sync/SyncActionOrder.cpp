@@ -81,10 +81,13 @@ bool isCleanPath(QStringView path)
 }
 
 // An action's relative path as the pieces it is joined from ("folder", "/", "name"), where cleaning
-// would not change it; otherwise the cleaned path itself.
+// would not change it; otherwise the cleaned path itself. The pieces point into the action and into
+// this object, which therefore lives only as long as one comparison and is never copied.
 class RelativePath
 {
 public:
+    Q_DISABLE_COPY_MOVE(RelativePath)
+
     explicit RelativePath(const SyncAction &action)
     {
         if (action.dirPath.isEmpty()) {
