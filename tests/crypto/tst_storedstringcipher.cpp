@@ -9,6 +9,26 @@
 
 #include <sys/stat.h>
 
+namespace {
+
+// The stored form of a text of one whole block with a damaged last byte of padding. Such a text is
+// stored as two blocks, the second padding alone (sixteen bytes of 16); that block's last byte is
+// decrypted against the first block's last byte, so flipping the lowest bit of the latter makes the
+// padding 17, which no key makes valid. Damage anywhere else fails decryption only mostly: a random
+// block ends in valid padding about once in 256 keys.
+QString storedFormWithDamagedPadding()
+{
+    QString stored = encryptStoredString(QStringLiteral("abcdefghijklmnop"));
+    bool ok = false;
+    const int lastOfFirstBlock = stored.mid(30, 2).toInt(&ok, 16);
+    if (!ok || stored.size() != 64)
+        return QString();
+    stored.replace(30, 2, QStringLiteral("%1").arg(lastOfFirstBlock ^ 0x01, 2, 16, QLatin1Char('0')));
+    return stored;
+}
+
+} // namespace
+
 class TestStoredStringCipher : public QObject
 {
     Q_OBJECT
@@ -46,11 +66,12 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::newRow("no hex digit") << "xyz!";
         QTest::newRow("30 digits") << QString(30, QLatin1Char('a'));
-        QTest::newRow("damaged") << QString(32, QLatin1Char('0'));
+        QTest::newRow("damaged padding") << storedFormWithDamagedPadding();
     }
     void undecryptableThrows()
     {
         QFETCH(QString, stored);
+        QVERIFY(!stored.isEmpty());
         try {
             decryptStoredString(stored);
             QFAIL("no exception");
