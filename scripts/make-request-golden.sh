@@ -27,6 +27,7 @@ fi
 
 # The test of this tree, built in that tree's way; a commit that has the test already lists it.
 cp "$repo/tests/sync/tst_syncrequests.cpp" "$tree/tests/sync/"
+cp "$repo/tests/GoldenText.h" "$tree/tests/"
 if ! grep -q sync_tst_syncrequests "$tree/tests/sync/CMakeLists.txt"; then
     cat >>"$tree/tests/sync/CMakeLists.txt" <<'EOF'
 # Added by scripts/make-request-golden.sh: the record of requests over the fake, with a real login.

@@ -5,6 +5,7 @@
 //
 // KELVARA_STORAGE_DAEMON names a daemon program to run in place of the one built beside the test;
 // KELVARA_STORAGE_DESCRIPTION_OUT names a file to write the description to instead of comparing it.
+#include "../GoldenText.h"
 #include "DaemonConfig.h"
 #include "MountedDaemon.h"
 #include "NameBytes.h"
@@ -372,37 +373,6 @@ StorageDescription describeStorage(const QString &storage)
     return description;
 }
 
-// Where two descriptions part: the first differing line with a few around it, then the lines each has
-// that the other lacks. The labels name the two sides, padded alike.
-QString descriptionDifference(const QString &expected, const QString &found, const QString &expectedLabel,
-                              const QString &foundLabel)
-{
-    const QStringList before = expected.split('\n');
-    const QStringList after = found.split('\n');
-    const qsizetype width = std::max(expectedLabel.size(), foundLabel.size());
-    qsizetype first = 0;
-    while (first < before.size() && first < after.size() && before.at(first) == after.at(first))
-        ++first;
-    QStringList out;
-    out << QString("The storage differs from the %1 one from line %2 on:").arg(expectedLabel).arg(first + 1);
-    for (qsizetype line = std::max<qsizetype>(0, first - 2); line < first + 4; ++line) {
-        if (line < before.size())
-            out << QString("  %1 %2: %3").arg(expectedLabel, -int(width)).arg(line + 1, 3).arg(before.at(line));
-        if (line < after.size())
-            out << QString("  %1 %2: %3").arg(foundLabel, -int(width)).arg(line + 1, 3).arg(after.at(line));
-    }
-    const auto onlyIn = [&out](const QString &label, QStringList lines, const QStringList &other) {
-        for (const QString &line : other)
-            lines.removeOne(line);
-        out << QString("Lines only in the %1 one (%2):").arg(label).arg(lines.size());
-        for (qsizetype index = 0; index < std::min<qsizetype>(lines.size(), 20); ++index)
-            out << "  " + lines.at(index);
-    };
-    onlyIn(expectedLabel, before, after);
-    onlyIn(foundLabel, after, before);
-    return out.join('\n');
-}
-
 // The names of a folder as readdir gives them, sorted; "<errno N>" when the listing failed.
 QStringList listing(const QString &folder)
 {
@@ -566,28 +536,24 @@ private slots:
             QVERIFY2(unmount(again), qPrintable(again.log()));
         }
         const QString afterReading = describeStorage(daemon.storagePath()).text;
-        QVERIFY2(reported(afterReading == stored.text,
-                          descriptionDifference(stored.text, afterReading, "written", "read back")),
-                 "reading the tree back changed the storage folder");
+        if (afterReading != stored.text)
+            GoldenText::logDifference(stored.text.split('\n'), afterReading.split('\n'));
+        QVERIFY2(afterReading == stored.text,
+                 "reading the tree back changed the storage folder (the difference is above: '-' written, "
+                 "'+' read back)");
 
-        const QString output = qEnvironmentVariable("KELVARA_STORAGE_DESCRIPTION_OUT");
-        if (!output.isEmpty()) {
-            QFile file(output);
-            QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(output));
-            QCOMPARE(file.write(stored.text.toUtf8()), stored.text.toUtf8().size());
-            qInfo("Wrote the storage description of %s to %s", qPrintable(program), qPrintable(output));
+        const QStringList description = GoldenText::comparedLines(stored.text.split('\n'));
+        if (GoldenText::writeWhereAsked("KELVARA_STORAGE_DESCRIPTION_OUT", description))
             return;
-        }
-        QFile goldenFile(QStringLiteral(KELVARA_TEST_DATA_DIR "/drive_storage.golden"));
-        QVERIFY2(goldenFile.open(QIODevice::ReadOnly), qPrintable(goldenFile.fileName()));
-        // Its lines starting with "#" say where it came from.
-        QStringList goldenLines = QString::fromUtf8(goldenFile.readAll()).split('\n');
-        goldenLines.removeIf([](const QString &line) { return line.startsWith('#'); });
-        const QString golden = goldenLines.join('\n');
-        QVERIFY2(reported(stored.text == golden, descriptionDifference(golden, stored.text, "golden", "now") +
-                                                     "\nA change of the stored format made on purpose needs "
-                                                     "a new golden: scripts/make-storage-golden.sh"),
-                 "the daemon stores otherwise than the golden says (the difference is above)");
+        const QStringList golden =
+            GoldenText::comparedLines(QStringLiteral(KELVARA_TEST_DATA_DIR "/drive_storage.golden"));
+        QVERIFY2(!golden.isEmpty(), "the golden description cannot be read");
+        if (description != golden)
+            GoldenText::logDifference(golden, description);
+        QVERIFY2(description == golden,
+                 "the daemon stores otherwise than the golden says (the difference is above: '-' golden, '+' "
+                 "now); a change of the stored format made on purpose needs a new golden: "
+                 "scripts/make-storage-golden.sh");
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <utime.h>
 
+#include "../GoldenText.h"
 #include "MultiSyncher.h"
 #include "NoDaemonDriverManager.h"
 #include "SyncRunFixture.h"
@@ -91,69 +92,6 @@ QByteArray stableHeaderValue(const QByteArray &name, const QByteArray &value)
                match.captured(2).toLatin1() + '/' + version(3);
     }
     return value;
-}
-
-// The lines of a unified difference of the two texts, with two lines of context, at most limit lines.
-QStringList differenceLines(const QStringList &expected, const QStringList &actual, int limit)
-{
-    const int n = int(expected.size());
-    const int m = int(actual.size());
-    // Lengths of the longest common tails.
-    std::vector<std::vector<int>> common(size_t(n + 1), std::vector<int>(size_t(m + 1), 0));
-    for (int i = n - 1; i >= 0; --i) {
-        for (int j = m - 1; j >= 0; --j)
-            common[i][j] =
-                expected.at(i) == actual.at(j) ? common[i + 1][j + 1] + 1 : qMax(common[i + 1][j], common[i][j + 1]);
-    }
-    // Each line of the walk: ' ', '-' or '+', the line, and its numbers on both sides.
-    struct Step
-    {
-        QChar mark;
-        QString text;
-        int expectedLine;
-        int actualLine;
-    };
-    std::vector<Step> steps;
-    int i = 0;
-    int j = 0;
-    while (i < n || j < m) {
-        if (i < n && j < m && expected.at(i) == actual.at(j)) {
-            steps.push_back({QLatin1Char(' '), expected.at(i), i + 1, j + 1});
-            ++i;
-            ++j;
-        } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
-            steps.push_back({QLatin1Char('-'), expected.at(i), i + 1, j + 1});
-            ++i;
-        } else {
-            steps.push_back({QLatin1Char('+'), actual.at(j), i + 1, j + 1});
-            ++j;
-        }
-    }
-    QStringList lines;
-    const int context = 2;
-    int shownUpTo = -1;
-    for (int k = 0; k < int(steps.size()) && lines.size() < limit; ++k) {
-        if (steps[k].mark == QLatin1Char(' '))
-            continue;
-        const int from = qMax(shownUpTo + 1, k - context);
-        if (from > shownUpTo + 1 || shownUpTo < 0)
-            lines << QStringLiteral("@@ golden line %1, present line %2 @@")
-                         .arg(steps[from].expectedLine)
-                         .arg(steps[from].actualLine);
-        int to = k;
-        // Through the end of this change and the context after it, joining changes that lie close.
-        for (int last = k; to < int(steps.size()) && to <= last + context; ++to) {
-            if (steps[to].mark != QLatin1Char(' '))
-                last = to;
-        }
-        for (int s = from; s < to && lines.size() < limit; ++s)
-            lines << steps[s].mark + steps[s].text;
-        shownUpTo = to - 1;
-        k = to - 1;
-    }
-    if (lines.size() >= limit)
-        lines << QStringLiteral("... (more differences follow)");
-    return lines;
 }
 
 // The text of the fake's record of requests, without what differs from one run of the program to the next:
@@ -435,18 +373,6 @@ private:
             text << description->describe(request, pair().safeId);
     }
 
-    static QStringList withoutComments(const QStringList &lines)
-    {
-        QStringList kept;
-        for (const QString &line : lines) {
-            if (!line.startsWith(QLatin1Char('#')))
-                kept << line;
-        }
-        while (!kept.isEmpty() && kept.last().isEmpty())
-            kept.removeLast();
-        return kept;
-    }
-
 private slots:
     void initTestCase() { SyncRunFixture::prepareProcess(QStringLiteral("kelvara-tst-syncrequests")); }
 
@@ -543,22 +469,14 @@ private slots:
         QCOMPARE(SyncRunFixture::read(pair().localPath(QStringLiteral("docs/from-server.txt"))),
                  QByteArray("Written on the server.\n"));
 
-        const QByteArray outPath = qgetenv("KELVARA_SYNC_REQUESTS_OUT");
-        if (!outPath.isEmpty()) {
-            QFile out(QString::fromLocal8Bit(outPath));
-            QVERIFY2(out.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(out.fileName()));
-            out.write(text.join(QLatin1Char('\n')).toUtf8() + '\n');
-            qInfo("The record of requests went to %s; it was not compared.", outPath.constData());
+        if (GoldenText::writeWhereAsked("KELVARA_SYNC_REQUESTS_OUT", text))
             return;
-        }
-        const QString goldenPath = QStringLiteral(KELVARA_TEST_DATA_DIR "/sync_requests.golden");
-        QFile golden(goldenPath);
-        QVERIFY2(golden.open(QIODevice::ReadOnly), qPrintable(goldenPath));
-        const QStringList expected = withoutComments(QString::fromUtf8(golden.readAll()).split(QLatin1Char('\n')));
-        const QStringList actual = withoutComments(text);
+        const QStringList expected =
+            GoldenText::comparedLines(QStringLiteral(KELVARA_TEST_DATA_DIR "/sync_requests.golden"));
+        QVERIFY2(!expected.isEmpty(), "the golden record cannot be read");
+        const QStringList actual = GoldenText::comparedLines(text);
         if (expected != actual) {
-            for (const QString &line : differenceLines(expected, actual, 80))
-                qWarning().noquote() << line;
+            GoldenText::logDifference(expected, actual);
             QFAIL("The requests differ from the golden record (lines above: '-' golden, '+' present). If the "
                   "change on the wire is meant, remake it with scripts/make-request-golden.sh.");
         }
