@@ -1,6 +1,7 @@
 // The execution order of actions, their equality and the check of a freshly planned action.
 #include "SyncAction.h"
 
+#include "CleanPath.h"
 #include "StringUtil.h"
 #include "SynchronizedFile.h"
 
@@ -65,38 +66,22 @@ bool runsEarlier(int typeA, const QString &pathA, int typeB, const QString &path
     return typeRunsEarlier(typeA, typeB);
 }
 
-// Whether QDir::cleanPath leaves the path as it is: no empty, "." or ".." component (which also
-// rules out doubled and trailing slashes), a leading slash aside.
-bool isCleanPath(QStringView path)
-{
-    if (path.startsWith(QLatin1Char('/')))
-        path = path.mid(1);
-    if (path.isEmpty())
-        return false;
-    for (const QStringView component : path.tokenize(QLatin1Char('/'))) {
-        if (component.isEmpty() || component == QLatin1String(".") || component == QLatin1String(".."))
-            return false;
-    }
-    return true;
-}
-
 // An action's relative path as the pieces it is joined from ("folder", "/", "name"), where cleaning
 // would not change it; otherwise the cleaned path itself. The pieces point into the action and into
 // this object, which therefore lives only as long as one comparison and is never copied.
-class RelativePath
+class JoinedPath
 {
 public:
-    Q_DISABLE_COPY_MOVE(RelativePath)
+    Q_DISABLE_COPY_MOVE(JoinedPath)
 
-    explicit RelativePath(const SyncAction &action)
+    explicit JoinedPath(const SyncAction &action)
     {
         if (action.dirPath.isEmpty()) {
             if (isCleanPath(action.name)) {
                 m_pieces[0] = action.name;
                 return;
             }
-        } else if (!action.name.startsWith(QLatin1Char('/')) && isCleanPath(action.dirPath) &&
-                   isCleanPath(action.name)) {
+        } else if (isCleanPath(action.dirPath) && isCleanPath(action.name)) {
             m_pieces = {QStringView(action.dirPath), QStringView(u"/"), QStringView(action.name)};
             return;
         }
@@ -105,7 +90,7 @@ public:
     }
 
     // As QString's comparison of the joined texts: by UTF-16 code units, a text before its extensions.
-    int compare(const RelativePath &other) const
+    int compare(const JoinedPath &other) const
     {
         std::size_t piece = 0;
         std::size_t otherPiece = 0;
@@ -150,7 +135,7 @@ bool inExecutionOrder(const QList<SyncAction> &actions)
                 return false;
             continue;
         }
-        const int order = RelativePath(before).compare(RelativePath(after));
+        const int order = JoinedPath(before).compare(JoinedPath(after));
         const bool descending =
             after.actionType == SyncAction::DeleteLocalDir || after.actionType == SyncAction::DeleteRemoteDir;
         if (descending ? order < 0 : order > 0)

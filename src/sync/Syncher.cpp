@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "CleanPath.h"
 #include "ConversionJournal.h"
 #include "ExcludePatterns.h"
 #include "FileObjectDao.h"
@@ -88,24 +89,6 @@ private:
     QMap<QString, FsObject>::const_iterator m_it;
     QMap<QString, FsObject>::const_iterator m_end;
 };
-
-// True when QDir::cleanPath leaves the path as it is: no empty, "." or ".." part, so also no "/" at
-// either end.
-bool isCleanPath(QStringView path)
-{
-    qsizetype start = 0;
-    while (true) {
-        qsizetype end = path.indexOf(QLatin1Char('/'), start);
-        if (end < 0)
-            end = path.size();
-        const QStringView part = path.mid(start, end - start);
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return false;
-        if (end == path.size())
-            return true;
-        start = end + 1;
-    }
-}
 
 // Splits the views' paths into folder and name as QDir::cleanPath gives them. Files of one folder come
 // one after another, so each takes the folder text of the one before instead of a copy of its own.
