@@ -34,6 +34,12 @@ const char *stateName(SafeConverter::State state)
     return QMetaEnum::fromType<SafeConverter::State>().valueToKey(state);
 }
 
+// The message lines are Markdown: the safe's name, given by the service, shows as it is written.
+QStringList withSafeName(const QStringList &lines, const SyncSetting &setting)
+{
+    return StringUtil::fillArguments(lines, {StringUtil::escapeMarkdown(setting.safeName())});
+}
+
 bool isDesktopIni(const QString &name)
 {
     return name.compare(QLatin1String("desktop.ini"), Qt::CaseInsensitive) == 0;
@@ -113,10 +119,9 @@ bool SafeConverter::initialise(const SyncSetting &setting)
     const bool localReadable = setting.isLocalDirReadable();
     if (localReadable && (!setting.isEncrypted() || setting.isEncryptedLocalDirReadable())) {
         // The box belongs to the parent: it goes with it when the parent is deleted while it is open.
-        QPointer<MessageBoxDialog> box =
-            new MessageBoxDialog(MessageBoxDialog::Type::NoIcon, QString(), title, introLines,
-                                 MessageBoxDialog::StandardButton::Cancel | MessageBoxDialog::StandardButton::Continue,
-                                 parentWidget());
+        QPointer<MessageBoxDialog> box = new MessageBoxDialog(
+            MessageBoxDialog::Type::NoIcon, QString(), title, introLines,
+            MessageBoxDialog::StandardButton::Cancel | MessageBoxDialog::StandardButton::Continue, parentWidget());
         const int answer = box->exec();
         delete box.data();
         if (!parent)
@@ -125,15 +130,15 @@ bool SafeConverter::initialise(const SyncSetting &setting)
             qInfo("SafeConverter::initialise: user cancelled safe conversion");
             return false;
         }
-        CounterDialog::showCounter(progressText.arg(setting.safeName()), title, true, true);
+        // The progress text is rich text.
+        CounterDialog::showCounter(progressText.arg(setting.safeName().toHtmlEscaped()), title, true, true);
         m_progressShown = true;
         return true;
     }
     qWarning() << "SafeConverter::initialise safe folder missing, local readable:" << localReadable;
-    QPointer<MessageBoxDialog> box = new MessageBoxDialog(
-        MessageBoxDialog::Type::NoIcon, QString(), failureTitle,
-        StringUtil::fillArguments(genericErrorLines, {setting.safeName()}), MessageBoxDialog::StandardButton::Ok,
-        parentWidget());
+    QPointer<MessageBoxDialog> box = new MessageBoxDialog(MessageBoxDialog::Type::NoIcon, QString(), failureTitle,
+                                                          withSafeName(genericErrorLines, setting),
+                                                          MessageBoxDialog::StandardButton::Ok, parentWidget());
     box->exec();
     delete box.data();
     return false;
@@ -244,8 +249,7 @@ int SafeConverter::countElements(const QString &folder)
     return count;
 }
 
-int SafeConverter::copyElements_r(const QString &source, const QString &target, Kinds kinds, int level,
-                                  bool countOnly)
+int SafeConverter::copyElements_r(const QString &source, const QString &target, Kinds kinds, int level, bool countOnly)
 {
     // Links and special files are left out, as a folder of the drive holds none.
     QFileInfoList entries;
@@ -355,8 +359,8 @@ void SafeConverter::recover(const SyncSetting &setting, const QString &localFold
     switch (errorType) {
     case ErrorType::OverflowError:
         header = insufficientSpaceHeader;
-        lines = StringUtil::fillArguments(noSpaceLines,
-                                          {setting.safeName(), QString::number(requiredBytes / 1048576)});
+        lines = StringUtil::fillArguments(
+            noSpaceLines, {StringUtil::escapeMarkdown(setting.safeName()), QString::number(requiredBytes / 1048576)});
         break;
     case ErrorType::FileTooBigError:
         header = note ? tr("Note") : failureTitle;
@@ -366,10 +370,10 @@ void SafeConverter::recover(const SyncSetting &setting, const QString &localFold
         if (note) {
             header = tr("Note");
             lines = StringUtil::fillArguments(
-                cleanupNoteLines, {StringUtil::insertHtmlLineBreaks(pendingCleanupPath, lineBreakLength)});
+                cleanupNoteLines, {StringUtil::escapeMarkdownInPieces(pendingCleanupPath, lineBreakLength)});
         } else {
             header = failureTitle;
-            lines = StringUtil::fillArguments(genericErrorLines, {setting.safeName()});
+            lines = withSafeName(genericErrorLines, setting);
         }
         break;
     }

@@ -33,10 +33,7 @@ constexpr int messagePathPieceLength = 40;
 // An outside text (a path, a name) for a Markdown message line: shown as typed, broken into pieces.
 QString markdownPath(const QString &path)
 {
-    QStringList pieces;
-    for (qsizetype start = 0; start < path.size(); start += messagePathPieceLength)
-        pieces << StringUtil::escapeMarkdown(path.mid(start, messagePathPieceLength));
-    return pieces.join(QStringLiteral("<br />"));
+    return StringUtil::escapeMarkdownInPieces(path, messagePathPieceLength);
 }
 
 // Clears the process-wide conversion flag on every way out of the switch handler.
