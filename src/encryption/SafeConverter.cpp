@@ -170,6 +170,10 @@ int SafeConverter::convertImplementation(const SyncSetting &setting)
         const int copiedEntries =
             isEncryption ? copyData(temporaryFolder, localFolder) : copyData(localFolder, temporaryFolder);
         checkCopyComplete(setting, temporaryFolder, copiedEntries);
+        // Compared after the flush, right before the database takes the new kind: what another program wrote
+        // to the source until here keeps the old copy in place.
+        if (sourceChangedSinceCopy())
+            throw std::runtime_error("a file changed while the folder was copied");
         setState(UPDATE_DB);
         newSetting.setLocalDir(temporaryFolder);
         if (!syncSettingsDao->updateLocalEncryption(newSetting))
@@ -236,9 +240,22 @@ void SafeConverter::checkCopyComplete(const SyncSetting &, const QString &, int)
 void SafeConverter::copyElements(const QString &source, const QString &target)
 {
     qInfo("SafeConverter::copyElements start");
+    m_copiedSources.clear();
+    const QString sourceFolder = withoutTrailingSlash(source);
+    m_copiedSources.record(sourceFolder, FolderEntries::stampOf(sourceFolder));
     copyElements_r(source, target, Folders, 0, false);
     copyElements_r(source, target, Files, 0, false);
     qInfo("SafeConverter::copyElements end");
+}
+
+bool SafeConverter::sourceChangedSinceCopy() const
+{
+    const QStringList changed = m_copiedSources.changed();
+    if (changed.isEmpty())
+        return false;
+    qWarning() << "SafeConverter: changed after its copy:" << changed.size() << "of" << m_copiedSources.size()
+               << "entries, first:" << StringUtil::escapeNonPrintable(changed.first());
+    return true;
 }
 
 int SafeConverter::countElements(const QString &folder)
@@ -253,19 +270,25 @@ int SafeConverter::copyElements_r(const QString &source, const QString &target, 
 {
     // Links and special files are left out, as a folder of the drive holds none.
     QFileInfoList entries;
+    QList<FolderEntries::Stamp> stamps;
     for (const FolderEntries::Entry &found : FolderEntries::list(source)) {
         if (((kinds & Folders) && found.kind == FolderEntries::Entry::Folder) ||
-            ((kinds & Files) && found.kind == FolderEntries::Entry::File))
+            ((kinds & Files) && found.kind == FolderEntries::Entry::File)) {
             entries.append(QFileInfo(QDir(source).filePath(found.name)));
+            stamps.append(found.stamp);
+        }
     }
     int count = 1;
-    for (const QFileInfo &entry : entries) {
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QFileInfo &entry = entries.at(i);
         if (level == 0 && FolderIconFile::writtenByTheProgram && isDesktopIni(entry.fileName()))
             continue;
         if (countOnly) {
             count += entry.isDir() ? copyElements_r(entry.absoluteFilePath(), QString(), kinds, level + 1, true) : 1;
             continue;
         }
+        // The stamp from before the copy: a write while the entry is copied counts as a change too.
+        m_copiedSources.record(entry.absoluteFilePath(), stamps.at(i));
         const QString entryTarget = QDir(target).filePath(entry.fileName());
         qDebug() << "SafeConverter::copyElements_r lvl:" << level << "copying" << (entry.isDir() ? "dir:" : "file:")
                  << entry.absoluteFilePath() << "to:" << entryTarget << "size:" << entry.size() << "bytes";

@@ -122,6 +122,16 @@ class TestSafeConverter : public QObject
         QVERIFY(!ConversionJournal::isPending(m_settingId));
     }
 
+    void verifyGenericFailure(const BoxPresser &presser, bool activation)
+    {
+        if (activation)
+            verifyWarning(presser, "Local encryption activation failed",
+                          {"Local encryption of the safe Projects could not be activated."});
+        else
+            verifyWarning(presser, "Local encryption deactivation failed",
+                          {"Local encryption of the safe Projects could not be deactivated."});
+    }
+
     void encryptForTheTest()
     {
         BoxPresser presser({Button::Continue});
@@ -474,6 +484,74 @@ private slots:
             QFile::remove(reference() + "/fifo");
         }
         verifyPlainAtHome();
+        QVERIFY(UserCredUtil().getEncryptionKey(m_settingId).isEmpty());
+    }
+
+    // Another program appends to a file after the conversion copied it: the conversion fails and the old copy,
+    // which holds the append, stays where the user knows it.
+    void aFileAppendedDuringTheCopyKeepsTheOldCopy_data()
+    {
+        QTest::addColumn<bool>("switchingOn");
+        QTest::newRow("switching on") << true;
+        QTest::newRow("switching off") << false;
+    }
+    void aFileAppendedDuringTheCopyKeepsTheOldCopy()
+    {
+        QFETCH(bool, switchingOn);
+        if (!switchingOn)
+            encryptForTheTest();
+        const QString file = QStringLiteral("/deep/er/still/deeper.bin");
+        const QString source = (switchingOn ? temporary() : local()) + file;
+        const QString copied = (switchingOn ? local() : temporary()) + file;
+        // With a size to count against, the progress box lets events run as the copy goes on.
+        StorageUtil::setSyncSettingSize(unsigned(m_settingId), 4000000);
+        bool appended = false;
+        QTimer whileCopying;
+        connect(&whileCopying, &QTimer::timeout, this, [&] {
+            // Copied: the copy has its full size, on the mounted drive when switching on.
+            if (appended || QFileInfo(copied).size() != 300000 || (switchingOn && !isMounted(local())))
+                return;
+            appended = true;
+            QProcess::execute("sh", {"-c", "printf ' and more' >> \"$1\"", "sh", source});
+            QFile expected(reference() + file);
+            if (expected.open(QIODevice::Append))
+                expected.write(" and more");
+            expected.close();
+            expected.open(QIODevice::ReadWrite);
+            expected.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
+        });
+        whileCopying.start(0);
+        BoxPresser presser({Button::Continue});
+        const int result = convert();
+        whileCopying.stop();
+        QVERIFY(appended);
+        QCOMPARE(result, 0);
+        verifyGenericFailure(presser, switchingOn);
+        if (switchingOn) {
+            verifyPlainAtHome();
+        } else {
+            verifyEncryptedAtHome();
+            QVERIFY(!QFileInfo::exists(temporary()));
+        }
+        QCOMPARE(QFileInfo(local() + file).size(), 300000 + 9);
+    }
+
+    // A program that holds a file of the folder open would go on writing into the plain copy that is removed.
+    void aProgramHoldingAFileOpenStopsTheEncryptionBeforeAnythingMoves()
+    {
+        QProcess holder;
+        holder.start("sh", {"-c", "exec 3>>\"$1\"; read line", "sh", local() + "/deep/er/still/deeper.bin"});
+        QVERIFY(holder.waitForStarted());
+        const auto endHolder = qScopeGuard([&] {
+            holder.closeWriteChannel();
+            holder.waitForFinished();
+        });
+        QTRY_VERIFY(!m_cleanup->appsWithOpenFiles(stored()).isEmpty());
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(), 0);
+        verifyGenericFailure(presser, true);
+        verifyPlainAtHome();
+        QVERIFY(!QFileInfo::exists(storage()));
         QVERIFY(UserCredUtil().getEncryptionKey(m_settingId).isEmpty());
     }
 
