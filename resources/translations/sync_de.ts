@@ -1135,6 +1135,14 @@ konnte nicht entfernt werden!&lt;br /&gt;&lt;br /&gt;Bitte versuchen Sie es erne
         <translation>Bitte schließen Sie zuerst:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;und deaktivieren Sie dann die lokale Verschlüsselung.</translation>
     </message>
     <message>
+        <source>Please close:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;first and then activate local encryption.</source>
+        <translation>Bitte schließen Sie zuerst:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;und aktivieren Sie dann die lokale Verschlüsselung.</translation>
+    </message>
+    <message>
+        <source>Activation of local encryption</source>
+        <translation>Aktivierung der lokalen Verschlüsselung</translation>
+    </message>
+    <message>
         <source>- Close all documents stored in the safe.</source>
         <translation>- Schließen Sie alle im Safe gespeicherten Dokumente.</translation>
     </message>

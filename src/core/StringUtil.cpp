@@ -4,12 +4,14 @@
 #include <QFontMetrics>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const QRegularExpression timeZoneOffset(QStringLiteral("([+-])(\\d\\d)(\\d\\d)$"));
 const QRegularExpression leadingDateTime(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}"));
-// What QString::arg would replace; checked first so that a template without one is not reported by Qt.
-const QRegularExpression argPlaceholder(QStringLiteral("%L?\\d"));
+// What QString::arg replaces: "%1" to "%99", "%L1" alike.
+const QRegularExpression argPlaceholder(QStringLiteral("%L?(\\d\\d?)"));
 
 const QChar ellipsis(0x2026);
 
@@ -185,6 +187,16 @@ QString StringUtil::escapeMarkdown(const QString &text)
     return result;
 }
 
+QString StringUtil::escapeMarkdownInPieces(const QString &text, int n)
+{
+    if (n < 1)
+        return escapeMarkdown(text);
+    QStringList pieces;
+    for (qsizetype start = 0; start < text.size(); start += n)
+        pieces << escapeMarkdown(text.mid(start, n));
+    return pieces.join(QStringLiteral("<br />"));
+}
+
 QString StringUtil::joinNumbers(const QList<int> &values, QChar separator)
 {
     QStringList texts;
@@ -198,14 +210,30 @@ QStringList StringUtil::fillArguments(const QStringList &templates, const QStrin
 {
     QStringList result;
     qsizetype position = 0;
-    for (QString filled : templates) {
-        while (position < arguments.size() && filled.contains(argPlaceholder)) {
-            const QString next = filled.arg(arguments.at(position), 0, QLatin1Char(' '));
-            if (next == filled)
-                break;
-            filled = next;
-            ++position;
+    for (const QString &text : templates) {
+        // As QString::arg with several arguments: the lowest number takes the next argument, and so on.
+        QList<int> numbers;
+        for (QRegularExpressionMatchIterator it = argPlaceholder.globalMatch(text); it.hasNext();) {
+            const int number = it.next().captured(1).toInt();
+            if (!numbers.contains(number))
+                numbers.append(number);
         }
+        std::sort(numbers.begin(), numbers.end());
+        const qsizetype taken = qMin(numbers.size(), arguments.size() - position);
+        // In one pass: a placeholder that an argument brings in stays as it is written.
+        QString filled;
+        qsizetype copiedUpTo = 0;
+        for (QRegularExpressionMatchIterator it = argPlaceholder.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const qsizetype rank = numbers.indexOf(match.captured(1).toInt());
+            if (rank >= taken)
+                continue;
+            filled += QStringView(text).mid(copiedUpTo, match.capturedStart() - copiedUpTo);
+            filled += arguments.at(position + rank);
+            copiedUpTo = match.capturedEnd();
+        }
+        filled += QStringView(text).mid(copiedUpTo);
+        position += taken;
         result.append(filled);
     }
     return result;

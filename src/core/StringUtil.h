@@ -41,6 +41,9 @@ public:
     // punctuation character is escaped, so it can start no link, emphasis or HTML, and line
     // breaks become blanks.
     static QString escapeMarkdown(const QString &text);
+    // escapeMarkdown with "<br />" after every n characters of the text itself, so that a long path breaks
+    // where insertHtmlLineBreaks would break it and no escape is cut in two.
+    static QString escapeMarkdownInPieces(const QString &text, int n);
     static QString joinNumbers(const QList<int> &values, QChar separator);
     // Fills the templates in order from one running position in the arguments.
     static QStringList fillArguments(const QStringList &templates, const QStringList &arguments);

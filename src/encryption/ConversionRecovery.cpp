@@ -169,7 +169,10 @@ void ConversionRecovery::showHeldBack(const SyncSetting &stored, const Conversio
         lines << QCoreApplication::translate(
             "SafeConverter", "Its files are in the folders %2 and %3. Once only one of them holds files, the "
                              "next start completes the change.");
-    lines = StringUtil::fillArguments(lines, {stored.safeName(), entry.localFolder, entry.temporaryFolder});
+    // The lines are Markdown: the name and the paths show as they are written.
+    lines = StringUtil::fillArguments(lines, {StringUtil::escapeMarkdown(stored.safeName()),
+                                              StringUtil::escapeMarkdown(entry.localFolder),
+                                              StringUtil::escapeMarkdown(entry.temporaryFolder)});
     MessageBoxDialog::warning(nullptr, QString(), header, lines, MessageBoxDialog::StandardButton::Ok, true,
                               noticeLineLength);
 }

@@ -34,6 +34,12 @@ const char *stateName(SafeConverter::State state)
     return QMetaEnum::fromType<SafeConverter::State>().valueToKey(state);
 }
 
+// The message lines are Markdown: the safe's name, given by the service, shows as it is written.
+QStringList withSafeName(const QStringList &lines, const SyncSetting &setting)
+{
+    return StringUtil::fillArguments(lines, {StringUtil::escapeMarkdown(setting.safeName())});
+}
+
 bool isDesktopIni(const QString &name)
 {
     return name.compare(QLatin1String("desktop.ini"), Qt::CaseInsensitive) == 0;
@@ -113,10 +119,9 @@ bool SafeConverter::initialise(const SyncSetting &setting)
     const bool localReadable = setting.isLocalDirReadable();
     if (localReadable && (!setting.isEncrypted() || setting.isEncryptedLocalDirReadable())) {
         // The box belongs to the parent: it goes with it when the parent is deleted while it is open.
-        QPointer<MessageBoxDialog> box =
-            new MessageBoxDialog(MessageBoxDialog::Type::NoIcon, QString(), title, introLines,
-                                 MessageBoxDialog::StandardButton::Cancel | MessageBoxDialog::StandardButton::Continue,
-                                 parentWidget());
+        QPointer<MessageBoxDialog> box = new MessageBoxDialog(
+            MessageBoxDialog::Type::NoIcon, QString(), title, introLines,
+            MessageBoxDialog::StandardButton::Cancel | MessageBoxDialog::StandardButton::Continue, parentWidget());
         const int answer = box->exec();
         delete box.data();
         if (!parent)
@@ -125,15 +130,15 @@ bool SafeConverter::initialise(const SyncSetting &setting)
             qInfo("SafeConverter::initialise: user cancelled safe conversion");
             return false;
         }
-        CounterDialog::showCounter(progressText.arg(setting.safeName()), title, true, true);
+        // The progress text is rich text.
+        CounterDialog::showCounter(progressText.arg(setting.safeName().toHtmlEscaped()), title, true, true);
         m_progressShown = true;
         return true;
     }
     qWarning() << "SafeConverter::initialise safe folder missing, local readable:" << localReadable;
-    QPointer<MessageBoxDialog> box = new MessageBoxDialog(
-        MessageBoxDialog::Type::NoIcon, QString(), failureTitle,
-        StringUtil::fillArguments(genericErrorLines, {setting.safeName()}), MessageBoxDialog::StandardButton::Ok,
-        parentWidget());
+    QPointer<MessageBoxDialog> box = new MessageBoxDialog(MessageBoxDialog::Type::NoIcon, QString(), failureTitle,
+                                                          withSafeName(genericErrorLines, setting),
+                                                          MessageBoxDialog::StandardButton::Ok, parentWidget());
     box->exec();
     delete box.data();
     return false;
@@ -165,6 +170,10 @@ int SafeConverter::convertImplementation(const SyncSetting &setting)
         const int copiedEntries =
             isEncryption ? copyData(temporaryFolder, localFolder) : copyData(localFolder, temporaryFolder);
         checkCopyComplete(setting, temporaryFolder, copiedEntries);
+        // Compared after the flush, right before the database takes the new kind: what another program wrote
+        // to the source until here keeps the old copy in place.
+        if (sourceChangedSinceCopy())
+            throw std::runtime_error("a file changed while the folder was copied");
         setState(UPDATE_DB);
         newSetting.setLocalDir(temporaryFolder);
         if (!syncSettingsDao->updateLocalEncryption(newSetting))
@@ -231,9 +240,22 @@ void SafeConverter::checkCopyComplete(const SyncSetting &, const QString &, int)
 void SafeConverter::copyElements(const QString &source, const QString &target)
 {
     qInfo("SafeConverter::copyElements start");
+    m_copiedSources.clear();
+    const QString sourceFolder = withoutTrailingSlash(source);
+    m_copiedSources.record(sourceFolder, FolderEntries::stampOf(sourceFolder));
     copyElements_r(source, target, Folders, 0, false);
     copyElements_r(source, target, Files, 0, false);
     qInfo("SafeConverter::copyElements end");
+}
+
+bool SafeConverter::sourceChangedSinceCopy() const
+{
+    const QStringList changed = m_copiedSources.changed();
+    if (changed.isEmpty())
+        return false;
+    qWarning() << "SafeConverter: changed after its copy:" << changed.size() << "of" << m_copiedSources.size()
+               << "entries, first:" << StringUtil::escapeNonPrintable(changed.first());
+    return true;
 }
 
 int SafeConverter::countElements(const QString &folder)
@@ -244,24 +266,29 @@ int SafeConverter::countElements(const QString &folder)
     return count;
 }
 
-int SafeConverter::copyElements_r(const QString &source, const QString &target, Kinds kinds, int level,
-                                  bool countOnly)
+int SafeConverter::copyElements_r(const QString &source, const QString &target, Kinds kinds, int level, bool countOnly)
 {
     // Links and special files are left out, as a folder of the drive holds none.
     QFileInfoList entries;
+    QList<FolderEntries::Stamp> stamps;
     for (const FolderEntries::Entry &found : FolderEntries::list(source)) {
         if (((kinds & Folders) && found.kind == FolderEntries::Entry::Folder) ||
-            ((kinds & Files) && found.kind == FolderEntries::Entry::File))
+            ((kinds & Files) && found.kind == FolderEntries::Entry::File)) {
             entries.append(QFileInfo(QDir(source).filePath(found.name)));
+            stamps.append(found.stamp);
+        }
     }
     int count = 1;
-    for (const QFileInfo &entry : entries) {
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QFileInfo &entry = entries.at(i);
         if (level == 0 && FolderIconFile::writtenByTheProgram && isDesktopIni(entry.fileName()))
             continue;
         if (countOnly) {
             count += entry.isDir() ? copyElements_r(entry.absoluteFilePath(), QString(), kinds, level + 1, true) : 1;
             continue;
         }
+        // The stamp from before the copy: a write while the entry is copied counts as a change too.
+        m_copiedSources.record(entry.absoluteFilePath(), stamps.at(i));
         const QString entryTarget = QDir(target).filePath(entry.fileName());
         qDebug() << "SafeConverter::copyElements_r lvl:" << level << "copying" << (entry.isDir() ? "dir:" : "file:")
                  << entry.absoluteFilePath() << "to:" << entryTarget << "size:" << entry.size() << "bytes";
@@ -355,8 +382,8 @@ void SafeConverter::recover(const SyncSetting &setting, const QString &localFold
     switch (errorType) {
     case ErrorType::OverflowError:
         header = insufficientSpaceHeader;
-        lines = StringUtil::fillArguments(noSpaceLines,
-                                          {setting.safeName(), QString::number(requiredBytes / 1048576)});
+        lines = StringUtil::fillArguments(
+            noSpaceLines, {StringUtil::escapeMarkdown(setting.safeName()), QString::number(requiredBytes / 1048576)});
         break;
     case ErrorType::FileTooBigError:
         header = note ? tr("Note") : failureTitle;
@@ -366,10 +393,10 @@ void SafeConverter::recover(const SyncSetting &setting, const QString &localFold
         if (note) {
             header = tr("Note");
             lines = StringUtil::fillArguments(
-                cleanupNoteLines, {StringUtil::insertHtmlLineBreaks(pendingCleanupPath, lineBreakLength)});
+                cleanupNoteLines, {StringUtil::escapeMarkdownInPieces(pendingCleanupPath, lineBreakLength)});
         } else {
             header = failureTitle;
-            lines = StringUtil::fillArguments(genericErrorLines, {setting.safeName()});
+            lines = withSafeName(genericErrorLines, setting);
         }
         break;
     }

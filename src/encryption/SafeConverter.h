@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CopiedSources.h"
 #include "DirUtil.h"
 #include "SyncSetting.h"
 #include "UserCredUtil.h"
@@ -85,12 +86,17 @@ protected:
     virtual void recoverFailedCopy(const SyncSetting &oldSetting, const QString &localFolder,
                                    const QString &temporaryFolder) = 0;
     virtual void recoverRemoveDriver(const SyncSetting &oldSetting, const QString &temporaryFolder) = 0;
-    // Throws when the copy of copiedEntries entries cannot be trusted as complete; nothing by default.
+    // Throws when the copy of copiedEntries entries cannot be trusted as complete, or did not reach the disk;
+    // nothing by default.
     virtual void checkCopyComplete(const SyncSetting &oldSetting, const QString &temporaryFolder, int copiedEntries);
 
     void setState(State newState);
-    // All top-level folders with their contents first, then the top-level files.
+    // All top-level folders with their contents first, then the top-level files. Remembers what each source
+    // entry looked like when it was copied, for sourceChangedSinceCopy.
     void copyElements(const QString &source, const QString &target);
+    // True, and the changed paths logged, when an entry of the last copy's source was written to, added,
+    // removed or renamed after it was copied: removing that source would lose the change.
+    bool sourceChangedSinceCopy() const;
     // Waits until the drive manager reports every daemon settled; false after about 30 seconds.
     bool waitForDrivers();
     void rewriteFolderIcon(const SyncSetting &setting);
@@ -138,4 +144,5 @@ private:
     // Only a conversion that showed the progress box listens to its Cancel: a Cancel left from an
     // earlier use of the box must not end a conversion that never showed it.
     bool m_progressShown = false;
+    CopiedSources m_copiedSources;
 };

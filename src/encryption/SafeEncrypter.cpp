@@ -3,6 +3,7 @@
 #include "FileUtil.h"
 #include "IFileSystemDriverManager.h"
 #include "ISyncSettingsDao.h"
+#include "platform/FolderEntries.h"
 
 #include <QDebug>
 #include <QDir>
@@ -35,8 +36,14 @@ SafeEncrypter::SafeEncrypter(IFileSystemDriverManager *fsDriverManager, ISyncSet
         SafeConverter::tr("- Local encryption must be activated separately<br />for each individual safe."), faqLine()};
 }
 
-void SafeEncrypter::checkConvertible(const SyncSetting &newSetting, const QString &localFolder)
+void SafeEncrypter::checkConvertible(const SyncSetting &oldSetting, const SyncSetting &newSetting,
+                                     const QString &localFolder)
 {
+    const QStringList programs = fsDriverManager->getAppsWithOpenFiles(oldSetting);
+    if (!programs.isEmpty()) {
+        qWarning() << "SafeEncrypter::prepareFolderAndDriver: files of the folder are open in" << programs;
+        throw std::runtime_error("programs hold files of the folder open");
+    }
     // A new key over an old storage folder would show its entries as garbage names the sync then uploads.
     const QDir storage(newSetting.encryptedLocalDir());
     if (storage.exists() && !storage.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
@@ -57,7 +64,7 @@ void SafeEncrypter::prepareFolderAndDriver(const SyncSetting &oldSetting, const 
                                            const QString &localFolder, const QString &temporaryFolder)
 {
     setState(MOVE_OLD_DIR_TO_NEW);
-    checkConvertible(newSetting, localFolder);
+    checkConvertible(oldSetting, newSetting, localFolder);
     if (!QDir().rename(withoutTrailingSlash(localFolder), withoutTrailingSlash(temporaryFolder)))
         moveAsideByCopy(oldSetting, localFolder, temporaryFolder);
 
@@ -80,6 +87,12 @@ void SafeEncrypter::moveAsideByCopy(const SyncSetting &oldSetting, const QString
     if (!QDir().mkdir(withoutTrailingSlash(temporaryFolder)))
         throw std::runtime_error("QDir::mkdir failed");
     copyElements(localFolder, temporaryFolder);
+    if (sourceChangedSinceCopy()) {
+        // The local folder still holds everything, the change included; the copy is ours and goes.
+        if (!removeFolder(temporaryFolder))
+            qWarning("SafeEncrypter::prepareFolderAndDriver: the copy of a changed folder could not be removed");
+        throw std::runtime_error("a file changed while the folder was copied aside");
+    }
     // The emptying removes the folder itself as well; the daemon's start makes the mount point again.
     if (removeFolder(localFolder))
         return;
@@ -90,6 +103,15 @@ void SafeEncrypter::moveAsideByCopy(const SyncSetting &oldSetting, const QString
     if (!removeFolder(temporaryFolder))
         qWarning("SafeEncrypter::prepareFolderAndDriver removeDirRecursive failed after copying back the files");
     throw std::runtime_error("QDir::removeDirRecursive failed");
+}
+
+void SafeEncrypter::checkCopyComplete(const SyncSetting &oldSetting, const QString &, int)
+{
+    // The drive writes what it was given into the storage folder as it goes: on the disk, it may take the
+    // place of the plain copy.
+    const QString storage = withoutTrailingSlash(QDir::fromNativeSeparators(oldSetting.encryptedLocalDir()));
+    if (!FolderEntries::flushFileSystem(storage))
+        throw std::runtime_error("the encrypted files could not be written to the disk");
 }
 
 void SafeEncrypter::removeOldSafe(const SyncSetting &, const QString &, const QString &temporaryFolder)

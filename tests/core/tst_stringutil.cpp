@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimeZone>
 
 class TestStringUtil : public QObject
@@ -247,6 +249,31 @@ private slots:
         QCOMPARE(StringUtil::escapeNonPrintable(QStringLiteral("plain text 123")), QStringLiteral("plain text 123"));
     }
 
+    // Drawn as Markdown, an outside text reads as it is written, no part of it a link, in pieces of n characters.
+    void escapeMarkdownInPieces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("n");
+        QTest::newRow("short") << QStringLiteral("a_b*c* `d`") << 40;
+        QTest::newRow("link and tags") << QStringLiteral("/home/[Sign in](https://x.example/) <b>now</b> &amp;") << 10;
+        QTest::newRow("bare addresses") << QStringLiteral("https://x.example/ www.example.com a@b.example") << 40;
+        // The break falls right before and right after a character that is escaped.
+        QTest::newRow("escape at a break") << QStringLiteral("abcdefghi[x](y)z\\") << 10;
+    }
+    void escapeMarkdownInPieces()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, n);
+        QTextDocument document;
+        document.setMarkdown(StringUtil::escapeMarkdownInPieces(text, n));
+        QCOMPARE(document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')),
+                 StringUtil::insertEvery(text, QStringLiteral("\n"), n));
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                QVERIFY(!it.fragment().charFormat().isAnchor());
+        }
+    }
+
     void joinNumbers()
     {
         QCOMPARE(StringUtil::joinNumbers({1, -2, 30}, ','), QStringLiteral("1,-2,30"));
@@ -264,8 +291,14 @@ private slots:
             << QStringList{"%1 %2", "%1"} << QStringList{"a"} << QStringList{"a %2", "%1"};
         QTest::newRow("template without placeholder keeps the argument")
             << QStringList{"plain", "%1"} << QStringList{"x"} << QStringList{"plain", "x"};
+        // An argument is filled in once and not read again: a "%1" of a name stays as it is written.
         QTest::newRow("argument holding a placeholder")
-            << QStringList{"%1 %2"} << QStringList{"%2", "y"} << QStringList{"y y"};
+            << QStringList{"%1 %2"} << QStringList{"%2", "y"} << QStringList{"%2 y"};
+        QTest::newRow("argument holding a lower placeholder")
+            << QStringList{"safe %1, at least %2 MB"} << QStringList{"R%1D", "12"}
+            << QStringList{"safe R%1D, at least 12 MB"};
+        QTest::newRow("placeholders out of order and repeated")
+            << QStringList{"%2 %1 %2", "%3"} << QStringList{"a", "b", "c"} << QStringList{"b a b", "c"};
     }
     void fillArguments()
     {

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QMap>
 #include <QProcess>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <sys/mount.h>
@@ -25,7 +27,41 @@ struct ShownBox
     MessageBoxDialog::Type type;
     QString header;
     QString message;
+    Qt::TextFormat messageFormat = Qt::AutoText;
+    // Whether a click on a link of the message would open it.
+    bool opensLinks = false;
 };
+
+// A Markdown or HTML text laid out as its label lays it out.
+inline void layOut(QTextDocument &document, const QString &text, Qt::TextFormat format)
+{
+    if (format == Qt::MarkdownText)
+        document.setMarkdown(text);
+    else
+        document.setHtml(text);
+}
+
+// The plain text a label of that format draws, line breaks as "\n".
+inline QString shownText(const QString &text, Qt::TextFormat format)
+{
+    QTextDocument document;
+    layOut(document, text, format);
+    return document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
+}
+
+// Whether any of the drawn text is a link.
+inline bool showsLink(const QString &text, Qt::TextFormat format)
+{
+    QTextDocument document;
+    layOut(document, text, format);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isAnchor())
+                return true;
+        }
+    }
+    return false;
+}
 
 // Presses the given buttons of the modal boxes in turn (Ok once the list is used up) and remembers each box.
 class BoxPresser : public IMessageBoxAnswerer
@@ -41,7 +77,10 @@ public:
     {
         const auto *header = box.findChild<QLabel *>(QStringLiteral("headerText"));
         const auto *message = box.findChild<QLabel *>(QStringLiteral("messageText"));
-        shown.append({box.type(), header ? header->text() : QString(), message ? message->text() : QString()});
+        shown.append({box.type(), header ? header->text() : QString(), message ? message->text() : QString(),
+                      message ? message->textFormat() : Qt::AutoText,
+                      message && message->openExternalLinks() &&
+                          message->textInteractionFlags().testFlag(Qt::LinksAccessibleByMouse)});
         const auto press = m_presses.isEmpty() ? MessageBoxDialog::StandardButton::Ok : m_presses.takeFirst();
         const QPointer<PushButton> button = box.button(press);
         return button ? button->text() : QString();

@@ -1,6 +1,8 @@
-// Draws the boxes of switching local encryption on and off (confirmation, progress, failure warning) in both
-// colour modes: conversion_screenshots <folder> [language].
+// Draws the boxes of switching local encryption on and off (confirmation, progress, failure warning) and the
+// notice of an interrupted switch in both colour modes: conversion_screenshots <folder> [language] [safe name].
 #include "ConversionFixture.h"
+#include "ConversionJournal.h"
+#include "ConversionRecovery.h"
 #include "CounterDialog.h"
 #include "DatabaseTestSupport.h"
 #include "MessageBoxDialog.h"
@@ -35,8 +37,8 @@ private:
     void save(QWidget *widget, const QString &name)
     {
         ScreenshotRun::settle();
-        const QString path = QStringLiteral("%1/%2_%3_%4_%5.png")
-                                 .arg(m_folder, m_prefix, name, m_dark ? "dark" : "light", m_language);
+        const QString path =
+            QStringLiteral("%1/%2_%3_%4_%5.png").arg(m_folder, m_prefix, name, m_dark ? "dark" : "light", m_language);
         if (widget->grab().save(path))
             std::printf("%s\n", qPrintable(path));
         else
@@ -54,7 +56,8 @@ private:
             m_lastBox = box;
             const bool confirmation = box->button(MessageBoxDialog::StandardButton::Continue);
             save(box, confirmation ? QStringLiteral("confirm") : QStringLiteral("warning"));
-            box->button(confirmation ? MessageBoxDialog::StandardButton::Continue : MessageBoxDialog::StandardButton::Ok)
+            box->button(confirmation ? MessageBoxDialog::StandardButton::Continue
+                                     : MessageBoxDialog::StandardButton::Ok)
                 ->click();
         } else if (!box && progress->isVisible() && !progress->isFinishing() && !m_progressShot &&
                    CounterDialog::lastShownPercentage() > 20) {
@@ -105,11 +108,13 @@ int main(int argc, char **argv)
     const ScreenshotRun run(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     const QString language = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("en");
+    // A name with markup in it shows how the boxes take a name the service gives.
+    const QString safeName = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("Projects");
     DatabaseTestSupport::createClientConfig(QStringLiteral("kelvara-conversion-screenshots"));
     auto database = DatabaseTestSupport::openFreshDatabase();
     StoreTestSupport::logIn(database.get(), "alice");
     SyncSettingsDao dao(database.get());
-    ConversionFixture::addTeamSafe(database.get(), "Projects");
+    ConversionFixture::addTeamSafe(database.get(), safeName);
 
     QTemporaryDir root;
     FolderOnlyDriveManager manager;
@@ -119,7 +124,7 @@ int main(int argc, char **argv)
         for (bool encrypted : {false, true}) {
             const QString local = root.filePath(QStringLiteral("Projects %1 %2").arg(dark).arg(encrypted));
             fill(local);
-            SyncSetting setting = ConversionFixture::plainSetting("Projects", local + "/");
+            SyncSetting setting = ConversionFixture::plainSetting(safeName, local + "/");
             setting.setEncryption(encrypted ? 2 : 0);
             dao.add(setting);
             if (encrypted)
@@ -129,6 +134,18 @@ int main(int argc, char **argv)
             SafeConverter::startConversion(&manager, &dao, dao.getSetting(setting.id()), &window);
             ScreenshotRun::settle();
         }
+        // The notice of the next start after a conversion was cut short with files in both folders.
+        const QString local = root.filePath(QStringLiteral("Interrupted %1").arg(dark));
+        fill(local);
+        fill(local + QStringLiteral("_2"));
+        SyncSetting setting = ConversionFixture::plainSetting(safeName, local + "/");
+        dao.add(setting);
+        ConversionJournal::write({setting.id(), ConversionJournal::Direction::Encryption, local + "/",
+                                  local + QStringLiteral("_2/"), setting.encryptedLocalDir()});
+        BoxShooter shooter(folder, language, QStringLiteral("interrupted"), dark);
+        ConversionRecovery(&dao).resumeInterrupted();
+        ConversionJournal::remove(setting.id());
+        ScreenshotRun::settle();
     }
     return 0;
 }

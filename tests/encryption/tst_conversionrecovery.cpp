@@ -6,6 +6,7 @@
 #include "ConversionRecovery.h"
 #include "ConversionTestSupport.h"
 #include "DatabaseTestSupport.h"
+#include "FileSafeDao.h"
 #include "StoreTestSupport.h"
 #include "SyncSettingsDao.h"
 
@@ -195,7 +196,8 @@ private slots:
         if (heldBack) {
             // Nothing was touched.
             QCOMPARE(presser.shown.first().header, QStringLiteral("The change of local encryption was interrupted"));
-            QVERIFY(presser.shown.first().message.contains(temporary()));
+            QVERIFY(
+                shownText(presser.shown.first().message, presser.shown.first().messageFormat).contains(temporary()));
             QVERIFY(holdsUserFiles(local()));
             QVERIFY(holdsUserFiles(temporary()));
             return;
@@ -210,6 +212,39 @@ private slots:
         }
         QCOMPARE(QDir::cleanPath(stored().localDir()), local());
         QCOMPARE(QFileInfo::exists(storage()), storageStays && storageHolds != Holds::Nothing);
+    }
+
+    // The name comes from the service and the folders may be named after it: the notice shows them as they are
+    // written, with no link of theirs to click.
+    void theHeldBackNoticeShowsNamesAndFoldersAsWritten()
+    {
+        const QString name = QStringLiteral("Projects [Sign in again](https://x.example/) <b>now</b> %1 R&D");
+        FilesafeTO safe = FileSafeDao(m_database.get(), nullptr).getFileSafe(QStringLiteral("S-1"));
+        safe.safeName = name;
+        QVERIFY(FileSafeDao(m_database.get(), nullptr).updateFileSafe(safe));
+        ConversionJournal::Entry entry = record(Direction::Encryption);
+        entry.localFolder = m_root.filePath(QStringLiteral("*Safe* [x](mailto:a@b.example) %2/"));
+        entry.temporaryFolder = m_root.filePath(QStringLiteral("*Safe* [x](mailto:a@b.example) %2_2/"));
+        QVERIFY(m_dao->updateLocalDir(stored(), entry.localFolder));
+        fill(entry.localFolder, Holds::Files);
+        fill(entry.temporaryFolder, Holds::Files);
+        QVERIFY(ConversionJournal::write(entry));
+
+        BoxPresser presser;
+        QCOMPARE(ConversionRecovery(m_dao.get()).resumeInterrupted(), QList<int>{m_settingId});
+        QCOMPARE(presser.shown.size(), 1);
+        const QString shown =
+            shownText(presser.shown.first().message, presser.shown.first().messageFormat).simplified();
+        QCOMPARE(shown, QStringLiteral("The change of local encryption of the safe %1 was interrupted and could not "
+                                       "be completed. The safe is not synchronised until it has been. Its files are "
+                                       "in the folders %2 and %3. Once only one of them holds files, the next start "
+                                       "completes the change.")
+                            .arg(name, entry.localFolder, entry.temporaryFolder)
+                            .simplified());
+        QVERIFY(!showsLink(presser.shown.first().message, presser.shown.first().messageFormat));
+        QVERIFY(!presser.shown.first().opensLinks);
+        QVERIFY(holdsUserFiles(entry.localFolder));
+        QVERIFY(holdsUserFiles(entry.temporaryFolder));
     }
 
     void aDamagedRecordHoldsTheSettingBack()

@@ -122,6 +122,16 @@ class TestSafeConverter : public QObject
         QVERIFY(!ConversionJournal::isPending(m_settingId));
     }
 
+    void verifyGenericFailure(const BoxPresser &presser, bool activation)
+    {
+        if (activation)
+            verifyWarning(presser, "Local encryption activation failed",
+                          {"Local encryption of the safe Projects could not be activated."});
+        else
+            verifyWarning(presser, "Local encryption deactivation failed",
+                          {"Local encryption of the safe Projects could not be deactivated."});
+    }
+
     void encryptForTheTest()
     {
         BoxPresser presser({Button::Continue});
@@ -291,8 +301,9 @@ private slots:
         } deleter;
         deleter.window = &m_window;
         MessageBoxDialog::setAnswerer(&deleter);
-        QCOMPARE(SafeConverter::startConversion(m_manager.get(), m_dao.get(), stored(), QPointer<QObject>(m_window.get())),
-                 0);
+        QCOMPARE(
+            SafeConverter::startConversion(m_manager.get(), m_dao.get(), stored(), QPointer<QObject>(m_window.get())),
+            0);
         MessageBoxDialog::setAnswerer(nullptr);
         QCOMPARE(deleter.asked, 1);
         m_window = std::make_unique<QWidget>();
@@ -431,8 +442,13 @@ private slots:
         QCOMPARE(convert(), m_settingId);
         verifyWarning(presser, "Note",
                       QStringList{"An error occurred while enabling local encryption.",
-                       QStringLiteral("Please delete the  \n<tt>%1</tt>  \nfolder.")
-                           .arg(StringUtil::insertHtmlLineBreaks(temporary() + "/", 40))});
+                                  QStringLiteral("Please delete the  \n<tt>%1</tt>  \nfolder.")
+                                      .arg(StringUtil::escapeMarkdownInPieces(temporary() + "/", 40))});
+        // Drawn, the path reads as it is written, in pieces of 40 characters.
+        const ShownBox &note = presser.shown.last();
+        QVERIFY2(
+            shownText(note.message, note.messageFormat).contains(StringUtil::insertEvery(temporary() + "/", "\n", 40)),
+            qPrintable(shownText(note.message, note.messageFormat)));
         QCOMPARE(stored().encryption(), 2);
         QVERIFY(isMounted(local()));
         QCOMPARE(QFileInfo(local() + "/mounted/in.txt").size(), 2);
@@ -471,6 +487,132 @@ private slots:
         QVERIFY(UserCredUtil().getEncryptionKey(m_settingId).isEmpty());
     }
 
+    // Another program appends to a file after the conversion copied it: the conversion fails and the old copy,
+    // which holds the append, stays where the user knows it.
+    void aFileAppendedDuringTheCopyKeepsTheOldCopy_data()
+    {
+        QTest::addColumn<bool>("switchingOn");
+        QTest::newRow("switching on") << true;
+        QTest::newRow("switching off") << false;
+    }
+    void aFileAppendedDuringTheCopyKeepsTheOldCopy()
+    {
+        QFETCH(bool, switchingOn);
+        if (!switchingOn)
+            encryptForTheTest();
+        const QString file = QStringLiteral("/deep/er/still/deeper.bin");
+        const QString source = (switchingOn ? temporary() : local()) + file;
+        const QString copied = (switchingOn ? local() : temporary()) + file;
+        // With a size to count against, the progress box lets events run as the copy goes on.
+        StorageUtil::setSyncSettingSize(unsigned(m_settingId), 4000000);
+        bool appended = false;
+        QTimer whileCopying;
+        connect(&whileCopying, &QTimer::timeout, this, [&] {
+            // Copied: the copy has its full size, on the mounted drive when switching on.
+            if (appended || QFileInfo(copied).size() != 300000 || (switchingOn && !isMounted(local())))
+                return;
+            appended = true;
+            QProcess::execute("sh", {"-c", "printf ' and more' >> \"$1\"", "sh", source});
+            QFile expected(reference() + file);
+            if (expected.open(QIODevice::Append))
+                expected.write(" and more");
+            expected.close();
+            expected.open(QIODevice::ReadWrite);
+            expected.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
+        });
+        whileCopying.start(0);
+        BoxPresser presser({Button::Continue});
+        const int result = convert();
+        whileCopying.stop();
+        QVERIFY(appended);
+        QCOMPARE(result, 0);
+        verifyGenericFailure(presser, switchingOn);
+        if (switchingOn) {
+            verifyPlainAtHome();
+        } else {
+            verifyEncryptedAtHome();
+            QVERIFY(!QFileInfo::exists(temporary()));
+        }
+        QCOMPARE(QFileInfo(local() + file).size(), 300000 + 9);
+    }
+
+    // A program that holds a file of the folder open would go on writing into the plain copy that is removed.
+    void aProgramHoldingAFileOpenStopsTheEncryptionBeforeAnythingMoves()
+    {
+        QProcess holder;
+        holder.start("sh", {"-c", "exec 3>>\"$1\"; read line", "sh", local() + "/deep/er/still/deeper.bin"});
+        QVERIFY(holder.waitForStarted());
+        const auto endHolder = qScopeGuard([&] {
+            holder.closeWriteChannel();
+            holder.waitForFinished();
+        });
+        QTRY_VERIFY(!m_cleanup->appsWithOpenFiles(stored()).isEmpty());
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(), 0);
+        verifyGenericFailure(presser, true);
+        verifyPlainAtHome();
+        QVERIFY(!QFileInfo::exists(storage()));
+        QVERIFY(UserCredUtil().getEncryptionKey(m_settingId).isEmpty());
+    }
+
+    // The name comes from the service: each box of the conversion shows it as it is written, with nothing of it
+    // taken as markup, as a link or as a placeholder.
+    void theSafesNameIsShownAsWrittenInEveryBox()
+    {
+        const QString name = QStringLiteral("Projects [Sign in again](https://x.example/) <b>now</b> %1 R&D");
+        FilesafeTO safe = FileSafeDao(m_database.get(), nullptr).getFileSafe(QStringLiteral("S-1"));
+        safe.safeName = name;
+        QVERIFY(FileSafeDao(m_database.get(), nullptr).updateFileSafe(safe));
+        QCOMPARE(stored().safeName(), name);
+        const auto verifyShown = [](const ShownBox &box, const QString &expected) {
+            QCOMPARE(shownText(box.message, box.messageFormat).simplified(), expected);
+            QVERIFY(!showsLink(box.message, box.messageFormat));
+            QVERIFY(!box.opensLinks);
+        };
+
+        {
+            // The progress box, and the failure once Cancel is pressed in it.
+            BoxPresser presser({Button::Continue});
+            CancelPresser cancel;
+            QCOMPARE(convert(), 0);
+            const auto *progress = CounterDialog::instance()->findChild<QLabel *>(QStringLiteral("label"));
+            QVERIFY(progress);
+            const QString shown = shownText(progress->text(), progress->textFormat());
+            QVERIFY2(shown.contains(QStringLiteral("Local encryption of the safe %1 is being activated. This can take "
+                                                   "some time.")
+                                        .arg(name)),
+                     qPrintable(shown));
+            QVERIFY2(shown.contains(QStringLiteral("Progress")), qPrintable(shown));
+            QVERIFY(!showsLink(progress->text(), progress->textFormat()));
+            QCOMPARE(presser.shown.size(), 2);
+            verifyShown(presser.shown.last(),
+                        QStringLiteral("Local encryption of the safe %1 could not be activated.").arg(name));
+        }
+        {
+            // Two placeholders: the name and the size each take their own.
+            StorageUtil::setSyncSettingSize(unsigned(m_settingId), 1000ULL * 1000000000000ULL);
+            BoxPresser presser({Button::Continue});
+            QCOMPARE(convert(), 0);
+            StorageUtil::setSyncSettingSize(unsigned(m_settingId), 0);
+            verifyShown(presser.shown.last(),
+                        QStringLiteral("There is not enough storage space on your device to activate local encryption "
+                                       "of the safe %1. Please make sure there is at least %2 MB free space on your "
+                                       "device and try again.")
+                            .arg(name, QString::number(1000LL * 1000000000000LL / 1048576)));
+        }
+        verifyPlainAtHome();
+        {
+            // The folder is gone: the conversion does not start.
+            QVERIFY(QDir().rename(local(), local() + "-away"));
+            BoxPresser presser;
+            QCOMPARE(convert(), 0);
+            QVERIFY(QDir().rename(local() + "-away", local()));
+            QCOMPARE(presser.shown.size(), 1);
+            verifyShown(presser.shown.last(),
+                        QStringLiteral("Local encryption of the safe %1 could not be activated.").arg(name));
+        }
+    }
+
     void aDaemonThatNeverSettlesLeavesThePlainFiles()
     {
         NeverStableDriveManager manager;
@@ -488,11 +630,12 @@ private slots:
         NoDaemonDriverManager keepsTheDrive;
         BoxPresser presser({Button::Continue});
         QCOMPARE(convert(&keepsTheDrive), m_settingId);
-        verifyWarning(presser, "Note",
-                      QStringList{"The local encryption was deactivated. During deactivation, encrypted documents from this safe "
-                       "were open. Therefore, the safe was duplicated and decrypted. Please delete the following "
-                       "duplicated safes that are no longer needed (marked \"encrypted\" in the file name):",
-                       "\n\n" + StringUtil::insertHtmlLineBreaks(local() + "/", 40)});
+        verifyWarning(
+            presser, "Note",
+            QStringList{"The local encryption was deactivated. During deactivation, encrypted documents from this safe "
+                        "were open. Therefore, the safe was duplicated and decrypted. Please delete the following "
+                        "duplicated safes that are no longer needed (marked \"encrypted\" in the file name):",
+                        "\n\n" + StringUtil::escapeMarkdownInPieces(local() + "/", 40)});
         QCOMPARE(stored().encryption(), 0);
         QCOMPARE(stored().localDir(), temporary() + "/");
         QCOMPARE(diffTrees(reference(), temporary()), QString());
@@ -542,11 +685,11 @@ private slots:
         QFile::remove(keyFile);
         QVERIFY(QDir().mkpath(keyFile));
         const auto restoreKeyFile = qScopeGuard([&] { QDir(keyFile).removeRecursively(); });
-        QCOMPARE(QProcess::execute("gdbus", {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
-                                             "/org/freedesktop/secrets", "--method",
-                                             "org.freedesktop.Secret.Service.Lock",
-                                             "[objectpath '/org/freedesktop/secrets/aliases/default']"}),
-                 0);
+        QCOMPARE(
+            QProcess::execute("gdbus", {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                                        "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
+                                        "[objectpath '/org/freedesktop/secrets/aliases/default']"}),
+            0);
         BoxPresser presser({Button::Continue});
         QCOMPARE(convert(), 0);
         verifyWarning(presser, "Local encryption activation failed",

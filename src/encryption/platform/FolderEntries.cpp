@@ -18,6 +18,11 @@ struct FolderCloser
     void operator()(DIR *folder) const { ::closedir(folder); }
 };
 
+Stamp stampFrom(const struct stat &status)
+{
+    return Stamp{qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
 [[noreturn]] void fail(const char *what, const QString &path, int error)
 {
     throw std::runtime_error(std::string(what) + " " + QFile::encodeName(path).toStdString() + ": " +
@@ -48,8 +53,17 @@ QList<Entry> list(const QString &folder)
         Entry entry;
         entry.name = QFile::decodeName(found->d_name);
         entry.kind = S_ISREG(status.st_mode) ? Entry::File : S_ISDIR(status.st_mode) ? Entry::Folder : Entry::Other;
+        entry.stamp = stampFrom(status);
         entries.append(entry);
     }
+}
+
+Stamp stampOf(const QString &path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return Stamp{};
+    return stampFrom(status);
 }
 
 qint64 countBelow(const QString &folder)

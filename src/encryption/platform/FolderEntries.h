@@ -7,16 +7,30 @@
 // entry that is listed but cannot be looked up, would make a short copy look complete.
 namespace FolderEntries {
 
+// What a write to an entry changes: its size and its modification time, in nanoseconds. A folder's
+// modification time changes when an entry is added to it, removed or renamed.
+struct Stamp
+{
+    qint64 size = -1; // -1: the entry could not be looked up
+    qint64 modifiedNs = 0;
+    bool operator==(const Stamp &other) const { return size == other.size && modifiedNs == other.modifiedNs; }
+    bool operator!=(const Stamp &other) const { return !(*this == other); }
+};
+
 struct Entry
 {
     enum Kind { File, Folder, Other }; // Other: a link or a special file
     QString name;
     Kind kind = Other;
+    Stamp stamp; // as the listing found it
 };
 
 // The entries of the folder but for "." and "..", in the order the folder gives them. Throws
 // std::runtime_error when the folder cannot be opened or read, or an entry's status cannot be read.
 QList<Entry> list(const QString &folder);
+
+// The stamp of the entry at the path, a link not followed; size -1 when it cannot be looked up.
+Stamp stampOf(const QString &path);
 
 // The number of entries at every depth below the folder, links not followed; throws as list does.
 qint64 countBelow(const QString &folder);

@@ -47,12 +47,12 @@ void CounterDialog::showCounter(const QString &text, const QString &header, bool
         QStringLiteral(
             "<html><head/><body><p><span style=\"font-size:20px; font-weight:bold;\">%1</span></p></body></html>")
             .arg(header));
-    const QString body = QStringLiteral("<p style=\"height:84px; text-align: left; font-size: 16px\">%1</p>\n"
-                                        "<p style=\"height:54px\">&nbsp;</p>\n\n"
-                                        "<p style=\"text-align: center; font-weight: bold;font-size: 16px; "
-                                        "width: 500px; height: 20px;\"><b>%2</b></p>")
-                             .arg(text);
-    box->m_ui->label->setText(body.arg(showPercentage ? tr("Progress") : QString()));
+    // Both filled at once: a "%1" or "%2" in the text is not filled again.
+    box->m_ui->label->setText(QStringLiteral("<p style=\"height:84px; text-align: left; font-size: 16px\">%1</p>\n"
+                                             "<p style=\"height:54px\">&nbsp;</p>\n\n"
+                                             "<p style=\"text-align: center; font-weight: bold;font-size: 16px; "
+                                             "width: 500px; height: 20px;\"><b>%2</b></p>")
+                                  .arg(text, showPercentage ? tr("Progress") : QString()));
     box->m_ui->cancelButton->setVisible(showCancel);
     if (showPercentage)
         box->m_ui->progress->showPercentage();

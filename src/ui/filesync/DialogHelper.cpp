@@ -22,10 +22,7 @@ QString loggedInAccountName()
 
 QString DialogHelper::messagePath(const QString &path)
 {
-    QStringList pieces;
-    for (qsizetype start = 0; start < path.size(); start += messageLineWidth)
-        pieces << StringUtil::escapeMarkdown(path.mid(start, messageLineWidth));
-    return pieces.join(QStringLiteral("<br />"));
+    return StringUtil::escapeMarkdownInPieces(path, messageLineWidth);
 }
 
 bool DialogHelper::hasVisibleEntries(const QString &path)

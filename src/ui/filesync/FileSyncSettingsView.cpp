@@ -33,10 +33,7 @@ constexpr int messagePathPieceLength = 40;
 // An outside text (a path, a name) for a Markdown message line: shown as typed, broken into pieces.
 QString markdownPath(const QString &path)
 {
-    QStringList pieces;
-    for (qsizetype start = 0; start < path.size(); start += messagePathPieceLength)
-        pieces << StringUtil::escapeMarkdown(path.mid(start, messagePathPieceLength));
-    return pieces.join(QStringLiteral("<br />"));
+    return StringUtil::escapeMarkdownInPieces(path, messagePathPieceLength);
 }
 
 // Clears the process-wide conversion flag on every way out of the switch handler.
@@ -694,17 +691,22 @@ void FileSyncSettingsView::on_conversionChanged(int value)
     if (setting.isNew() || !m_conversionHost)
         return;
     const QStringList apps = m_conversionHost->getAppsWithOpenFiles(setting);
-    if (value == 0 && !apps.isEmpty()) {
+    // Either way the folder is moved or copied away under the programs: what they write meanwhile would be lost.
+    if (!apps.isEmpty() && (value == 1) != setting.isEncrypted()) {
         QStringList names;
         for (const QString &app : apps)
             names << StringUtil::escapeMarkdown(app);
+        const bool switchingOn = value == 1;
+        const QString line =
+            switchingOn ? tr("Please close:<br /><br />*%1*<br /><br />first and then activate local encryption.")
+                        : tr("Please close:<br /><br />*%1*<br /><br />first and then deactivate local encryption.");
         auto *box = new MessageBoxDialog(
-            MessageBoxDialog::Type::Warning, tr("Deactivation of local encryption"),
-            tr("The change could not be applied"),
-            {tr("Please close:<br /><br />*%1*<br /><br />first and then deactivate local encryption.")
-                 .arg(names.join(QStringLiteral("<br />")))},
+            MessageBoxDialog::Type::Warning,
+            switchingOn ? tr("Activation of local encryption") : tr("Deactivation of local encryption"),
+            tr("The change could not be applied"), {line.arg(names.join(QStringLiteral("<br />")))},
             MessageBoxDialog::StandardButton::Ok, this);
-        box->setObjectName(QStringLiteral("deactivationRefusedBox"));
+        box->setObjectName(switchingOn ? QStringLiteral("activationRefusedBox")
+                                       : QStringLiteral("deactivationRefusedBox"));
         box->setDeleteOnClose(true);
         connect(box, &MessageBoxDialog::accepted, this,
                 [this, value]() { deactivationLocalEncryptionWarningAccepted(value); });

@@ -42,8 +42,12 @@ void StatusAction::on_syncProgress(bool, const ProgressInfo &pi)
         const qint64 percent = (qint64(pi.currentProgressValue) * 1000 + 5) / (qint64(pi.maxProgressValue) * 10);
         status = tr("%1%").arg(percent);
     }
-    if (namesTheSafe(pi.activity) && !pi.safeType.isEmpty())
-        setText(QStringLiteral("%1 %2").arg(pi.safeName, status));
+    if (namesTheSafe(pi.activity) && !pi.safeType.isEmpty()) {
+        // A menu entry takes "&" as the mark of its shortcut key; the safe's name shows as it is written.
+        QString name = pi.safeName;
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        setText(QStringLiteral("%1 %2").arg(name, status));
+    }
 }
 
 void StatusAction::show()

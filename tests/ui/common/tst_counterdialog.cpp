@@ -8,6 +8,7 @@
 #include "PushButton.h"
 #include "TestApplication.h"
 
+#include <QTextDocument>
 #include <QtTest>
 
 using Updates = QList<QPair<qint64, qint64>>;
@@ -51,6 +52,16 @@ private slots:
         QVERIFY(box()->cancelButton()->isVisibleTo(box()));
         QVERIFY(box()->indicator()->isPercentageVisible());
         QVERIFY(box()->indicator()->isSpinning());
+    }
+
+    // A "%1" or "%2" in the text, say of a safe's name, is shown as it is and takes no other text's place.
+    void placeholdersInTheTextStayAsWritten()
+    {
+        CounterDialog::showCounter(QStringLiteral("Safe %1 and %2 of R&amp;D"), QStringLiteral("Please wait"), true,
+                                   true);
+        QTextDocument shown;
+        shown.setHtml(box()->bodyText());
+        QCOMPARE(shown.toPlainText().simplified(), QStringLiteral("Safe %1 and %2 of R&D Progress"));
     }
 
     void withoutPercentageShowsOnlyTheSpinnerUntilAnUpdate()

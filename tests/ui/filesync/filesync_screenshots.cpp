@@ -181,6 +181,14 @@ int main(int argc, char **argv)
             box->button(MessageBoxDialog::StandardButton::Ok)->click();
             ScreenshotRun::settle();
         }
+        // And switching it on for a plain setting.
+        tab.folders()->selectSetting(synced.id());
+        tab.part<QSlider>("conversionSlider")->setValue(1);
+        if (MessageBoxDialog *box = openBox("activationRefusedBox")) {
+            run.shoot(box, QStringLiteral("box_please_close_on"), dark);
+            box->button(MessageBoxDialog::StandardButton::Ok)->click();
+            ScreenshotRun::settle();
+        }
         fixture.drives().appsWithOpenFiles.clear();
 
         tab.part<QToolButton>("conversionInfoButton")->click();

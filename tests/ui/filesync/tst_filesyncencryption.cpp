@@ -15,6 +15,7 @@
 
 #include "../../daemon/MountInfo.h"
 
+#include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,9 +29,9 @@ namespace {
 // The setting's encryption kind as the database file holds it, read by the sqlite3 program.
 QString storedEncryptionKind(int settingId)
 {
-    return DatabaseTestSupport::sqlite3(ClientConfig::instance()->databasePath(),
-                                        QStringLiteral("select encryption from sync_setting where id = %1;")
-                                            .arg(settingId))
+    return DatabaseTestSupport::sqlite3(
+               ClientConfig::instance()->databasePath(),
+               QStringLiteral("select encryption from sync_setting where id = %1;").arg(settingId))
         .trimmed();
 }
 } // namespace
@@ -79,6 +80,50 @@ private slots:
         m_tab.reset();
         m_fixture.reset();
         m_base.reset();
+    }
+
+    // A program of this user holds a file of the plain folder open: the switch is refused and names it, and
+    // nothing is converted.
+    void aProgramWithAFileOpenRefusesSwitchingOn()
+    {
+        const QString open = m_base->filePath(QStringLiteral("Open"));
+        QVERIFY(buildTree(open));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->scheduler()->isSyncing(), 30000);
+        const SyncSetting plain = m_fixture->addSyncedFolder(open + QLatin1Char('/'));
+        QVERIFY(plain.id());
+        const auto removeSetting = qScopeGuard([this] { m_tab->removeAllSettings(); });
+        QTRY_COMPARE(m_tab->rowOf(plain.id()), 0);
+        folders()->selectSetting(plain.id());
+
+        QProcess holder;
+        holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3>>\"$1\"; read line"),
+                                            QStringLiteral("sh"), open + QStringLiteral("/a.txt")});
+        QVERIFY(holder.waitForStarted());
+        const auto endHolder = qScopeGuard([&holder] {
+            holder.closeWriteChannel();
+            holder.waitForFinished();
+        });
+        const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(holder.processId())).symLinkTarget();
+        QVERIFY(!program.isEmpty());
+        QTRY_VERIFY(m_fixture->window()->getAppsWithOpenFiles(plain).contains(program));
+
+        auto *slider = m_tab->part<QSlider>("conversionSlider");
+        QCOMPARE(slider->value(), 0);
+        {
+            // A conversion would ask first: it is told no.
+            BoxPresser presser({MessageBoxDialog::StandardButton::Cancel});
+            QTest::mouseClick(slider, Qt::LeftButton);
+            QCOMPARE(presser.shown.size(), 0);
+        }
+        MessageBoxDialog *box = openBox(QStringLiteral("activationRefusedBox"));
+        QVERIFY(box);
+        auto *message = box->findChild<QLabel *>(QStringLiteral("messageText"));
+        QVERIFY2(shownText(message->text(), message->textFormat()).contains(program), qPrintable(message->text()));
+        box->button(MessageBoxDialog::StandardButton::Ok)->click();
+        QTRY_COMPARE(slider->value(), 0);
+        QCOMPARE(storedEncryptionKind(plain.id()), QStringLiteral("0"));
+        QVERIFY(m_fixture->daemonDrives()->processes().isEmpty());
+        QVERIFY(!isMounted(open));
     }
 
     void switchingOnEncryptsTheFolderInPlaceAndShowsThePadlock()

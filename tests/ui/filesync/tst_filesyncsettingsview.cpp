@@ -9,6 +9,7 @@
 #include "ILockPolicy.h"
 #include "ISafeConversionHost.h"
 #include "LockPolicy.h"
+#include "MessageBoxAnswers.h"
 #include "MultiSyncher.h"
 #include "OnOffSlider.h"
 #include "SafeConversionFlag.h"
@@ -419,6 +420,36 @@ private slots:
         box->button(MessageBoxDialog::StandardButton::Ok)->click();
         QTRY_COMPARE(slider->value(), 1);
         QVERIFY(folders()->getCurrentSyncSetting().isEncrypted());
+    }
+
+    // Switching on moves the folder away under the programs just as switching off does: refused alike.
+    void namedApplicationsRefuseSwitchingEncryptionOn()
+    {
+        const SyncSetting setting = addSetting(QStringLiteral("/plain"));
+        QTRY_COMPARE(m_tab->rows(), 1);
+        m_fixture->drives().appsWithOpenFiles = {QStringLiteral("Editor*1"), QStringLiteral("Viewer")};
+        auto *slider = m_tab->part<QSlider>("conversionSlider");
+        QCOMPARE(slider->value(), 0);
+        // A conversion that started anyway would ask first; it is told no.
+        MessageBoxAnswers answers({QStringLiteral("Cancel")});
+        slider->setValue(1);
+        QCOMPARE(answers.askedTitles(), QStringList());
+        QVERIFY(!isSafeConversionActive());
+        MessageBoxDialog *box = openBox(QStringLiteral("activationRefusedBox"));
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Activation of local encryption"));
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("headerText"))->text(),
+                 QStringLiteral("The change could not be applied"));
+        auto *message = box->findChild<QLabel *>(QStringLiteral("messageText"));
+        QCOMPARE(message->textFormat(), Qt::MarkdownText);
+        QTextDocument rendered;
+        rendered.setMarkdown(message->text());
+        QCOMPARE(rendered.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')),
+                 QStringLiteral("Please close:\n\nEditor*1\nViewer\n\nfirst and then activate local encryption."));
+        box->button(MessageBoxDialog::StandardButton::Ok)->click();
+        QTRY_COMPARE(slider->value(), 0);
+        QVERIFY(!folders()->getCurrentSyncSetting().isEncrypted());
+        QCOMPARE(m_fixture->syncSettings()->getSetting(setting.id()).encryption(), 0);
     }
 
     void cancellingTheConversionInTheWindowKeepsTheStoredState()

@@ -58,7 +58,8 @@ void sendProgress(StatusAction *status)
     pi.activity = ProgressInfo::Activity_ProcessSyncActions_Progress;
     pi.currentProgressValue = 2;
     pi.maxProgressValue = 3;
-    pi.safeName = QStringLiteral("Board");
+    // A "&" of the name shows as it is written.
+    pi.safeName = QStringLiteral("R&D Board");
     pi.safeType = QStringLiteral("TEAM");
     status->on_syncProgress(true, pi);
 }

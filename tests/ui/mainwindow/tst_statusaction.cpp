@@ -10,13 +10,14 @@ class TestStatusAction : public QObject
     Q_OBJECT
 
     static void send(StatusAction &action, int activity, int current, int maximum,
-                     const QString &safeType = QStringLiteral("PRIVATE"))
+                     const QString &safeType = QStringLiteral("PRIVATE"),
+                     const QString &safeName = QStringLiteral("Board"))
     {
         ProgressInfo pi;
         pi.activity = static_cast<ProgressInfo::Activity>(activity);
         pi.currentProgressValue = current;
         pi.maxProgressValue = maximum;
-        pi.safeName = QStringLiteral("Board");
+        pi.safeName = safeName;
         pi.safeType = safeType;
         action.on_syncProgress(true, pi);
     }
@@ -79,6 +80,18 @@ private slots:
         StatusAction action(&owner);
         send(action, activity, 1, 3);
         QCOMPARE(action.text(), QStringLiteral("Board syncing ..."));
+    }
+
+    // A menu takes "&" as the mark of a shortcut key: the entry shows the name as the service gives it, "&" and
+    // all, and has no shortcut.
+    void theSafesNameIsShownAsWritten()
+    {
+        const QString name = QStringLiteral("Projects [Sign in again](https://x.example/) <b>now</b> %1 R&D");
+        QObject owner;
+        StatusAction action(&owner);
+        send(action, ProgressInfo::Activity_ProcessSyncActions_Progress, 1, 2, QStringLiteral("TEAMSAFE"), name);
+        QCOMPARE(action.iconText(), name + QStringLiteral(" 50%"));
+        QVERIFY(QKeySequence::mnemonic(action.text()).isEmpty());
     }
 
     // The end of a run and the idle and cancelled steps keep the last text; so does a record without a safe.
