@@ -36,7 +36,8 @@ void StorageUtil::showInGraphicalShell(const QString &path)
         qDebug("StorageUtil::showInGraphicalShell: path does not exist: '%s'", path.toUtf8().constData());
         return;
     }
-    FileManager::showItem(QDir::cleanPath(path.trimmed()));
+    // The path as it is stored: blanks at either end belong to the item's name.
+    FileManager::showItem(QDir::cleanPath(path));
 }
 
 int StorageUtil::canAllocate(qint64 needed, const QString &path, bool showErrors)

@@ -11,6 +11,9 @@
 bool pbkdf2HmacSha256(const QByteArray &password, const unsigned char *salt, std::size_t saltLength,
                       std::uint32_t iterations, unsigned char *out)
 {
+    // Without an iteration the key would be 32 zero bytes whatever the password: no key at all.
+    if (iterations == 0)
+        return false;
     std::vector<unsigned char> message;
     try {
         message.resize(saltLength + 4);
@@ -25,18 +28,15 @@ bool pbkdf2HmacSha256(const QByteArray &password, const unsigned char *salt, std
     unsigned char block[Pbkdf2KeyLength] = {};
     unsigned char previous[Pbkdf2KeyLength] = {};
     unsigned char current[Pbkdf2KeyLength] = {};
-    bool ok = true;
-    if (iterations > 0) {
-        HmacSha256 hmac(password);
-        ok = hmac.isReady() && hmac.compute(message.data(), message.size(), current);
-        for (std::uint64_t j = 1; ok && j <= iterations; ++j) {
-            if (j > 1) {
-                std::copy(current, current + Pbkdf2KeyLength, previous);
-                ok = hmac.compute(previous, Pbkdf2KeyLength, current);
-            }
-            for (int i = 0; i < Pbkdf2KeyLength; ++i)
-                block[i] ^= current[i];
+    HmacSha256 hmac(password);
+    bool ok = hmac.isReady() && hmac.compute(message.data(), message.size(), current);
+    for (std::uint64_t j = 1; ok && j <= iterations; ++j) {
+        if (j > 1) {
+            std::copy(current, current + Pbkdf2KeyLength, previous);
+            ok = hmac.compute(previous, Pbkdf2KeyLength, current);
         }
+        for (int i = 0; i < Pbkdf2KeyLength; ++i)
+            block[i] ^= current[i];
     }
     // A failed HMAC would give a wrong key silently; report it instead.
     if (ok)

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// PBKDF2 with HMAC-SHA-256 and one 32-byte block. 0 iterations give 32 zero bytes.
+// PBKDF2 with HMAC-SHA-256 and one 32-byte block. 0 iterations fail, and out is left as it was.
 constexpr int Pbkdf2KeyLength = 32;
 
 bool pbkdf2HmacSha256(const QByteArray &password, const unsigned char *salt, std::size_t saltLength,

@@ -42,6 +42,12 @@ qint64 idNumber(const QString &text)
     return qint64(text.toULongLong());
 }
 
+// A folder as a prefix of the paths below it: with its closing "/", so that ~/Team does not take in ~/Team2.
+QString asFolderPrefix(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
 // Rows by code, then by file (true) or folder (false).
 using TextTable = QMap<int, QMap<bool, QString>>;
 
@@ -117,7 +123,7 @@ bool DeepLinks::buildSafeObjectRequest(const QString &fullPathName, SafeObjectRe
     bool found = false;
     // The settings come ordered by safe name: of two team safes holding the path, the first name wins.
     for (const SyncSetting &candidate : syncSettingsDao->getSettings()) {
-        const QString candidateDir = normalised(candidate.localDir());
+        const QString candidateDir = asFolderPrefix(normalised(candidate.localDir()));
         if ((path + QLatin1Char('/')).startsWith(candidateDir, Qt::CaseSensitive) &&
             candidate.safeType() == teamSafeType) {
             setting = candidate;
@@ -164,6 +170,14 @@ bool DeepLinks::buildSafeObjectRequest(const QString &fullPathName, SafeObjectRe
     if (!setting.isAccessible()) {
         qInfo("DeepLinks::buildSafeObjectRequest: file/folder is contained in a team safe that the user cannot "
               "access");
+        showBuildError(DLErrorCode::TEAM_SAFE_NOT_AVAILABLE_FOR_USER);
+        return false;
+    }
+
+    // Without the root folder (the safe's record or the setting has lost it) the request would name root folder
+    // 0, another object than the user's.
+    if (idNumber(rootFolderId) == 0) {
+        qInfo("DeepLinks::buildSafeObjectRequest: the team safe's root folder is not known");
         showBuildError(DLErrorCode::TEAM_SAFE_NOT_AVAILABLE_FOR_USER);
         return false;
     }

@@ -348,7 +348,14 @@ void MultiSyncher::on_syncAnalyzed(bool ok, QString msg, QList<SyncAction> syncA
           static_cast<long long>(syncActionList.size()), errors);
     bool askStop = true;
     if (ok) {
-        if (shouldProceedWithSync(m_currentSetting.displaySafeName(), syncActionList)) {
+        const bool proceed = shouldProceedWithSync(m_currentSetting.displaySafeName(), syncActionList);
+        // The question runs the event loop: a stop or a logout may have ended the series meanwhile, and told
+        // the receivers so.
+        if (!m_syncher) {
+            qInfo("MultiSyncher::on_syncAnalyzed: the series ended while the deletions were asked about");
+            return;
+        }
+        if (proceed) {
             if (m_syncher->syncExecute(syncActionList))
                 return;
             qInfo("MultiSyncher::on_syncAnalyzed: failed to start sync execution. Safe name: %s",

@@ -29,10 +29,11 @@ constexpr qint64 largeDownload = 1000000000;
 constexpr qint64 progressLogStep = 1000000;
 
 // Whether an upload's reply names the file that was sent: a new version keeps the object id it was sent to, a new
-// file is at the path it was sent to.
+// file is at the path it was sent to. A new file may still carry the id of the object the server lost (deleted or
+// renamed away while the file was edited here); that id names no object of this upload.
 bool namesUploadedFile(const SyncAction &action, const RemoteObjectRecord &record)
 {
-    if (!action.objectId.isEmpty())
+    if (action.actionType == SyncAction::UpdateRemoteFile && !action.objectId.isEmpty())
         return record.objectId == action.objectId;
     const auto full = [](const QString &path) {
         return QDir::cleanPath(QLatin1Char('/') + path).normalized(QString::NormalizationForm_C);

@@ -235,6 +235,19 @@ private slots:
         QCOMPARE(recorder.urls, (QList<QUrl>{folder, folder}));
     }
 
+    // Blanks belong to a name: a folder named only with blanks is shown in its own folder, not taken for the
+    // folder around it.
+    void showInGraphicalShellKeepsTheBlanksOfANameAsStored()
+    {
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("outer/   ")));
+        StorageUtil::showInGraphicalShell(dir.filePath("outer/   "));
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(recorder.urls, QList<QUrl>{QUrl::fromLocalFile(dir.filePath("outer"))});
+    }
+
     void unknownSizeIsZeroAndReadsAgain()
     {
         CountingStore store;

@@ -13,6 +13,9 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "OpensslCommand.h"
 
 namespace {
@@ -88,7 +91,17 @@ private slots:
         QCOMPARE(derive(password, salt, iterations).toHex(':').toUpper(), expected);
     }
 
-    void pbkdf2ZeroIterationsGivesZeros() { QCOMPARE(derive("pw", "salt", 0), QByteArray(32, '\0')); }
+    // No iteration derives nothing: the all-zero block would be a key that any password gives.
+    void pbkdf2RefusesZeroIterations()
+    {
+        QByteArray out(32, '\x5a');
+        QVERIFY(!pbkdf2HmacSha256("pw", "salt", 0, out));
+        QCOMPARE(out, QByteArray(32, '\x5a'));
+        unsigned char raw[32];
+        std::fill(std::begin(raw), std::end(raw), 0x5a);
+        QVERIFY(!pbkdf2HmacSha256("pw", nullptr, 0, 0, raw));
+        QVERIFY(std::all_of(std::begin(raw), std::end(raw), [](unsigned char byte) { return byte == 0x5a; }));
+    }
 
     // An empty salt: the block index alone is the first message, HMAC(P, 00000001).
     void pbkdf2AcceptsEmptySalt()

@@ -6,11 +6,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
 
 #include <memory>
 
+#include "DatabaseTestSupport.h"
 #include "DeepLinkDialogCloser.h"
 #include "DeepLinkRI.h"
 #include "DeepLinks.h"
@@ -207,6 +210,21 @@ private:
         return setting;
     }
 
+    // Sets one column of the stored rows as an older client or a damaged database may have left it; the value
+    // it had before, to put back.
+    static QVariant setStored(const QString &table, const QString &column, const QString &where, const QVariant &value)
+    {
+        QSqlQuery query(DatabaseTestSupport::connection());
+        QVariant before;
+        if (query.exec(QStringLiteral("select %1 from %2 where %3").arg(column, table, where)) && query.next())
+            before = query.value(0);
+        query.prepare(QStringLiteral("update %1 set %2 = :value where %3").arg(table, column, where));
+        query.bindValue(QStringLiteral(":value"), value);
+        if (!query.exec() || query.numRowsAffected() != 1)
+            qWarning("setStored: %s.%s was not set", qPrintable(table), qPrintable(column));
+        return before;
+    }
+
     FsObject recorded(const QString &relative)
     {
         return m_fixture->fileObjects()->loadObject(relative, m_teamSetting);
@@ -325,6 +343,8 @@ private slots:
         QTest::newRow("unreadable expiry date") << "unreadable expiry" << noAccess;
         QTest::newRow("safe without read right") << "no read right" << noAccess;
         QTest::newRow("locked safe") << "locked" << noAccess;
+        QTest::newRow("safe without its root folder id") << "safe root" << noAccess;
+        QTest::newRow("setting without its root folder id") << "setting root" << noAccess;
     }
     void refusalsSendNothing()
     {
@@ -385,6 +405,16 @@ private slots:
         } else if (kind == "locked") {
             LockPolicy::install(&locking);
             undo = [previousPolicy] { LockPolicy::install(previousPolicy); };
+        } else if (kind == "safe root") {
+            // The folder setting takes the root of its safe's record, which is gone.
+            path = m_projectsDir.filePath(QStringLiteral("plan.txt"));
+            const QString where = QStringLiteral("safe_id = '%1'").arg(m_teamSafeId);
+            const QVariant before = setStored("file_safe", "root_folder_id", where, QString());
+            undo = [where, before] { setStored("file_safe", "root_folder_id", where, before); };
+        } else if (kind == "setting root") {
+            const QString where = QStringLiteral("id = %1").arg(m_teamSetting.id());
+            const QVariant before = setStored("sync_setting", "root_folder_id", where, QString());
+            undo = [where, before] { setStored("sync_setting", "root_folder_id", where, before); };
         }
 
         const auto results = post(path, false);
@@ -396,6 +426,33 @@ private slots:
         QCOMPARE(boxText(shareBox()), withAppName(text));
         QVERIFY(shareBox()->isVisible());
         QCOMPARE(shareBox()->windowTitle(), QStringLiteral("Share link"));
+    }
+
+    // A folder stored without its closing "/" still matches by whole names: its own files get their links, a
+    // sibling whose name begins alike is not taken for it.
+    void folderStoredWithoutItsSlashMatchesWholeNames()
+    {
+        const QString where = QStringLiteral("id = %1").arg(m_teamSetting.id());
+        const QVariant before = setStored("sync_setting", "local_dir", where, m_teamDir.path());
+        auto restore = qScopeGuard([where, before] { setStored("sync_setting", "local_dir", where, before); });
+        const QString sibling = m_teamDir.path() + QStringLiteral("2");
+        QVERIFY(QDir().mkpath(sibling + QStringLiteral("/Projects")));
+        auto dropSibling = qScopeGuard([sibling] { QDir(sibling).removeRecursively(); });
+        QVERIFY(writeFile(sibling + QStringLiteral("/Projects/plan.txt"), "plan"));
+
+        QVERIFY(post(sibling + QStringLiteral("/Projects/plan.txt"), false).isEmpty());
+        QVERIFY(deepLinkRequests().isEmpty());
+        QTRY_VERIFY(shareBox());
+        QCOMPARE(boxText(shareBox()), withAppName(notInTeamFile));
+
+        const auto results = post(teamPath(QStringLiteral("Projects/plan.txt")), true);
+        QCOMPARE(results.size(), 1);
+        QVERIFY2(results.constFirst().isSuccess(), qPrintable(results.constFirst().message()));
+        const QList<ReceivedRequest> sent = deepLinkRequests();
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject object = bodyOf(sent.constFirst()).value("safeObject").toObject();
+        QCOMPARE(object.value("path").toString(), QStringLiteral("/Projects/plan.txt"));
+        QCOMPARE(object.value("id").toVariant().toLongLong(), m_planId.toLongLong());
     }
 
     void equalModificationTimeIsAccepted()

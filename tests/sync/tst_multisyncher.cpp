@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 #include "ClientConfig.h"
@@ -85,9 +86,13 @@ public:
     bool promptForTooManyFilesDeleted(const QString &safeName, unsigned count) override
     {
         asked << qMakePair(safeName, count);
+        // What the user or the program does while the question is open.
+        if (whileAsking)
+            whileAsking();
         return answer;
     }
     bool answer = true;
+    std::function<void()> whileAsking;
     QList<QPair<QString, unsigned>> asked;
 };
 
@@ -485,6 +490,36 @@ private slots:
         QVERIFY(!scheduler->isSyncing());
         QCOMPARE(log->names.mid(2), QStringList({"canceled", "finished 0 1 51"}));
         QTRY_VERIFY(!syncher());
+    }
+
+    // The series stopped, or the user logged out, while the question was open: a yes then starts nothing.
+    void aSeriesEndedWhileThePromptIsOpenStartsNothing_data()
+    {
+        QTest::addColumn<bool>("logout");
+        QTest::addColumn<QStringList>("signalsAfterStart");
+        QTest::newRow("stop") << false << QStringList{"canceled"};
+        QTest::newRow("logout") << true << QStringList{};
+    }
+    void aSeriesEndedWhileThePromptIsOpenStartsNothing()
+    {
+        QFETCH(bool, logout);
+        QFETCH(QStringList, signalsAfterStart);
+        const int first = addSetting("First", 1);
+        const int second = addSetting("Second", 1);
+        scheduler->startSyncOf({SyncSetting(first), SyncSetting(second)});
+        QVERIFY(waitForAnalyses(1));
+        prompt.whileAsking = [this, logout]() {
+            if (logout)
+                scheduler->loggedOut();
+            else
+                scheduler->stopSync();
+        };
+        finishAnalysis(true, actionsOf(50, SyncAction::DeleteRemoteFile));
+        QCOMPARE(prompt.asked.size(), 1);
+        QCOMPARE(journal().executed.size(), 0);
+        QCOMPARE(journal().analyzed, QList<int>{first});
+        QVERIFY(!scheduler->isSyncing());
+        QCOMPARE(log->names.mid(2), signalsAfterStart);
     }
 
     void withoutAPromptManyDeletionsDoNotRun()

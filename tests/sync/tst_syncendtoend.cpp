@@ -64,6 +64,50 @@ private:
         return lines;
     }
 
+    // The safes' last events now, one per pair: what a series that starts now reads from the safe list.
+    QStringList lastEvents()
+    {
+        QStringList events;
+        for (const SyncRunFixture::Pair &pair : std::as_const(fixture->pairs))
+            events << fixture->fake().lastMod(pair.safeId);
+        return events;
+    }
+
+    QString syncedLastEvent(const SyncRunFixture::Pair &pair)
+    {
+        return fixture->settings->getSetting(pair.settingId).syncedLastEvent();
+    }
+
+    static const SyncAction *actionAt(const SyncRunFixture::Run &run, const QString &relative)
+    {
+        for (const SyncAction &action : run.actions) {
+            if (action.relativePath() == relative)
+                return &action;
+        }
+        return nullptr;
+    }
+
+    // Action type and status of the path in the run, as "UploadFile[8] STATUS_OK[1]".
+    static QString outcome(const SyncRunFixture::Run &run, const QString &relative)
+    {
+        const SyncAction *action = actionAt(run, relative);
+        if (!action)
+            return QStringLiteral("no action");
+        return action->actionTypeText(true) + QLatin1Char(' ') + action->statusText(true);
+    }
+
+    // Nothing changed since: the series after our own changes lists once more and transfers nothing; the one
+    // after it sends nothing after the safe list.
+    void nextSeriesAreQuiet()
+    {
+        syncAndAgree();
+        QCOMPARE(fixture->requestsOfKind(FakeRequestKind::Upload), 0);
+        QCOMPARE(fixture->requestsOfKind(FakeRequestKind::Download), 0);
+        QCOMPARE(fixture->requestsOfKind(FakeRequestKind::Delete), 0);
+        const auto quiet = syncAndAgree();
+        QCOMPARE(quiet.requestsAfterSafeList, 0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -184,6 +228,98 @@ private slots:
         QCOMPARE(after.requestsAfterSafeList, 0);
         for (const auto &pair : pairs)
             QVERIFY(QFileInfo::exists(pair.localPath("sub/b2(PC7's conflicted copy 2026-12-17).txt")));
+    }
+
+    // A file the server lost (deleted there, or renamed away) while the user edited it goes up again as a new file:
+    // the run ends without a failure and keeps the safe's last event, and the next edit is an ordinary new version.
+    void fileEditedAfterTheServerLostItGoesUpAgain()
+    {
+        auto &pairs = fixture->pairs;
+        for (const auto &pair : pairs) {
+            SyncRunFixture::write(pair.localPath("notes/deleted.txt"), "first version");
+            SyncRunFixture::write(pair.localPath("notes/renamed.txt"), "first version of the other");
+        }
+        syncAndAgree();
+        syncAndAgree();
+        QStringList lostIds;
+        for (const auto &pair : pairs) {
+            lostIds << remoteId(pair, "notes/deleted.txt") << remoteId(pair, "notes/renamed.txt");
+            fixture->fake().removeObject(remoteId(pair, "notes/deleted.txt"));
+            fixture->fake().moveObject(remoteId(pair, "notes/renamed.txt"), pair.remotePath("notes/elsewhere.txt"));
+            SyncRunFixture::write(pair.localPath("notes/deleted.txt"), "edited after the server deleted it");
+            SyncRunFixture::write(pair.localPath("notes/renamed.txt"), "edited after the server renamed it");
+        }
+        const QStringList events = lastEvents();
+        const auto series = syncAndAgree();
+        for (int i = 0; i < pairs.size(); ++i) {
+            const auto &pair = pairs.at(i);
+            const SyncRunFixture::Run &run = series.runs.at(i);
+            QCOMPARE(outcome(run, "notes/deleted.txt"), QStringLiteral("UploadFile[8] STATUS_OK[1]"));
+            QCOMPARE(outcome(run, "notes/renamed.txt"), QStringLiteral("UploadFile[8] STATUS_OK[1]"));
+            QCOMPARE(remoteContent(pair, "notes/deleted.txt"), QByteArray("edited after the server deleted it"));
+            QCOMPARE(remoteContent(pair, "notes/renamed.txt"), QByteArray("edited after the server renamed it"));
+            QCOMPARE(SyncRunFixture::read(pair.localPath("notes/elsewhere.txt")),
+                     QByteArray("first version of the other"));
+            for (const QString &path : {QStringLiteral("notes/deleted.txt"), QStringLiteral("notes/renamed.txt")}) {
+                const QString id = remoteId(pair, path);
+                QVERIFY(!lostIds.contains(id));
+                QCOMPARE(fixture->objects->loadObject(path, fixture->settings->getSetting(pair.settingId)).objectId(),
+                         id);
+            }
+            QVERIFY(!events.at(i).isEmpty());
+            QCOMPARE(syncedLastEvent(pair), events.at(i));
+        }
+
+        // Edited once more before the next run: a new version of the file the run sent, not a conflict.
+        for (const auto &pair : pairs)
+            SyncRunFixture::write(pair.localPath("notes/deleted.txt"), "edited once more, before the next run");
+        const auto next = syncAndAgree();
+        QCOMPARE(fixture->requestsOfKind(FakeRequestKind::Download), 0);
+        for (int i = 0; i < pairs.size(); ++i) {
+            const auto &pair = pairs.at(i);
+            QCOMPARE(outcome(next.runs.at(i), "notes/deleted.txt"), QStringLiteral("UpdateRemoteFile[9] STATUS_OK[1]"));
+            QCOMPARE(remoteContent(pair, "notes/deleted.txt"), QByteArray("edited once more, before the next run"));
+            for (const QString &entry : SyncRunFixture::allLocalEntries(pair))
+                QVERIFY2(!entry.contains(QLatin1String("conflicted copy")), qPrintable(entry));
+        }
+        nextSeriesAreQuiet();
+    }
+
+    // A folder deleted on the server while the user added to it and edited in it is created there again with
+    // its new and edited files; its unchanged file goes as the server said. No failure, and the next runs are quiet.
+    void folderDeletedOnTheServerWhileFilledLocallyIsCreatedAgain()
+    {
+        auto &pairs = fixture->pairs;
+        for (const auto &pair : pairs) {
+            SyncRunFixture::write(pair.localPath("team/edited.txt"), "first version");
+            SyncRunFixture::write(pair.localPath("team/unchanged.txt"), "left alone");
+        }
+        syncAndAgree();
+        syncAndAgree();
+        QStringList lostIds;
+        for (const auto &pair : pairs) {
+            lostIds << remoteId(pair, "team") << remoteId(pair, "team/edited.txt");
+            fixture->fake().removeObject(remoteId(pair, "team"));
+            SyncRunFixture::write(pair.localPath("team/edited.txt"), "edited after the server deleted the folder");
+            SyncRunFixture::write(pair.localPath("team/new.txt"), "new in the deleted folder");
+        }
+        const QStringList events = lastEvents();
+        const auto series = syncAndAgree();
+        for (int i = 0; i < pairs.size(); ++i) {
+            const auto &pair = pairs.at(i);
+            const SyncRunFixture::Run &run = series.runs.at(i);
+            QCOMPARE(outcome(run, "team"), QStringLiteral("CreateRemoteDir[5] STATUS_OK[1]"));
+            QCOMPARE(outcome(run, "team/edited.txt"), QStringLiteral("UploadFile[8] STATUS_OK[1]"));
+            QCOMPARE(outcome(run, "team/new.txt"), QStringLiteral("UploadFile[8] STATUS_OK[1]"));
+            QCOMPARE(remoteContent(pair, "team/edited.txt"), QByteArray("edited after the server deleted the folder"));
+            QCOMPARE(remoteContent(pair, "team/new.txt"), QByteArray("new in the deleted folder"));
+            QVERIFY(!QFileInfo::exists(pair.localPath("team/unchanged.txt")));
+            QVERIFY(!lostIds.contains(remoteId(pair, "team")));
+            QVERIFY(!lostIds.contains(remoteId(pair, "team/edited.txt")));
+            QVERIFY(!events.at(i).isEmpty());
+            QCOMPARE(syncedLastEvent(pair), events.at(i));
+        }
+        nextSeriesAreQuiet();
     }
 
     // With read access only, nothing local reaches the server; downloads still come.

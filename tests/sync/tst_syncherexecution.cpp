@@ -255,6 +255,41 @@ private slots:
         QVERIFY(rig.settings->getSetting(rig.setting.id()).syncedLastEvent().isEmpty());
     }
 
+    // A file the server lost while it was edited here goes up as a new file, still carrying the lost object's id
+    // from the stored state: the reply is matched by the path it was sent to, never by that id.
+    void newFileWithTheLostObjectsIdIsMatchedByItsPath_data()
+    {
+        QTest::addColumn<bool>("scripted");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the service's own reply") << false << true;
+        QTest::newRow("the lost id at another path") << true << false;
+    }
+    void newFileWithTheLostObjectsIdIsMatchedByItsPath()
+    {
+        QFETCH(bool, scripted);
+        QFETCH(bool, accepted);
+        SyncherExecutionRig rig;
+        const QByteArray content("edited after the server lost it");
+        rig.writeLocal(QStringLiteral("up.txt"), content);
+        if (scripted)
+            rig.service->service().scriptOnce(
+                rig.uploadPath(),
+                objectsReply({record("obj-lost", "/other.txt", content.size(), SyncherExecutionRig::sha256(content))}));
+        const auto run = rig.execute({rig.fileAction(SyncAction::UploadFile, QStringLiteral("up.txt"), "obj-lost")});
+        if (accepted) {
+            const auto stored = rig.fake().objectAt(rig.safeId, QStringLiteral("/up.txt"));
+            QVERIFY(stored.has_value());
+            QCOMPARE(run.queue.value(0).status, SyncAction::STATUS_OK);
+            QCOMPARE(rig.fake().content(stored->id), content);
+            QCOMPARE(rig.objects->loadObject(QStringLiteral("up.txt"), rig.setting).objectId(), stored->id);
+            QCOMPARE(run.nFailed, 0);
+        } else {
+            QCOMPARE(run.queue.value(0).status, SyncAction::ERR_FILE_UPLOAD);
+            QVERIFY(rig.objects->load(rig.setting).isEmpty());
+            QCOMPARE(run.nFailed, 1);
+        }
+    }
+
     // The reply to a new version names another object: nothing of it is recorded, so that the file's next version
     // goes to its own object again and never over the other one.
     void newVersionReplyOfAnotherObjectRecordsNothing()

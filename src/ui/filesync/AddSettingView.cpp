@@ -414,6 +414,10 @@ void AddSettingView::on_tableWidget_clicked(const QModelIndex &index)
     m_model.selectSafe(item->data(safeNameRole).toString());
     m_model.setSafeId(item->data(safeIdRole).toString());
     m_model.setRootFolderId(item->data(rootFolderIdRole).toString());
+    // The model starts the safe from its root with a generated local folder: what the view shows and what was
+    // chosen for the safe before (its folder, an existing local folder and the lock that put on encryption) go.
+    m_remoteFolderComboBox->setCurrentIndex(0);
+    clearLocalFolderChoice();
     m_spaceLabel->setText(m_model.safeName());
     m_spaceIcon->setPixmap(SpaceUtil::spaceIcon(item->data(safeTypeRole).toString(), m_spaceIcon->rect()));
     m_localFolderLineEdit->clear();
@@ -499,7 +503,13 @@ void AddSettingView::on_remoteFolderComboBox_currentIndexChanged(int index)
     } else {
         m_remoteFolderButton->setEnabled(false);
         m_remoteFolderLineEdit->clear();
+        m_remoteFolderLineEdit->setToolTip(QString());
         m_remoteFolderLineEdit->setEnabled(false);
+        // The whole safe again: its root, not the id of the folder chosen before.
+        const QTableWidgetItem *item =
+            m_selectedIndex.isValid() ? m_tableWidget->item(m_selectedIndex.row(), 0) : nullptr;
+        if (item)
+            m_model.setRootFolderId(item->data(rootFolderIdRole).toString());
     }
     updateButtonBar();
 }
@@ -657,10 +667,15 @@ void AddSettingView::on_styleUpdate()
 
 void AddSettingView::resetFolderChoice()
 {
+    clearLocalFolderChoice();
+    m_model.selectSafe(QString());
+}
+
+void AddSettingView::clearLocalFolderChoice()
+{
     m_encryptionCheckBox->setEnabled(true);
     m_encryptionCheckBox->setToolTip(QString());
     m_createWithoutAsking = false;
-    m_model.selectSafe(QString());
 }
 
 bool AddSettingView::createLocalFolder()

@@ -73,6 +73,8 @@ private:
     void createRowWidgets();
     void resizeTable();
     void resetFolderChoice();
+    // Forgets the existing local folder taken, with the lock it put on encryption.
+    void clearLocalFolderChoice();
     void askUseExistingFolder(const QString &path);
     void useExistingFolder(const QString &path);
     void useNewFolder();

@@ -509,6 +509,30 @@ private slots:
         QVERIFY(!QFile::exists(marker));
     }
 
+    // A name that ends in a blank is shown as it is on the disk, not as the name without the blank.
+    void doubleClickShowsANameWithItsTrailingBlank()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("notes.txt "));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("notes");
+        file.close();
+        const qint64 id = storeStep(history(), m_runId, SyncAction::DownloadFile, SyncAction::STATUS_OK, path,
+                                    QStringLiteral("Private: /notes.txt "));
+        m_view->resetModel();
+        QVERIFY(rowOf(id) >= 0);
+
+        FileManagerStandIn fileManager;
+        BusServer server(QStringLiteral("org.freedesktop.FileManager1"),
+                         QStringLiteral("/org/freedesktop/FileManager1"), &fileManager);
+        QVERIFY2(server.start(), "no private session bus: run under scripts/with-keyring.sh");
+        QTableView *view = table(m_view);
+        doubleClick(view->viewport(), view->visualRect(rows(m_view)->index(rowOf(id), 1)).center());
+        QTRY_COMPARE_WITH_TIMEOUT(fileManager.shown().size(), 1, 10000);
+        QCOMPARE(QUrl(fileManager.shown().constFirst()).toLocalFile(), path);
+    }
+
     void contextMenuCopiesTheNativePathAndShowsNamesAsTyped()
     {
         QTemporaryDir folder;

@@ -13,6 +13,7 @@
 #include "MainWindowFixture.h"
 #include "MultiSyncher.h"
 #include "NewFileSafeAvailableDialog.h"
+#include "PushButton.h"
 #include "RemoteFolderDialog.h"
 #include "ScreenshotRun.h"
 #include "SyncSettingsDao.h"
@@ -102,8 +103,31 @@ int main(int argc, char **argv)
             QTest::qWait(1200);
             ScreenshotRun::settle();
             run.shoot(dialog, QStringLiteral("add_remote_tree"), dark);
-            dialog->close();
+            // A folder of this safe chosen, then back and another safe: the folders page starts from its root.
+            tree->setCurrentIndex(tree->model()->index(0, 0, tree->model()->index(0, 0)));
+            if (auto *select = dialog->findChild<PushButton *>(QStringLiteral("selectButton")))
+                select->click();
+            QTest::qWaitFor([view] { return view->remoteFolderDialog() == nullptr; }, 5000);
+            ScreenshotRun::settle();
+            run.shoot(view, QStringLiteral("add_page_folders_chosen"), dark);
+            view->backward();
+            int marketing = 0;
+            for (int row = 0; row < table->rowCount(); ++row) {
+                if (table->item(row, 0)->data(Qt::UserRole + 3).toString() == QLatin1String("Marketing Team"))
+                    marketing = row;
+            }
+            table->setCurrentCell(marketing, 0);
+            view->on_tableWidget_clicked(table->model()->index(marketing, 0));
+            view->forward();
+            ScreenshotRun::settle();
+            run.shoot(view, QStringLiteral("add_page_folders_other_safe"), dark);
+            view->backward();
+            table->setCurrentCell(0, 0);
+            view->on_tableWidget_clicked(table->model()->index(0, 0));
+            view->forward();
         }
+        if (view->remoteFolderDialog())
+            view->remoteFolderDialog()->close();
         view->findChild<ComboBox *>(QStringLiteral("remoteFolderComboBox"))->setCurrentIndex(0);
 
         // A local folder that exists and is not empty.

@@ -146,6 +146,18 @@ private:
         }
         clickSave();
     }
+    // Chooses the folder at path in the remote folder dialog, which the "Select Specific Folder" entry opens.
+    bool chooseRemoteFolder(const QStringList &names)
+    {
+        part<ComboBox>("remoteFolderComboBox")->setCurrentIndex(1);
+        if (!QTest::qWaitFor([this] { return m_view->remoteFolderDialog() != nullptr; }, 20000))
+            return false;
+        RemoteFolderDialog *dialog = m_view->remoteFolderDialog();
+        auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        tree->setCurrentIndex(treeIndex(tree, names));
+        QTest::mouseClick(dialog->findChild<PushButton *>(QStringLiteral("selectButton")), Qt::LeftButton);
+        return QTest::qWaitFor([this] { return m_view->remoteFolderDialog() == nullptr; }, 20000);
+    }
     QString makeFolder(const QString &name, bool withFile = false) const
     {
         const QString path = root() + QLatin1Char('/') + name;
@@ -367,6 +379,68 @@ private slots:
         QCOMPARE(stored.first().remoteDir(), QStringLiteral("/A/B"));
         QCOMPARE(stored.first().rootFolderId(), b);
         QCOMPARE(stored.first().mode(), 1);
+    }
+
+    // Back to the first page and another safe: the folder, the existing local folder and the lock on encryption
+    // chosen for the first safe are gone, and Save stores the new safe's root.
+    void anotherSafeStartsFromItsRoot()
+    {
+        const QString docs = fake().addFolder(privateSafeId(), QStringLiteral("/Docs"));
+        QVERIFY(openView());
+        QVERIFY(toFoldersPage(QStringLiteral("Private")));
+        QVERIFY(chooseRemoteFolder({QStringLiteral("Docs")}));
+        QCOMPARE(m_view->model().rootFolderId(), docs);
+        ScriptedPrompts prompts;
+        const QString full = makeFolder(QStringLiteral("Full"), true);
+        prompts.folders << full;
+        m_view->on_localFolderButton_clicked();
+        MessageBoxDialog *box = visibleBox(QStringLiteral("Warning: Local folder already exists"));
+        QVERIFY(box);
+        box->buttonByText(QStringLiteral("Use existing"))->click();
+        auto *encryption = part<QCheckBox>("encryptionCheckBox");
+        QTRY_VERIFY(!encryption->isEnabled());
+
+        QTest::mouseClick(part<PushButton>("backButton"), Qt::LeftButton);
+        QCOMPARE(page(), int(AddSettingView::SelectSpacePage));
+        QVERIFY(toFoldersPage(QStringLiteral("Team.Docs")));
+        QCOMPARE(part<ComboBox>("remoteFolderComboBox")->currentIndex(), 0);
+        QVERIFY(part<QLineEdit>("remoteFolderLineEdit")->text().isEmpty());
+        QVERIFY(!part<QLineEdit>("remoteFolderLineEdit")->isEnabled());
+        QVERIFY(!part<QWidget>("remoteFolderButton")->isEnabled());
+        QCOMPARE(m_view->model().remoteFolder(), QStringLiteral("/"));
+        QCOMPARE(QDir::fromNativeSeparators(localFolderText()), root() + QStringLiteral("/Team_Docs"));
+        QVERIFY(encryption->isEnabled());
+        QVERIFY(encryption->toolTip().isEmpty());
+
+        // The generated folder is missing: asked for as for any new folder, not created without asking.
+        RecordingBoxAnswerer boxes;
+        boxes.answers.insert(QStringLiteral("Info"), QStringLiteral("Yes"));
+        saveFromFoldersPage(false, false);
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Info")});
+        const QList<SyncSetting> stored = settings();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().safeId(), m_teamSafe);
+        QCOMPARE(stored.first().remoteDir(), QStringLiteral("/"));
+        QCOMPARE(stored.first().rootFolderId(), fake().rootFolderId(m_teamSafe));
+        QCOMPARE(QDir::cleanPath(stored.first().localDir()), root() + QStringLiteral("/Team_Docs"));
+    }
+
+    // A folder chosen and then the whole safe again: the safe's root is stored, not the folder's id.
+    void theWholeSafeAgainStoresTheSafesRoot()
+    {
+        fake().addFolder(privateSafeId(), QStringLiteral("/Plans"));
+        QVERIFY(openView());
+        QVERIFY(toFoldersPage(QStringLiteral("Private")));
+        QVERIFY(chooseRemoteFolder({QStringLiteral("Plans")}));
+        part<ComboBox>("remoteFolderComboBox")->setCurrentIndex(0);
+        QCOMPARE(m_view->model().remoteFolder(), QStringLiteral("/"));
+        RecordingBoxAnswerer boxes;
+        boxes.answers.insert(QStringLiteral("Info"), QStringLiteral("Yes"));
+        saveFromFoldersPage(false, false);
+        const QList<SyncSetting> stored = settings();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().remoteDir(), QStringLiteral("/"));
+        QCOMPARE(stored.first().rootFolderId(), fake().rootFolderId(privateSafeId()));
     }
 
     void failedFolderListsTellOnlyOfTheSafeThatIsNotReady()

@@ -129,6 +129,52 @@ private slots:
         m_fixture->service().releaseHeldReplies();
     }
 
+    // Stop Sync once the first of two settings has run and before the second starts: the series ends there.
+    void stopSyncBetweenTwoSettingsEndsTheSeries()
+    {
+        m_tab->removeAllSettings();
+        const SyncSetting first = m_fixture->addSyncedFolder();
+        const SyncSetting second = m_fixture->addSyncedFolder();
+        QTRY_COMPARE(m_tab->rows(), 2);
+        m_fixture->service().fileSafes().addFile(m_fixture->privateSafe().safeId, QStringLiteral("/between.txt"),
+                                                 "between");
+        QList<int> started;
+        const auto startWatch = connect(scheduler(), &MultiSyncher::startSyncSafe, this,
+                                        [&](const SyncSetting &setting) { started << setting.id(); });
+        // The syncher's report of the first setting's end reaches the scheduler through the event queue: the
+        // click comes in between, as a user's click in that moment does.
+        bool clicked = false;
+        const auto syncherWatch = connect(scheduler(), &MultiSyncher::syncStarted, this, [&]() {
+            auto *syncher = scheduler()->findChild<ISyncher *>();
+            QVERIFY(syncher);
+            connect(syncher, &ISyncher::syncExecutedAll, this, [&]() {
+                if (clicked)
+                    return;
+                clicked = true;
+                QCOMPARE(m_tab->syncAll()->text(), QStringLiteral("Stop Sync"));
+                QVERIFY(m_tab->syncAll()->isEnabled());
+                QTest::mouseClick(m_tab->syncAll(), Qt::LeftButton);
+            });
+        });
+        QTest::mouseClick(m_tab->syncAll(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(clicked, 20000);
+        QVERIFY(waitIdle());
+        // Long enough for the second setting to start if the series went on.
+        QTest::qWait(500);
+        disconnect(startWatch);
+        disconnect(syncherWatch);
+        QCOMPARE(started.size(), 1);
+        QVERIFY(started.first() == first.id() || started.first() == second.id());
+        QVERIFY(!scheduler()->isSyncing());
+        QCOMPARE(m_tab->syncAll()->text(), QStringLiteral("Sync All"));
+        QCOMPARE(m_tab->syncAll()->type(), PushButton::ButtonType::SyncAll);
+        QVERIFY(m_tab->syncAll()->isEnabled());
+        QVERIFY(m_tab->syncOne()->isEnabled());
+        QVERIFY(m_tab->part<QWidget>("addSettingButton")->isEnabled());
+        const int waiting = m_tab->rowOf(started.first() == first.id() ? second.id() : first.id());
+        QCOMPARE(m_tab->tileText(waiting), QStringLiteral("-"));
+    }
+
     void aFailingSafeListLeavesSyncAllEnabled()
     {
         if (m_tab->rows() == 0)
