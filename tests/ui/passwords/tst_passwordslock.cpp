@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QSettings>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
@@ -41,10 +41,7 @@ class TestPasswordsLock : public QObject
     {
         settings()->setValue(QStringLiteral("password/lastOperationTimestamp"), seconds, false);
     }
-    void setLockSeconds(qint64 seconds)
-    {
-        settings()->setValue(QStringLiteral("password/lockSeconds"), seconds, true);
-    }
+    void setLockSeconds(qint64 seconds) { settings()->setValue(QStringLiteral("password/lockSeconds"), seconds, true); }
     bool isCovered() const { return overlay() && overlay()->isVisible() && !overlay()->isSpent(); }
     int overlayCount() const
     {
@@ -74,8 +71,8 @@ class TestPasswordsLock : public QObject
     }
     void sendPrepareForSleep(bool suspending)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(SleepSignal::path, SleepSignal::interface,
-                                                         SleepSignal::signalName);
+        QDBusMessage signal =
+            QDBusMessage::createSignal(SleepSignal::path, SleepSignal::interface, SleepSignal::signalName);
         signal << suspending;
         QVERIFY(QDBusConnection::sessionBus().send(signal));
     }
@@ -163,6 +160,67 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page()->isLockTimerActive(), 10000);
         QVERIFY(qAbs(page()->lockTimerInterval() - 3500 * 1000) <= 2000);
         QVERIFY(!controller()->isLocked());
+    }
+
+    // The lock timer fires while the passwords page is not shown (another page is current, or the window is
+    // hidden to the tray): the overlay is built under the hidden page, owes the biometric prompt instead of
+    // starting it, leaves every other prompt alone, and unlocks once the page is back.
+    void theTimerLocksWhileThePageIsNotShown_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("hideWindow");
+        QTest::addColumn<bool>("biometric");
+        QTest::newRow("file safes") << int(MainView::MAIN_TAB_FILESAFE) << false << false;
+        QTest::newRow("settings") << int(MainView::MAIN_TAB_SETTINGS) << false << false;
+        QTest::newRow("file safes, biometric on") << int(MainView::MAIN_TAB_FILESAFE) << false << true;
+        QTest::newRow("settings, biometric on") << int(MainView::MAIN_TAB_SETTINGS) << false << true;
+        QTest::newRow("window hidden") << int(MainView::MAIN_TAB_PASSWORDS) << true << false;
+    }
+    void theTimerLocksWhileThePageIsNotShown()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, hideWindow);
+        QFETCH(bool, biometric);
+        enableBiometrics(biometric);
+        const int prompts = f->biometric->started;
+        const int closed = f->biometric->closed;
+        f->mainView()->selectTab(tab);
+        if (hideWindow)
+            f->window->window()->hide();
+        QVERIFY(!page()->isVisible());
+        // The default time-out of one minute, its last second still to run.
+        setLockSeconds(60);
+        setLastOperation(now() - 59);
+        page()->restartLockWatcher();
+        QVERIFY(page()->isLockTimerActive());
+        QVERIFY(page()->lockTimerInterval() <= 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->isLocked(), 5000);
+        QVERIFY(overlay());
+        QVERIFY(!contentFrame()->isEnabled());
+        QVERIFY(!page()->isLockTimerActive());
+        QCOMPARE(f->biometric->started, prompts);
+        QCOMPARE(f->biometric->closed, closed);
+        QVERIFY(overlay()->isBiometricPending());
+
+        if (hideWindow) {
+            f->window->window()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(f->window->window()));
+        }
+        // The owed prompt starts once the page shows; the user cancels it for the password.
+        f->biometric->nextAnswers = {BiometricAuthResult::UserCancel};
+        f->mainView()->selectTab(MainView::MAIN_TAB_PASSWORDS);
+        QVERIFY(isCovered());
+        if (biometric) {
+            QTRY_COMPARE_WITH_TIMEOUT(f->biometric->started, prompts + 1, 5000);
+            QTRY_COMPARE(overlay()->form()->context()->stateName(), QString("PasswordWithTouchIdButton"));
+        } else {
+            QTest::qWait(700);
+            QCOMPARE(f->biometric->started, prompts);
+        }
+        f->biometric->nextAnswers.clear();
+        enableBiometrics(false);
+        QVERIFY(unlockPage());
+        QVERIFY(contentFrame()->isEnabled());
     }
 
     void neverLockRunsNoTimer()
