@@ -2,8 +2,8 @@
 
 #include <QClipboard>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QStandardItem>
 #include <QTimer>
 #include <QToolTip>
@@ -91,8 +91,8 @@ void PasswordController::setLockTimeoutInMinutes(int minutes)
         return;
     }
     const qint64 seconds = qint64(minutes) * 60;
-    qInfo() << "PasswordController::setLockTimeoutInMinutes: setting lock time-out for locking in QSettings:"
-            << seconds << "seconds";
+    qInfo() << "PasswordController::setLockTimeoutInMinutes: setting lock time-out for locking in QSettings:" << seconds
+            << "seconds";
     settings()->setValue(QStringLiteral("password/lockSeconds"), seconds, true);
     emit restartLockWatcher();
 }
@@ -123,8 +123,13 @@ bool PasswordController::isLocked()
 void PasswordController::setLocked(bool locked)
 {
     settings()->setValue(QStringLiteral("password/locked"), locked, true);
-    if (!locked)
-        updateLastOperationTimestamp();
+    if (locked)
+        return;
+    updateLastOperationTimestamp();
+    if (loadOwed && view) {
+        qInfo("PasswordController::setLocked: unlocked, the load asked for while locked follows");
+        view->requestPasswords();
+    }
 }
 
 bool PasswordController::isPwdSafeEnabled()
@@ -250,7 +255,8 @@ void PasswordController::showToolTip(const QPoint &position, const QString &text
             background = QStringLiteral("red");
     }
     toolTipStyleWidget = std::make_unique<QWidget>();
-    toolTipStyleWidget->setStyleSheet(toolTipStyleWidget->styleSheet() + QStringLiteral("background: %1").arg(background));
+    toolTipStyleWidget->setStyleSheet(toolTipStyleWidget->styleSheet() +
+                                      QStringLiteral("background: %1").arg(background));
     QToolTip::showText(position, text, toolTipStyleWidget.get(), QRect(), -1);
     toolTipTimer->start(toolTipMilliseconds);
 }

@@ -76,7 +76,12 @@ public:
     void on_features(bool querySucceeded, bool privateSafeOnGateway);
 
     // Page, main window and safes.
-    void setView(IPasswordsView *page) { view = page; }
+    // A load refused while the page was locked is owed to that page only.
+    void setView(IPasswordsView *page)
+    {
+        view = page;
+        loadOwed = false;
+    }
     void attachView(IPasswordsView *page);
     void setSafeRefreshGate(ISafeRefreshGate *gate) { refreshGate = gate; }
     void updateView();
@@ -146,8 +151,8 @@ private:
     void appendRow(const QString &title, const QString &username, const QString &url, const QString &passwordId,
                    const QString &comment, const QString &category, const QString &safeName, int safeKey);
     QList<QStandardItem *> createPasswordRow(const QString &title, const QString &username, const QString &url,
-                                             const QString &passwordId, const QString &comment,
-                                             const QString &category, const QString &safeName, int safeKey);
+                                             const QString &passwordId, const QString &comment, const QString &category,
+                                             const QString &safeName, int safeKey);
     // Name and id of a gateway password's first category; empty and 0 without one.
     QPair<QString, int> categoryOfTarvekPassword(const TarvekPasswordTO &password, int safeId) const;
     // False (and the transfer object untouched) when the password could not be encrypted.
@@ -187,6 +192,8 @@ private:
     QSharedPointer<PasswordData> data;
     std::unique_ptr<SafeChain> safeChain;
     int privatePasswordSafeId = -1;
+    // A load was asked for while the page was locked: it runs when the page is unlocked.
+    bool loadOwed = false;
     QHash<QString, int> usernameUsage;
     // The data this program last put on the clipboard, to tell it from another program's.
     QPointer<QMimeData> ownClipboardData;

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "CategoryView.h"
+#include "EntryDialogDriver.h"
 #include "LockedOverlay.h"
 #include "LockedOverlayContext.h"
 #include "LockedOverlayForm.h"
@@ -75,6 +76,31 @@ class TestPasswordsLock : public QObject
             QDBusMessage::createSignal(SleepSignal::path, SleepSignal::interface, SleepSignal::signalName);
         signal << suspending;
         QVERIFY(QDBusConnection::sessionBus().send(signal));
+    }
+    // Runs the step, then the event loop for a second, and counts the entry dialogs that opened meanwhile:
+    // each is closed again, so that one that should not have opened fails the test instead of blocking it.
+    int entryDialogsOpenedBy(const std::function<void()> &step)
+    {
+        int opened = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (QPointer<CreateViewEditPasswordDialog> dialog = page()->entryDialog(); dialog && dialog->isVisible()) {
+                ++opened;
+                dialog->reject();
+            }
+        });
+        closer.start(20);
+        step();
+        QTest::qWait(1000);
+        return opened;
+    }
+    // The paths of the requests the service received since its record was last cleared.
+    QString receivedPaths() const
+    {
+        QStringList paths;
+        for (const ReceivedRequest &request : f->window->service().receivedRequests())
+            paths << request.path;
+        return paths.join(QLatin1Char(' '));
     }
     void enableBiometrics(bool on)
     {
@@ -259,6 +285,73 @@ private slots:
         QVERIFY(isCovered());
         // Animated: it fades in.
         QTRY_COMPARE_WITH_TIMEOUT(overlay()->opacity(), 1.0, 5000);
+    }
+
+    // Under the overlay the page's keys reach nothing: no entry dialog opens and nothing is asked of the
+    // service, while the overlay's password field has the focus. Unlocked, the same key works again.
+    void theLockedPageIgnoresItsKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("new") << int(QKeySequence::New);
+        QTest::newRow("refresh") << int(QKeySequence::Refresh);
+    }
+    void theLockedPageIgnoresItsKeys()
+    {
+        QFETCH(int, key);
+        FakeService &service = f->window->service();
+        f->window->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f->window->window()));
+        page()->lockImmediate();
+        QLineEdit *field = overlay()->form()->passwordLineEdit();
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+        service.clearReceivedRequests();
+        QCOMPARE(entryDialogsOpenedBy(
+                     [&] { QTest::keySequence(f->window->window(), QKeySequence(QKeySequence::StandardKey(key))); }),
+                 0);
+        QVERIFY2(service.receivedRequests().isEmpty(), qPrintable(receivedPaths()));
+        QVERIFY(controller()->isLocked());
+        QVERIFY(isCovered());
+
+        QVERIFY(unlockPage());
+        QVERIFY(f->reload());
+        page()->findChild<QLineEdit *>()->setFocus();
+        service.clearReceivedRequests();
+        if (key == int(QKeySequence::New)) {
+            EntryDialogDriver driver(page());
+            QVERIFY(driver.run([&] { QTest::keySequence(f->window->window(), QKeySequence::New); },
+                               [](CreateViewEditPasswordDialog *dialog) { dialog->reject(); }));
+        } else {
+            QTest::keySequence(f->window->window(), QKeySequence::Refresh);
+            QVERIFY(f->loaded() || QTest::qWaitFor([&] { return f->loaded(); }, 20000));
+        }
+        QVERIFY(!service.receivedRequests().isEmpty());
+    }
+
+    // The controller itself refuses a locked page's adds and loads; a load asked for meanwhile (the
+    // safe list's periodic refresh asks the page for one) follows the unlock.
+    void theControllerRefusesALockedPage()
+    {
+        FakeService &service = f->window->service();
+        page()->lockImmediate();
+        service.clearReceivedRequests();
+        QCOMPARE(entryDialogsOpenedBy([&] {
+                     controller()->addPassword();
+                     page()->requestPasswords();
+                 }),
+                 0);
+        QVERIFY2(service.receivedRequests().isEmpty(), qPrintable(receivedPaths()));
+        QCOMPARE(f->model()->rowCount(), 6);
+
+        QVERIFY(unlockPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!service.receivedRequests().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->loaded(), 20000);
+        // A load that nobody asked for while locked does not follow the next unlock.
+        page()->lockImmediate();
+        service.clearReceivedRequests();
+        QVERIFY(unlockPage());
+        QTest::qWait(1000);
+        QVERIFY2(service.receivedRequests().isEmpty(), qPrintable(receivedPaths()));
     }
 
     void theLoginPasswordUnlocksAndAWrongOneShakesOnce()
