@@ -66,7 +66,14 @@ void PasswordController::setClipboardTimeoutInSeconds(int seconds)
 
 qint64 PasswordController::getLockSeconds()
 {
-    return settings()->value(QStringLiteral("password/lockSeconds"), true).toLongLong();
+    const qint64 seconds = settings()->value(QStringLiteral("password/lockSeconds"), true).toLongLong();
+    if (seconds == neverLockSeconds ||
+        (seconds >= shortestLockMinutes * 60 && seconds <= qint64(longestLockMinutes) * 60))
+        return seconds;
+    // A value the settings could not have written (a damaged file) keeps the lock on: it never means "never".
+    qWarning() << "PasswordController::getLockSeconds: stored lock time-out out of range:" << seconds
+               << "- the default applies:" << defaultLockSeconds;
+    return defaultLockSeconds;
 }
 
 int PasswordController::getLockTimeoutInMinutes()

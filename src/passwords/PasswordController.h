@@ -56,6 +56,13 @@ public:
                        ApiTarvekRI *quotaRI, ILockPolicy *lockPolicy, FileSafeDao *safeDao, QObject *parent);
     ~PasswordController() override;
 
+    // The lock time-outs the settings offer, in minutes, besides never (stored as -1 seconds); a stored value
+    // outside them counts as the default.
+    static constexpr int shortestLockMinutes = 1;
+    static constexpr int longestLockMinutes = 60;
+    static constexpr qint64 neverLockSeconds = -1;
+    static constexpr qint64 defaultLockSeconds = 60;
+
     // Settings.
     int getClipboardTimeoutInSeconds();
     void setClipboardTimeoutInSeconds(int seconds);

@@ -260,10 +260,52 @@ private slots:
 
     void aFarDeadlineArmsTheLongestInterval()
     {
-        setLockSeconds(3000000);
-        controller()->updateLastOperationTimestamp();
+        // The last operation lies far ahead of a clock that was set back.
+        setLastOperation(now() + 3000000);
+        page()->restartLockWatcher();
         QVERIFY(page()->isLockTimerActive());
         QCOMPARE(page()->lockTimerInterval(), int(PasswordsView::longestLockInterval));
+    }
+
+    // A stored time-out that the settings cannot offer (a damaged settings file) is the default minute: the
+    // page still locks, a minute after the last operation.
+    void aDamagedLockTimeOutLocksAfterTheDefault_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("90 minutes") << QVariant(qint64(90 * 60));
+        QTest::newRow("61 minutes") << QVariant(qint64(61 * 60));
+        QTest::newRow("zero") << QVariant(qint64(0));
+        QTest::newRow("below never") << QVariant(qint64(-5));
+        QTest::newRow("not a number") << QVariant(QStringLiteral("soon"));
+    }
+    void aDamagedLockTimeOutLocksAfterTheDefault()
+    {
+        QFETCH(QVariant, stored);
+        settings()->setValue(QStringLiteral("password/lockSeconds"), stored, true);
+        QVERIFY(!controller()->isNeverLock());
+        QCOMPARE(controller()->getLockSeconds(), qint64(60));
+        QCOMPARE(controller()->getLockTimeoutInMinutes(), 1);
+        setLastOperation(now() - 59);
+        page()->restartLockWatcher();
+        QVERIFY(page()->isLockTimerActive());
+        QVERIFY(page()->lockTimerInterval() <= 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->isLocked(), 5000);
+        QVERIFY(isCovered());
+    }
+
+    void theStoredTimeOutsOfTheSettingsStand_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::newRow("never") << qint64(-1);
+        QTest::newRow("1 minute") << qint64(60);
+        QTest::newRow("60 minutes") << qint64(3600);
+    }
+    void theStoredTimeOutsOfTheSettingsStand()
+    {
+        QFETCH(qint64, seconds);
+        setLockSeconds(seconds);
+        QCOMPARE(controller()->getLockSeconds(), seconds);
+        QCOMPARE(controller()->isNeverLock(), seconds < 0);
     }
 
     void theButtonAndTheCloseKeyLock_data()
