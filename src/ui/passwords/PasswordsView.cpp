@@ -760,7 +760,11 @@ void PasswordsView::openEditor(PasswordViewModel model)
     if (!isUserLoggedIn()) {
         if (model != previous) {
             qInfo("PasswordsView::openEditor: Forced logout: Password data changed and saved");
-            storage->store(groupKey, {{QStringLiteral("model"), QVariant::fromValue(model)}},
+            // The password is not kept past the logout: the reopened edit fetches it from the service again,
+            // a new entry asks for it again.
+            PasswordViewModel kept(model);
+            kept.setPassword(QString());
+            storage->store(groupKey, {{QStringLiteral("model"), QVariant::fromValue(kept)}},
                            Storage::PerUser | Storage::ReadOnce);
         }
         // The dialog is a child of the page and goes with it.
@@ -775,8 +779,22 @@ void PasswordsView::preload()
     disconnect(_controller, &PasswordController::passwordsReady, this, &IPasswordsView::preload);
     const QVariantMap group = _storage->load(this);
     const QVariant stored = group.value(QStringLiteral("model"));
-    if (stored.isValid() && stored.canConvert<PasswordViewModel>())
-        openEditor(stored.value<PasswordViewModel>());
+    if (!stored.isValid() || !stored.canConvert<PasswordViewModel>())
+        return;
+    PasswordViewModel model = stored.value<PasswordViewModel>();
+    if (model.getPasswordId().isEmpty()) {
+        openEditor(model);
+        return;
+    }
+    // An edit: its row after this login's load, and its password from the service, as a new edit has them.
+    const int row = findRow(model.getPasswordId(), model.getSafeId());
+    if (row < 0 || _editInProgress) {
+        qInfo() << "PasswordsView::preload: the interrupted edit is not reopened, row:" << row;
+        return;
+    }
+    model.setRow(row);
+    _editInProgress = true;
+    _controller->doGetSinglePassword(model);
 }
 
 void PasswordsView::dataChangedFromDialog(const PasswordViewModel &changed, const PasswordViewModel &previous)
