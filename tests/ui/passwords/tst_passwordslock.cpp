@@ -568,6 +568,33 @@ private slots:
         }
     }
 
+    // A prompt that the system cancels is started once more; a second cancel leaves the password page with
+    // the biometric button, whose own prompt again has one retry.
+    void aSystemCancelIsRetriedOnce()
+    {
+        enableBiometrics(true);
+        LockedOverlayForm form(f->window->biometric(), nullptr);
+        QSignalSpy unlock(&form, &LockedOverlayForm::unlock);
+        const int before = f->biometric->started;
+        // More cancels than the form should take; the last answer ends a prompt left open.
+        f->biometric->nextAnswers = {BiometricAuthResult::SystemCancel, BiometricAuthResult::SystemCancel,
+                                     BiometricAuthResult::SystemCancel, BiometricAuthResult::SystemCancel,
+                                     BiometricAuthResult::AppCancel};
+        form.execute();
+        QTRY_COMPARE(form.context()->stateName(), QString("PasswordWithTouchIdButton"));
+        QTest::qWait(300);
+        QCOMPARE(f->biometric->started, before + 2);
+        QCOMPARE(form.context()->stateName(), QString("PasswordWithTouchIdButton"));
+
+        f->biometric->nextAnswers = {BiometricAuthResult::SystemCancel, BiometricAuthResult::Success};
+        auto *button = form.findChild<QPushButton *>("pushButton_a");
+        QVERIFY(button->isEnabled());
+        button->click();
+        QTRY_COMPARE(unlock.count(), 1);
+        QCOMPARE(f->biometric->started, before + 4);
+        f->biometric->nextAnswers.clear();
+    }
+
     void threeWrongPasswordsInTheDialogEndIt()
     {
         enableBiometrics(true);
