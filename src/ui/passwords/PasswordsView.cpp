@@ -968,20 +968,17 @@ void PasswordsView::on_deletePassword(const Result<Nothing> &result)
     _controller->updateUsernameUsage(_selectedUsername, PasswordController::Username_Update_Op::USERNAME_REMOVED);
     if (_categoryModel->decreaseCategorySize(_selectedSafeId, _selectedCategory))
         allSafesCategoriesSelected();
-    QStandardItemModel *model = _controller->getPasswordData()->passwordTableModel.data();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QStandardItem *item = model->item(row, PasswordColumn);
-        if (!item || item->data(PasswordViewRoles::passwordId).toString() != _selectedPwdId)
-            continue;
-        model->removeRow(row);
-        const QModelIndexList selected = _selectionModel->selectedRows();
-        if (!selected.isEmpty())
-            updateSelection(selected.first(), false);
-        if (_selectedSafeId == 0)
-            --_controller->getPasswordData()->privatePasswordCount;
-        updatePasswordRestrictions();
+    // Each team safe numbers its entries on its own: the row is the one of this id in this safe.
+    const int row = findRow(_selectedPwdId, _selectedSafeId);
+    if (row < 0)
         return;
-    }
+    _controller->getPasswordData()->passwordTableModel->removeRow(row);
+    const QModelIndexList selected = _selectionModel->selectedRows();
+    if (!selected.isEmpty())
+        updateSelection(selected.first(), false);
+    if (_selectedSafeId == 0)
+        --_controller->getPasswordData()->privatePasswordCount;
+    updatePasswordRestrictions();
 }
 
 // ---- Locking ----

@@ -799,6 +799,38 @@ private slots:
         QCOMPARE(f->controller()->getPasswordData()->privatePasswordCount, before - 1);
     }
 
+    // Each team safe numbers its entries on its own: a delete takes the row of its safe, and the entry of
+    // the same id in another safe stays in the table.
+    void aDeleteRemovesTheRowOfItsOwnSafe()
+    {
+        const int sharedId = 9001;
+        FakePasswordEntry doomed = PasswordsPageFixture::entry("Same id, editor", "ed", "", {});
+        doomed.id = sharedId;
+        FakePasswordEntry kept = PasswordsPageFixture::entry("Same id, reader", "rd", "", {});
+        kept.id = sharedId;
+        QCOMPARE(passwords().addPassword(store("TEAM", PasswordsPageFixture::editorSafe), doomed), sharedId);
+        QCOMPARE(passwords().addPassword(store("TEAM", PasswordsPageFixture::readerSafe), kept), sharedId);
+        QVERIFY(reload());
+        QVERIFY(sourceRowOf("Same id, editor") >= 0);
+        QVERIFY(sourceRowOf("Same id, reader") >= 0);
+        // The table's order is the order the safes answered in: the other safe's entry is put first.
+        if (sourceRowOf("Same id, reader") > sourceRowOf("Same id, editor"))
+            f->model()->insertRow(0, f->model()->takeRow(sourceRowOf("Same id, reader")));
+        QVERIFY(sourceRowOf("Same id, reader") < sourceRowOf("Same id, editor"));
+
+        QVERIFY(select("Same id, editor"));
+        page()->askUserToDeleteSelectedPassword();
+        MessageBoxDialog *box = deleteQuestion();
+        QVERIFY(box);
+        box->buttonByText(QStringLiteral("Yes"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!stored(store("TEAM", PasswordsPageFixture::editorSafe), "Same id, editor"), 20000);
+        QTRY_VERIFY(sourceRowOf("Same id, editor") < 0);
+        QVERIFY(sourceRowOf("Same id, reader") >= 0);
+        QVERIFY(stored(store("TEAM", PasswordsPageFixture::readerSafe), "Same id, reader"));
+        QVERIFY(reload());
+        QVERIFY(sourceRowOf("Same id, reader") >= 0);
+    }
+
     void theDeleteQuestionEscapesAndElides()
     {
         const QString title = QStringLiteral("**x** ") + QString(70, QLatin1Char('q'));
