@@ -27,7 +27,8 @@ LockedOverlay::LockedOverlay(BiometricConfig *biometricConfig, MainView *mainVie
 {
     setObjectName(QStringLiteral("LockedOverlay"));
     // Every part exists before the first resize or hide: under a page that is not shown (another tab is
-    // current) both reach the event handlers at once, and these use the parts.
+    // current, the window hidden) the hide at the end reaches the hide handler at once, and the handlers use
+    // the parts.
     _opacityEffect = new QGraphicsOpacityEffect(this);
     _opacityEffect->setOpacity(0.0);
     setGraphicsEffect(_opacityEffect);
