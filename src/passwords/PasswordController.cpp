@@ -2,8 +2,8 @@
 
 #include <QClipboard>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QStandardItem>
 #include <QTimer>
 #include <QToolTip>
@@ -66,7 +66,14 @@ void PasswordController::setClipboardTimeoutInSeconds(int seconds)
 
 qint64 PasswordController::getLockSeconds()
 {
-    return settings()->value(QStringLiteral("password/lockSeconds"), true).toLongLong();
+    const qint64 seconds = settings()->value(QStringLiteral("password/lockSeconds"), true).toLongLong();
+    if (seconds == neverLockSeconds ||
+        (seconds >= shortestLockMinutes * 60 && seconds <= qint64(longestLockMinutes) * 60))
+        return seconds;
+    // A value the settings could not have written (a damaged file) keeps the lock on: it never means "never".
+    qWarning() << "PasswordController::getLockSeconds: stored lock time-out out of range:" << seconds
+               << "- the default applies:" << defaultLockSeconds;
+    return defaultLockSeconds;
 }
 
 int PasswordController::getLockTimeoutInMinutes()
@@ -91,8 +98,8 @@ void PasswordController::setLockTimeoutInMinutes(int minutes)
         return;
     }
     const qint64 seconds = qint64(minutes) * 60;
-    qInfo() << "PasswordController::setLockTimeoutInMinutes: setting lock time-out for locking in QSettings:"
-            << seconds << "seconds";
+    qInfo() << "PasswordController::setLockTimeoutInMinutes: setting lock time-out for locking in QSettings:" << seconds
+            << "seconds";
     settings()->setValue(QStringLiteral("password/lockSeconds"), seconds, true);
     emit restartLockWatcher();
 }
@@ -123,8 +130,13 @@ bool PasswordController::isLocked()
 void PasswordController::setLocked(bool locked)
 {
     settings()->setValue(QStringLiteral("password/locked"), locked, true);
-    if (!locked)
-        updateLastOperationTimestamp();
+    if (locked)
+        return;
+    updateLastOperationTimestamp();
+    if (loadOwed && view) {
+        qInfo("PasswordController::setLocked: unlocked, the load asked for while locked follows");
+        view->requestPasswords();
+    }
 }
 
 bool PasswordController::isPwdSafeEnabled()
@@ -250,7 +262,8 @@ void PasswordController::showToolTip(const QPoint &position, const QString &text
             background = QStringLiteral("red");
     }
     toolTipStyleWidget = std::make_unique<QWidget>();
-    toolTipStyleWidget->setStyleSheet(toolTipStyleWidget->styleSheet() + QStringLiteral("background: %1").arg(background));
+    toolTipStyleWidget->setStyleSheet(toolTipStyleWidget->styleSheet() +
+                                      QStringLiteral("background: %1").arg(background));
     QToolTip::showText(position, text, toolTipStyleWidget.get(), QRect(), -1);
     toolTipTimer->start(toolTipMilliseconds);
 }

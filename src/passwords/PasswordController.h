@@ -56,6 +56,13 @@ public:
                        ApiTarvekRI *quotaRI, ILockPolicy *lockPolicy, FileSafeDao *safeDao, QObject *parent);
     ~PasswordController() override;
 
+    // The lock time-outs the settings offer, in minutes, besides never (stored as -1 seconds); a stored value
+    // outside them counts as the default.
+    static constexpr int shortestLockMinutes = 1;
+    static constexpr int longestLockMinutes = 60;
+    static constexpr qint64 neverLockSeconds = -1;
+    static constexpr qint64 defaultLockSeconds = 60;
+
     // Settings.
     int getClipboardTimeoutInSeconds();
     void setClipboardTimeoutInSeconds(int seconds);
@@ -76,7 +83,12 @@ public:
     void on_features(bool querySucceeded, bool privateSafeOnGateway);
 
     // Page, main window and safes.
-    void setView(IPasswordsView *page) { view = page; }
+    // A load refused while the page was locked is owed to that page only.
+    void setView(IPasswordsView *page)
+    {
+        view = page;
+        loadOwed = false;
+    }
     void attachView(IPasswordsView *page);
     void setSafeRefreshGate(ISafeRefreshGate *gate) { refreshGate = gate; }
     void updateView();
@@ -146,8 +158,8 @@ private:
     void appendRow(const QString &title, const QString &username, const QString &url, const QString &passwordId,
                    const QString &comment, const QString &category, const QString &safeName, int safeKey);
     QList<QStandardItem *> createPasswordRow(const QString &title, const QString &username, const QString &url,
-                                             const QString &passwordId, const QString &comment,
-                                             const QString &category, const QString &safeName, int safeKey);
+                                             const QString &passwordId, const QString &comment, const QString &category,
+                                             const QString &safeName, int safeKey);
     // Name and id of a gateway password's first category; empty and 0 without one.
     QPair<QString, int> categoryOfTarvekPassword(const TarvekPasswordTO &password, int safeId) const;
     // False (and the transfer object untouched) when the password could not be encrypted.
@@ -187,6 +199,8 @@ private:
     QSharedPointer<PasswordData> data;
     std::unique_ptr<SafeChain> safeChain;
     int privatePasswordSafeId = -1;
+    // A load was asked for while the page was locked: it runs when the page is unlocked.
+    bool loadOwed = false;
     QHash<QString, int> usernameUsage;
     // The data this program last put on the clipboard, to tell it from another program's.
     QPointer<QMimeData> ownClipboardData;

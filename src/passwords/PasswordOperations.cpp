@@ -95,6 +95,13 @@ QPair<QString, int> PasswordController::categoryOfTarvekPassword(const TarvekPas
 void PasswordController::doGetPasswords()
 {
     qInfo("PasswordController::doGetPasswords");
+    // The entries of a locked page are not asked for: the load follows the unlock.
+    if (isLocked()) {
+        qInfo("PasswordController::doGetPasswords: locked, the load waits for the unlock");
+        loadOwed = true;
+        return;
+    }
+    loadOwed = false;
     if (view)
         view->setTableUpdatesEnabled(false);
     data->passwordTableModel->removeRows(0, data->passwordTableModel->rowCount());
@@ -212,8 +219,7 @@ void PasswordController::on_getSinglePassword_dravo(const Result<SinglePasswordT
     if (success) {
         QString password;
         // A secret that does not decrypt must not reach the editor as an empty password.
-        success = decryptPassword(result.value().password(), result.value().transportIv(),
-                                  password);
+        success = decryptPassword(result.value().password(), result.value().transportIv(), password);
         if (success)
             viewModel.setPassword(password);
         else
@@ -451,6 +457,10 @@ void PasswordController::doDeletePassword(const PasswordIdTO &passwordId, Callba
 
 void PasswordController::addPassword()
 {
+    if (isLocked()) {
+        qInfo("PasswordController::addPassword: locked, nothing to add");
+        return;
+    }
     if (refreshGate && refreshGate->canRefreshSafes() && safeDao) {
         safeDao->fetchFileSafes(Callback<FileSafes>(this, &PasswordController::on_getFilesafes_addPassword));
         return;
@@ -483,7 +493,8 @@ void PasswordController::on_passwordsReady_addPassword()
             firstTeamKey = safe.passwordSafeId;
     }
     const int chosen = hasPrivate && data->canAddPrivatePassword() ? 0 : firstTeamKey;
-    if (!view)
+    // Locked while the safe list was on its way: the dialog would open over the lock.
+    if (!view || isLocked())
         return;
     if (chosen < 0)
         view->showQuotaExceeded();

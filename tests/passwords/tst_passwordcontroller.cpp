@@ -94,10 +94,14 @@ private slots:
     {
         QTest::addColumn<qint64>("seconds");
         QTest::addColumn<int>("minutes");
-        QTest::newRow("59 s") << qint64(59) << 0;
         QTest::newRow("90 s") << qint64(90) << 1;
+        QTest::newRow("60 minutes") << qint64(3600) << 60;
         QTest::newRow("-1") << qint64(-1) << -1;
-        QTest::newRow("-5") << qint64(-5) << -1;
+        // Values the settings never write count as the default minute, never as "never".
+        QTest::newRow("59 s") << qint64(59) << 1;
+        QTest::newRow("0") << qint64(0) << 1;
+        QTest::newRow("-5") << qint64(-5) << 1;
+        QTest::newRow("90 minutes") << qint64(5400) << 1;
     }
     void lockTimeoutInMinutes()
     {
@@ -249,7 +253,8 @@ private slots:
                                 "GET gw/passwords/TEAM/30"};
         QTest::newRow("private on the sync API") << false << (teams + QStringList{"GET sync"});
         QTest::newRow("private on the gateway")
-            << true << (teams + QStringList{"GET gw/quota", "GET gw/categories/PRIVATE/7", "GET gw/passwords/PRIVATE/7"});
+            << true
+            << (teams + QStringList{"GET gw/quota", "GET gw/categories/PRIVATE/7", "GET gw/passwords/PRIVATE/7"});
     }
     void reloadAsksEachSafeInTurn()
     {

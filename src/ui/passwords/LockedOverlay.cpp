@@ -26,9 +26,9 @@ LockedOverlay::LockedOverlay(BiometricConfig *biometricConfig, MainView *mainVie
     : OverlayWidget(parent), _biometricConfig(biometricConfig), _mainView(mainView)
 {
     setObjectName(QStringLiteral("LockedOverlay"));
-    hide();
-    if (parent)
-        resize(parent->size());
+    // Every part exists before the first resize or hide: under a page that is not shown (another tab is
+    // current, the window hidden) the hide at the end reaches the hide handler at once, and the handlers use
+    // the parts.
     _opacityEffect = new QGraphicsOpacityEffect(this);
     _opacityEffect->setOpacity(0.0);
     setGraphicsEffect(_opacityEffect);
@@ -36,6 +36,8 @@ LockedOverlay::LockedOverlay(BiometricConfig *biometricConfig, MainView *mainVie
     _pictureLabel->setObjectName(QStringLiteral("lockPictureLabel"));
     _pictureLabel->setAlignment(Qt::AlignCenter);
     _form = new LockedOverlayForm(biometricConfig, this);
+    if (parent)
+        resize(parent->size());
     connect(_form, &LockedOverlayForm::input, this, &LockedOverlay::on_pwdChanged, Qt::UniqueConnection);
     connect(_form, &LockedOverlayForm::unlock, this, &LockedOverlay::fadeOut, Qt::UniqueConnection);
     connect(_form, &LockedOverlayForm::lockout, this, &LockedOverlay::lockout, Qt::UniqueConnection);
@@ -44,6 +46,8 @@ LockedOverlay::LockedOverlay(BiometricConfig *biometricConfig, MainView *mainVie
                 Qt::UniqueConnection);
     fitToParent();
     IDravoApplication::connectStyleUpdate(this, "on_styleUpdate()");
+    // Built hidden: a child of a page that is not shown would otherwise appear with the page.
+    hide();
 }
 
 qreal LockedOverlay::opacity() const
@@ -132,6 +136,7 @@ void LockedOverlay::showLogic()
 void LockedOverlay::showEvent(QShowEvent *event)
 {
     OverlayWidget::showEvent(event);
+    _shownOnce = true;
     if (!_spent)
         showLogic();
 }
@@ -140,7 +145,8 @@ void LockedOverlay::hideEvent(QHideEvent *event)
 {
     OverlayWidget::hideEvent(event);
     qInfo("Locked overlay::hideEvent: not visible");
-    if (_spent)
+    // Hidden as it is built: no prompt of its own can be running yet, and another's stays open.
+    if (_spent || !_shownOnce)
         return;
     if (_active && _biometricConfig && _biometricConfig->isEnabledForCurrentUser())
         _biometricPending = true;

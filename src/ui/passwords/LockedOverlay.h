@@ -58,13 +58,14 @@ private:
     void showLogic();
     bool onPasswordsTab() const;
 
-    QLabel *_pictureLabel;
-    LockedOverlayForm *_form;
+    QLabel *_pictureLabel = nullptr;
+    LockedOverlayForm *_form = nullptr;
     BiometricConfig *_biometricConfig;
-    QGraphicsOpacityEffect *_opacityEffect;
+    QGraphicsOpacityEffect *_opacityEffect = nullptr;
     bool _active = false;
     bool _biometricPending = false;
     bool _spent = false;
+    bool _shownOnce = false;
     QPointer<MainView> _mainView;
     QPointer<QPropertyAnimation> _fadeOutAnimation;
     QPointer<QPropertyAnimation> _fadeInAnimation;

@@ -63,8 +63,8 @@ LockedOverlayForm::LockedOverlayForm(BiometricConfig *biometricConfig, QWidget *
     _ui->stackedWidget->setCurrentIndex(0);
     on_styleUpdate();
     IDravoApplication::connectStyleUpdate(this, "on_styleUpdate()");
-    _ui->label_1->setText(tr("<b>Unlock with %1</b><br/><br/>Please use %1<br/>to unlock the Password Safe.")
-                              .arg(biometricName()));
+    _ui->label_1->setText(
+        tr("<b>Unlock with %1</b><br/><br/>Please use %1<br/>to unlock the Password Safe.").arg(biometricName()));
     _ui->pushButton_a->setText(tr("Unlock with %1").arg(biometricName()));
     QLineEdit *edit = passwordLineEdit();
     edit->setEchoMode(QLineEdit::Password);
@@ -321,6 +321,8 @@ void LockedOverlayForm::tryBiometricAuth()
 {
     ClientConfig::instance()->appConfig()->setValue(PasswordViewRoles::lockExpirationKey(), QDateTime(), true);
     qInfo() << "LockedOverlayForm::tryBiometricAuth: try biometric auth, state: " << _context->stateName();
+    // A prompt asked for anew may be retried once more after a system cancel.
+    _systemCancelRetried = false;
     if (isEnabledForCurrentUser()) {
         _biometricConfig->startAuthentication();
     } else {
@@ -348,7 +350,16 @@ void LockedOverlayForm::on_biometricAuthCompleted(BiometricAuthResult result)
         _context->showPasswordDialog();
         break;
     case BiometricAuthResult::SystemCancel:
+        // The system ends a prompt for reasons of its own (another prompt, the screen locked): one new prompt,
+        // and after a second cancel the password, or the prompts would follow each other without end.
+        if (_systemCancelRetried) {
+            qInfo("LockedOverlayForm::on_biometricAuthCompleted: SystemCancel again: use password");
+            _systemCancelRetried = false;
+            _context->usePassword();
+            break;
+        }
         qDebug("LockedOverlayForm::on_biometricAuthCompleted: SystemCancel: reset form");
+        _systemCancelRetried = true;
         _context->initialStateSetup(true);
         if (_biometricConfig)
             _biometricConfig->startAuthentication();

@@ -83,5 +83,7 @@ private:
     QString _retryText;
     QString _notPossibleText;
     bool _shakeRunning = false;
+    // The prompt now open replaced one that the system cancelled.
+    bool _systemCancelRetried = false;
     QPointer<UnlockWithPasswordDialog> _unlockDialog;
 };

@@ -7,12 +7,12 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QScopeGuard>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMovie>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -20,22 +20,22 @@
 
 #include "CategoryView.h"
 #include "CreateViewEditPasswordDialog.h"
-#include "DarkModeHandler.h"
-#include "MessageBoxDialog.h"
-#include "PasswordIdTO.h"
-#include "Storage.h"
-#include "StringUtil.h"
 #include "CustomSortFilterProxyModel.h"
+#include "DarkModeHandler.h"
 #include "FileUtil.h"
 #include "IDravoApplication.h"
 #include "LockedOverlay.h"
 #include "MainView.h"
 #include "MainWindow.h"
+#include "MessageBoxDialog.h"
 #include "PasswordCellDelegate.h"
 #include "PasswordController.h"
+#include "PasswordIdTO.h"
 #include "PasswordViewRoles.h"
 #include "PasswordsViewEventFilter.h"
 #include "SafeAccessRights.h"
+#include "Storage.h"
+#include "StringUtil.h"
 #include "StyleUtil.h"
 
 namespace {
@@ -93,6 +93,8 @@ PasswordsView::PasswordsView(PasswordController *controller, Storage *storage, B
     ui->refreshButton->setToolTip(tr("Refresh password list"));
     connect(ui->refreshButton, &QToolButton::clicked, this, &PasswordsView::on_refresh);
     connect(ui->addPasswordButton, &QToolButton::clicked, this, [this] {
+        if (_controller->isLocked())
+            return;
         ui->addPasswordButton->setEnabled(false);
         _controller->addPassword();
     });
@@ -138,8 +140,8 @@ void PasswordsView::setupTable()
     if (!model)
         qFatal("Not initialized");
 
-    const QStringList headers{tr("Title"), tr("Username"), tr("Password"), tr("Web Address"),
-                              tr("Category"), tr("Safe"), tr("Comment")};
+    const QStringList headers{tr("Title"),    tr("Username"), tr("Password"), tr("Web Address"),
+                              tr("Category"), tr("Safe"),     tr("Comment")};
     model->setColumnCount(int(headers.size()));
     for (int column = 0; column < headers.size(); ++column)
         model->setHorizontalHeaderItem(column, new QStandardItem(headers.at(column)));
@@ -229,14 +231,16 @@ void PasswordsView::createShortcuts()
         addAction(action);
         return action;
     };
-    connect(add(QKeySequence::Refresh, QStringLiteral("refreshAction")), &QAction::triggered, this,
-            &PasswordsView::requestPasswords);
+    QAction *refresh = add(QKeySequence::Refresh, QStringLiteral("refreshAction"));
+    connect(refresh, &QAction::triggered, this, &PasswordsView::requestPasswords);
+    // Locking again while locked shows a fading overlay fully: this key stays on under the overlay.
     connect(add(QKeySequence::Close, QStringLiteral("lockAction")), &QAction::triggered, this,
             &PasswordsView::lockAnimated);
-    connect(add(QKeySequence::Find, QStringLiteral("findAction")), &QAction::triggered, this,
-            &PasswordsView::initiateFiltering);
-    connect(add(QKeySequence::New, QStringLiteral("newAction")), &QAction::triggered, _controller,
-            &PasswordController::addPassword);
+    QAction *find = add(QKeySequence::Find, QStringLiteral("findAction"));
+    connect(find, &QAction::triggered, this, &PasswordsView::initiateFiltering);
+    QAction *addEntry = add(QKeySequence::New, QStringLiteral("newAction"));
+    connect(addEntry, &QAction::triggered, _controller, &PasswordController::addPassword);
+    _contentActions = {refresh, find, addEntry};
 }
 
 // ---- Loading ----
@@ -449,7 +453,8 @@ void PasswordsView::updateSelection(const QModelIndex &proxyIndex, bool byUser)
 
 void PasswordsView::updateDeleteButton(const QModelIndex &index)
 {
-    const auto role = SafeAccessRights::toUserRole(index.siblingAtColumn(TitleColumn).data(PasswordViewRoles::userRole).toInt());
+    const auto role =
+        SafeAccessRights::toUserRole(index.siblingAtColumn(TitleColumn).data(PasswordViewRoles::userRole).toInt());
     const int operation = int(SafeAccessRights::Operations::DELETE_PASSWORD);
     ui->deletePasswordButton->setToolTip(operationName(operation));
     if (!applyAccessRights(ui->deletePasswordButton, int(role), operation))
@@ -469,7 +474,8 @@ int PasswordsView::findRow(const QString &pwdId, int safeId)
     const QStandardItemModel *model = _controller->getPasswordData()->passwordTableModel.data();
     for (int row = 0; row < model->rowCount(); ++row) {
         const QStandardItem *item = model->item(row, TitleColumn);
-        if (item && item->data(Qt::UserRole).toString() == pwdId && item->data(PasswordViewRoles::safeId).toInt() == safeId)
+        if (item && item->data(Qt::UserRole).toString() == pwdId &&
+            item->data(PasswordViewRoles::safeId).toInt() == safeId)
             return row;
     }
     return -1;
@@ -527,11 +533,12 @@ bool PasswordsView::applyAccessRights(QWidget *widget, int role, int operation)
 {
     if (!widget)
         return false;
-    const QString suffix = SafeAccessRights::isValidRole(role)
-                               ? tr(" due to your role <%1>").arg(SafeAccessRights::roleName(SafeAccessRights::UserRole(role)))
-                               : QStringLiteral(".");
-    if (operation != -1 && SafeAccessRights::isOperationAllowed(SafeAccessRights::Operations(operation),
-                                                                SafeAccessRights::UserRole(role)))
+    const QString suffix =
+        SafeAccessRights::isValidRole(role)
+            ? tr(" due to your role <%1>").arg(SafeAccessRights::roleName(SafeAccessRights::UserRole(role)))
+            : QStringLiteral(".");
+    if (operation != -1 &&
+        SafeAccessRights::isOperationAllowed(SafeAccessRights::Operations(operation), SafeAccessRights::UserRole(role)))
         return false;
     widget->setEnabled(false);
     widget->setToolTip(tr("The \"%1\" function is not available to you").arg(operationName(operation)) +
@@ -548,7 +555,8 @@ bool PasswordsView::applyAccessRights(QStandardItem *item, int role, int operati
         item->setEnabled(false);
         item->setToolTip(tr("The \"%1\" function is not available to you").arg(operationName(operation)) +
                          QStringLiteral("\n") +
-                         tr("for this entry due to your role <%1>.").arg(SafeAccessRights::roleName(SafeAccessRights::UserRole(role))));
+                         tr("for this entry due to your role <%1>.")
+                             .arg(SafeAccessRights::roleName(SafeAccessRights::UserRole(role))));
         return true;
     }
     item->setEnabled(true);
@@ -567,9 +575,11 @@ void PasswordsView::updatePasswordRestrictions()
         return;
     }
     if (used == 1)
-        ui->passwordRestrictionsLabel->setText(tr("Used %1 password of %2 available").arg(used).arg(data->privateQuota));
+        ui->passwordRestrictionsLabel->setText(
+            tr("Used %1 password of %2 available").arg(used).arg(data->privateQuota));
     else
-        ui->passwordRestrictionsLabel->setText(tr("Used %1 passwords of %2 available").arg(used).arg(data->privateQuota));
+        ui->passwordRestrictionsLabel->setText(
+            tr("Used %1 passwords of %2 available").arg(used).arg(data->privateQuota));
     ui->upgradeLinkButton->show();
 }
 
@@ -691,10 +701,9 @@ void PasswordsView::on_getSinglePassword(PasswordViewModel model, bool success)
     if (success) {
         openEditor(model);
     } else {
-        QPointer<MessageBoxDialog> box =
-            MessageBoxDialog::createWarning(this, tr("Error"), QString(),
-                                            {tr("Failed to retrieve password from server for editing!")},
-                                            IMessageBoxDialog::StandardButton::Ok);
+        QPointer<MessageBoxDialog> box = MessageBoxDialog::createWarning(
+            this, tr("Error"), QString(), {tr("Failed to retrieve password from server for editing!")},
+            IMessageBoxDialog::StandardButton::Ok);
         if (box) {
             box->setDeleteOnClose(true);
             box->showModal();
@@ -751,7 +760,11 @@ void PasswordsView::openEditor(PasswordViewModel model)
     if (!isUserLoggedIn()) {
         if (model != previous) {
             qInfo("PasswordsView::openEditor: Forced logout: Password data changed and saved");
-            storage->store(groupKey, {{QStringLiteral("model"), QVariant::fromValue(model)}},
+            // The password is not kept past the logout: the reopened edit fetches it from the service again,
+            // a new entry asks for it again.
+            PasswordViewModel kept(model);
+            kept.setPassword(QString());
+            storage->store(groupKey, {{QStringLiteral("model"), QVariant::fromValue(kept)}},
                            Storage::PerUser | Storage::ReadOnce);
         }
         // The dialog is a child of the page and goes with it.
@@ -766,8 +779,22 @@ void PasswordsView::preload()
     disconnect(_controller, &PasswordController::passwordsReady, this, &IPasswordsView::preload);
     const QVariantMap group = _storage->load(this);
     const QVariant stored = group.value(QStringLiteral("model"));
-    if (stored.isValid() && stored.canConvert<PasswordViewModel>())
-        openEditor(stored.value<PasswordViewModel>());
+    if (!stored.isValid() || !stored.canConvert<PasswordViewModel>())
+        return;
+    PasswordViewModel model = stored.value<PasswordViewModel>();
+    if (model.getPasswordId().isEmpty()) {
+        openEditor(model);
+        return;
+    }
+    // An edit: its row after this login's load, and its password from the service, as a new edit has them.
+    const int row = findRow(model.getPasswordId(), model.getSafeId());
+    if (row < 0 || _editInProgress) {
+        qInfo() << "PasswordsView::preload: the interrupted edit is not reopened, row:" << row;
+        return;
+    }
+    model.setRow(row);
+    _editInProgress = true;
+    _controller->doGetSinglePassword(model);
 }
 
 void PasswordsView::dataChangedFromDialog(const PasswordViewModel &changed, const PasswordViewModel &previous)
@@ -804,7 +831,8 @@ void PasswordsView::dataChangedFromDialog(const PasswordViewModel &changed, cons
         if (_categoryModel->getIdForCategoryName(previous.getSafeId(), previous.getCategory()) ==
             changed.getSavedCategory().toInt()) {
             MessageBoxDialog::critical(this, tr("Operation failed"), QString(),
-                                       {tr("Server failed to update category.")}, IMessageBoxDialog::StandardButton::Ok);
+                                       {tr("Server failed to update category.")},
+                                       IMessageBoxDialog::StandardButton::Ok);
             return;
         }
         // An edit is counted only when it moves the entry: one less in the old category, one more in the new.
@@ -830,9 +858,9 @@ void PasswordsView::dataChangedFromDialog(const PasswordViewModel &changed, cons
     model->setData(model->index(row, CommentColumn), comment, Qt::EditRole);
     QStandardItem *commentItem = model->item(row, CommentColumn);
     // The comment is the user's text: escaped so that it shows as written, not as markup.
-    commentItem->setToolTip(comment.isEmpty() ? QString()
-                                              : QStringLiteral("<html><head/><body><p>%1</p></body></html>")
-                                                    .arg(comment.toHtmlEscaped()));
+    commentItem->setToolTip(
+        comment.isEmpty() ? QString()
+                          : QStringLiteral("<html><head/><body><p>%1</p></body></html>").arg(comment.toHtmlEscaped()));
     commentItem->setData(comment, PasswordViewRoles::fullComment);
     model->setData(model->index(row, CategoryColumn), changed.getCategory(), Qt::EditRole);
     model->setData(model->index(row, SafeColumn), _categoryModel->getSafeName(changed.getSafeId()), Qt::EditRole);
@@ -852,7 +880,8 @@ void PasswordsView::showQuotaExceeded()
             .arg(_controller->getPasswordData()->privateQuota)
             .arg(DarkModeHandler::color(QStringLiteral("HYPERLINK")));
     const QPointer<PasswordsView> self(this);
-    MessageBoxDialog::critical(this, tr("Password quota exceeded"), QString(), {line}, IMessageBoxDialog::StandardButton::Ok);
+    MessageBoxDialog::critical(this, tr("Password quota exceeded"), QString(), {line},
+                               IMessageBoxDialog::StandardButton::Ok);
     if (self)
         ui->addPasswordButton->setEnabled(true);
 }
@@ -876,12 +905,14 @@ void PasswordsView::askUserToDeleteSelectedPassword()
     const int row = rows.first().row();
     const auto text = [this, row](int column) { return _proxyModel->index(row, column).data().toString(); };
     // The entry is named now: a reload while the question is open can move the selection to another row.
-    _pendingDeletion = PendingDeletion{_proxyModel->index(row, PasswordColumn).data(PasswordViewRoles::passwordId).toString(),
-                                       _proxyModel->index(row, SafeColumn).data(PasswordViewRoles::safeId).toInt(),
-                                       text(CategoryColumn), text(SafeColumn), text(UsernameColumn)};
+    _pendingDeletion =
+        PendingDeletion{_proxyModel->index(row, PasswordColumn).data(PasswordViewRoles::passwordId).toString(),
+                        _proxyModel->index(row, SafeColumn).data(PasswordViewRoles::safeId).toInt(),
+                        text(CategoryColumn), text(SafeColumn), text(UsernameColumn)};
     const QString title = StringUtil::elideMiddle(text(TitleColumn), 64);
     QPointer<MessageBoxDialog> box = MessageBoxDialog::createInformation(
-        this, tr("Delete"), QString(), {tr("Are you sure you want to delete password %1 ?").arg(StringUtil::escapeMarkdown(title))},
+        this, tr("Delete"), QString(),
+        {tr("Are you sure you want to delete password %1 ?").arg(StringUtil::escapeMarkdown(title))},
         IMessageBoxDialog::StandardButton::Yes | IMessageBoxDialog::StandardButton::No);
     if (!box)
         return;
@@ -937,20 +968,17 @@ void PasswordsView::on_deletePassword(const Result<Nothing> &result)
     _controller->updateUsernameUsage(_selectedUsername, PasswordController::Username_Update_Op::USERNAME_REMOVED);
     if (_categoryModel->decreaseCategorySize(_selectedSafeId, _selectedCategory))
         allSafesCategoriesSelected();
-    QStandardItemModel *model = _controller->getPasswordData()->passwordTableModel.data();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QStandardItem *item = model->item(row, PasswordColumn);
-        if (!item || item->data(PasswordViewRoles::passwordId).toString() != _selectedPwdId)
-            continue;
-        model->removeRow(row);
-        const QModelIndexList selected = _selectionModel->selectedRows();
-        if (!selected.isEmpty())
-            updateSelection(selected.first(), false);
-        if (_selectedSafeId == 0)
-            --_controller->getPasswordData()->privatePasswordCount;
-        updatePasswordRestrictions();
+    // Each team safe numbers its entries on its own: the row is the one of this id in this safe.
+    const int row = findRow(_selectedPwdId, _selectedSafeId);
+    if (row < 0)
         return;
-    }
+    _controller->getPasswordData()->passwordTableModel->removeRow(row);
+    const QModelIndexList selected = _selectionModel->selectedRows();
+    if (!selected.isEmpty())
+        updateSelection(selected.first(), false);
+    if (_selectedSafeId == 0)
+        --_controller->getPasswordData()->privatePasswordCount;
+    updatePasswordRestrictions();
 }
 
 // ---- Locking ----
@@ -1043,6 +1071,10 @@ void PasswordsView::setLocked(bool locked)
     ui->topFrame->setEnabled(!locked);
     ui->contentFrame->setEnabled(!locked);
     ui->bottomFrame->setEnabled(!locked);
+    // The keys are the page's too: under the overlay (its password field has the focus) they would
+    // still reach the entries.
+    for (QAction *action : std::as_const(_contentActions))
+        action->setEnabled(!locked);
     _controller->setLocked(locked);
 }
 

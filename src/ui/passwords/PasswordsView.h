@@ -9,8 +9,8 @@
 #include "IPasswordsView.h"
 #include "Nothing.h"
 #include "PasswordViewModel.h"
-#include "Result.h"
 #include "PasswordsViewState.h"
+#include "Result.h"
 
 class BiometricConfig;
 class CategoryView;
@@ -21,6 +21,7 @@ class MainView;
 class PasswordCategoryModel;
 class PasswordController;
 class PasswordsViewEventFilter;
+class QAction;
 class QItemSelection;
 class QItemSelectionModel;
 class QMovie;
@@ -41,7 +42,15 @@ class PasswordsView : public IPasswordsView
 
 public:
     // The table's columns.
-    enum Column { TitleColumn = 0, UsernameColumn, PasswordColumn, UrlColumn, CategoryColumn, SafeColumn, CommentColumn };
+    enum Column {
+        TitleColumn = 0,
+        UsernameColumn,
+        PasswordColumn,
+        UrlColumn,
+        CategoryColumn,
+        SafeColumn,
+        CommentColumn
+    };
 
     PasswordsView(PasswordController *controller, Storage *storage, BiometricConfig *biometricConfig, QWidget *parent);
     ~PasswordsView() override;
@@ -172,4 +181,6 @@ private:
     // How many loads of the entries have begun, to tell whether one ran while the entry dialog was open.
     int _loadsStarted = 0;
     QPointer<CreateViewEditPasswordDialog> _entryDialog;
+    // The keys that work on the entries; off while the page is locked.
+    QList<QAction *> _contentActions;
 };

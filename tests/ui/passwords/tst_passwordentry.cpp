@@ -24,9 +24,9 @@
 #include "SettingsStorage.h"
 #include "Storage.h"
 #include "StringUtil.h"
-#include <QToolButton>
 #include "TestApplication.h"
 #include "WizardView.h"
+#include <QToolButton>
 
 using D = EntryDialogDriver;
 
@@ -118,16 +118,20 @@ class TestPasswordEntry : public QObject
         const int row = proxyRowOf(title);
         if (row < 0)
             return false;
-        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, table()->visualRect(proxy()->index(row, 4)).center());
-        return QTest::qWaitFor([&] { return page()->findChild<QToolButton *>("deletePasswordButton")->isEnabled(); }, 5000);
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {},
+                          table()->visualRect(proxy()->index(row, 4)).center());
+        return QTest::qWaitFor([&] { return page()->findChild<QToolButton *>("deletePasswordButton")->isEnabled(); },
+                               5000);
     }
     MessageBoxDialog *deleteQuestion()
     {
         MessageBoxDialog *box = nullptr;
-        QTest::qWaitFor([&] {
-            box = page()->findChild<MessageBoxDialog *>("deleteQuestion");
-            return box && box->isVisible();
-        }, 10000);
+        QTest::qWaitFor(
+            [&] {
+                box = page()->findChild<MessageBoxDialog *>("deleteQuestion");
+                return box && box->isVisible();
+            },
+            10000);
         return box;
     }
     // Opens the entry in edit mode, as the Title cell's Edit button does, and runs the steps in the dialog.
@@ -164,6 +168,30 @@ class TestPasswordEntry : public QObject
         QTest::mouseRelease(table()->viewport(), Qt::LeftButton, {}, at);
         QTest::mousePress(table()->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseEvent(QTest::MouseDClick, table()->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    // Logs the same account in again and waits for the entry dialog that its passwords page reopens: its
+    // title and password as shown, then the dialog is closed.
+    bool logInAgainToTheReopenedDialog(QString &title, QString &password)
+    {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, [&] {
+            PasswordsView *now = f->page();
+            if (ran || !now || !now->entryDialog() || !now->entryDialog()->isVisible())
+                return;
+            ran = true;
+            CreateViewEditPasswordDialog *dialog = now->entryDialog();
+            title = D::line(dialog, "titleEdit")->text();
+            password = D::line(dialog, "pwdEdit")->text();
+            dialog->reject();
+        });
+        poll.start();
+        if (!f->window->logInToMainPage())
+            return false;
+        f->mainView()->selectTab(MainView::MAIN_TAB_PASSWORDS);
+        return QTest::qWaitFor([&] { return ran; }, 20000);
     }
 
     // Logs the account in up to its passwords page, past the setup wizard of a first login on this device,
@@ -275,8 +303,9 @@ private slots:
                                const qreal limit = std::floor(0.9f * float(field->width()));
                                const QString suffix = QStringLiteral("... (truncated)");
                                qsizetype n = longPassword.size();
-                               while (n > 0 &&
-                                      metrics.horizontalAdvance(longPassword.left(n)) + metrics.horizontalAdvance(suffix) >= limit)
+                               while (n > 0 && metrics.horizontalAdvance(longPassword.left(n)) +
+                                                       metrics.horizontalAdvance(suffix) >=
+                                                   limit)
                                    --n;
                                QVERIFY(n < longPassword.size());
                                QCOMPARE(field->text(), longPassword.left(n) + suffix);
@@ -345,8 +374,8 @@ private slots:
 
     void aSecondOpenWhileOneLoadsIsRefused()
     {
-        f->window->service().faults().planOnPath(FakePasswords::syncApiRoot() + QLatin1Char('/') + idOf("Mail login"), 1,
-                                                 FakeFault::hold());
+        f->window->service().faults().planOnPath(FakePasswords::syncApiRoot() + QLatin1Char('/') + idOf("Mail login"),
+                                                 1, FakeFault::hold());
         QTest::ignoreMessage(QtInfoMsg, "PasswordsView::prepareForEdit: already in Edit, waiting for password");
         page()->prepareForEdit(sourceRowOf("Mail login"), true);
         QVERIFY(page()->isEditInProgress());
@@ -681,7 +710,8 @@ private slots:
 
     void aStoredLongCommentIsMarkedOnOpening()
     {
-        FakePasswordEntry *wiki = const_cast<FakePasswordEntry *>(stored(store("TEAM", PasswordsPageFixture::editorSafe), "wiki Engineering"));
+        FakePasswordEntry *wiki = const_cast<FakePasswordEntry *>(
+            stored(store("TEAM", PasswordsPageFixture::editorSafe), "wiki Engineering"));
         QVERIFY(wiki);
         wiki->comment = QString(5000, QLatin1Char('c'));
         QVERIFY(reload());
@@ -703,9 +733,12 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::newRow("too long") << QString(129, 'n') << "Invalid name"
                                   << "The maximum number of characters is 128.  (129/128)";
-        QTest::newRow("special") << "a/b" << "Invalid Category Name"
+        QTest::newRow("special") << "a/b"
+                                 << "Invalid Category Name"
                                  << R"(The special characters \(\\ \/ \: \? \< \> \| \* \"\) are not permitted\.)";
-        QTest::newRow("case") << "mail" << "Invalid name" << "A category with this name already exists\\.";
+        QTest::newRow("case") << "mail"
+                              << "Invalid name"
+                              << "A category with this name already exists\\.";
     }
     void newCategoryNamesAreChecked()
     {
@@ -764,6 +797,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sourceRowOf(title) < 0, 20000);
         QVERIFY(!stored(own(), title));
         QCOMPARE(f->controller()->getPasswordData()->privatePasswordCount, before - 1);
+    }
+
+    // Each team safe numbers its entries on its own: a delete takes the row of its safe, and the entry of
+    // the same id in another safe stays in the table.
+    void aDeleteRemovesTheRowOfItsOwnSafe()
+    {
+        const int sharedId = 9001;
+        FakePasswordEntry doomed = PasswordsPageFixture::entry("Same id, editor", "ed", "", {});
+        doomed.id = sharedId;
+        FakePasswordEntry kept = PasswordsPageFixture::entry("Same id, reader", "rd", "", {});
+        kept.id = sharedId;
+        QCOMPARE(passwords().addPassword(store("TEAM", PasswordsPageFixture::editorSafe), doomed), sharedId);
+        QCOMPARE(passwords().addPassword(store("TEAM", PasswordsPageFixture::readerSafe), kept), sharedId);
+        QVERIFY(reload());
+        QVERIFY(sourceRowOf("Same id, editor") >= 0);
+        QVERIFY(sourceRowOf("Same id, reader") >= 0);
+        // The table's order is the order the safes answered in: the other safe's entry is put first.
+        if (sourceRowOf("Same id, reader") > sourceRowOf("Same id, editor"))
+            f->model()->insertRow(0, f->model()->takeRow(sourceRowOf("Same id, reader")));
+        QVERIFY(sourceRowOf("Same id, reader") < sourceRowOf("Same id, editor"));
+
+        QVERIFY(select("Same id, editor"));
+        page()->askUserToDeleteSelectedPassword();
+        MessageBoxDialog *box = deleteQuestion();
+        QVERIFY(box);
+        box->buttonByText(QStringLiteral("Yes"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!stored(store("TEAM", PasswordsPageFixture::editorSafe), "Same id, editor"), 20000);
+        QTRY_VERIFY(sourceRowOf("Same id, editor") < 0);
+        QVERIFY(sourceRowOf("Same id, reader") >= 0);
+        QVERIFY(stored(store("TEAM", PasswordsPageFixture::readerSafe), "Same id, reader"));
+        QVERIFY(reload());
+        QVERIFY(sourceRowOf("Same id, reader") >= 0);
     }
 
     void theDeleteQuestionEscapesAndElides()
@@ -836,7 +901,8 @@ private slots:
         page()->askUserToDeleteSelectedPassword();
         MessageBoxDialog *box = deleteQuestion();
         QVERIFY(box);
-        QTest::ignoreMessage(QtWarningMsg, "PasswordsView::deletePasswordSelected: failed to convert pwdId to int: \"abc\"");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "PasswordsView::deletePasswordSelected: failed to convert pwdId to int: \"abc\"");
         box->buttonByText(QStringLiteral("Yes"))->click();
         QTRY_COMPARE(answers.askedTitles(), QStringList{QStringLiteral("Delete failed")});
         for (const ReceivedRequest &request : f->window->service().receivedRequests())
@@ -926,9 +992,13 @@ private slots:
         QTest::addColumn<QString>("comment");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("toolTip");
-        QTest::newRow("markup") << " <b>bold</b> & <i>co</i>\n" << "<b>bold</b> & <i>co</i>"
-                                << "<html><head/><body><p>&lt;b&gt;bold&lt;/b&gt; &amp; &lt;i&gt;co&lt;/i&gt;</p></body></html>";
-        QTest::newRow("blank") << "   " << "" << "";
+        QTest::newRow("markup")
+            << " <b>bold</b> & <i>co</i>\n"
+            << "<b>bold</b> & <i>co</i>"
+            << "<html><head/><body><p>&lt;b&gt;bold&lt;/b&gt; &amp; &lt;i&gt;co&lt;/i&gt;</p></body></html>";
+        QTest::newRow("blank") << "   "
+                               << ""
+                               << "";
     }
     void anEditedCommentShowsAsWrittenInItsToolTip()
     {
@@ -970,7 +1040,8 @@ private slots:
         const int categoryId = passwords().addCategory(safe, category);
         passwords().addPassword(safe, PasswordsPageFixture::entry(title, username, "", {categoryId}));
         if (team)
-            passwords().addPassword(safe, PasswordsPageFixture::entry(QStringLiteral("Kept ") + tag, "", "", {categoryId}));
+            passwords().addPassword(safe,
+                                    PasswordsPageFixture::entry(QStringLiteral("Kept ") + tag, "", "", {categoryId}));
         QVERIFY(reload());
         // The page narrowed to the entry's category, as one looks for an entry to delete.
         page()->safeCategorySelected(safeId, category);
@@ -1010,7 +1081,8 @@ private slots:
         // The private quota alone counts the entry.
         const int now = f->controller()->getPasswordData()->privatePasswordCount;
         QCOMPARE(now, team ? used : used - 1);
-        QVERIFY2(quotaLine->text().startsWith(QStringLiteral("Used %1 password").arg(now)), qPrintable(quotaLine->text()));
+        QVERIFY2(quotaLine->text().startsWith(QStringLiteral("Used %1 password").arg(now)),
+                 qPrintable(quotaLine->text()));
         // The last entry of a category gone, the filter shows every safe and category again; else it stays.
         QCOMPARE(page()->state().allSafes, !team);
         QCOMPARE(page()->state().allCategories, !team);
@@ -1068,11 +1140,12 @@ private slots:
         // Only team safes are left; the archiver's and the reader's take no entry, the editor's does.
         D driver(page());
         int chosenSafe = -1;
-        QVERIFY(driver.run([&] { QTest::mouseClick(page()->findChild<QToolButton *>("addPasswordButton"), Qt::LeftButton); },
-                           [&](CreateViewEditPasswordDialog *) {
-                               chosenSafe = page()->entryDialog() ? 1 : 0;
-                               page()->entryDialog()->reject();
-                           }));
+        QVERIFY(driver.run(
+            [&] { QTest::mouseClick(page()->findChild<QToolButton *>("addPasswordButton"), Qt::LeftButton); },
+            [&](CreateViewEditPasswordDialog *) {
+                chosenSafe = page()->entryDialog() ? 1 : 0;
+                page()->entryDialog()->reject();
+            }));
         QCOMPARE(chosenSafe, 1);
         // With no team safe that takes an entry either, the notice shows.
         page()->showQuotaExceeded();
@@ -1142,39 +1215,42 @@ private slots:
     // fields start, measured on the drawn dialog (the first column whose colour is not the background's).
     void viewModeValuesStartInOneColumn()
     {
-        QVERIFY(D(page()).run([&] { page()->prepareForEdit(sourceRowOf("Mail login"), true); },
-                              [&](CreateViewEditPasswordDialog *dialog) {
-                                  const QImage shot = dialog->grab().toImage();
-                                  const auto textStart = [&](QWidget *widget) {
-                                      const QRect area(widget->mapTo(dialog, QPoint(0, 0)), widget->size());
-                                      for (int x = area.left(); x < area.right(); ++x)
-                                          for (int y = area.top(); y <= area.bottom(); ++y)
-                                              if (std::abs(qGray(shot.pixel(x, y)) -
-                                                           qGray(shot.pixel(area.right() - 2, y))) > 80)
-                                                  return x;
-                                      return -1;
-                                  };
-                                  QStringList starts;
-                                  int lowest = INT_MAX;
-                                  int highest = -1;
-                                  for (const char *name :
-                                       {"titleEdit", "userEdit", "urlEdit", "safeName", "categoryName", "commentEdit"}) {
-                                      auto *widget = dialog->findChild<QWidget *>(name);
-                                      QVERIFY2(widget && widget->isVisible(), name);
-                                      const int x = textStart(widget);
-                                      lowest = std::min(lowest, x);
-                                      highest = std::max(highest, x);
-                                      starts << QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(x);
-                                  }
-                                  // One pixel for the letters' own side bearings.
-                                  QVERIFY2(lowest > 0 && highest - lowest <= 1, qPrintable(starts.join(", ")));
-                                  dialog->reject();
-                              }));
+        QVERIFY(D(page()).run(
+            [&] { page()->prepareForEdit(sourceRowOf("Mail login"), true); },
+            [&](CreateViewEditPasswordDialog *dialog) {
+                const QImage shot = dialog->grab().toImage();
+                const auto textStart = [&](QWidget *widget) {
+                    const QRect area(widget->mapTo(dialog, QPoint(0, 0)), widget->size());
+                    for (int x = area.left(); x < area.right(); ++x)
+                        for (int y = area.top(); y <= area.bottom(); ++y)
+                            if (std::abs(qGray(shot.pixel(x, y)) - qGray(shot.pixel(area.right() - 2, y))) > 80)
+                                return x;
+                    return -1;
+                };
+                QStringList starts;
+                int lowest = INT_MAX;
+                int highest = -1;
+                for (const char *name :
+                     {"titleEdit", "userEdit", "urlEdit", "safeName", "categoryName", "commentEdit"}) {
+                    auto *widget = dialog->findChild<QWidget *>(name);
+                    QVERIFY2(widget && widget->isVisible(), name);
+                    const int x = textStart(widget);
+                    lowest = std::min(lowest, x);
+                    highest = std::max(highest, x);
+                    starts << QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(x);
+                }
+                // One pixel for the letters' own side bearings.
+                QVERIFY2(lowest > 0 && highest - lowest <= 1, qPrintable(starts.join(", ")));
+                dialog->reject();
+            }));
     }
 
+    // The changed texts come back after the same user's next login; the password does not outlast the
+    // logout: the reopened edit shows what the service holds now, never what was typed.
     void aLogoutDuringAChangedEditKeepsItForTheSameUser()
     {
         const QString typedPassword = QStringLiteral("typed-Secret-42");
+        const QString changedOnService = QStringLiteral("changed-0n-Service");
         int result = -1;
         QPointer<PasswordsView> firstPage = page();
         D driver(page());
@@ -1197,34 +1273,43 @@ private slots:
         }();
         QVERIFY(!settingsText.contains(typedPassword));
         QVERIFY(!settingsText.contains(QStringLiteral("Mail typed")));
+        // Changed elsewhere while logged out: only a new fetch shows it.
+        FakePasswordEntry *mail = const_cast<FakePasswordEntry *>(stored(own(), "Mail login"));
+        QVERIFY(mail);
+        const QString before = mail->password;
+        mail->password = changedOnService;
 
-        D reopened(nullptr);
         QString title, password;
-        bool ran = false;
-        QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, [&] {
-            PasswordsView *now = f->page();
-            if (ran || !now || !now->entryDialog() || !now->entryDialog()->isVisible())
-                return;
-            ran = true;
-            CreateViewEditPasswordDialog *dialog = now->entryDialog();
-            title = D::line(dialog, "titleEdit")->text();
-            password = D::line(dialog, "pwdEdit")->text();
-            dialog->reject();
-        });
-        poll.start();
-        QVERIFY(f->window->logInToMainPage());
-        f->mainView()->selectTab(MainView::MAIN_TAB_PASSWORDS);
-        QTRY_VERIFY_WITH_TIMEOUT(ran, 20000);
+        QVERIFY(logInAgainToTheReopenedDialog(title, password));
+        mail->password = before;
         QCOMPARE(title, QStringLiteral("Mail typed"));
-        QCOMPARE(password, typedPassword);
+        QCOMPARE(password, changedOnService);
         QVERIFY(stored(own(), "Mail login"));
-        // Typed, shown and kept over the logout, the password reached no log line and no request in clear.
+        // Typed and shown before the logout, the password reached no log line and no request in clear.
         for (const QString &line : std::as_const(loggedLines))
             QVERIFY2(!line.contains(typedPassword) && !line.contains(QStringLiteral("n3w-Secret!")), qPrintable(line));
         for (const ReceivedRequest &request : f->window->service().receivedRequests())
             QVERIFY(!request.body.contains("n3w-Secret!") && !request.body.contains(typedPassword.toUtf8()));
+    }
+
+    // A new entry cut short by a logout comes back with its texts and without the password typed into it.
+    void aLogoutDuringANewEntryKeepsItWithoutItsPassword()
+    {
+        QPointer<PasswordsView> firstPage = page();
+        QVERIFY(firstPage);
+        D driver(page());
+        QVERIFY(driver.run([&] { page()->showAddPasswordDialog(0); },
+                           [&](CreateViewEditPasswordDialog *dialog) {
+                               typeInto(D::line(dialog, "titleEdit"), "Half typed");
+                               typeInto(D::line(dialog, "pwdEdit"), QStringLiteral("new-Typed-77"));
+                               QVERIFY(f->window->logOut());
+                           }));
+        QTRY_VERIFY(!firstPage);
+        QString title, password;
+        QVERIFY(logInAgainToTheReopenedDialog(title, password));
+        QCOMPARE(title, QStringLiteral("Half typed"));
+        QCOMPARE(password, QString());
+        QVERIFY(!stored(own(), "Half typed"));
     }
 
     void aLogoutDuringAChangedEditLeavesNothingForAnotherUser()

@@ -3,15 +3,16 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QSettings>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
 
 #include "CategoryView.h"
+#include "EntryDialogDriver.h"
 #include "LockedOverlay.h"
 #include "LockedOverlayContext.h"
 #include "LockedOverlayForm.h"
@@ -41,10 +42,7 @@ class TestPasswordsLock : public QObject
     {
         settings()->setValue(QStringLiteral("password/lastOperationTimestamp"), seconds, false);
     }
-    void setLockSeconds(qint64 seconds)
-    {
-        settings()->setValue(QStringLiteral("password/lockSeconds"), seconds, true);
-    }
+    void setLockSeconds(qint64 seconds) { settings()->setValue(QStringLiteral("password/lockSeconds"), seconds, true); }
     bool isCovered() const { return overlay() && overlay()->isVisible() && !overlay()->isSpent(); }
     int overlayCount() const
     {
@@ -74,10 +72,35 @@ class TestPasswordsLock : public QObject
     }
     void sendPrepareForSleep(bool suspending)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(SleepSignal::path, SleepSignal::interface,
-                                                         SleepSignal::signalName);
+        QDBusMessage signal =
+            QDBusMessage::createSignal(SleepSignal::path, SleepSignal::interface, SleepSignal::signalName);
         signal << suspending;
         QVERIFY(QDBusConnection::sessionBus().send(signal));
+    }
+    // Runs the step, then the event loop for a second, and counts the entry dialogs that opened meanwhile:
+    // each is closed again, so that one that should not have opened fails the test instead of blocking it.
+    int entryDialogsOpenedBy(const std::function<void()> &step)
+    {
+        int opened = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (QPointer<CreateViewEditPasswordDialog> dialog = page()->entryDialog(); dialog && dialog->isVisible()) {
+                ++opened;
+                dialog->reject();
+            }
+        });
+        closer.start(20);
+        step();
+        QTest::qWait(1000);
+        return opened;
+    }
+    // The paths of the requests the service received since its record was last cleared.
+    QString receivedPaths() const
+    {
+        QStringList paths;
+        for (const ReceivedRequest &request : f->window->service().receivedRequests())
+            paths << request.path;
+        return paths.join(QLatin1Char(' '));
     }
     void enableBiometrics(bool on)
     {
@@ -165,6 +188,67 @@ private slots:
         QVERIFY(!controller()->isLocked());
     }
 
+    // The lock timer fires while the passwords page is not shown (another page is current, or the window is
+    // hidden to the tray): the overlay is built under the hidden page, owes the biometric prompt instead of
+    // starting it, leaves every other prompt alone, and unlocks once the page is back.
+    void theTimerLocksWhileThePageIsNotShown_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("hideWindow");
+        QTest::addColumn<bool>("biometric");
+        QTest::newRow("file safes") << int(MainView::MAIN_TAB_FILESAFE) << false << false;
+        QTest::newRow("settings") << int(MainView::MAIN_TAB_SETTINGS) << false << false;
+        QTest::newRow("file safes, biometric on") << int(MainView::MAIN_TAB_FILESAFE) << false << true;
+        QTest::newRow("settings, biometric on") << int(MainView::MAIN_TAB_SETTINGS) << false << true;
+        QTest::newRow("window hidden") << int(MainView::MAIN_TAB_PASSWORDS) << true << false;
+    }
+    void theTimerLocksWhileThePageIsNotShown()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, hideWindow);
+        QFETCH(bool, biometric);
+        enableBiometrics(biometric);
+        const int prompts = f->biometric->started;
+        const int closed = f->biometric->closed;
+        f->mainView()->selectTab(tab);
+        if (hideWindow)
+            f->window->window()->hide();
+        QVERIFY(!page()->isVisible());
+        // The default time-out of one minute, its last second still to run.
+        setLockSeconds(60);
+        setLastOperation(now() - 59);
+        page()->restartLockWatcher();
+        QVERIFY(page()->isLockTimerActive());
+        QVERIFY(page()->lockTimerInterval() <= 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->isLocked(), 5000);
+        QVERIFY(overlay());
+        QVERIFY(!contentFrame()->isEnabled());
+        QVERIFY(!page()->isLockTimerActive());
+        QCOMPARE(f->biometric->started, prompts);
+        QCOMPARE(f->biometric->closed, closed);
+        QVERIFY(overlay()->isBiometricPending());
+
+        if (hideWindow) {
+            f->window->window()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(f->window->window()));
+        }
+        // The owed prompt starts once the page shows; the user cancels it for the password.
+        f->biometric->nextAnswers = {BiometricAuthResult::UserCancel};
+        f->mainView()->selectTab(MainView::MAIN_TAB_PASSWORDS);
+        QVERIFY(isCovered());
+        if (biometric) {
+            QTRY_COMPARE_WITH_TIMEOUT(f->biometric->started, prompts + 1, 5000);
+            QTRY_COMPARE(overlay()->form()->context()->stateName(), QString("PasswordWithTouchIdButton"));
+        } else {
+            QTest::qWait(700);
+            QCOMPARE(f->biometric->started, prompts);
+        }
+        f->biometric->nextAnswers.clear();
+        enableBiometrics(false);
+        QVERIFY(unlockPage());
+        QVERIFY(contentFrame()->isEnabled());
+    }
+
     void neverLockRunsNoTimer()
     {
         setLockSeconds(-1);
@@ -176,10 +260,52 @@ private slots:
 
     void aFarDeadlineArmsTheLongestInterval()
     {
-        setLockSeconds(3000000);
-        controller()->updateLastOperationTimestamp();
+        // The last operation lies far ahead of a clock that was set back.
+        setLastOperation(now() + 3000000);
+        page()->restartLockWatcher();
         QVERIFY(page()->isLockTimerActive());
         QCOMPARE(page()->lockTimerInterval(), int(PasswordsView::longestLockInterval));
+    }
+
+    // A stored time-out that the settings cannot offer (a damaged settings file) is the default minute: the
+    // page still locks, a minute after the last operation.
+    void aDamagedLockTimeOutLocksAfterTheDefault_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("90 minutes") << QVariant(qint64(90 * 60));
+        QTest::newRow("61 minutes") << QVariant(qint64(61 * 60));
+        QTest::newRow("zero") << QVariant(qint64(0));
+        QTest::newRow("below never") << QVariant(qint64(-5));
+        QTest::newRow("not a number") << QVariant(QStringLiteral("soon"));
+    }
+    void aDamagedLockTimeOutLocksAfterTheDefault()
+    {
+        QFETCH(QVariant, stored);
+        settings()->setValue(QStringLiteral("password/lockSeconds"), stored, true);
+        QVERIFY(!controller()->isNeverLock());
+        QCOMPARE(controller()->getLockSeconds(), qint64(60));
+        QCOMPARE(controller()->getLockTimeoutInMinutes(), 1);
+        setLastOperation(now() - 59);
+        page()->restartLockWatcher();
+        QVERIFY(page()->isLockTimerActive());
+        QVERIFY(page()->lockTimerInterval() <= 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->isLocked(), 5000);
+        QVERIFY(isCovered());
+    }
+
+    void theStoredTimeOutsOfTheSettingsStand_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::newRow("never") << qint64(-1);
+        QTest::newRow("1 minute") << qint64(60);
+        QTest::newRow("60 minutes") << qint64(3600);
+    }
+    void theStoredTimeOutsOfTheSettingsStand()
+    {
+        QFETCH(qint64, seconds);
+        setLockSeconds(seconds);
+        QCOMPARE(controller()->getLockSeconds(), seconds);
+        QCOMPARE(controller()->isNeverLock(), seconds < 0);
     }
 
     void theButtonAndTheCloseKeyLock_data()
@@ -201,6 +327,73 @@ private slots:
         QVERIFY(isCovered());
         // Animated: it fades in.
         QTRY_COMPARE_WITH_TIMEOUT(overlay()->opacity(), 1.0, 5000);
+    }
+
+    // Under the overlay the page's keys reach nothing: no entry dialog opens and nothing is asked of the
+    // service, while the overlay's password field has the focus. Unlocked, the same key works again.
+    void theLockedPageIgnoresItsKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("new") << int(QKeySequence::New);
+        QTest::newRow("refresh") << int(QKeySequence::Refresh);
+    }
+    void theLockedPageIgnoresItsKeys()
+    {
+        QFETCH(int, key);
+        FakeService &service = f->window->service();
+        f->window->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f->window->window()));
+        page()->lockImmediate();
+        QLineEdit *field = overlay()->form()->passwordLineEdit();
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+        service.clearReceivedRequests();
+        QCOMPARE(entryDialogsOpenedBy(
+                     [&] { QTest::keySequence(f->window->window(), QKeySequence(QKeySequence::StandardKey(key))); }),
+                 0);
+        QVERIFY2(service.receivedRequests().isEmpty(), qPrintable(receivedPaths()));
+        QVERIFY(controller()->isLocked());
+        QVERIFY(isCovered());
+
+        QVERIFY(unlockPage());
+        QVERIFY(f->reload());
+        page()->findChild<QLineEdit *>()->setFocus();
+        service.clearReceivedRequests();
+        if (key == int(QKeySequence::New)) {
+            EntryDialogDriver driver(page());
+            QVERIFY(driver.run([&] { QTest::keySequence(f->window->window(), QKeySequence::New); },
+                               [](CreateViewEditPasswordDialog *dialog) { dialog->reject(); }));
+        } else {
+            QTest::keySequence(f->window->window(), QKeySequence::Refresh);
+            QVERIFY(f->loaded() || QTest::qWaitFor([&] { return f->loaded(); }, 20000));
+        }
+        QVERIFY(!service.receivedRequests().isEmpty());
+    }
+
+    // The controller itself refuses a locked page's adds and loads; a load asked for meanwhile (the
+    // safe list's periodic refresh asks the page for one) follows the unlock.
+    void theControllerRefusesALockedPage()
+    {
+        FakeService &service = f->window->service();
+        page()->lockImmediate();
+        service.clearReceivedRequests();
+        QCOMPARE(entryDialogsOpenedBy([&] {
+                     controller()->addPassword();
+                     page()->requestPasswords();
+                 }),
+                 0);
+        QVERIFY2(service.receivedRequests().isEmpty(), qPrintable(receivedPaths()));
+        QCOMPARE(f->model()->rowCount(), 6);
+
+        QVERIFY(unlockPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!service.receivedRequests().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->loaded(), 20000);
+        // A load that nobody asked for while locked does not follow the next unlock.
+        page()->lockImmediate();
+        service.clearReceivedRequests();
+        QVERIFY(unlockPage());
+        QTest::qWait(1000);
+        QVERIFY2(service.receivedRequests().isEmpty(), qPrintable(receivedPaths()));
     }
 
     void theLoginPasswordUnlocksAndAWrongOneShakesOnce()
@@ -373,6 +566,33 @@ private slots:
         } else {
             QVERIFY(!expiry.isValid());
         }
+    }
+
+    // A prompt that the system cancels is started once more; a second cancel leaves the password page with
+    // the biometric button, whose own prompt again has one retry.
+    void aSystemCancelIsRetriedOnce()
+    {
+        enableBiometrics(true);
+        LockedOverlayForm form(f->window->biometric(), nullptr);
+        QSignalSpy unlock(&form, &LockedOverlayForm::unlock);
+        const int before = f->biometric->started;
+        // More cancels than the form should take; the last answer ends a prompt left open.
+        f->biometric->nextAnswers = {BiometricAuthResult::SystemCancel, BiometricAuthResult::SystemCancel,
+                                     BiometricAuthResult::SystemCancel, BiometricAuthResult::SystemCancel,
+                                     BiometricAuthResult::AppCancel};
+        form.execute();
+        QTRY_COMPARE(form.context()->stateName(), QString("PasswordWithTouchIdButton"));
+        QTest::qWait(300);
+        QCOMPARE(f->biometric->started, before + 2);
+        QCOMPARE(form.context()->stateName(), QString("PasswordWithTouchIdButton"));
+
+        f->biometric->nextAnswers = {BiometricAuthResult::SystemCancel, BiometricAuthResult::Success};
+        auto *button = form.findChild<QPushButton *>("pushButton_a");
+        QVERIFY(button->isEnabled());
+        button->click();
+        QTRY_COMPARE(unlock.count(), 1);
+        QCOMPARE(f->biometric->started, before + 4);
+        f->biometric->nextAnswers.clear();
     }
 
     void threeWrongPasswordsInTheDialogEndIt()

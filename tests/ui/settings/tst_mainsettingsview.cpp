@@ -18,9 +18,8 @@
 #include "ConfigManager.h"
 #include "DarkModeHandler.h"
 #include "DravoSession.h"
-#include "ILockPolicy.h"
-#include "SyncSetting.h"
 #include "GlobalActions.h"
+#include "ILockPolicy.h"
 #include "LogCapture.h"
 #include "LoginController.h"
 #include "MainSettingsView.h"
@@ -30,6 +29,7 @@
 #include "MessageBoxDialog.h"
 #include "MultiSyncher.h"
 #include "PasswordController.h"
+#include "SyncSetting.h"
 #include "TestApplication.h"
 
 using namespace GlobalActionsTestSupport;
@@ -93,8 +93,8 @@ class TestMainSettingsView : public QObject
     }
     QString autostartFile() const
     {
-        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-               QStringLiteral("/autostart/") + QCoreApplication::applicationName() + QStringLiteral(".desktop");
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/") +
+               QCoreApplication::applicationName() + QStringLiteral(".desktop");
     }
 
 private slots:
@@ -137,10 +137,14 @@ private slots:
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("key");
-        QTest::newRow("check updates") << "checkUpdateCheckbox" << "app/check_updates";
-        QTest::newRow("start minimised") << "startMinimizedCheckbox" << "app/start_minimized";
-        QTest::newRow("auto unlock") << "autoUnlockCheckbox" << "app/auto_unlock_pwd_safe";
-        QTest::newRow("show password manager") << "showPwdSafeCheckbox" << "app/show_pwd_safe";
+        QTest::newRow("check updates") << "checkUpdateCheckbox"
+                                       << "app/check_updates";
+        QTest::newRow("start minimised") << "startMinimizedCheckbox"
+                                         << "app/start_minimized";
+        QTest::newRow("auto unlock") << "autoUnlockCheckbox"
+                                     << "app/auto_unlock_pwd_safe";
+        QTest::newRow("show password manager") << "showPwdSafeCheckbox"
+                                               << "app/show_pwd_safe";
     }
 
     void checkBoxesWriteTheirKeys()
@@ -257,29 +261,35 @@ private slots:
         QCOMPARE(stored(QStringLiteral("password/lockSeconds")).toLongLong(), seconds);
     }
 
+    // A stored value outside the slider's range (a damaged settings file) is the default minute, never
+    // "never": the page shows and stores it as such.
     void storedLockTimeOutIsShownAsTheSliderShowsIt_data()
     {
         QTest::addColumn<qint64>("storedSeconds");
         QTest::addColumn<int>("sliderValue");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("storedBack");
-        QTest::newRow("never") << qint64(-1) << 61 << qint64(-1);
-        QTest::newRow("90 minutes") << qint64(90 * 60) << 61 << qint64(-1);
-        QTest::newRow("5 minutes") << qint64(300) << 5 << qint64(300);
+        QTest::newRow("never") << qint64(-1) << 61 << "Never lock automatically" << qint64(-1);
+        QTest::newRow("5 minutes") << qint64(300) << 5 << "5 minutes" << qint64(300);
+        QTest::newRow("60 minutes") << qint64(3600) << 60 << "60 minutes" << qint64(3600);
+        QTest::newRow("90 minutes") << qint64(90 * 60) << 1 << "1 minute" << qint64(60);
+        QTest::newRow("61 minutes") << qint64(61 * 60) << 1 << "1 minute" << qint64(60);
+        QTest::newRow("below never") << qint64(-5) << 1 << "1 minute" << qint64(60);
     }
 
     void storedLockTimeOutIsShownAsTheSliderShowsIt()
     {
         QFETCH(qint64, storedSeconds);
         QFETCH(int, sliderValue);
+        QFETCH(QString, text);
         QFETCH(qint64, storedBack);
         QVERIFY(ensureMainPage());
         settings()->setValue(QStringLiteral("password/lockSeconds"), storedSeconds, true);
         reshowPage();
         QCOMPARE(control<QSlider>("lockSlider")->value(), sliderValue);
         QCOMPARE(stored(QStringLiteral("password/lockSeconds")).toLongLong(), storedBack);
-        QCOMPARE(control<QLabel>("lockValueLabel")->text(),
-                 sliderValue == 61 ? QStringLiteral("Never lock automatically")
-                                   : QStringLiteral("%1 minutes").arg(sliderValue));
+        QCOMPARE(control<QLabel>("lockValueLabel")->text(), text);
+        QCOMPARE(m_fixture->passwords()->isNeverLock(), storedBack < 0);
     }
 
     void clipboardSliderStoresPerUser()
@@ -361,8 +371,10 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("DE") << "DE" << "German";
-        QTest::newRow("fr") << "fr" << "English";
+        QTest::newRow("DE") << "DE"
+                            << "German";
+        QTest::newRow("fr") << "fr"
+                            << "English";
     }
 
     void storedLanguageSelectsItsEntry()
@@ -371,8 +383,8 @@ private slots:
         QFETCH(QString, entry);
         ConfigManager *config = ClientConfig::instance()->config;
         config->writeString(QStringLiteral("ui/language"), stored);
-        MainSettingsView fresh(m_fixture->scheduler(), m_fixture->passwords(), m_fixture->login(),
-                               &m_fixture->drives(), nullptr, m_fixture->biometric(), nullptr);
+        MainSettingsView fresh(m_fixture->scheduler(), m_fixture->passwords(), m_fixture->login(), &m_fixture->drives(),
+                               nullptr, m_fixture->biometric(), nullptr);
         QCOMPARE(fresh.findChild<QComboBox *>(QStringLiteral("langComboBox"))->currentText(), entry);
         config->writeString(QStringLiteral("ui/language"), QStringLiteral("en"));
     }
