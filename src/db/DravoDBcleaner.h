@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 
 class DravoDatabase;
 class IFolderIconOverlay;
@@ -39,6 +40,8 @@ public:
     void setMainWindow(QWidget *mainWindow) { m_mainWindow = mainWindow; }
 
     bool doCleanup(qint64 userId, bool deleteFiles, bool deleteNonEncryptedSafes) override;
+    // The files the last cleanup that deleted files left in place because the service does not hold them.
+    QStringList keptFiles() const { return m_keptFiles; }
     void wipeKeychain(int userId, const QString &accountName, const QString &serverId, bool removeKeys) override;
     void wipeQSettings() override;
     void stopSynchronisation() override;
@@ -68,4 +71,5 @@ private:
     // Setting ids of each cleaned user, collected before their rows go, so their keys can be removed.
     QHash<qint64, QList<qint64>> m_removedSettingIds;
     QList<qint64> m_pendingSettingIds;
+    QStringList m_keptFiles;
 };
