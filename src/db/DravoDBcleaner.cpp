@@ -1,5 +1,6 @@
 #include "DravoDBcleaner.h"
 
+#include "AppConfig.h"
 #include "ClientConfig.h"
 #include "DatabaseBackup.h"
 #include "DatabaseConnection.h"
@@ -216,6 +217,14 @@ void DravoDBcleaner::wipeQSettings()
         settings.remove(key);
     }
     emit settingsWiped();
+}
+
+void DravoDBcleaner::wipeUserSettings(const QString &serverId, const QString &accountName)
+{
+    QSettings settings;
+    const QString group = AppConfig::userGroup(serverId, accountName);
+    qDebug("DravoDBcleaner::wipeUserSettings: Removing %s from QSettings", qUtf8Printable(group));
+    settings.remove(group);
 }
 
 void DravoDBcleaner::wipeKeychain(int userId, const QString &accountName, const QString &serverId, bool removeKeys)

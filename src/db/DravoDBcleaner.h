@@ -44,6 +44,8 @@ public:
     QStringList keptFiles() const { return m_keptFiles; }
     void wipeKeychain(int userId, const QString &accountName, const QString &serverId, bool removeKeys) override;
     void wipeQSettings() override;
+    // Removes only the settings kept for this one user of the device, the application-wide ones stay.
+    void wipeUserSettings(const QString &serverId, const QString &accountName);
     void stopSynchronisation() override;
 
 public slots:
