@@ -13,9 +13,16 @@ QStringList KeptFilesNotice::lines(const QStringList &files)
     return lines;
 }
 
+QPointer<MessageBoxDialog> KeptFilesNotice::create(QWidget *parent, const QStringList &files)
+{
+    return MessageBoxDialog::createInformation(parent, tr("Files kept on this device"), QString(), lines(files),
+                                               MessageBoxDialog::StandardButton::Ok);
+}
+
 void KeptFilesNotice::show(QWidget *parent, const QStringList &files)
 {
     qInfo("KeptFilesNotice::show: %lld file(s) kept", static_cast<long long>(files.size()));
-    MessageBoxDialog::information(parent, tr("Files kept on this device"), QString(), lines(files),
-                                  MessageBoxDialog::StandardButton::Ok);
+    const QPointer<MessageBoxDialog> notice = create(parent, files);
+    notice->exec();
+    delete notice;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QStringList>
 
+class MessageBoxDialog;
 class QWidget;
 
 // The closing notice of a reset that left files on the device because the service does not hold them: how many,
@@ -17,5 +19,8 @@ public:
 
     // The notice's lines; the names are escaped for the box's Markdown and broken where they are long.
     static QStringList lines(const QStringList &files);
+    // The notice, not yet shown.
+    static QPointer<MessageBoxDialog> create(QWidget *parent, const QStringList &files);
+    // The notice, modally.
     static void show(QWidget *parent, const QStringList &files);
 };
