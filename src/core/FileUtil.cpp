@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -68,7 +69,9 @@ QByteArray digestOf(QFile &file, const EVP_MD *digest)
     DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), digest, nullptr) != 1)
         return {};
-    QByteArray buffer(digestReadSize, Qt::Uninitialized);
+    // A small file needs no buffer of a whole read: one more byte than it holds ends it in two reads.
+    const qint64 left = file.isSequential() ? digestReadSize : std::max<qint64>(file.size() - file.pos(), 0) + 1;
+    QByteArray buffer(std::min(left, digestReadSize), Qt::Uninitialized);
     for (;;) {
         const qint64 read = file.read(buffer.data(), buffer.size());
         if (read < 0)

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -19,7 +20,9 @@ namespace {
 
 QString composed(const QString &path)
 {
-    return path.normalized(QString::NormalizationForm_C);
+    // Most names are plain ASCII, which every normal form leaves as it is.
+    const bool ascii = std::all_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? path : path.normalized(QString::NormalizationForm_C);
 }
 
 // The names in the folder, without "." and "..", read through a descriptor of its own.
