@@ -1484,6 +1484,27 @@ bleiben weiterhin in Ihrem ${SERVICE_NAME} online verfügbar.</translation>
     </message>
 </context>
 <context>
+    <name>KeptFilesNotice</name>
+    <message numerus="yes">
+        <source>%n file(s) were kept because they are not in your online safe:</source>
+        <translation>
+            <numerusform>%n Datei wurde behalten, weil sie nicht in Ihrem Online-Safe liegt:</numerusform>
+            <numerusform>%n Dateien wurden behalten, weil sie nicht in Ihrem Online-Safe liegen:</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>und %n weitere</numerusform>
+            <numerusform>und %n weitere</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Files kept on this device</source>
+        <translation>Auf diesem Gerät behaltene Dateien</translation>
+    </message>
+</context>
+<context>
     <name>LineEditWithCapslockIndicator</name>
     <message>
         <source>Form</source>

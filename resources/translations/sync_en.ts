@@ -42,4 +42,21 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>KeptFilesNotice</name>
+    <message numerus="yes">
+        <source>%n file(s) were kept because they are not in your online safe:</source>
+        <translation>
+            <numerusform>%n file was kept because it is not in your online safe:</numerusform>
+            <numerusform>%n files were kept because they are not in your online safe:</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>and %n more</numerusform>
+            <numerusform>and %n more</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

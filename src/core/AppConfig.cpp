@@ -52,7 +52,12 @@ QString AppConfig::userKey(const QString &key, bool appWide)
 {
     if (appWide)
         return key;
-    return QStringLiteral("user/%1/%2/%3").arg(SessionContext::serverPrefix(), SessionContext::userServerId(), key);
+    return userGroup(SessionContext::serverPrefix(), SessionContext::userServerId()) + QLatin1Char('/') + key;
+}
+
+QString AppConfig::userGroup(const QString &serverPrefix, const QString &accountName)
+{
+    return QStringLiteral("user/%1/%2").arg(serverPrefix, accountName);
 }
 
 void AppConfig::remove(const QStringList &keys)

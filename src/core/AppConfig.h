@@ -27,6 +27,8 @@ public:
 
     // The key as stored: unchanged when application-wide, else below "user/<server prefix>/<user id>/".
     static QString userKey(const QString &key, bool appWide);
+    // The group that holds the keys of one user of a server: "user/<server prefix>/<account name>".
+    static QString userGroup(const QString &serverPrefix, const QString &accountName);
 
 private:
     QHash<QString, QVariant> m_defaults;

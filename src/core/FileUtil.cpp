@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -68,7 +69,9 @@ QByteArray digestOf(QFile &file, const EVP_MD *digest)
     DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), digest, nullptr) != 1)
         return {};
-    QByteArray buffer(digestReadSize, Qt::Uninitialized);
+    // A small file needs no buffer of a whole read: one more byte than it holds ends it in two reads.
+    const qint64 left = file.isSequential() ? digestReadSize : std::max<qint64>(file.size() - file.pos(), 0) + 1;
+    QByteArray buffer(std::min(left, digestReadSize), Qt::Uninitialized);
     for (;;) {
         const qint64 read = file.read(buffer.data(), buffer.size());
         if (read < 0)
@@ -84,6 +87,15 @@ QByteArray digestOf(QFile &file, const EVP_MD *digest)
         return {};
     result.truncate(int(length));
     return result;
+}
+
+// The checksum text ("name:hex") of everything the open file still holds; empty when reading fails half-way.
+QString checksumTextOf(QFile &file, const HashKind &kind)
+{
+    const QByteArray digest = digestOf(file, kind.digest());
+    if (digest.isEmpty())
+        return {};
+    return QLatin1String(kind.name) + QLatin1Char(':') + QString::fromLatin1(digest.toHex());
 }
 
 // The algorithm's name with its colon, as "^\w+:" finds it (\w: ASCII letters, digits and "_"); empty
@@ -116,20 +128,27 @@ QString FileUtil::calculateCheckSum(int algorithm, const QString &path)
         qDebug("FileUtil::calculateCheckSum: Failed to open local file '%s'", path.toUtf8().constData());
         return {};
     }
-    const QByteArray digest = digestOf(file, kind.digest());
+    const QString checksum = checksumTextOf(file, kind);
     file.close();
-    if (digest.isEmpty()) {
+    if (checksum.isEmpty()) {
         // A read error half-way must not pass for the checksum of a shorter file.
         qWarning("FileUtil::calculateCheckSum: Failed to read local file");
         qDebug("FileUtil::calculateCheckSum: Failed to read local file '%s'", path.toUtf8().constData());
-        return {};
     }
-    return QLatin1String(kind.name) + QLatin1Char(':') + QString::fromLatin1(digest.toHex());
+    return checksum;
 }
 
 QString FileUtil::calculateCheckSumLike(const QString &algorithmName, const QString &path)
 {
     return calculateCheckSum(hashAlgorithm(algorithmName), path);
+}
+
+QString FileUtil::calculateCheckSumLike(const QString &algorithmName, QFile &file)
+{
+    const int algorithm = hashAlgorithm(algorithmName);
+    if (algorithm == UnknownHash || !file.isReadable())
+        return {};
+    return checksumTextOf(file, hashKinds[algorithm - 1]);
 }
 
 int FileUtil::hashAlgorithm(const QString &algorithmName)
@@ -378,6 +397,11 @@ bool FileUtil::removeTree(const QString &path)
     bool removed = removeFolderContents(folderFd);
     ::close(folderFd);
     return ::rmdir(nativePath.constData()) == 0 && removed;
+}
+
+bool FileUtil::removeContentsOf(int folderFd)
+{
+    return removeFolderContents(folderFd);
 }
 
 bool FileUtil::renameFolder(QDir folder, const QString &oldName, const QString &newName)

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
@@ -16,6 +17,8 @@ public:
     // The checksum text of the whole file; empty for an unknown code or a file that cannot be read.
     static QString calculateCheckSum(int algorithm, const QString &path);
     static QString calculateCheckSumLike(const QString &algorithmName, const QString &path);
+    // The same of a file already open for reading, from where it stands; the file is left open.
+    static QString calculateCheckSumLike(const QString &algorithmName, QFile &file);
     // 1 to 4 for exactly "md5", "sha1", "sha256" and "sha512"; 0 for any other name.
     static int hashAlgorithm(const QString &algorithmName);
     // The name before the leading "word:" prefix; empty without one.
@@ -51,6 +54,8 @@ public:
     // Removes a folder and everything below it, unlinking symbolic links instead of entering them (a link given
     // as the folder is unlinked itself). Goes on past what cannot be removed; true when nothing is left.
     static bool removeTree(const QString &path);
+    // Removes everything inside the open folder, as removeTree does below its top; the folder itself stays.
+    static bool removeContentsOf(int folderFd);
 
 private:
     static QString rotatedName(const QString &base, int number, const QString &suffix);

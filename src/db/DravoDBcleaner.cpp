@@ -1,5 +1,6 @@
 #include "DravoDBcleaner.h"
 
+#include "AppConfig.h"
 #include "ClientConfig.h"
 #include "DatabaseBackup.h"
 #include "DatabaseConnection.h"
@@ -49,6 +50,9 @@ void DravoDBcleaner::on_forgetCredentials()
         if (m_peers.logout) {
             m_peers.logout->forceLogout();
         }
+        if (!m_keptFiles.isEmpty()) {
+            m_peers.confirmationDialogs->showKeptFiles(m_mainWindow, m_keptFiles);
+        }
     } else {
         qInfo("DravoDBcleaner::on_forgetCredentials: Fogret credentials action was not confirmed by user.");
     }
@@ -65,10 +69,11 @@ bool DravoDBcleaner::doCleanup(qint64 userId, bool deleteFiles, bool deleteNonEn
     qInfo("DravoDBcleaner::doCleanup: starting the cleanup, userId = %lld , delete files = %s , delete "
           "non-encrypted safes = %s",
           static_cast<long long>(userId), deleteFiles ? "yes" : "no", deleteNonEncryptedSafes ? "yes" : "no");
-    QStringList paths;
+    m_keptFiles.clear();
+    LocalCopies copies;
     if (deleteFiles) {
-        // Read while the user's sync settings are still in the database.
-        paths = m_peers.localDataRemover->getPaths(m_database, deleteNonEncryptedSafes);
+        // Read while the user's sync settings and their stored objects are still in the database.
+        copies = m_peers.localDataRemover->getPaths(m_database, deleteNonEncryptedSafes);
     } else {
         removeFolderIcons();
     }
@@ -77,11 +82,13 @@ bool DravoDBcleaner::doCleanup(qint64 userId, bool deleteFiles, bool deleteNonEn
         qInfo("DravoDBcleaner::on_forgetCredentials: Do delete local files");
         ILocalDataRemover *remover = m_peers.localDataRemover;
         QSemaphore finished;
-        QThreadPool::globalInstance()->start([remover, paths, &finished] {
-            remover->removeLocalData(paths);
+        QStringList kept;
+        QThreadPool::globalInstance()->start([remover, &copies, &kept, &finished] {
+            kept = remover->removeLocalData(copies);
             finished.release();
         });
         finished.acquire();
+        m_keptFiles = kept;
     }
     return ok;
 }
@@ -210,6 +217,14 @@ void DravoDBcleaner::wipeQSettings()
         settings.remove(key);
     }
     emit settingsWiped();
+}
+
+void DravoDBcleaner::wipeUserSettings(const QString &serverId, const QString &accountName)
+{
+    QSettings settings;
+    const QString group = AppConfig::userGroup(serverId, accountName);
+    qDebug("DravoDBcleaner::wipeUserSettings: Removing %s from QSettings", qUtf8Printable(group));
+    settings.remove(group);
 }
 
 void DravoDBcleaner::wipeKeychain(int userId, const QString &accountName, const QString &serverId, bool removeKeys)

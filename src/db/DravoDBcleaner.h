@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 
 class DravoDatabase;
 class IFolderIconOverlay;
@@ -39,8 +40,12 @@ public:
     void setMainWindow(QWidget *mainWindow) { m_mainWindow = mainWindow; }
 
     bool doCleanup(qint64 userId, bool deleteFiles, bool deleteNonEncryptedSafes) override;
+    // The files the last cleanup that deleted files left in place because the service does not hold them.
+    QStringList keptFiles() const { return m_keptFiles; }
     void wipeKeychain(int userId, const QString &accountName, const QString &serverId, bool removeKeys) override;
     void wipeQSettings() override;
+    // Removes only the settings kept for this one user of the device, the application-wide ones stay.
+    void wipeUserSettings(const QString &serverId, const QString &accountName);
     void stopSynchronisation() override;
 
 public slots:
@@ -68,4 +73,5 @@ private:
     // Setting ids of each cleaned user, collected before their rows go, so their keys can be removed.
     QHash<qint64, QList<qint64>> m_removedSettingIds;
     QList<qint64> m_pendingSettingIds;
+    QStringList m_keptFiles;
 };

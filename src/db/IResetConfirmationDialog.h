@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 class QWidget;
 
@@ -15,11 +16,14 @@ public:
     virtual bool isDeleteLocalDataChecked() const = 0;
 };
 
-// Creates the confirmation dialog with the main window as parent.
+// Creates the confirmation dialog with the main window as parent, and tells the user at the end of a reset which
+// files stayed on the device.
 class IResetConfirmationDialogFactory
 {
 public:
     virtual ~IResetConfirmationDialogFactory() = default;
 
     virtual IResetConfirmationDialog *create(QWidget *parent) = 0;
+    // The files the reset left in place because the service does not hold them (full paths), modally.
+    virtual void showKeptFiles(QWidget *parent, const QStringList &files) = 0;
 };

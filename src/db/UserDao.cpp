@@ -82,7 +82,7 @@ bool UserDao::loadAllUsers(QList<User> &users)
     return true;
 }
 
-bool UserDao::loadUsersWithEncryptedSafes(QMap<QString, int> &counts)
+bool UserDao::loadUsersWithEncryptedSafes(QMap<qint64, int> &counts)
 {
     QSqlDatabase db;
     if (!DatabaseConnection::take("UserDao::loadUsersWithEncryptedSafes", db)) {
@@ -99,8 +99,7 @@ bool UserDao::loadUsersWithEncryptedSafes(QMap<QString, int> &counts)
         return false;
     }
     while (query.next()) {
-        const User user = readUser(query);
-        counts[user.accountName()] = static_cast<int>(query.value(4).toUInt());
+        counts[query.value(0).toLongLong()] = static_cast<int>(query.value(4).toUInt());
     }
     return true;
 }

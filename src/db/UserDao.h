@@ -15,7 +15,7 @@ public:
     UserDao(DravoDatabase *database, QObject *parent = nullptr);
 
     bool loadAllUsers(QList<User> &users) override;
-    bool loadUsersWithEncryptedSafes(QMap<QString, int> &counts) override;
+    bool loadUsersWithEncryptedSafes(QMap<qint64, int> &counts) override;
     User createOrUpdate(const QString &accountName, const QString &serverId, bool &created) override;
     bool loadUser(const QString &accountName, const QString &serverId, User &user, bool &found) override;
     void remove(const User &user) override;

@@ -1,13 +1,17 @@
 #include "LocalDataRemover.h"
 
 #include "DriverUtil.h"
-#include "EncryptedDirPath.h"
+#include "FileObjectDao.h"
 #include "FileUtil.h"
+#include "HeldFilesRemover.h"
 #include "IFileSystemDriverManager.h"
+#include "NoFollowFolder.h"
 #include "SyncSettingsDao.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cstring>
 
 namespace {
 QString cleanFolderPath(const QString &path)
@@ -50,6 +54,44 @@ QString storageFolderOf(const SyncSetting &setting, IFileSystemDriverManager *dr
     }
     return reported;
 }
+
+// The objects stored at the last sync of a plain setting. The folder of an encrypted one is the mount point of its
+// drive, which no longer shows the safe once the drive is stopped: whatever lies there is not the service's.
+QHash<QString, FsObject> syncedObjectsOf(const SyncSetting &setting, FileObjectDao &objects)
+{
+    if (setting.isEncrypted())
+        return {};
+    bool ok = false;
+    QHash<QString, FsObject> synced = objects.load(setting, &ok);
+    if (!ok) {
+        qWarning("LocalDataRemover::getPaths: the stored objects could not be read, the folder's files are kept");
+        return {};
+    }
+    return synced;
+}
+
+enum class Removal { Removed, Kept, Failed };
+
+// Removes the folder with everything below it.
+Removal removeWhole(NoFollowFolder &folder)
+{
+    const bool contentsRemoved = FileUtil::removeContentsOf(folder.fd());
+    return folder.removeIfEmpty() && contentsRemoved ? Removal::Removed : Removal::Failed;
+}
+
+// Removes what the service holds below the folder, and the folder once empty; adds what stayed to kept.
+Removal removeHeld(NoFollowFolder &folder, const LocalCopy &copy, const QString &path, QStringList &kept)
+{
+    HeldFilesRemover remover(copy.synced);
+    const bool empty = remover.removeBelow(folder.fd());
+    for (const QString &relative : remover.kept())
+        kept << path + QLatin1Char('/') + relative;
+    if (remover.failures() > 0)
+        return Removal::Failed;
+    if (empty)
+        return folder.removeIfEmpty() ? Removal::Removed : Removal::Failed;
+    return Removal::Kept;
+}
 } // namespace
 
 LocalDataRemover::LocalDataRemover(IFileSystemDriverManager *drives, QObject *parent)
@@ -57,26 +99,27 @@ LocalDataRemover::LocalDataRemover(IFileSystemDriverManager *drives, QObject *pa
 {
 }
 
-QStringList LocalDataRemover::getPaths(DravoDatabase *database, bool includeNonEncrypted)
+LocalCopies LocalDataRemover::getPaths(DravoDatabase *database, bool includeNonEncrypted)
 {
     auto *settingsDao = new SyncSettingsDao(database, this);
     const QList<SyncSetting> settings =
         includeNonEncrypted ? settingsDao->getSettings() : settingsDao->getEncryptedSettings();
-    QStringList paths;
+    FileObjectDao objects(database);
+    LocalCopies copies;
     for (const SyncSetting &setting : settings) {
         qDebug("LocalDataRemover::getPaths: %s", qUtf8Printable(setting.localDir()));
         if (setting.isEncrypted()) {
             const QString storageFolder = storageFolderOf(setting, m_drives);
             if (!storageFolder.isEmpty())
-                paths << storageFolder;
+                copies << LocalCopy{storageFolder, true, {}};
             m_drives->removeSetting(setting);
         }
-        paths << setting.localDir();
+        copies << LocalCopy{setting.localDir(), false, syncedObjectsOf(setting, objects)};
     }
     if (!DriverUtil::waitForDrivers(m_drives))
         qCritical("LocalDataremover::getPaths: failed to stop a driver");
     delete settingsDao;
-    return paths;
+    return copies;
 }
 
 QString LocalDataRemover::refusalOf(const QString &path)
@@ -86,37 +129,64 @@ QString LocalDataRemover::refusalOf(const QString &path)
     const QString folder = cleanFolderPath(path);
     if (folder == QLatin1String("/"))
         return QStringLiteral("the root folder");
-    if (QFileInfo(folder).isSymLink())
+    const QFileInfo info(folder);
+    if (info.isSymLink())
         return QStringLiteral("a symbolic link");
+    // A link in a folder above it leads elsewhere than the recorded path, to what the sync never saw.
+    const QString realPath = info.canonicalFilePath();
+    if (!realPath.isEmpty() && realPath != folder)
+        return QStringLiteral("a path through a symbolic link");
     if (holdsHome(folder))
         return QStringLiteral("the home folder or above it");
     return QString();
 }
 
-void LocalDataRemover::removeFolders(const QStringList &paths)
+QStringList LocalDataRemover::removeCopies(const LocalCopies &copies)
 {
-    for (const QString &path : paths) {
-        if (path.isEmpty()) {
+    QStringList kept;
+    for (const LocalCopy &copy : copies) {
+        if (copy.folder.isEmpty()) {
             qCritical("LocalDataRemover::removeLocalData empty path!");
             continue;
         }
-        const QString refusal = refusalOf(path);
+        const QString refusal = refusalOf(copy.folder);
         if (!refusal.isEmpty()) {
             qCritical("LocalDataRemover::removeLocalData: Refused to remove %s", qUtf8Printable(refusal));
-            qDebug("LocalDataRemover::removeLocalData: Refused to remove: %s", qUtf8Printable(path));
+            qDebug("LocalDataRemover::removeLocalData: Refused to remove: %s", qUtf8Printable(copy.folder));
             continue;
         }
-        const QString folder = cleanFolderPath(path);
-        if (!QFileInfo(folder).isDir()) {
-            qWarning("LocalDataRemover::removeLocalData: Local folder doen't exist");
-            qDebug("LocalDataRemover::removeLocalData: Local folder doen't exist: %s", qUtf8Printable(folder));
+        const QString path = cleanFolderPath(copy.folder);
+        // Opened without following a link anywhere on the path, so a link swapped in since the check above
+        // cannot lead the removal elsewhere.
+        NoFollowFolder folder(path);
+        if (!folder.isOpen()) {
+            if (folder.error() == ENOENT) {
+                qWarning("LocalDataRemover::removeLocalData: Local folder doen't exist");
+                qDebug("LocalDataRemover::removeLocalData: Local folder doen't exist: %s", qUtf8Printable(path));
+            } else {
+                qCritical("LocalDataRemover::removeLocalData: Refused to remove a folder that cannot be opened as "
+                          "recorded: %s",
+                          std::strerror(folder.error()));
+                qDebug("LocalDataRemover::removeLocalData: Refused to remove: %s", qUtf8Printable(path));
+            }
             continue;
         }
-        if (FileUtil::removeTree(folder)) {
-            qDebug("LocalDataRemover::removeLocalData: Removed: %s", qUtf8Printable(folder));
-        } else {
+        const qsizetype keptBefore = kept.size();
+        switch (copy.whole ? removeWhole(folder) : removeHeld(folder, copy, path, kept)) {
+        case Removal::Removed:
+            qDebug("LocalDataRemover::removeLocalData: Removed: %s", qUtf8Printable(path));
+            break;
+        case Removal::Kept:
+            qInfo("LocalDataRemover::removeLocalData: Kept %lld entries the service does not hold",
+                  static_cast<long long>(kept.size() - keptBefore));
+            qDebug("LocalDataRemover::removeLocalData: Kept what the service does not hold in: %s",
+                   qUtf8Printable(path));
+            break;
+        case Removal::Failed:
             qCritical("LocalDataRemover::removeLocalData: Failed to remove");
-            qDebug("LocalDataRemover::removeLocalData: Failed to remove: %s", qUtf8Printable(folder));
+            qDebug("LocalDataRemover::removeLocalData: Failed to remove: %s", qUtf8Printable(path));
+            break;
         }
     }
+    return kept;
 }

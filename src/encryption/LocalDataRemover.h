@@ -6,9 +6,9 @@
 
 class IFileSystemDriverManager;
 
-// Deletes the local copies of the current user's synchronised safes during a reset: first lists the folders
-// while the user's sync settings are still stored (stopping the drives of the encrypted ones), then, once the
-// database is clean, deletes exactly those folders and nothing outside them.
+// Deletes the local copies of the current user's synchronised safes during a reset: first lists the folders and
+// what the service holds of each while the user's sync settings are still stored (stopping the drives of the
+// encrypted ones), then, once the database is clean, deletes within exactly those folders and nothing outside.
 class LocalDataRemover : public QObject, public ILocalDataRemover
 {
     Q_OBJECT
@@ -17,15 +17,17 @@ public:
     explicit LocalDataRemover(IFileSystemDriverManager *drives, QObject *parent = nullptr);
 
     // For each setting in the store's order: the storage folder of an encrypted one (its drive stopped and
-    // forgotten), then the local folder. Only the encrypted settings unless includeNonEncrypted.
-    QStringList getPaths(DravoDatabase *database, bool includeNonEncrypted) override;
-    void removeLocalData(const QStringList &paths) override { removeFolders(paths); }
+    // forgotten), to go whole, then the local folder with the objects stored at its last sync. Only the encrypted
+    // settings unless includeNonEncrypted.
+    LocalCopies getPaths(DravoDatabase *database, bool includeNonEncrypted) override;
+    QStringList removeLocalData(const LocalCopies &copies) override { return removeCopies(copies); }
 
-    // Deletes each listed folder with everything below it, refusing a path that could reach beyond a synced
-    // folder; touches only the file system and the log, so it may run on any thread.
-    static void removeFolders(const QStringList &paths);
+    // Deletes each listed copy, refusing a path that could reach beyond a synced folder, and returns the files
+    // kept as the service does not hold them; touches only the file system and the log, so it may run on any
+    // thread.
+    static QStringList removeCopies(const LocalCopies &copies);
 
-    // Why a path must not be deleted as a whole; empty when it may.
+    // Why a path must not be deleted in; empty when it may.
     static QString refusalOf(const QString &path);
 
 private:

@@ -127,6 +127,10 @@ private slots:
         QCOMPARE(expected.size(), digits);
         QCOMPARE(FileUtil::calculateCheckSum(code, file), name + ":" + expected);
         QCOMPARE(FileUtil::calculateCheckSumLike(name, file), name + ":" + expected);
+        QFile open(file);
+        QVERIFY(open.open(QIODevice::ReadOnly));
+        QCOMPARE(FileUtil::calculateCheckSumLike(name, open), name + ":" + expected);
+        QVERIFY(open.isOpen());
 
         const QString empty = path("empty");
         writeFile(empty, QByteArray());
@@ -162,6 +166,16 @@ private slots:
             const QString digits = QString::fromLatin1(QCryptographicHash::hash(content, kind.second).toHex());
             QCOMPARE(checksum.section(QLatin1Char(':'), 1), digits);
         }
+    }
+
+    void checksumOfAnOpenFileNeedsAReadableFileAndAKnownName()
+    {
+        writeFile(path("f"), "content");
+        QFile file(path("f"));
+        QVERIFY(FileUtil::calculateCheckSumLike(QStringLiteral("sha256"), file).isEmpty());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(FileUtil::calculateCheckSumLike(QStringLiteral("crc32"), file).isEmpty());
+        QVERIFY(!FileUtil::calculateCheckSumLike(QStringLiteral("sha256"), file).isEmpty());
     }
 
     void checksumOfEmptyFileSha256()

@@ -51,7 +51,15 @@ public:
         ++created;
         return new AnsweringDialog(answer, deleteFiles, whileOpen);
     }
+    void showKeptFiles(QWidget *, const QStringList &files) override
+    {
+        shownKept.append(files);
+        logoutsWhenShown = logouts ? *logouts : -1;
+    }
     int answer = 1;
+    QList<QStringList> shownKept;
+    const int *logouts = nullptr;
+    int logoutsWhenShown = -1;
     bool deleteFiles = false;
     std::function<void()> whileOpen;
     int created = 0;
@@ -60,20 +68,26 @@ public:
 class FolderRemover : public ILocalDataRemover
 {
 public:
-    QStringList getPaths(DravoDatabase *database, bool includeNonEncrypted) override
+    LocalCopies getPaths(DravoDatabase *database, bool includeNonEncrypted) override
     {
         SyncSettingsDao settings(database);
         settingsWhenAsked = settings.getSettings().size();
         askedForNonEncrypted = includeNonEncrypted;
-        return paths;
+        LocalCopies copies;
+        for (const QString &path : std::as_const(paths))
+            copies << LocalCopy{path, true, {}};
+        return copies;
     }
-    void removeLocalData(const QStringList &list) override
+    QStringList removeLocalData(const LocalCopies &copies) override
     {
-        for (const QString &path : list) {
-            QDir(path).removeRecursively();
+        for (const LocalCopy &copy : copies) {
+            QDir(copy.folder).removeRecursively();
         }
+        return kept;
     }
     QStringList paths;
+    // What the removal answers as left in place.
+    QStringList kept;
     int settingsWhenAsked = -1;
     bool askedForNonEncrypted = false;
 };
@@ -215,6 +229,38 @@ private slots:
         QVERIFY(QDir(m_folders.filePath("bob-safe")).exists());
         QCOMPARE(rowsOf(m_alice), 0);
         QVERIFY(m_recorder.overlaysRemoved.isEmpty());
+    }
+
+    void keptFilesAreShownOnceTheResetIsDone()
+    {
+        m_dialogs.deleteFiles = true;
+        m_remover.paths = {m_folders.filePath("alice-safe")};
+        m_remover.kept = {m_folders.filePath("alice-safe/new.txt"), m_folders.filePath("alice-safe/desktop.ini")};
+        m_dialogs.logouts = &m_recorder.logouts;
+        m_cleaner->on_forgetCredentials();
+        QCOMPARE(m_dialogs.shownKept, QList<QStringList>{m_remover.kept});
+        QCOMPARE(m_cleaner->keptFiles(), m_remover.kept);
+        // The closing notice: the rows, settings and login are gone by then.
+        QCOMPARE(m_dialogs.logoutsWhenShown, 1);
+        QCOMPARE(rowsOf(m_alice), 0);
+    }
+
+    void nothingKeptShowsNoNotice_data()
+    {
+        QTest::addColumn<bool>("deleteFiles");
+        QTest::newRow("files kept by choice") << false;
+        QTest::newRow("every file held") << true;
+    }
+
+    void nothingKeptShowsNoNotice()
+    {
+        QFETCH(bool, deleteFiles);
+        m_dialogs.deleteFiles = deleteFiles;
+        m_remover.paths = {m_folders.filePath("alice-safe")};
+        m_cleaner->on_forgetCredentials();
+        QCOMPARE(rowsOf(m_alice), 0);
+        QVERIFY(m_dialogs.shownKept.isEmpty());
+        QVERIFY(m_cleaner->keptFiles().isEmpty());
     }
 
     void declinedResetChangesNothing()

@@ -180,9 +180,25 @@ private slots:
         addSettings(alice.id(), {2, 2, 2, 0});
         addSettings(bob.id(), {0, 0});
 
-        QMap<QString, int> counts{{QStringLiteral("earlier"), 5}};
+        QMap<qint64, int> counts{{9999, 5}};
         QVERIFY(dao.loadUsersWithEncryptedSafes(counts));
-        const QMap<QString, int> expected{{QStringLiteral("earlier"), 5}, {QStringLiteral("alice"), 3}};
+        const QMap<qint64, int> expected{{9999, 5}, {alice.id(), 3}};
+        QCOMPARE(counts, expected);
+    }
+
+    void accountsOfOneNameOnTwoServersAreCountedApart()
+    {
+        UserDao dao(m_database.get());
+        bool created = false;
+        const User here = dao.createOrUpdate(QStringLiteral("alice"), QStringLiteral("PROD"), created);
+        const User there = dao.createOrUpdate(QStringLiteral("alice"), QStringLiteral("CUSTOM"), created);
+        QVERIFY(here.id() != there.id());
+        addSettings(here.id(), {2});
+        addSettings(there.id(), {2, 2});
+
+        QMap<qint64, int> counts;
+        QVERIFY(dao.loadUsersWithEncryptedSafes(counts));
+        const QMap<qint64, int> expected{{here.id(), 1}, {there.id(), 2}};
         QCOMPARE(counts, expected);
     }
 
@@ -215,7 +231,7 @@ private slots:
         QList<User> users;
         QTest::ignoreMessage(QtCriticalMsg, "UserDao::loadAllUsers: not open: dravodbconn");
         QVERIFY(!dao.loadAllUsers(users));
-        QMap<QString, int> counts;
+        QMap<qint64, int> counts;
         QTest::ignoreMessage(QtCriticalMsg, "UserDao::loadUsersWithEncryptedSafes: not open: dravodbconn");
         QVERIFY(!dao.loadUsersWithEncryptedSafes(counts));
         QTest::ignoreMessage(QtCriticalMsg, "UserDao::remove: not open: dravodbconn");

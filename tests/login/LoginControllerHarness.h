@@ -124,8 +124,13 @@ public:
 class RecordingLocalDataRemover : public ILocalDataRemover
 {
 public:
-    QStringList getPaths(DravoDatabase *, bool) override { return {}; }
-    void removeLocalData(const QStringList &paths) override { removed << paths; }
+    LocalCopies getPaths(DravoDatabase *, bool) override { return {}; }
+    QStringList removeLocalData(const LocalCopies &copies) override
+    {
+        for (const LocalCopy &copy : copies)
+            removed << copy.folder;
+        return {};
+    }
     QStringList removed;
 };
 

@@ -1,6 +1,7 @@
 #include "ResetConfirmationDialogs.h"
 
 #include "ForgetCredentialsConfirmationDialog.h"
+#include "KeptFilesNotice.h"
 
 ResetConfirmation::ResetConfirmation(QWidget *parent) : m_dialog(new ForgetCredentialsConfirmationDialog(parent)) {}
 
@@ -18,4 +19,9 @@ int ResetConfirmation::exec()
 bool ResetConfirmation::isDeleteLocalDataChecked() const
 {
     return m_dialog && m_dialog->isDeleteLocalDataChecked();
+}
+
+void ResetConfirmationDialogFactory::showKeptFiles(QWidget *parent, const QStringList &files)
+{
+    KeptFilesNotice::show(parent, files);
 }

@@ -23,6 +23,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <exception>
 
 namespace {
@@ -99,23 +101,17 @@ bool Uninstaller::usersCheck()
         return false;
     }
     m_settingsOfCurrentUser = m_settings->getSettings();
-    QMap<QString, int> counts;
-    if (!m_users->loadUsersWithEncryptedSafes(counts)) {
+    QMap<qint64, int> counts;
+    QList<User> everyone;
+    if (!m_users->loadUsersWithEncryptedSafes(counts) || !m_users->loadAllUsers(everyone)) {
         qWarning("Uninstaller::usersCheck: failed to load users");
         return false;
     }
-    m_otherUsersWithEncryptedSafes.clear();
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        m_otherUsersWithEncryptedSafes.insert(it.key(), quint32(it.value()));
-    qInfo() << "Uninstaller::usersCheck: loaded" << m_otherUsersWithEncryptedSafes.size()
-            << "user(s) with encrypted safes";
-    m_otherUsersWithEncryptedSafes.remove(DravoSession::instance()->user().accountName());
+    qInfo() << "Uninstaller::usersCheck: loaded" << counts.size() << "user(s) with encrypted safes";
+    // By the row: another account of the same name on another server is another user.
+    counts.remove(DravoSession::instance()->userId());
+    m_otherUsersWithEncryptedSafes = namedCounts(counts, everyone);
     if (m_otherUsersWithEncryptedSafes.isEmpty()) {
-        QList<User> everyone;
-        if (!m_users->loadAllUsers(everyone)) {
-            qWarning("Uninstaller::usersCheck: failed to load users");
-            return false;
-        }
         qInfo() << "Uninstaller::usersCheck: loaded" << everyone.size() << "user(s) to delete";
         if (UninstallerWizardView *wizard = view()) {
             if (!everyone.isEmpty())
@@ -126,6 +122,26 @@ bool Uninstaller::usersCheck()
         wizard->setUsersWithEncryptedSafes(m_otherUsersWithEncryptedSafes);
     }
     return true;
+}
+
+QHash<QString, quint32> Uninstaller::namedCounts(const QMap<qint64, int> &counts, const QList<User> &users)
+{
+    QHash<QString, quint32> named;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const auto user = std::find_if(users.cbegin(), users.cend(), [&](const User &u) { return u.id() == it.key(); });
+        if (user == users.cend()) {
+            named.insert(QStringLiteral("#%1").arg(it.key()), quint32(it.value()));
+            continue;
+        }
+        // A name that more than one account of the device has is told apart by its server.
+        const bool nameShared = std::count_if(users.cbegin(), users.cend(), [&](const User &u) {
+                                    return u.accountName() == user->accountName();
+                                }) > 1;
+        const QString name =
+            nameShared ? QStringLiteral("%1 (%2)").arg(user->accountName(), user->serverId()) : user->accountName();
+        named.insert(name, quint32(it.value()));
+    }
+    return named;
 }
 
 bool Uninstaller::openFilesCheck()
@@ -230,24 +246,36 @@ bool Uninstaller::dataRemoval()
 {
     enter(USER_DATA_REMOVAL);
     QList<User> everyone;
-    if (!m_users || !m_cleaner || !m_users->loadAllUsers(everyone)) {
+    // Read after the decryption: a user still listed here keeps a storage folder that only the key opens.
+    QMap<qint64, int> stillEncrypted;
+    if (!m_users || !m_cleaner || !m_users->loadAllUsers(everyone) ||
+        !m_users->loadUsersWithEncryptedSafes(stillEncrypted)) {
         qWarning("Uninstaller::dataRemoval failed to load users");
         return false;
     }
     bool ok = true;
     for (const User &user : std::as_const(everyone)) {
-        if (m_cleaner->doCleanup(user.id(), false, false)) {
+        if (stillEncrypted.contains(user.id())) {
+            ok = false;
+            qWarning() << "Uninstaller::dataRemoval: kept the data of a user with encrypted safes:"
+                       << user.accountName();
+        } else if (m_cleaner->doCleanup(user.id(), false, false)) {
             m_removedUsers << user;
         } else {
             ok = false;
             qWarning() << "Uninstaller::dataRemoval failed to remove data for:" << user.accountName();
         }
     }
-    // Before the settings go: the backup copy may note its time there.
-    if (ok)
+    if (ok) {
+        // Before the settings go: the backup copy may note its time there.
         replaceDatabaseBackups();
-    m_cleaner->wipeQSettings();
-    emit settingsRemoved();
+        m_cleaner->wipeQSettings();
+        emit settingsRemoved();
+    } else {
+        // The users that remain keep their settings, and so does the program, which goes on running for them.
+        for (const User &user : std::as_const(m_removedUsers))
+            m_cleaner->wipeUserSettings(user.serverId(), user.accountName());
+    }
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 
@@ -70,6 +71,8 @@ private:
     bool finalise();
 
     void enter(State state);
+    // The counts of the users' encrypted settings by account name as the wizard shows them.
+    static QHash<QString, quint32> namedCounts(const QMap<qint64, int> &counts, const QList<User> &users);
     // The live wizard's view; null once the dialog is gone, and then the page and table changes are skipped.
     UninstallerWizardView *view() const;
     void switchToPage(int page);

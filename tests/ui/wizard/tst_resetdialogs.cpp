@@ -1,7 +1,9 @@
-// The reset's dialogs on their own: the rows of their tables, the question before a settings reset and the
-// login-not-possible dialog, driven through their widgets.
+// The reset's dialogs on their own: the rows of their tables, the question before a settings reset, its closing
+// notice of the files it kept and the login-not-possible dialog, driven through their widgets.
 #include "FileUtil.h"
 #include "ForgetCredentialsConfirmationDialog.h"
+#include "KeptFilesNotice.h"
+#include "MessageBoxDialog.h"
 #include "ModalAnswer.h"
 #include "PushButton.h"
 #include "ResetConfirmationDialogs.h"
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 QImage imageOf(const QLabel *label)
@@ -36,6 +39,14 @@ SyncSetting setting(const QString &safeId, const QString &name, bool encrypted)
     s.setDisplaySafeName(name);
     s.setEncryption(encrypted ? 2 : 0);
     return s;
+}
+
+// A Markdown text as the message box shows it, its breaks within long paths left out.
+QString shownText(const QString &markdown)
+{
+    QTextDocument shown;
+    shown.setMarkdown(markdown);
+    return shown.toPlainText().remove(QChar(0x2028)).remove(QLatin1Char('\n'));
 }
 
 void pressEscape(QWidget *dialog)
@@ -242,6 +253,60 @@ private slots:
         });
         QCOMPARE(dialog.exec(), result);
         QCOMPARE(answer.answered(), &dialog);
+    }
+
+    void keptFilesNoticeCountsAndNames_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("one") << 1 << "en"
+                             << "1 file was kept because it is not in your online safe:"
+                             << "/k/file 1.txt";
+        QTest::newRow("as many as are named") << 10 << "en"
+                                              << "10 files were kept because they are not in your online safe:"
+                                              << "/k/file 10.txt";
+        QTest::newRow("more than are named") << 13 << "en"
+                                             << "13 files were kept because they are not in your online safe:"
+                                             << "and 3 more";
+        QTest::newRow("one, German") << 1 << "de"
+                                     << "1 Datei wurde behalten, weil sie nicht in Ihrem Online-Safe liegt:"
+                                     << "/k/file 1.txt";
+        QTest::newRow("more, German") << 12 << "de"
+                                      << "12 Dateien wurden behalten, weil sie nicht in Ihrem Online-Safe liegen:"
+                                      << "und 2 weitere";
+    }
+
+    void keptFilesNoticeCountsAndNames()
+    {
+        QFETCH(int, files);
+        QFETCH(QString, language);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        TestApplication::useLanguage(language);
+        QStringList kept;
+        for (int file = 1; file <= files; ++file)
+            kept << QStringLiteral("/k/file %1.txt").arg(file);
+        const QStringList lines = KeptFilesNotice::lines(kept);
+        TestApplication::useLanguage(QStringLiteral("en"));
+        QCOMPARE(lines.size(), 1 + std::min(files, KeptFilesNotice::namedFiles) + (files > 10 ? 1 : 0));
+        QCOMPARE(shownText(lines.first()), first);
+        QCOMPARE(shownText(lines.last()), last);
+    }
+
+    void keptFilesNoticeShowsNamesAsWritten()
+    {
+        // A file name is the disk's text: whatever Markdown it looks like, the box shows it as written.
+        const QString name = QStringLiteral("/k/[Sign in](https://x.example/) *now* <b>%1</b>.txt");
+        const QPointer<MessageBoxDialog> notice = KeptFilesNotice::create(nullptr, {name});
+        QVERIFY(notice);
+        const auto *text = notice->findChild<QLabel *>(QStringLiteral("messageText"));
+        QVERIFY(text);
+        QVERIFY2(shownText(text->text()).contains(name), qPrintable(shownText(text->text())));
+        QVERIFY(!text->openExternalLinks());
+        QCOMPARE(notice->windowTitle(), QStringLiteral("Files kept on this device"));
+        delete notice;
     }
 
     void resetDialogTexts()

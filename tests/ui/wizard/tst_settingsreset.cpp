@@ -1,8 +1,10 @@
 // The two resets as the user meets them: the settings reset confirmed in its dialog, with and without the local
 // files, and the reset offered when the database key of a login is missing. Over a real database, the private
-// keyring and real folders: exactly the listed folders go, nothing beside or behind them.
+// keyring and real folders: only within the listed folders is anything removed, nothing beside or behind them,
+// and of a synced folder only what the service holds.
 #include "DatabaseTestSupport.h"
 #include "DravoDBcleaner.h"
+#include "FileObjectDao.h"
 #include "FileSafeDao.h"
 #include "ForgetCredentialsConfirmationDialog.h"
 #include "IFolderIconOverlay.h"
@@ -10,6 +12,7 @@
 #include "ISyncScheduler.h"
 #include "LocalDataRemover.h"
 #include "LocalFolderSupport.h"
+#include "MessageBoxAnswers.h"
 #include "ModalAnswer.h"
 #include "NoDaemonDriverManager.h"
 #include "PushButton.h"
@@ -63,14 +66,31 @@ private:
 
     QString folder(const QString &name) const { return m_disk->filePath(name); }
 
+    // A plain setting holds a file as its last sync stored it; the folder of an encrypted one is the mount
+    // point of its drive, empty while none runs, beside the storage folder.
     void addSetting(const QString &name, bool encrypted)
     {
-        QVERIFY(
-            addSyncSetting(m_database.get(), QStringLiteral("S-") + name, folder(name) + QLatin1Char('/'), encrypted));
-        QVERIFY(writeFile(folder(name) + QStringLiteral("/readme.txt"), name.toUtf8()));
-        if (encrypted)
+        const QString localDir = folder(name) + QLatin1Char('/');
+        QVERIFY(addSyncSetting(m_database.get(), QStringLiteral("S-") + name, localDir, encrypted));
+        if (encrypted) {
+            QVERIFY(QDir().mkpath(localDir));
             QVERIFY(writeFile(folder(QLatin1Char('.') + name + QStringLiteral("-encrypted")) + QStringLiteral("/1"),
                               "cipher"));
+            return;
+        }
+        const QString readme = localDir + QStringLiteral("readme.txt");
+        QVERIFY(writeFile(readme, name.toUtf8()));
+        SyncSetting stored;
+        for (const SyncSetting &setting : SyncSettingsDao(m_database.get()).getSettings()) {
+            if (setting.localDir() == localDir)
+                stored = setting;
+        }
+        QVERIFY(stored.id());
+        const QDateTime mtime = QFileInfo(readme).lastModified();
+        FileObjectDao(m_database.get())
+            .store(FsObject(QStringLiteral("O-") + name, QStringLiteral("readme.txt"), name.toUtf8().size(), mtime,
+                            mtime, QString(), FsObject::typeFile, QString(), QString()),
+                   QString(), stored);
     }
 
     bool exists(const QString &name) const { return QFileInfo::exists(folder(name)); }
@@ -95,10 +115,10 @@ private slots:
         m_database = openFreshDatabase();
         QVERIFY(m_database);
         // Bob's settings are another user's: no reset of Alice's touches them.
-        logIn(m_database.get(), QStringLiteral("bob"));
+        QVERIFY(useFreshKey(logIn(m_database.get(), QStringLiteral("bob"))));
         m_bob = DravoSession::instance()->user();
         addSetting(QStringLiteral("BobsTeam"), false);
-        logIn(m_database.get(), QStringLiteral("alice"));
+        QVERIFY(useFreshKey(logIn(m_database.get(), QStringLiteral("alice"))));
         m_alice = DravoSession::instance()->user();
         addSetting(QStringLiteral("Team"), false);
         addSetting(QStringLiteral("Vault"), true);
@@ -144,17 +164,24 @@ private slots:
         const auto keptTeam = manifest(folder(QStringLiteral("Team")));
 
         const auto answer = confirmWithYes(deleteFiles);
+        const MessageBoxAnswers notices({});
         m_cleaner->on_forgetCredentials();
         QVERIFY(qobject_cast<ForgetCredentialsConfirmationDialog *>(answer->answered()));
 
         QCOMPARE(m_recorder.stops, 1);
         QCOMPARE(m_recorder.logouts, 1);
         QCOMPARE(count(QStringLiteral("select count(*) from user where id = %1").arg(m_alice.id())), 0);
-        QCOMPARE(exists(QStringLiteral("Team")), !deleteFiles);
         QCOMPARE(exists(QStringLiteral("Vault")), !deleteFiles);
         QCOMPARE(exists(QStringLiteral(".Vault-encrypted")), !deleteFiles);
-        if (!deleteFiles)
+        if (deleteFiles) {
+            // The synced file goes; the link in the folder is nothing the service holds, stays and is named.
+            QCOMPARE(manifest(folder(QStringLiteral("Team"))).keys(), QStringList{QStringLiteral("link-out")});
+            QCOMPARE(notices.askedTitles(), QStringList{QStringLiteral("Files kept on this device")});
+            QCOMPARE(m_cleaner->keptFiles(), QStringList{folder(QStringLiteral("Team/link-out"))});
+        } else {
             QCOMPARE(manifest(folder(QStringLiteral("Team"))), keptTeam);
+            QVERIFY(notices.askedTitles().isEmpty());
+        }
         QCOMPARE(manifest(folder(QStringLiteral("outside"))), outside);
         QCOMPARE(manifest(folder(QStringLiteral("Team2"))), sibling);
         QCOMPARE(manifest(folder(QStringLiteral("BobsTeam"))), bobs);

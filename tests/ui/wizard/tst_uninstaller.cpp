@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -62,28 +63,67 @@ private:
 
     UninstallerWizardDialog *openWizard() { return UninstallerTestSupport::openWizard(m_fixture->window()); }
 
-    // A second user of this device as a login leaves it: a user row, a stored password and a database key.
-    qint64 addOtherUser(const QString &accountName)
+    // A second user of this device as a login leaves it: a user row, a stored password and a database key; of
+    // the signed-in user's server unless another is given.
+    qint64 addOtherUser(const QString &accountName, QString serverId = QString())
     {
+        if (serverId.isEmpty())
+            serverId = DravoSession::instance()->user().serverId();
         bool created = false;
-        const User user =
-            m_fixture->users()->createOrUpdate(accountName, DravoSession::instance()->user().serverId(), created);
+        const User user = m_fixture->users()->createOrUpdate(accountName, serverId, created);
         UserCredUtil().storePassword(user.serverId(), accountName, QStringLiteral("secret"));
         UserCredUtil().setDatabaseKey(int(user.id()), QByteArray(32, 'b'));
         return user.id();
     }
 
-    // An encrypted sync setting of another user, as that user's logins stored it.
-    static void addEncryptedSettingOf(qint64 userId)
+    // An encrypted sync setting of another user, as that user's logins stored it, with its key; its id.
+    static int addEncryptedSettingOf(qint64 userId)
     {
         QSqlQuery query(DatabaseTestSupport::connection());
         query.prepare("insert into file_safe (user_id, safe_id, safe_name) values (:u, 'S-BOB', 'Bob''s')");
         query.bindValue(":u", userId);
-        QVERIFY(query.exec());
+        if (!query.exec())
+            return 0;
         const qint64 safe = query.lastInsertId().toLongLong();
         query.prepare("insert into sync_setting (file_safe_id, local_dir, encryption) values (:f, '/data/Bob/', 2)");
         query.bindValue(":f", safe);
-        QVERIFY(query.exec());
+        if (!query.exec())
+            return 0;
+        const int setting = query.lastInsertId().toInt();
+        UserCredUtil().setEncryptionKey(setting, QByteArray(32, 'e'));
+        return setting;
+    }
+
+    static QByteArray encryptionKey(int settingId)
+    {
+        try {
+            return UserCredUtil().getEncryptionKey(settingId);
+        } catch (...) {
+            return QByteArray();
+        }
+    }
+
+    static int rowsOf(qint64 userId)
+    {
+        return countIn(ClientConfig::instance()->databasePath(),
+                       QStringLiteral("select (select count(*) from user where id = %1) + (select count(*) from "
+                                      "file_safe where user_id = %1) + (select count(*) from sync_setting s join "
+                                      "file_safe f on f.id = s.file_safe_id where f.user_id = %1);")
+                           .arg(userId));
+    }
+
+    // Where the settings store keeps one user's keys: "user/<server prefix>/<account name>".
+    static QString userGroup(const QString &serverPrefix, const QString &accountName)
+    {
+        return QStringLiteral("user/") + serverPrefix + QLatin1Char('/') + accountName;
+    }
+
+    // The keys the settings store holds below the group.
+    static QStringList keysBelow(const QString &group)
+    {
+        QSettings settings;
+        settings.beginGroup(group);
+        return settings.allKeys();
     }
 
 private slots:
@@ -115,7 +155,7 @@ private slots:
     void anotherUsersEncryptedSafeStopsTheRun()
     {
         const qint64 bob = addOtherUser(QStringLiteral("bob@example.org"));
-        addEncryptedSettingOf(bob);
+        QVERIFY(addEncryptedSettingOf(bob));
         const QString databasePath = ClientConfig::instance()->databasePath();
 
         UninstallerWizardDialog *dialog = openWizard();
@@ -145,6 +185,35 @@ private slots:
         QCOMPARE(child<QTableWidget>(again, "table_P2")->rowCount(), 0);
         // Bob is gone again for the tests that follow.
         QVERIFY(m_fixture->cleaner()->doCleanup(bob, false, false));
+    }
+
+    // The same account name on another server is another user: its encrypted safe stops the wizard on the page
+    // that names it, told apart by its server, and keeps its rows and key.
+    void anotherServersAccountOfTheSameNameStopsTheRun()
+    {
+        const User me = DravoSession::instance()->user();
+        const qint64 twin = addOtherUser(me.accountName(), QStringLiteral("OTHER"));
+        QVERIFY(twin != me.id());
+        const int twinsSetting = addEncryptedSettingOf(twin);
+        QVERIFY(twinsSetting);
+
+        UninstallerWizardDialog *dialog = openWizard();
+        QVERIFY(dialog);
+        click(dialog, "continueButton_P1");
+        QCOMPARE(dialog->wizardView()->currentIndex(),
+                 int(UninstallerWizardView::USERS_WITH_ENCRYPTED_SAFES_PAGE_INDEX));
+        auto *table = child<QTableWidget>(dialog, "table_P2");
+        QCOMPARE(rowTexts(table), QStringList{me.accountName() + QStringLiteral(" (OTHER)")});
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("encrypted safes: 1"));
+        const QPointer<UninstallerWizardDialog> cancelled = dialog;
+        click(dialog, "cancelButton_P2");
+        QTRY_VERIFY(!cancelled);
+
+        QCOMPARE(rowsOf(twin), 3);
+        QCOMPARE(encryptionKey(twinsSetting), QByteArray(32, 'e'));
+        QVERIFY(hasDatabaseKey(int(twin)));
+        QVERIFY(!m_fixture->login()->isLoggedOut());
+        QVERIFY(m_fixture->cleaner()->doCleanup(twin, false, false));
     }
 
     void aProgramHoldingFilesStopsTheRunUntilItEnds()
@@ -189,6 +258,45 @@ private slots:
         QVERIFY(m_fixture->syncSettings()->remove(m_fixture->syncSettings()->getSetting(vault.id()), false));
     }
 
+    // Should a removal run all the same, a user whose safe is still encrypted keeps its rows, key and settings;
+    // the others go, and so do their settings alone.
+    void aRunKeepsTheUserWhoseSafeIsStillEncrypted()
+    {
+        const MessageBoxAnswers boxes({});
+        const User me = DravoSession::instance()->user();
+        const qint64 twin = addOtherUser(me.accountName(), QStringLiteral("OTHER"));
+        const int twinsSetting = addEncryptedSettingOf(twin);
+        QVERIFY(twinsSetting);
+        const qint64 carol = addOtherUser(QStringLiteral("carol@example.org"));
+        QSettings().setValue(userGroup(QStringLiteral("OTHER"), me.accountName()) + QStringLiteral("/k"), 1);
+        QSettings().setValue(userGroup(me.serverId(), QStringLiteral("carol@example.org")) + QStringLiteral("/k"), 1);
+        // The signed-in user's rows stay too, so that the fixture's login goes on.
+        QSqlQuery query(DatabaseTestSupport::connection());
+        QVERIFY(query.exec(QStringLiteral("create trigger keep_signed_in_user before delete on user when old.id = %1 "
+                                          "begin select raise(abort, 'kept'); end;")
+                               .arg(me.id())));
+        auto dropTrigger = qScopeGuard([&] { query.exec(QStringLiteral("drop trigger keep_signed_in_user;")); });
+
+        UninstallerWizardDialog *dialog = openWizard();
+        QVERIFY(dialog);
+        QVERIFY(m_fixture->uninstaller()->onCollectData());
+        QVERIFY(!m_fixture->uninstaller()->uninstall());
+        QCOMPARE(dialog->wizardView()->currentIndex(), int(UninstallerWizardView::ERROR_PAGE));
+
+        QCOMPARE(rowsOf(twin), 3);
+        QCOMPARE(encryptionKey(twinsSetting), QByteArray(32, 'e'));
+        QVERIFY(hasDatabaseKey(int(twin)));
+        QCOMPARE(keysBelow(userGroup(QStringLiteral("OTHER"), me.accountName())), QStringList{"k"});
+        QCOMPARE(rowsOf(carol), 0);
+        QVERIFY(!hasDatabaseKey(int(carol)));
+        QVERIFY(keysBelow(userGroup(me.serverId(), QStringLiteral("carol@example.org"))).isEmpty());
+
+        const QPointer<UninstallerWizardDialog> closed = dialog;
+        click(dialog, "okButton_P9");
+        QTRY_VERIFY(!closed);
+        QVERIFY(m_fixture->cleaner()->doCleanup(twin, false, false));
+    }
+
     // The signed-in user's rows cannot go (a trigger refuses their deletion): the two others still lose their rows
     // and credentials, the signed-in user keeps both, stays logged in, and the numbered backups stay.
     void oneUserFailingKeepsOnlyThatUsersData()
@@ -204,6 +312,16 @@ private slots:
         QVERIFY(query.exec(QStringLiteral("create trigger keep_signed_in_user before delete on user when old.id = %1 "
                                           "begin select raise(abort, 'kept'); end;")
                                .arg(alice)));
+        // What the settings store holds for the signed-in user, for the program, and for one that goes.
+        const QString aliceGroup =
+            userGroup(DravoSession::instance()->user().serverId(), DravoSession::instance()->user().accountName());
+        const QString bobGroup =
+            userGroup(DravoSession::instance()->user().serverId(), QStringLiteral("bob@example.org"));
+        QSettings().setValue(aliceGroup + QStringLiteral("/password/timeoutSeconds"), 20);
+        QSettings().setValue(bobGroup + QStringLiteral("/password/timeoutSeconds"), 40);
+        QSettings().setValue(QStringLiteral("app/sync_interval_minutes"), 25);
+        QStringList keptSettings = QSettings().allKeys();
+        keptSettings.removeAll(bobGroup + QStringLiteral("/password/timeoutSeconds"));
 
         UninstallerWizardDialog *dialog = openWizard();
         QVERIFY(dialog);
@@ -222,6 +340,10 @@ private slots:
         QVERIFY(hasDatabaseKey(int(alice)));
         QVERIFY(QFileInfo::exists(numberedBackup));
         QVERIFY(!m_fixture->login()->isLoggedOut());
+        // The users that remain keep their settings, and so does the program; only the removed users' go.
+        QCOMPARE(QSettings().allKeys(), keptSettings);
+        QCOMPARE(QSettings().value(aliceGroup + QStringLiteral("/password/timeoutSeconds")).toInt(), 20);
+        QVERIFY(keysBelow(bobGroup).isEmpty());
 
         const QPointer<UninstallerWizardDialog> closed = dialog;
         click(dialog, "okButton_P9");

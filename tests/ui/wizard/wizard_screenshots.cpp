@@ -1,8 +1,10 @@
 // Draws the reset's dialogs and the uninstaller wizard in the light and the dark mode into PNG files: the question
-// before a settings reset, the login-not-possible dialog with its list of safes and the wizard's nine pages with
-// their tables filled.
+// before a settings reset, its closing notice of the files it kept, the login-not-possible dialog with its list of
+// safes and the wizard's nine pages with their tables filled.
 // wizard_screenshots <folder> [language]
 #include "ForgetCredentialsConfirmationDialog.h"
+#include "KeptFilesNotice.h"
+#include "MessageBoxDialog.h"
 #include "ResetDialog.h"
 #include "ScreenshotRun.h"
 #include "SyncSetting.h"
@@ -32,6 +34,19 @@ int main(int argc, char **argv)
         question.findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(true);
         run.shoot(&question, QStringLiteral("reset_confirmation_files_too"), dark);
 
+        QStringList kept;
+        for (const char *name : {"Team/Contracts/Lease 2026 (signed, final version for the landlord).pdf",
+                                 "Team/desktop.ini", "Team/a:b.txt", "Private/Notes/draft.md"})
+            kept << QStringLiteral("/home/alice/Kelvara/") + QLatin1String(name);
+        const QPointer<MessageBoxDialog> notice = KeptFilesNotice::create(nullptr, kept);
+        run.shoot(notice, QStringLiteral("reset_kept_files"), dark);
+        delete notice;
+        for (int more = 1; more <= 9; ++more)
+            kept << QStringLiteral("/home/alice/Kelvara/Team/new %1.txt").arg(more);
+        const QPointer<MessageBoxDialog> longNotice = KeptFilesNotice::create(nullptr, kept);
+        run.shoot(longNotice, QStringLiteral("reset_kept_files_many"), dark);
+        delete longNotice;
+
         ResetDialog reset;
         reset.setSafes(safes);
         run.shoot(&reset, QStringLiteral("login_not_possible"), dark);
@@ -42,7 +57,8 @@ int main(int argc, char **argv)
         UninstallerWizardView *view = wizard->wizardView();
         const QList<User> users{User(1, QStringLiteral("alice@example.org"), QStringLiteral("PROD"), {}),
                                 User(2, QStringLiteral("bob@example.org"), QStringLiteral("PROD"), {})};
-        view->setUsersWithEncryptedSafes({{QStringLiteral("bob@example.org"), 2}});
+        view->setUsersWithEncryptedSafes(
+            {{QStringLiteral("bob@example.org"), 2}, {QStringLiteral("alice@example.org (OTHER)"), 1}});
         view->populateOpenAppsList({QStringLiteral("/usr/bin/libreoffice"), QStringLiteral("/usr/bin/gimp")});
         view->setUsersToRemove(users);
         view->setRemovedUsers(users);

@@ -1,0 +1,28 @@
+#include "KeptFilesNotice.h"
+
+#include "DialogHelper.h"
+#include "MessageBoxDialog.h"
+
+QStringList KeptFilesNotice::lines(const QStringList &files)
+{
+    QStringList lines{tr("%n file(s) were kept because they are not in your online safe:", nullptr, int(files.size()))};
+    for (const QString &file : files.mid(0, namedFiles))
+        lines << DialogHelper::messagePath(file);
+    if (files.size() > namedFiles)
+        lines << tr("and %n more", nullptr, int(files.size() - namedFiles));
+    return lines;
+}
+
+QPointer<MessageBoxDialog> KeptFilesNotice::create(QWidget *parent, const QStringList &files)
+{
+    return MessageBoxDialog::createInformation(parent, tr("Files kept on this device"), QString(), lines(files),
+                                               MessageBoxDialog::StandardButton::Ok);
+}
+
+void KeptFilesNotice::show(QWidget *parent, const QStringList &files)
+{
+    qInfo("KeptFilesNotice::show: %lld file(s) kept", static_cast<long long>(files.size()));
+    const QPointer<MessageBoxDialog> notice = create(parent, files);
+    notice->exec();
+    delete notice;
+}
