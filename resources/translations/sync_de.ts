@@ -3065,6 +3065,25 @@ mit dem Datei-Safe **„%2“**, den&lt;br /&gt;${SERVICE_NAME}-Nutzer **„%3�
     </message>
 </context>
 <context>
+    <name>ResetRefusedNotice</name>
+    <message>
+        <source>Settings not reset</source>
+        <translation>Einstellungen nicht zurückgesetzt</translation>
+    </message>
+    <message>
+        <source>The settings were not reset</source>
+        <translation>Die Einstellungen wurden nicht zurückgesetzt</translation>
+    </message>
+    <message>
+        <source>A locally encrypted safe may hold files that are not in your online safe, and its local encryption could not be deactivated to keep them.</source>
+        <translation>Ein lokal verschlüsselter Safe enthält möglicherweise Dateien, die nicht in Ihrem Online-Safe liegen, und seine lokale Verschlüsselung konnte nicht deaktiviert werden, um sie zu behalten.</translation>
+    </message>
+    <message>
+        <source>Nothing was deleted, and your files are still synchronised.</source>
+        <translation>Es wurde nichts gelöscht, und Ihre Dateien werden weiterhin synchronisiert.</translation>
+    </message>
+</context>
+<context>
     <name>SafeAccessRights</name>
     <message>
         <source>Administrator</source>

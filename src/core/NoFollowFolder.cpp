@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 NoFollowFolder::NoFollowFolder(const QString &absolutePath)
@@ -57,4 +58,13 @@ bool NoFollowFolder::removeIfEmpty()
     if (m_fd < 0)
         return false;
     return ::unlinkat(m_parentFd, m_name.constData(), AT_REMOVEDIR) == 0;
+}
+
+bool NoFollowFolder::isMountPoint() const
+{
+    struct stat folder = {};
+    struct stat parent = {};
+    if (m_fd < 0 || ::fstat(m_fd, &folder) != 0 || ::fstat(m_parentFd, &parent) != 0)
+        return false;
+    return folder.st_dev != parent.st_dev;
 }

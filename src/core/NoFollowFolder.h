@@ -23,6 +23,8 @@ public:
 
     // Removes the folder itself, once it is empty, by its name from the parent it was opened through.
     bool removeIfEmpty();
+    // Whether another file system is mounted at the folder: it lies on another device than its parent.
+    bool isMountPoint() const;
 
 private:
     int m_parentFd = -1;

@@ -37,26 +37,41 @@ void DravoDBcleaner::on_forgetCredentials()
     IResetConfirmationDialog *dialog = m_peers.confirmationDialogs->create(m_mainWindow);
     m_dialog = dialog;
     if (dialog->exec() == 1) {
-        DravoSession *session = DravoSession::instance();
-        qInfo("DravoDBcleaner::on_forgetCredentials: Starting local cleanup, user id: %lld",
-              static_cast<long long>(session->userId()));
-        if (m_peers.syncScheduler) {
-            m_peers.syncScheduler->loggedOut();
-        }
-        const bool ok = doCleanup(session->userId(), dialog->isDeleteLocalDataChecked(), true);
-        wipeQSettings();
-        const User user = session->user();
-        wipeKeychain(static_cast<int>(user.id()), user.accountName(), user.serverId(), ok);
-        if (m_peers.logout) {
-            m_peers.logout->forceLogout();
-        }
-        if (!m_keptFiles.isEmpty()) {
-            m_peers.confirmationDialogs->showKeptFiles(m_mainWindow, m_keptFiles);
-        }
+        resetSignedInUser(dialog->isDeleteLocalDataChecked());
     } else {
         qInfo("DravoDBcleaner::on_forgetCredentials: Fogret credentials action was not confirmed by user.");
     }
     dialog->deleteLater();
+}
+
+void DravoDBcleaner::resetSignedInUser(bool deleteFiles)
+{
+    DravoSession *session = DravoSession::instance();
+    qInfo("DravoDBcleaner::on_forgetCredentials: Starting local cleanup, user id: %lld",
+          static_cast<long long>(session->userId()));
+    if (m_peers.syncScheduler) {
+        m_peers.syncScheduler->loggedOut();
+    }
+    // A safe kept encrypted that holds files the service does not is decrypted first, so that they can stay as
+    // plain files; a decryption that fails ends the reset before anything is removed.
+    if (deleteFiles && !m_peers.localDataRemover->decryptCopiesWithUnheldFiles(m_database, m_mainWindow)) {
+        qWarning("DravoDBcleaner::resetSignedInUser: not reset, a safe could not be decrypted");
+        if (m_peers.syncScheduler) {
+            m_peers.syncScheduler->loggedIn(false);
+        }
+        m_peers.confirmationDialogs->showResetRefused(m_mainWindow);
+        return;
+    }
+    const bool ok = doCleanup(session->userId(), deleteFiles, true);
+    wipeQSettings();
+    const User user = session->user();
+    wipeKeychain(static_cast<int>(user.id()), user.accountName(), user.serverId(), ok);
+    if (m_peers.logout) {
+        m_peers.logout->forceLogout();
+    }
+    if (!m_keptFiles.isEmpty()) {
+        m_peers.confirmationDialogs->showKeptFiles(m_mainWindow, m_keptFiles);
+    }
 }
 
 void DravoDBcleaner::on_forgetCredentialsFailed()

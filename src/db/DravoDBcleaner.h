@@ -57,6 +57,10 @@ signals:
     void settingsWiped();
 
 private:
+    // After the user confirmed the reset: stops the sync, then removes the signed-in user's rows, settings and
+    // credentials and, with deleteFiles, the local copies of what the service holds; or nothing, when a safe kept
+    // encrypted that holds other files cannot be decrypted, and then the sync goes on.
+    void resetSignedInUser(bool deleteFiles);
     bool cleanDatabase(qint64 userId);
     void deleteUserRows(QSqlDatabase &db, qint64 userId);
     void removeFolderIcons();

@@ -102,6 +102,19 @@ bool HeldFilesRemover::removeBelow(int folderFd)
     return removeBelow(folderFd, QString());
 }
 
+bool HeldFilesRemover::holdsOnlyHeld(int folderFd, const QHash<QString, FsObject> &synced)
+{
+    HeldFilesRemover inspection(synced);
+    inspection.m_removing = false;
+    return inspection.removeBelow(folderFd, QString()) && inspection.m_failures == 0;
+}
+
+bool HeldFilesRemover::keep(const QString &relativePath)
+{
+    m_kept << relativePath;
+    return m_removing;
+}
+
 bool HeldFilesRemover::removeBelow(int folderFd, const QString &relativeFolder)
 {
     std::vector<std::string> names;
@@ -118,8 +131,9 @@ bool HeldFilesRemover::removeBelow(int folderFd, const QString &relativeFolder)
         if (::fstatat(folderFd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
             // Gone meanwhile, or not to be looked at: either way not removed here.
             if (errno != ENOENT) {
-                m_kept << relativePath;
                 empty = false;
+                if (!keep(relativePath))
+                    return false;
             }
             continue;
         }
@@ -127,15 +141,18 @@ bool HeldFilesRemover::removeBelow(int folderFd, const QString &relativeFolder)
             const int subfolderFd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (subfolderFd < 0) {
                 // Replaced by a link or a file since it was looked at: left as it is.
-                m_kept << relativePath;
                 empty = false;
+                if (!keep(relativePath))
+                    return false;
                 continue;
             }
             const bool subfolderEmpty = removeBelow(subfolderFd, relativePath);
             ::close(subfolderFd);
             if (!subfolderEmpty) {
                 empty = false;
-            } else if (::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) != 0) {
+                if (!m_removing)
+                    return false;
+            } else if (m_removing && ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) != 0) {
                 ++m_failures;
                 empty = false;
             }
@@ -143,9 +160,10 @@ bool HeldFilesRemover::removeBelow(int folderFd, const QString &relativeFolder)
         }
         const FsObject *stored = S_ISREG(found.st_mode) ? storedFile(relativePath) : nullptr;
         if (!stored || !matchesStored(folderFd, name.c_str(), found, *stored)) {
-            m_kept << relativePath;
             empty = false;
-        } else if (::unlinkat(folderFd, name.c_str(), 0) != 0) {
+            if (!keep(relativePath))
+                return false;
+        } else if (m_removing && ::unlinkat(folderFd, name.c_str(), 0) != 0) {
             ++m_failures;
             empty = false;
         }

@@ -19,6 +19,9 @@ public:
 
     // True when the folder is empty afterwards.
     bool removeBelow(int folderFd);
+    // Whether every entry below the folder is what the service holds, so that removeBelow would leave it empty.
+    // Removes nothing, and stops at the first entry that would stay.
+    static bool holdsOnlyHeld(int folderFd, const QHash<QString, FsObject> &synced);
 
     // The entries left in place as the service does not hold them, relative to the folder, in the order met.
     QStringList kept() const { return m_kept; }
@@ -27,10 +30,13 @@ public:
 
 private:
     bool removeBelow(int folderFd, const QString &relativeFolder);
+    // Records an entry that stays; false when the walk stops there.
+    bool keep(const QString &relativePath);
     // The stored state of a file at the path; null when none is stored.
     const FsObject *storedFile(const QString &relativePath) const;
 
     QHash<QString, FsObject> m_synced; // keyed by the path in composed Unicode form
     QStringList m_kept;
     int m_failures = 0;
+    bool m_removing = true;
 };

@@ -6,10 +6,15 @@
 #include "HeldFilesRemover.h"
 #include "IFileSystemDriverManager.h"
 #include "NoFollowFolder.h"
+#include "SafeConversionFlag.h"
+#include "SafeConverter.h"
 #include "SyncSettingsDao.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
 
 #include <cstring>
 
@@ -70,6 +75,36 @@ QHash<QString, FsObject> syncedObjectsOf(const SyncSetting &setting, FileObjectD
     return synced;
 }
 
+// Whether the setting's running drive shows its safe at the local folder and every entry there is one the service
+// holds. What no running drive shows cannot be told to be held: its storage folder may hold anything.
+bool showsOnlyHeldFiles(const SyncSetting &setting, IFileSystemDriverManager *drives, FileObjectDao &objects)
+{
+    const QString folderPath = cleanFolderPath(setting.localDir());
+    if (drives->getDaemonStatus(setting) != halvorn::daemon::api::Running) {
+        qInfo("LocalDataRemover::decryptCopiesWithUnheldFiles: no running drive shows the safe");
+        qDebug("LocalDataRemover::decryptCopiesWithUnheldFiles: not shown: %s", qUtf8Printable(folderPath));
+        return false;
+    }
+    const NoFollowFolder folder(folderPath);
+    if (!folder.isOpen() || !folder.isMountPoint()) {
+        qInfo("LocalDataRemover::decryptCopiesWithUnheldFiles: the drive is not mounted at the safe's folder");
+        qDebug("LocalDataRemover::decryptCopiesWithUnheldFiles: not mounted: %s", qUtf8Printable(folderPath));
+        return false;
+    }
+    bool ok = false;
+    const QHash<QString, FsObject> synced = objects.load(setting, &ok);
+    if (!ok) {
+        qWarning("LocalDataRemover::decryptCopiesWithUnheldFiles: the stored objects could not be read");
+        return false;
+    }
+    if (!HeldFilesRemover::holdsOnlyHeld(folder.fd(), synced)) {
+        qInfo("LocalDataRemover::decryptCopiesWithUnheldFiles: the safe holds what the service does not");
+        qDebug("LocalDataRemover::decryptCopiesWithUnheldFiles: not held in: %s", qUtf8Printable(folderPath));
+        return false;
+    }
+    return true;
+}
+
 enum class Removal { Removed, Kept, Failed };
 
 // Removes the folder with everything below it.
@@ -97,6 +132,41 @@ Removal removeHeld(NoFollowFolder &folder, const LocalCopy &copy, const QString 
 LocalDataRemover::LocalDataRemover(IFileSystemDriverManager *drives, QObject *parent)
     : QObject(parent), m_drives(drives)
 {
+}
+
+bool LocalDataRemover::decryptCopiesWithUnheldFiles(DravoDatabase *database, QWidget *messageParent)
+{
+    // Meanwhile the safe-list refresh waits and a switch of the drives to offline is deferred.
+    const SafeConversionScope conversion;
+    SyncSettingsDao settings(database);
+    FileObjectDao objects(database);
+    QSet<int> decrypted;
+    // A decryption lets time pass, in which a safe looked at before may change: each pass looks again at every
+    // safe still encrypted, until one finds nothing to decrypt. What it found held goes whole right after.
+    for (;;) {
+        QList<SyncSetting> unheld;
+        for (const SyncSetting &setting : settings.getEncryptedSettings()) {
+            if (showsOnlyHeldFiles(setting, m_drives, objects))
+                continue;
+            if (decrypted.contains(setting.id())) {
+                qCritical("LocalDataRemover::decryptCopiesWithUnheldFiles: a decrypted safe is still stored as "
+                          "encrypted");
+                return false;
+            }
+            unheld << setting;
+        }
+        if (unheld.isEmpty())
+            return true;
+        qInfo("LocalDataRemover::decryptCopiesWithUnheldFiles: decrypting %lld safe(s) in place",
+              static_cast<long long>(unheld.size()));
+        if (!SafeConverter::convert(m_drives, &settings, unheld, QPointer<QObject>(messageParent))) {
+            qWarning("LocalDataRemover::decryptCopiesWithUnheldFiles: a safe could not be decrypted, nothing may be "
+                     "removed");
+            return false;
+        }
+        for (const SyncSetting &setting : std::as_const(unheld))
+            decrypted.insert(setting.id());
+    }
 }
 
 LocalCopies LocalDataRemover::getPaths(DravoDatabase *database, bool includeNonEncrypted)

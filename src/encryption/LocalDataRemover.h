@@ -6,9 +6,10 @@
 
 class IFileSystemDriverManager;
 
-// Deletes the local copies of the current user's synchronised safes during a reset: first lists the folders and
-// what the service holds of each while the user's sync settings are still stored (stopping the drives of the
-// encrypted ones), then, once the database is clean, deletes within exactly those folders and nothing outside.
+// Deletes the local copies of the current user's synchronised safes during a reset: decrypts first an encrypted safe
+// that holds what the service does not, then lists the folders and what the service holds of each while the user's
+// sync settings are still stored (stopping the drives of the encrypted ones), then, once the database is clean,
+// deletes within exactly those folders and nothing outside.
 class LocalDataRemover : public QObject, public ILocalDataRemover
 {
     Q_OBJECT
@@ -16,6 +17,9 @@ class LocalDataRemover : public QObject, public ILocalDataRemover
 public:
     explicit LocalDataRemover(IFileSystemDriverManager *drives, QObject *parent = nullptr);
 
+    // Looks at each encrypted safe through its running drive, and decrypts in place those that show anything the
+    // service does not hold (or are not shown), through the converter the profile removal uses.
+    bool decryptCopiesWithUnheldFiles(DravoDatabase *database, QWidget *messageParent) override;
     // For each setting in the store's order: the storage folder of an encrypted one (its drive stopped and
     // forgotten), to go whole, then the local folder with the objects stored at its last sync. Only the encrypted
     // settings unless includeNonEncrypted.

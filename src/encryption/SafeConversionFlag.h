@@ -12,3 +12,13 @@ bool isSafeConversionActive();
 void markDriverLogoutPending();
 void clearDriverLogoutPending();
 bool isDriverLogoutPending();
+
+// Keeps the conversion flag set for its own lifetime, and clears it on every way out of the scope.
+class SafeConversionScope
+{
+public:
+    SafeConversionScope() { markSafeConversionActive(); }
+    ~SafeConversionScope() { markSafeConversionInactive(); }
+    SafeConversionScope(const SafeConversionScope &) = delete;
+    SafeConversionScope &operator=(const SafeConversionScope &) = delete;
+};

@@ -66,7 +66,7 @@ signals:
     void invalidStorage(int syncSettingId);
 
 public slots:
-    void loggedIn(bool firstTime);
+    void loggedIn(bool firstTime) override;
     void loggedOut() override;
     void setSyncTimer(int seconds);
     void setSynchronize(bool synchronize);

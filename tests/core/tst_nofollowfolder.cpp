@@ -95,6 +95,16 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
     }
 
+    void tellsAMountedFolderFromAPlainOne()
+    {
+        QVERIFY(!NoFollowFolder(under(QStringLiteral("real/Team"))).isMountPoint());
+        QVERIFY(!NoFollowFolder(under(QStringLiteral("real/Gone"))).isMountPoint());
+        // The kernel's process folder is a file system of its own on every system the program runs on.
+        const NoFollowFolder processes(QStringLiteral("/proc"));
+        QVERIFY(processes.isOpen());
+        QVERIFY(processes.isMountPoint());
+    }
+
     void removesTheFolderItOpenedThoughItsParentIsRelinked()
     {
         // Opened while the parent was real; the parent is then replaced by a link to a look-alike. The removal

@@ -56,7 +56,9 @@ public:
         shownKept.append(files);
         logoutsWhenShown = logouts ? *logouts : -1;
     }
+    void showResetRefused(QWidget *) override { ++refusalsShown; }
     int answer = 1;
+    int refusalsShown = 0;
     QList<QStringList> shownKept;
     const int *logouts = nullptr;
     int logoutsWhenShown = -1;
@@ -68,8 +70,15 @@ public:
 class FolderRemover : public ILocalDataRemover
 {
 public:
+    bool decryptCopiesWithUnheldFiles(DravoDatabase *database, QWidget *) override
+    {
+        calls << QStringLiteral("decrypt");
+        settingsWhenDecrypting = SyncSettingsDao(database).getSettings().size();
+        return decrypts;
+    }
     LocalCopies getPaths(DravoDatabase *database, bool includeNonEncrypted) override
     {
+        calls << QStringLiteral("getPaths");
         SyncSettingsDao settings(database);
         settingsWhenAsked = settings.getSettings().size();
         askedForNonEncrypted = includeNonEncrypted;
@@ -90,15 +99,21 @@ public:
     QStringList kept;
     int settingsWhenAsked = -1;
     bool askedForNonEncrypted = false;
+    // Whether the safes that hold what the service does not could be decrypted.
+    bool decrypts = true;
+    int settingsWhenDecrypting = -1;
+    QStringList calls;
 };
 
 class Recorder : public ISyncScheduler, public IForcedLogout, public IFolderIconOverlay
 {
 public:
+    void loggedIn(bool firstTime) override { starts << firstTime; }
     void loggedOut() override { ++stops; }
     void forceLogout() override { ++logouts; }
     void addOverlay(const SyncSetting &) override {}
     void removeOverlay(const SyncSetting &setting) override { overlaysRemoved << setting.id(); }
+    QList<bool> starts;
     int stops = 0;
     int logouts = 0;
     QList<int> overlaysRemoved;
@@ -228,6 +243,52 @@ private slots:
         QVERIFY(!QDir(m_folders.filePath("alice-safe")).exists());
         QVERIFY(QDir(m_folders.filePath("bob-safe")).exists());
         QCOMPARE(rowsOf(m_alice), 0);
+        QVERIFY(m_recorder.overlaysRemoved.isEmpty());
+    }
+
+    void resetWithFilesDecryptsFirstWhileTheSettingsAreStored()
+    {
+        m_dialogs.deleteFiles = true;
+        m_remover.paths = {m_folders.filePath("alice-safe")};
+        m_cleaner->on_forgetCredentials();
+        QCOMPARE(m_remover.calls, (QStringList{QStringLiteral("decrypt"), QStringLiteral("getPaths")}));
+        QCOMPARE(m_remover.settingsWhenDecrypting, 1);
+        QCOMPARE(rowsOf(m_alice), 0);
+        QCOMPARE(m_dialogs.refusalsShown, 0);
+        QVERIFY(m_recorder.starts.isEmpty());
+        QCOMPARE(m_recorder.logouts, 1);
+    }
+
+    void resetWithoutFilesDecryptsNothing()
+    {
+        m_cleaner->on_forgetCredentials();
+        QCOMPARE(m_remover.calls, QStringList());
+        QCOMPARE(rowsOf(m_alice), 0);
+    }
+
+    void aFailedDecryptionResetsNothingAndTheSyncGoesOn()
+    {
+        m_dialogs.deleteFiles = true;
+        m_remover.paths = {m_folders.filePath("alice-safe")};
+        m_remover.decrypts = false;
+        QSignalSpy wiped(m_cleaner.get(), &DravoDBcleaner::settingsWiped);
+        QTest::ignoreMessage(QtWarningMsg, "DravoDBcleaner::resetSignedInUser: not reset, a safe could not be "
+                                           "decrypted");
+        m_cleaner->on_forgetCredentials();
+        QCOMPARE(m_remover.calls, QStringList{QStringLiteral("decrypt")});
+        QCOMPARE(m_dialogs.refusalsShown, 1);
+        QVERIFY(m_dialogs.shownKept.isEmpty());
+        // Rows, folder, settings, saved login and keys as they were; stopped for the check, the sync runs again.
+        QCOMPARE(rowsOf(m_alice), 7);
+        QVERIFY(QDir(m_folders.filePath("alice-safe")).exists());
+        QCOMPARE(QSettings().value("app/sync_interval_minutes").toInt(), 5);
+        QCOMPARE(wiped.count(), 0);
+        QCOMPARE(UserCredUtil().retrievePassword("PROD", "alice"), QStringLiteral("secret-a"));
+        QCOMPARE(UserCredUtil().getEncryptionKey(m_aliceSetting).size(), 32);
+        QCOMPARE(UserCredUtil().getDatabaseKey(int(m_alice)).size(), 32);
+        QCOMPARE(m_recorder.logouts, 0);
+        QCOMPARE(m_recorder.stops, 1);
+        QCOMPARE(m_recorder.starts, QList<bool>{false});
         QVERIFY(m_recorder.overlaysRemoved.isEmpty());
     }
 

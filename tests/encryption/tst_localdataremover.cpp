@@ -5,9 +5,11 @@
 #include "FileObjectDao.h"
 #include "FileSafeDao.h"
 #include "FileUtil.h"
+#include "HeldFilesRemover.h"
 #include "LocalDataRemover.h"
 #include "LocalFolderSupport.h"
 #include "NoDaemonDriverManager.h"
+#include "NoFollowFolder.h"
 #include "StoreTestSupport.h"
 #include "SyncSettingsDao.h"
 
@@ -103,6 +105,17 @@ private:
             .store(FsObject(QStringLiteral("O-") + relativePath, relativePath, content.size(), mtime, mtime, QString(),
                             FsObject::typeFile, checksum, QString()),
                    QString(), setting);
+    }
+
+    // A synced folder whose every file the service holds: one at the top, one in a subfolder.
+    SyncSetting addHeldTeam(const QString &team)
+    {
+        addSetting(QStringLiteral("S-TEAM"), team, false);
+        const SyncSetting setting = storedSetting(team);
+        writeSynced(setting, QStringLiteral("report.txt"), "report");
+        storeFolder(setting, QStringLiteral("deep"));
+        writeSynced(setting, QStringLiteral("deep/notes.txt"), "notes");
+        return setting;
     }
 
     void storeFolder(const SyncSetting &setting, const QString &relativePath)
@@ -318,14 +331,49 @@ private slots:
         QCOMPARE(manifest(outside), outsideBefore);
     }
 
+    void inspectionTellsWhetherAllIsHeldAndRemovesNothing_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<bool>("allHeld");
+        QTest::newRow("only held files") << "" << true;
+        QTest::newRow("and an empty folder") << "folder" << true;
+        QTest::newRow("and a changed file") << "changed" << false;
+        QTest::newRow("and a new file deep down") << "new" << false;
+        QTest::newRow("and an excluded name") << "excluded" << false;
+        QTest::newRow("and a link") << "link" << false;
+    }
+
+    void inspectionTellsWhetherAllIsHeldAndRemovesNothing()
+    {
+        QFETCH(QString, extra);
+        QFETCH(bool, allHeld);
+        const QString team = m_home + QStringLiteral("/Safes/Team/");
+        const SyncSetting setting = addHeldTeam(team);
+        if (extra == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(team + QStringLiteral("later/empty")));
+        else if (extra == QLatin1String("changed"))
+            QVERIFY(writeFile(team + QStringLiteral("report.txt"), "changed after the sync"));
+        else if (extra == QLatin1String("new"))
+            QVERIFY(writeFile(team + QStringLiteral("deep/draft.txt"), "draft"));
+        else if (extra == QLatin1String("excluded"))
+            QVERIFY(writeFile(team + QStringLiteral("desktop.ini"), "[.ShellClassInfo]"));
+        else if (extra == QLatin1String("link"))
+            QVERIFY(QFile::link(m_home, team + QStringLiteral("deep/link-home")));
+        const auto before = manifest(team);
+
+        bool ok = false;
+        const QHash<QString, FsObject> synced = FileObjectDao(m_database.get()).load(setting, &ok);
+        QVERIFY(ok);
+        const NoFollowFolder folder(team);
+        QVERIFY(folder.isOpen());
+        QCOMPARE(HeldFilesRemover::holdsOnlyHeld(folder.fd(), synced), allHeld);
+        QCOMPARE(manifest(team), before);
+    }
+
     void aFolderOfHeldFilesGoesWhole()
     {
         const QString team = m_home + QStringLiteral("/Safes/Team/");
-        addSetting(QStringLiteral("S-TEAM"), team, false);
-        const SyncSetting setting = storedSetting(team);
-        writeSynced(setting, QStringLiteral("report.txt"), "report");
-        storeFolder(setting, QStringLiteral("deep"));
-        writeSynced(setting, QStringLiteral("deep/notes.txt"), "notes");
+        const SyncSetting setting = addHeldTeam(team);
         // A folder the sync has not seen yet holds nothing to keep.
         QVERIFY(QDir().mkpath(team + QStringLiteral("later/empty")));
 

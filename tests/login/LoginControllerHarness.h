@@ -124,6 +124,11 @@ public:
 class RecordingLocalDataRemover : public ILocalDataRemover
 {
 public:
+    bool decryptCopiesWithUnheldFiles(DravoDatabase *, QWidget *) override
+    {
+        ++decryptionChecks;
+        return true;
+    }
     LocalCopies getPaths(DravoDatabase *, bool) override { return {}; }
     QStringList removeLocalData(const LocalCopies &copies) override
     {
@@ -132,6 +137,7 @@ public:
         return {};
     }
     QStringList removed;
+    int decryptionChecks = 0;
 };
 
 // A biometric platform whose answers come from a worker thread, as the real tasks' do.

@@ -36,15 +36,6 @@ QString markdownPath(const QString &path)
     return StringUtil::escapeMarkdownInPieces(path, messagePathPieceLength);
 }
 
-// Clears the process-wide conversion flag on every way out of the switch handler.
-class SafeConversionScope
-{
-public:
-    SafeConversionScope() { markSafeConversionActive(); }
-    ~SafeConversionScope() { markSafeConversionInactive(); }
-    Q_DISABLE_COPY_MOVE(SafeConversionScope)
-};
-
 void renderIcon(QToolButton *button, const QString &path)
 {
     button->setIcon(
@@ -686,6 +677,7 @@ void FileSyncSettingsView::on_autoSyncChanged(int value)
 
 void FileSyncSettingsView::on_conversionChanged(int value)
 {
+    // The process-wide conversion flag is cleared on every way out of the switch handler.
     const SafeConversionScope conversionScope;
     SyncSetting setting = getCurrentSyncSetting();
     if (setting.isNew() || !m_conversionHost)

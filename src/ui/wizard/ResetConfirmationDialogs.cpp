@@ -2,6 +2,7 @@
 
 #include "ForgetCredentialsConfirmationDialog.h"
 #include "KeptFilesNotice.h"
+#include "ResetRefusedNotice.h"
 
 ResetConfirmation::ResetConfirmation(QWidget *parent) : m_dialog(new ForgetCredentialsConfirmationDialog(parent)) {}
 
@@ -24,4 +25,9 @@ bool ResetConfirmation::isDeleteLocalDataChecked() const
 void ResetConfirmationDialogFactory::showKeptFiles(QWidget *parent, const QStringList &files)
 {
     KeptFilesNotice::show(parent, files);
+}
+
+void ResetConfirmationDialogFactory::showResetRefused(QWidget *parent)
+{
+    ResetRefusedNotice::show(parent);
 }

@@ -29,4 +29,5 @@ class ResetConfirmationDialogFactory : public IResetConfirmationDialogFactory
 public:
     IResetConfirmationDialog *create(QWidget *parent) override { return new ResetConfirmation(parent); }
     void showKeptFiles(QWidget *parent, const QStringList &files) override;
+    void showResetRefused(QWidget *parent) override;
 };

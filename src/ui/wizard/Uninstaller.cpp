@@ -28,17 +28,6 @@
 #include <exception>
 
 namespace {
-// Keeps the conversion flag set for the whole removal and clears it on every way out, an exception included:
-// meanwhile automatic syncs, the safe-list refresh and a switch to offline wait.
-class SafeConversionScope
-{
-public:
-    SafeConversionScope() { markSafeConversionActive(); }
-    ~SafeConversionScope() { markSafeConversionInactive(); }
-    SafeConversionScope(const SafeConversionScope &) = delete;
-    SafeConversionScope &operator=(const SafeConversionScope &) = delete;
-};
-
 const char *stateName(Uninstaller::State state)
 {
     return QMetaEnum::fromType<Uninstaller::State>().valueToKey(state);
@@ -184,6 +173,8 @@ bool Uninstaller::openFilesCheck()
 
 bool Uninstaller::uninstall()
 {
+    // Set for the whole removal and cleared on every way out, an exception included: meanwhile automatic syncs,
+    // the safe-list refresh and a switch to offline wait.
     const SafeConversionScope conversion;
     bool ok = true;
     try {

@@ -8,6 +8,7 @@
 #include "PushButton.h"
 #include "ResetConfirmationDialogs.h"
 #include "ResetDialog.h"
+#include "ResetRefusedNotice.h"
 #include "SpaceUtil.h"
 #include "SyncSetting.h"
 #include "TestApplication.h"
@@ -306,6 +307,45 @@ private slots:
         QVERIFY2(shownText(text->text()).contains(name), qPrintable(shownText(text->text())));
         QVERIFY(!text->openExternalLinks());
         QCOMPARE(notice->windowTitle(), QStringLiteral("Files kept on this device"));
+        delete notice;
+    }
+
+    void resetRefusedNoticeTexts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("English") << "en"
+                                 << "Settings not reset"
+                                 << "The settings were not reset"
+                                 << "Nothing was deleted, and your files are still synchronised.";
+        QTest::newRow("German") << "de"
+                                << "Einstellungen nicht zurückgesetzt"
+                                << "Die Einstellungen wurden nicht zurückgesetzt"
+                                << "Es wurde nichts gelöscht, und Ihre Dateien werden weiterhin synchronisiert.";
+    }
+
+    void resetRefusedNoticeTexts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        QFETCH(QString, header);
+        QFETCH(QString, ending);
+        TestApplication::useLanguage(language);
+        const QPointer<MessageBoxDialog> notice = ResetRefusedNotice::create(nullptr);
+        TestApplication::useLanguage(QStringLiteral("en"));
+        QVERIFY(notice);
+        QCOMPARE(notice->windowTitle(), title);
+        QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("headerText"))->text(), header);
+        // Long lines are broken where a space was.
+        QTextDocument document;
+        document.setMarkdown(notice->findChild<QLabel *>(QStringLiteral("messageText"))->text());
+        const QString shown = document.toPlainText()
+                                  .replace(QChar(0x2028), QLatin1Char(' '))
+                                  .replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QVERIFY2(shown.endsWith(ending), qPrintable(shown));
+        QCOMPARE(notice->type(), MessageBoxDialog::Type::Warning);
         delete notice;
     }
 

@@ -3,60 +3,20 @@
 // changed file, a new one and files the sync leaves out stay with their folders and are named in the closing
 // notice; a folder whose parent was relinked since the sync is not touched at all, nor anything it now leads to.
 #include "FileUtil.h"
-#include "ForgetCredentialsConfirmationDialog.h"
 #include "LocalFolderSupport.h"
 #include "LoginController.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
-#include "MessageBoxDialog.h"
-#include "ModalAnswer.h"
 #include "MultiSyncher.h"
+#include "ResetTestSupport.h"
 #include "TestApplication.h"
 
-#include <QAction>
-#include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 
 using namespace LocalFolderSupport;
-
-namespace {
-
-// Reads the message boxes the test meets, as the user sees their text, and closes each.
-class BoxReader : public IMessageBoxAnswerer
-{
-public:
-    BoxReader() { MessageBoxDialog::setAnswerer(this); }
-    ~BoxReader() override { MessageBoxDialog::setAnswerer(nullptr); }
-
-    QString answer(const MessageBoxDialog &box) override
-    {
-        titles << box.windowTitle();
-        const auto *label = box.findChild<QLabel *>(QStringLiteral("messageText"));
-        QTextDocument shown;
-        if (label)
-            shown.setMarkdown(label->text());
-        // The box breaks long paths over lines; the names are read whole.
-        texts << shown.toPlainText().remove(QChar(0x2028)).remove(QLatin1Char('\n'));
-        return QString();
-    }
-
-    QStringList titles;
-    QStringList texts;
-};
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
+using namespace ResetTestSupport;
 
 class TestResetLocalFiles : public QObject
 {
@@ -65,26 +25,14 @@ private:
     std::unique_ptr<MainWindowFixture> m_fixture;
     QString m_privateSafe;
 
-    bool syncOnce()
-    {
-        QSignalSpy finished(m_fixture->scheduler(), &MultiSyncher::syncFinished);
-        m_fixture->scheduler()->startFullSync();
-        return finished.wait(30000);
-    }
+    bool syncOnce() { return ResetTestSupport::syncOnce(m_fixture->scheduler()); }
 
     // Chooses the reset in the window's menu and confirms it with the local files ticked.
     void resetWithFiles()
     {
-        auto *reset = m_fixture->window()->findChild<QAction *>(QStringLiteral("actionReset"));
-        QVERIFY(reset);
-        ModalAnswer confirm([](QWidget *modal) {
-            modal->findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(true);
-            QTest::mouseClick(
-                modal->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Yes),
-                Qt::LeftButton);
-        });
-        reset->trigger();
-        QVERIFY(qobject_cast<ForgetCredentialsConfirmationDialog *>(confirm.answered()));
+        ResetTestSupport::resetWithFiles(m_fixture->window());
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(m_fixture->login()->isLoggedOut());
     }
 
@@ -106,12 +54,7 @@ private slots:
         m_fixture->window()->refreshTimer()->stop();
         m_privateSafe = m_fixture->privateSafe().safeId;
         QVERIFY(!m_privateSafe.isEmpty());
-        // Each test syncs the safe's files of its own.
-        FakeFileSafes &safes = m_fixture->service().fileSafes();
-        for (const FakeObject &object : safes.objects(m_privateSafe)) {
-            if (object.id != safes.rootFolderId(m_privateSafe) && safes.object(object.id))
-                safes.removeObject(object.id);
-        }
+        emptySafe(m_fixture->service().fileSafes(), m_privateSafe);
     }
 
     void keepsWhatTheServiceDoesNotHoldAndNamesIt()
@@ -158,8 +101,8 @@ private slots:
         QVERIFY(safes.objectAt(m_privateSafe, QStringLiteral("/report.txt")));
 
         // The closing notice counts and names what stayed.
-        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Files kept on this device")});
-        const QString notice = boxes.texts.value(0);
+        QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Files kept on this device")});
+        const QString notice = boxes.texts().value(0);
         QVERIFY2(notice.startsWith(QStringLiteral("6 files were kept because they are not in your online safe:")),
                  qPrintable(notice));
         for (const QString &name : keptNames)
@@ -203,7 +146,7 @@ private slots:
         QCOMPARE(manifest(diskA), diskABefore);
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(QFileInfo(link).symLinkTarget(), diskB);
-        QVERIFY(boxes.titles.isEmpty());
+        QVERIFY(boxes.seen.isEmpty());
     }
 };
 

@@ -41,8 +41,10 @@ namespace {
 class Recorder : public ISyncScheduler, public IForcedLogout
 {
 public:
+    void loggedIn(bool) override { ++starts; }
     void loggedOut() override { ++stops; }
     void forceLogout() override { ++logouts; }
+    int starts = 0;
     int stops = 0;
     int logouts = 0;
 };
@@ -148,22 +150,10 @@ private slots:
         m_disk.reset();
     }
 
-    void settingsResetDeletesTheFilesOnlyWhenTicked_data()
+    void settingsResetWithoutTheFilesKeepsEveryFolder()
     {
-        QTest::addColumn<bool>("deleteFiles");
-        QTest::newRow("files kept") << false;
-        QTest::newRow("files deleted") << true;
-    }
-
-    void settingsResetDeletesTheFilesOnlyWhenTicked()
-    {
-        QFETCH(bool, deleteFiles);
-        const auto outside = manifest(folder(QStringLiteral("outside")));
-        const auto sibling = manifest(folder(QStringLiteral("Team2")));
-        const auto bobs = manifest(folder(QStringLiteral("BobsTeam")));
-        const auto keptTeam = manifest(folder(QStringLiteral("Team")));
-
-        const auto answer = confirmWithYes(deleteFiles);
+        const auto before = manifest(m_disk->path());
+        const auto answer = confirmWithYes(false);
         const MessageBoxAnswers notices({});
         m_cleaner->on_forgetCredentials();
         QVERIFY(qobject_cast<ForgetCredentialsConfirmationDialog *>(answer->answered()));
@@ -171,20 +161,60 @@ private slots:
         QCOMPARE(m_recorder.stops, 1);
         QCOMPARE(m_recorder.logouts, 1);
         QCOMPARE(count(QStringLiteral("select count(*) from user where id = %1").arg(m_alice.id())), 0);
-        QCOMPARE(exists(QStringLiteral("Vault")), !deleteFiles);
-        QCOMPARE(exists(QStringLiteral(".Vault-encrypted")), !deleteFiles);
-        if (deleteFiles) {
-            // The synced file goes; the link in the folder is nothing the service holds, stays and is named.
-            QCOMPARE(manifest(folder(QStringLiteral("Team"))).keys(), QStringList{QStringLiteral("link-out")});
-            QCOMPARE(notices.askedTitles(), QStringList{QStringLiteral("Files kept on this device")});
-            QCOMPARE(m_cleaner->keptFiles(), QStringList{folder(QStringLiteral("Team/link-out"))});
-        } else {
-            QCOMPARE(manifest(folder(QStringLiteral("Team"))), keptTeam);
-            QVERIFY(notices.askedTitles().isEmpty());
-        }
+        QCOMPARE(manifest(m_disk->path()), before);
+        QVERIFY(notices.askedTitles().isEmpty());
+    }
+
+    void settingsResetWithTheFilesDeletesOnlyWhatTheServiceHolds()
+    {
+        // A user of plain folders only: what an encrypted safe holds is told through its running drive, which the
+        // test of the reset over a mounted drive looks at.
+        SyncSettingsDao settings(m_database.get());
+        for (const SyncSetting &setting : settings.getEncryptedSettings())
+            QVERIFY(settings.remove(setting, false));
+        const auto outside = manifest(folder(QStringLiteral("outside")));
+        const auto sibling = manifest(folder(QStringLiteral("Team2")));
+        const auto bobs = manifest(folder(QStringLiteral("BobsTeam")));
+
+        const auto answer = confirmWithYes(true);
+        const MessageBoxAnswers notices({});
+        m_cleaner->on_forgetCredentials();
+        QVERIFY(qobject_cast<ForgetCredentialsConfirmationDialog *>(answer->answered()));
+
+        QCOMPARE(m_recorder.stops, 1);
+        QCOMPARE(m_recorder.starts, 0);
+        QCOMPARE(m_recorder.logouts, 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from user where id = %1").arg(m_alice.id())), 0);
+        // The synced file goes; the link in the folder is nothing the service holds, stays and is named.
+        QCOMPARE(manifest(folder(QStringLiteral("Team"))).keys(), QStringList{QStringLiteral("link-out")});
+        QCOMPARE(notices.askedTitles(), QStringList{QStringLiteral("Files kept on this device")});
+        QCOMPARE(m_cleaner->keptFiles(), QStringList{folder(QStringLiteral("Team/link-out"))});
         QCOMPARE(manifest(folder(QStringLiteral("outside"))), outside);
         QCOMPARE(manifest(folder(QStringLiteral("Team2"))), sibling);
         QCOMPARE(manifest(folder(QStringLiteral("BobsTeam"))), bobs);
+    }
+
+    void anEncryptedSafeThatNoDriveShowsStopsTheResetWithTheFiles()
+    {
+        // No drive runs here: nothing tells what the storage folder holds, and decrypting it shows fewer entries
+        // than it stores. The reset removes nothing and says so; the sync, stopped for the check, starts again.
+        const auto before = manifest(m_disk->path());
+        const auto answer = confirmWithYes(true);
+        const MessageBoxAnswers notices({});
+        QTest::ignoreMessage(QtWarningMsg, "DravoDBcleaner::resetSignedInUser: not reset, a safe could not be "
+                                           "decrypted");
+        m_cleaner->on_forgetCredentials();
+        QVERIFY(qobject_cast<ForgetCredentialsConfirmationDialog *>(answer->answered()));
+
+        QCOMPARE(notices.askedTitles(), (QStringList{QString(), QStringLiteral("Settings not reset")}));
+        QCOMPARE(manifest(m_disk->path()), before);
+        QCOMPARE(count(QStringLiteral("select count(*) from user where id = %1").arg(m_alice.id())), 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from sync_setting where encryption = 2")), 1);
+        QCOMPARE(UserCredUtil().getDatabaseKey(int(m_alice.id())).size(), 32);
+        QCOMPARE(m_recorder.stops, 1);
+        QCOMPARE(m_recorder.starts, 1);
+        QCOMPARE(m_recorder.logouts, 0);
+        QVERIFY(m_cleaner->keptFiles().isEmpty());
     }
 
     void settingsResetNotConfirmedChangesNothing()

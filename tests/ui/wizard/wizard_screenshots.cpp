@@ -1,11 +1,12 @@
 // Draws the reset's dialogs and the uninstaller wizard in the light and the dark mode into PNG files: the question
-// before a settings reset, its closing notice of the files it kept, the login-not-possible dialog with its list of
-// safes and the wizard's nine pages with their tables filled.
+// before a settings reset, its closing notice of the files it kept, its notice of a reset that removed nothing, the
+// login-not-possible dialog with its list of safes and the wizard's nine pages with their tables filled.
 // wizard_screenshots <folder> [language]
 #include "ForgetCredentialsConfirmationDialog.h"
 #include "KeptFilesNotice.h"
 #include "MessageBoxDialog.h"
 #include "ResetDialog.h"
+#include "ResetRefusedNotice.h"
 #include "ScreenshotRun.h"
 #include "SyncSetting.h"
 #include "TestApplication.h"
@@ -46,6 +47,9 @@ int main(int argc, char **argv)
         const QPointer<MessageBoxDialog> longNotice = KeptFilesNotice::create(nullptr, kept);
         run.shoot(longNotice, QStringLiteral("reset_kept_files_many"), dark);
         delete longNotice;
+        const QPointer<MessageBoxDialog> refused = ResetRefusedNotice::create(nullptr);
+        run.shoot(refused, QStringLiteral("reset_refused"), dark);
+        delete refused;
 
         ResetDialog reset;
         reset.setSafes(safes);
