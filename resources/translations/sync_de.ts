@@ -2997,6 +2997,14 @@ mit dem Datei-Safe **„%2“**, den&lt;br /&gt;${SERVICE_NAME}-Nutzer **„%3�
         <source>Folder already used!</source>
         <translation>Ordner bereits verwendet!</translation>
     </message>
+    <message>
+        <source>Folder not writable</source>
+        <translation>Ordner nicht beschreibbar</translation>
+    </message>
+    <message>
+        <source>No files can be created in the selected folder:&lt;br /&gt;&lt;br /&gt;%1&lt;br /&gt;&lt;br /&gt;Please choose a folder you can write to.</source>
+        <translation>Im gewählten Ordner können keine Dateien angelegt werden:&lt;br /&gt;&lt;br /&gt;%1&lt;br /&gt;&lt;br /&gt;Bitte wählen Sie einen Ordner, in den Sie schreiben dürfen.</translation>
+    </message>
 </context>
 <context>
     <name>RemoteFolderDialog</name>

@@ -113,3 +113,14 @@ bool DirUtil::isOverlappingPath(QString a, QString b)
     b = withTrailingSlash(std::move(b));
     return a.startsWith(b) || b.startsWith(a);
 }
+
+bool DirUtil::isUnwritableFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    QFileInfo nearest(QDir::cleanPath(QDir(folder).absolutePath()));
+    while (!nearest.exists() && !nearest.isSymLink() && !nearest.isRoot())
+        nearest = QFileInfo(nearest.absolutePath());
+    // Asked of the system for this user (access(2)), which also answers for a read-only mount.
+    return nearest.isDir() && !(nearest.isWritable() && nearest.isExecutable());
+}

@@ -28,6 +28,10 @@ public:
     QString getUniqueFolderPath(const QString &name, QString root);
     // True when one folder is the other or lies inside it (case-sensitive).
     static bool isOverlappingPath(QString a, QString b);
+    // True when the folder or, for a folder not made yet, the nearest folder that exists above it is one in which
+    // this user cannot create files: no right to write to or enter it, or a file system mounted read-only. A file
+    // in the way is not such a folder (making the folder tells of it).
+    static bool isUnwritableFolder(const QString &folder);
 
 private:
     std::unique_ptr<VariableExpander> m_expander;

@@ -2,9 +2,9 @@
 
 #include <QTimer>
 
+#include "AppConfig.h"
 #include "ClientConfig.h"
 #include "FileSafeDao.h"
-#include "AppConfig.h"
 #include "IDeletionPrompt.h"
 #include "IFileSystemDriverManager.h"
 #include "ISyncherFactory.h"
@@ -60,14 +60,8 @@ int MultiSyncher::storedSyncIntervalMinutes()
 MultiSyncher::MultiSyncher(ISyncherFactory *factory, FileObjectDao *fileObjectDao, SyncHistoryDao *historyDao,
                            IFileSystemDriverManager *driverManager, FileSafeDao *fileSafeDao, FilesafeRI *filesafeRI,
                            SyncSettingsDao *settingsDao, QObject *parent)
-    : QObject(parent),
-      m_fileObjectDao(fileObjectDao),
-      m_historyDao(historyDao),
-      m_filesafeRI(filesafeRI),
-      m_driverManager(driverManager),
-      m_fileSafeDao(fileSafeDao),
-      m_factory(factory),
-      m_settingsDao(settingsDao),
+    : QObject(parent), m_fileObjectDao(fileObjectDao), m_historyDao(historyDao), m_filesafeRI(filesafeRI),
+      m_driverManager(driverManager), m_fileSafeDao(fileSafeDao), m_factory(factory), m_settingsDao(settingsDao),
       m_settings(settingsDao)
 {
     ISyncher::registerMetaTypes();
@@ -189,8 +183,8 @@ void MultiSyncher::startSyncOf(QList<SyncSetting> settings)
         return;
     }
     m_queue = settings;
-    m_syncher = m_factory->createSyncher(m_fileObjectDao, m_historyDao, m_fileSafeDao, m_filesafeRI, m_settingsDao,
-                                         this);
+    m_syncher =
+        m_factory->createSyncher(m_fileObjectDao, m_historyDao, m_fileSafeDao, m_filesafeRI, m_settingsDao, this);
     emit syncStarted();
     if (canRefreshSafes()) {
         m_fileSafeDao->fetchFileSafes(Callback<FileSafes>(this, &MultiSyncher::on_getFilesafesForStartSync));
@@ -287,8 +281,7 @@ bool MultiSyncher::mustSkip(int queuedId, const SyncSetting &setting) const
         const halvorn::daemon::api::status status =
             m_driverManager ? m_driverManager->getDaemonStatus(setting) : halvorn::daemon::api::NoDaemon;
         if (status != halvorn::daemon::api::Running) {
-            qInfo("Sync skipped as the FS daemon for sync setting: %d is not running (%d).", setting.id(),
-                  int(status));
+            qInfo("Sync skipped as the FS daemon for sync setting: %d is not running (%d).", setting.id(), int(status));
             return true;
         }
     }
@@ -346,34 +339,34 @@ void MultiSyncher::on_syncAnalyzed(bool ok, QString msg, QList<SyncAction> syncA
     const int errors = countErrors(syncActionList);
     qInfo("MultiSyncher::on_syncAnalyzed: ok:%s nTotal:%lld nErr:%d", yesNo(ok),
           static_cast<long long>(syncActionList.size()), errors);
-    bool askStop = true;
-    if (ok) {
-        const bool proceed = shouldProceedWithSync(m_currentSetting.displaySafeName(), syncActionList);
-        // The question runs the event loop: a stop or a logout may have ended the series meanwhile, and told
-        // the receivers so.
-        if (!m_syncher) {
-            qInfo("MultiSyncher::on_syncAnalyzed: the series ended while the deletions were asked about");
-            return;
-        }
-        if (proceed) {
-            if (m_syncher->syncExecute(syncActionList))
-                return;
-            qInfo("MultiSyncher::on_syncAnalyzed: failed to start sync execution. Safe name: %s",
-                  qUtf8Printable(m_currentSetting.displaySafeName()));
-            askStop = false;
-        } else {
-            emit syncCanceled();
-        }
-    } else {
-        qWarning("MultiSyncher::on_syncAnalyzed: error: '%s'", qUtf8Printable(msg));
-        for (const SyncAction &action : syncActionList) {
-            if (action.isError() && action.actionType != SyncAction::NoAction)
-                emit syncExecutedOne(false, msg, action);
-        }
-        if (nextSyncSettingAnalyze())
-            return;
+    if (!ok) {
+        endFailedAnalysis(msg, syncActionList, errors);
+        return;
     }
+    bool askStop = true;
+    const bool proceed = shouldProceedWithSync(m_currentSetting.displaySafeName(), syncActionList);
+    // The question runs the event loop: a stop or a logout may have ended the series meanwhile, and told
+    // the receivers so.
+    if (!m_syncher) {
+        qInfo("MultiSyncher::on_syncAnalyzed: the series ended while the deletions were asked about");
+        return;
+    }
+    if (proceed) {
+        if (m_syncher->syncExecute(syncActionList))
+            return;
+        qInfo("MultiSyncher::on_syncAnalyzed: failed to start sync execution. Safe name: %s",
+              qUtf8Printable(m_currentSetting.displaySafeName()));
+        askStop = false;
+    } else {
+        emit syncCanceled();
+    }
+    endSeriesAfterAnalysis(askStop, 0, errors, syncActionList);
+}
+
+void MultiSyncher::endSeriesAfterAnalysis(bool askStop, int nDone, int nFailed, const QList<SyncAction> &actions)
+{
     if (askStop) {
+        // A receiver of an earlier signal may have ended the series.
         if (!m_syncher) {
             qInfo("MultiSyncher::on_syncAnalyzed: _syncher object was destroyed");
             return;
@@ -382,7 +375,23 @@ void MultiSyncher::on_syncAnalyzed(bool ok, QString msg, QList<SyncAction> syncA
     }
     qInfo() << "MultiSyncher::on_syncAnalyzed: destroy" << m_syncher.data();
     deleteSyncher(false);
-    emit syncFinished(0, errors, syncActionList);
+    emit syncFinished(nDone, nFailed, actions);
+}
+
+void MultiSyncher::endFailedAnalysis(const QString &msg, const QList<SyncAction> &syncActionList, int errors)
+{
+    qWarning("MultiSyncher::on_syncAnalyzed: error: '%s'", qUtf8Printable(msg));
+    reportFailedRun(msg);
+    // The refused setting belongs to the series' report, also when other settings follow it.
+    m_executedActions.append(syncActionList);
+    m_seriesFailed += errors;
+    for (const SyncAction &action : syncActionList) {
+        if (action.isError() && action.actionType != SyncAction::NoAction)
+            emit syncExecutedOne(false, msg, action);
+    }
+    if (nextSyncSettingAnalyze())
+        return;
+    endSeriesAfterAnalysis(true, m_seriesDone, m_seriesFailed, m_executedActions);
 }
 
 bool MultiSyncher::shouldProceedWithSync(const QString &safeName, const QList<SyncAction> &actions)
@@ -406,8 +415,8 @@ void MultiSyncher::on_syncExecutedOne(bool ok, QString msg, SyncAction sa)
         qWarning("MultiSyncher::on_syncExecutedOne: sync not in progress");
         return;
     }
-    qInfo("MultiSyncher::on_syncExecutedOne: ok:%s msg: '%s' sync action:%s status:%s", yesNo(ok),
-          qUtf8Printable(msg), qUtf8Printable(sa.actionTypeText(true)), qUtf8Printable(sa.statusText(true)));
+    qInfo("MultiSyncher::on_syncExecutedOne: ok:%s msg: '%s' sync action:%s status:%s", yesNo(ok), qUtf8Printable(msg),
+          qUtf8Printable(sa.actionTypeText(true)), qUtf8Printable(sa.statusText(true)));
     emit syncExecutedOne(ok, msg, sa);
 }
 
@@ -454,6 +463,8 @@ void MultiSyncher::on_syncExecutedAll(int nTotal, int nDone, int nFailed, QList<
         if (m_driverManager)
             m_driverManager->updateLocalSizeInfo(m_currentSetting, size);
     }
+    // The run came to its end: failed actions are told one by one, the setting itself ran.
+    m_failedSettingIds.remove(m_currentSetting.id());
     emit endSyncSafe(m_currentSetting);
     if (nextSyncSettingAnalyze())
         return;
@@ -466,6 +477,7 @@ void MultiSyncher::on_syncFailed(ErrorCode error)
 {
     qInfo() << "MultiSyncher::on_syncFailed err:" << int(error);
     if (error == ERR_LOCAL_SCAN) {
+        countFailedRun(QStringLiteral("The local folder cannot be read or written"));
         emit invalidStorage(m_currentSetting.id());
         if (nextSyncSettingAnalyze())
             return;
@@ -474,8 +486,35 @@ void MultiSyncher::on_syncFailed(ErrorCode error)
         emit syncFinished(m_seriesDone, m_seriesFailed, m_executedActions);
         return;
     }
+    reportFailedRun(QStringLiteral("Sync failed with error %1").arg(int(error)));
     stopSync();
     emit syncFailed(error, m_currentSyncIsAuto, m_currentSetting.id());
+}
+
+void MultiSyncher::reportFailedRun(const QString &reason)
+{
+    m_failedSettingIds.insert(m_currentSetting.id());
+    ProgressInfo failed;
+    failed.activity = ProgressInfo::Activity_Error_Canceled;
+    failed.message = reason;
+    failed.safeName = m_currentSetting.safeName();
+    failed.safeType = m_currentSetting.safeType();
+    failed.remoteDir = m_currentSetting.remoteDir();
+    failed.localDir = m_currentSetting.localDir();
+    emit syncProgress(false, failed);
+}
+
+void MultiSyncher::countFailedRun(const QString &reason)
+{
+    reportFailedRun(reason);
+    // No action of the setting ran: one in its place carries the failure into the series' report.
+    SyncAction failed;
+    failed.shoid = failed.tempId;
+    failed.actionType = SyncAction::NoAction;
+    failed.setSetting(m_currentSetting);
+    failed.setResult(SyncAction::ERR_GENERIC, reason, QString());
+    m_executedActions.append(failed);
+    ++m_seriesFailed;
 }
 
 void MultiSyncher::on_sessionError(ISession::SessionState errCode, ErrorCode netErrCode)
@@ -506,6 +545,7 @@ void MultiSyncher::loggedOut()
 {
     qInfo("MultiSyncher::loggedOut");
     m_queue.clear();
+    m_failedSettingIds.clear();
     m_wizardPendingIds.clear();
     if (m_syncher) {
         qInfo("MultiSyncher::loggedOut: request to stop sync");

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include "DaemonStatus.h"
@@ -47,6 +48,9 @@ public:
     static constexpr int maxSyncIntervalMinutes = 480;
 
     bool isSyncing() const { return !m_syncher.isNull(); }
+    // True when the latest run of the setting ended in a failure (its analysis failed or was refused, or an error
+    // stopped it), until a later run of it completes. Kept for the session: a view made afresh still shows it.
+    bool lastRunFailed(int syncSettingId) const { return m_failedSettingIds.contains(syncSettingId); }
     int syncTimerInterval() const;
     bool isSyncTimerActive() const;
 
@@ -99,6 +103,14 @@ private:
     void connectSyncher();
     // True, with the reason logged, when the setting cannot be synchronised now.
     bool mustSkip(int queuedId, const SyncSetting &setting) const;
+    // A failed or refused analysis: the setting's actions join the series' report and the next setting follows.
+    void endFailedAnalysis(const QString &msg, const QList<SyncAction> &syncActionList, int errors);
+    // Ends the series after an analysis: the syncher is asked to stop first unless its execution did not start.
+    void endSeriesAfterAnalysis(bool askStop, int nDone, int nFailed, const QList<SyncAction> &actions);
+    // The run of the current setting ended in a failure: its receivers see the error phase, and it is kept.
+    void reportFailedRun(const QString &reason);
+    // A failure that ends only this setting's run counts as one error of the series.
+    void countFailedRun(const QString &reason);
 
     FileObjectDao *m_fileObjectDao;
     SyncHistoryDao *m_historyDao;
@@ -120,5 +132,6 @@ private:
     bool m_currentSyncIsAuto = false;
     bool m_previousSyncWasAuto = false;
     QList<int> m_wizardPendingIds;
+    QSet<int> m_failedSettingIds;
     IDeletionPrompt *m_deletionPrompt = nullptr;
 };

@@ -1,15 +1,47 @@
 #include "DirUtil.h"
 
+#include "../UnwritableFolder.h"
 #include "TestSettingsStore.h"
 
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 #include "EncryptedDirPath.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Run as a child of this test program under another user: prints whether the folder is unwritable for it.
+constexpr char probeOption[] = "--unwritable-probe";
+constexpr uid_t unprivileged = 65534;
+
+// What DirUtil::isUnwritableFolder answers for a user without root's rights ("yes" or "no").
+QString unwritableForAnotherUser(const QString &path)
+{
+    QProcess probe;
+    const QString self = QCoreApplication::applicationFilePath();
+    if (::geteuid() == 0)
+        probe.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=%1").arg(unprivileged), QStringLiteral("--regid=%1").arg(unprivileged),
+                     QStringLiteral("--clear-groups"), self, QString::fromLatin1(probeOption), path});
+    else
+        probe.start(self, {QString::fromLatin1(probeOption), path});
+    if (!probe.waitForFinished(60000))
+        return QStringLiteral("the probe did not finish");
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+} // namespace
 
 class TestDirUtil : public QObject
 {
@@ -218,7 +250,79 @@ private slots:
         QCOMPARE(DirUtil::isOverlappingPath(a, b), overlapping);
         QCOMPARE(DirUtil::isOverlappingPath(b, a), overlapping);
     }
+
+    // A folder is unwritable when no file can be made in it, or, not made yet, in the folder it would be made in.
+    void unwritableFolders_data()
+    {
+        QTest::addColumn<QString>("below");
+        QTest::addColumn<bool>("unwritable");
+        QTest::newRow("the folder itself") << QString() << true;
+        QTest::newRow("a folder to be made in it") << QStringLiteral("/new") << true;
+        QTest::newRow("a folder to be made two levels down") << QStringLiteral("/new/deeper/") << true;
+    }
+    void unwritableFolders()
+    {
+        QFETCH(QString, below);
+        QFETCH(bool, unwritable);
+        UnwritableFolder folder;
+        QVERIFY2(folder.isReady(), qPrintable(folder.errorString()));
+        QCOMPARE(DirUtil::isUnwritableFolder(folder.path() + below), unwritable);
+        folder.makeWritable();
+        QVERIFY(!DirUtil::isUnwritableFolder(folder.path() + below));
+    }
+
+    void writableFoldersAndOtherPaths()
+    {
+        QVERIFY(!DirUtil::isUnwritableFolder(m_dir.path()));
+        QVERIFY(!DirUtil::isUnwritableFolder(m_dir.filePath(QStringLiteral("not/made/yet"))));
+        // Relative paths count from the working folder.
+        QVERIFY(!DirUtil::isUnwritableFolder(QStringLiteral("not made yet")));
+        // A file in the way is no folder: making the folder tells of it.
+        QFile file(m_dir.filePath(QStringLiteral("a file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(!DirUtil::isUnwritableFolder(file.fileName()));
+        QVERIFY(!DirUtil::isUnwritableFolder(file.fileName() + QStringLiteral("/below")));
+        QVERIFY(!DirUtil::isUnwritableFolder(QString()));
+    }
+
+    // The rights of a folder count for the user who asks: one without write right on it, or without the right to
+    // enter it, cannot use it; its owner can.
+    void rightsOfAnotherUser()
+    {
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
+        const QString readOnly = base.filePath(QStringLiteral("read only"));
+        const QString locked = base.filePath(QStringLiteral("locked"));
+        const QString own = base.filePath(QStringLiteral("own"));
+        for (const QString &path : {readOnly, locked, own})
+            QVERIFY(QDir().mkpath(path));
+        QVERIFY(::chmod(QFile::encodeName(readOnly).constData(), 0555) == 0);
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0222) == 0);
+        if (::geteuid() == 0) {
+            // The probe's user owns this one.
+            QVERIFY(::chown(QFile::encodeName(own).constData(), unprivileged, unprivileged) == 0);
+        }
+        QCOMPARE(unwritableForAnotherUser(readOnly), QStringLiteral("yes"));
+        QCOMPARE(unwritableForAnotherUser(readOnly + QStringLiteral("/new")), QStringLiteral("yes"));
+        QCOMPARE(unwritableForAnotherUser(locked), QStringLiteral("yes"));
+        QCOMPARE(unwritableForAnotherUser(own), QStringLiteral("no"));
+        QCOMPARE(unwritableForAnotherUser(own + QStringLiteral("/new")), QStringLiteral("no"));
+        for (const QString &path : {readOnly, locked})
+            ::chmod(QFile::encodeName(path).constData(), 0755);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestDirUtil)
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], probeOption) == 0) {
+        QCoreApplication app(argc, argv);
+        std::puts(DirUtil::isUnwritableFolder(QString::fromLocal8Bit(argv[2])) ? "yes" : "no");
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestDirUtil test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_dirutil.moc"

@@ -114,7 +114,10 @@ public:
     {
         return running.contains(setting.id()) ? halvorn::daemon::api::Running : halvorn::daemon::api::NoDaemon;
     }
-    void updateLocalSizeInfo(const SyncSetting &setting, qint64 size) override { sizes << qMakePair(setting.id(), size); }
+    void updateLocalSizeInfo(const SyncSetting &setting, qint64 size) override
+    {
+        sizes << qMakePair(setting.id(), size);
+    }
     QList<int> running;
     QList<QPair<int, qint64>> sizes;
 };
@@ -547,10 +550,10 @@ private slots:
         QList<SyncAction> two = actionsOf(1, SyncAction::DownloadFile);
         finishAnalysis(true, two);
         finishExecution(1, 0, 200, &two);
-        QCOMPARE(log->names, QStringList({"started", QStringLiteral("startSafe %1").arg(first), "one ok",
-                                          QStringLiteral("endSafe %1").arg(first),
-                                          QStringLiteral("startSafe %1").arg(second),
-                                          QStringLiteral("endSafe %1").arg(second), "finished 3 1 4"}));
+        QCOMPARE(log->names,
+                 QStringList({"started", QStringLiteral("startSafe %1").arg(first), "one ok",
+                              QStringLiteral("endSafe %1").arg(first), QStringLiteral("startSafe %1").arg(second),
+                              QStringLiteral("endSafe %1").arg(second), "finished 3 1 4"}));
         QCOMPARE(StorageUtil::syncSettingSize(unsigned(first)), qint64(100));
         QCOMPARE(StorageUtil::syncSettingSize(unsigned(second)), qint64(200));
         // Plain settings do not reach the drive control.
@@ -570,8 +573,11 @@ private slots:
         QCOMPARE(journal().analyzed, QList<int>({first, second}));
         finishAnalysis(false, failed, "broken");
         QCOMPARE(log->names.count("one failed"), 2);
-        QCOMPARE(log->names.last(), QStringLiteral("finished 0 2 3"));
+        // The end of the series reports both settings' errors, not only those of the last one.
+        QCOMPARE(log->names.last(), QStringLiteral("finished 0 4 6"));
         QVERIFY(!scheduler->isSyncing());
+        QVERIFY(scheduler->lastRunFailed(first));
+        QVERIFY(scheduler->lastRunFailed(second));
     }
 
     void aFailedStartOfTheExecutionEndsTheSeriesWithoutAStop()
@@ -601,7 +607,57 @@ private slots:
         QVERIFY(!log->names.contains(QStringLiteral("endSafe %1").arg(second)));
         finishAnalysis(true, none);
         finishExecution(0, 0, 0, &none);
-        QCOMPARE(log->names.last(), QStringLiteral("finished 0 0 0"));
+        // The setting that could not run is one error of the series.
+        QCOMPARE(log->names.last(), QStringLiteral("finished 0 1 1"));
+    }
+
+    // A setting whose run ended in a failure is told so at once (the error phase, for its safe) and counts as an
+    // error in the series' report; it stays failed, also for views made later, until a run of it completes.
+    void aFailedSettingStaysFailedUntilItsRunCompletes()
+    {
+        const int first = addSetting("First", 1);
+        const int second = addSetting("Second", 1);
+        QList<QPair<int, QString>> phases;
+        connect(scheduler.get(), &MultiSyncher::syncProgress, this,
+                [&](bool, const ProgressInfo &pi) { phases << qMakePair(int(pi.activity), pi.safeName); });
+        QList<SyncAction> reported;
+        connect(scheduler.get(), &MultiSyncher::syncFinished, this,
+                [&](int, int, const QList<SyncAction> &actions) { reported = actions; });
+        scheduler->startSyncOf({SyncSetting(first), SyncSetting(second)});
+        QVERIFY(waitForAnalyses(1));
+        emit syncher()->syncFailed(ERR_LOCAL_SCAN);
+        QCOMPARE(phases, (QList<QPair<int, QString>>{{int(ProgressInfo::Activity_Error_Canceled), "First"}}));
+        QVERIFY(scheduler->lastRunFailed(first));
+        QVERIFY(!scheduler->lastRunFailed(second));
+        QList<SyncAction> two = actionsOf(2, SyncAction::UploadFile);
+        finishAnalysis(true, two);
+        for (SyncAction &action : two)
+            action.executed = true;
+        finishExecution(2, 0, 10, &two);
+        QCOMPARE(log->names.last(), QStringLiteral("finished 2 1 3"));
+        QCOMPARE(reported.size(), 3);
+        QVERIFY(reported.first().isError());
+        QCOMPARE(reported.first().safeName, QStringLiteral("First"));
+        QVERIFY(!scheduler->lastRunFailed(second));
+
+        // The next run of the failed setting that completes clears it.
+        QVERIFY(scheduler->lastRunFailed(first));
+        scheduler->startSync(first);
+        QVERIFY(waitForAnalyses(1));
+        QVERIFY(scheduler->lastRunFailed(first));
+        QList<SyncAction> none;
+        finishAnalysis(true, none);
+        finishExecution(0, 0, 0, &none);
+        QVERIFY(!scheduler->lastRunFailed(first));
+
+        // An error that ends the series fails its setting too; a logout forgets every failure.
+        scheduler->startSync(second);
+        QVERIFY(waitForAnalyses(1));
+        emit syncher()->syncFailed(ErrorCode(34));
+        QVERIFY(!scheduler->isSyncing());
+        QVERIFY(scheduler->lastRunFailed(second));
+        scheduler->loggedOut();
+        QVERIFY(!scheduler->lastRunFailed(second));
     }
 
     void otherFailuresEndTheSeries()
@@ -758,9 +814,9 @@ private slots:
             finishExecution(0, 0, 0, &none);
         }
         QVERIFY(!scheduler->isSyncing());
-        QCOMPARE(log->names.filter("startSafe"),
-                 QStringList({QStringLiteral("startSafe %1").arg(running), QStringLiteral("startSafe %1").arg(automatic),
-                              QStringLiteral("startSafe %1").arg(manual)}));
+        QCOMPARE(log->names.filter("startSafe"), QStringList({QStringLiteral("startSafe %1").arg(running),
+                                                              QStringLiteral("startSafe %1").arg(automatic),
+                                                              QStringLiteral("startSafe %1").arg(manual)}));
     }
 
     void setSynchronizeLogsOnlyChanges()
@@ -774,8 +830,9 @@ private slots:
         scheduler->setSynchronize(true);
         scheduler->setSynchronize(true);
         qInstallMessageHandler(previous);
-        QCOMPARE(lines, QStringList({"MultiSyncher::setSynchronize: Automatic synchronization forbidden on current WiFi.",
-                                     "MultiSyncher::setSynchronize: Automatic synchronization allowed on current WiFi."}));
+        QCOMPARE(lines,
+                 QStringList({"MultiSyncher::setSynchronize: Automatic synchronization forbidden on current WiFi.",
+                              "MultiSyncher::setSynchronize: Automatic synchronization allowed on current WiFi."}));
     }
 };
 

@@ -587,7 +587,7 @@ void AddSettingView::on_localFolderButton_clicked()
                                   MessageBoxDialog::StandardButton::Ok);
         return;
     }
-    if (path.isEmpty())
+    if (path.isEmpty() || DialogHelper::refuseUnwritableFolder(this, path))
         return;
     if (DialogHelper::hasVisibleEntries(path)) {
         askUseExistingFolder(path);

@@ -1,5 +1,6 @@
 #include "DialogHelper.h"
 
+#include "DirUtil.h"
 #include "DravoSession.h"
 #include "FolderPrompts.h"
 #include "MessageBoxDialog.h"
@@ -60,10 +61,26 @@ bool DialogHelper::refuseUsedFolder(QWidget *parent, const QString &path)
     return true;
 }
 
+bool DialogHelper::refuseUnwritableFolder(QWidget *parent, const QString &path)
+{
+    if (!DirUtil::isUnwritableFolder(path))
+        return false;
+    qInfo("DialogHelper::refuseUnwritableFolder: no files can be created in the chosen folder");
+    qDebug("DialogHelper::refuseUnwritableFolder: '%s'", path.toLocal8Bit().constData());
+    MessageBoxDialog::warning(
+        parent, QCoreApplication::translate("QObject", "Folder not writable"), QString(),
+        {QCoreApplication::translate("QObject",
+                                     "No files can be created in the selected folder:<br /><br />%1<br /><br />"
+                                     "Please choose a folder you can write to.")
+             .arg(messagePath(path))},
+        MessageBoxDialog::StandardButton::Ok);
+    return true;
+}
+
 QString DialogHelper::pickValidFolder(QWidget *parent, const QString &caption)
 {
     const QString path = chooseFolder(parent, caption, "pickValidFolder");
-    if (path.isEmpty() || refuseUsedFolder(parent, path))
+    if (path.isEmpty() || refuseUsedFolder(parent, path) || refuseUnwritableFolder(parent, path))
         return QString();
     if (!QFileInfo(path).isDir()) {
         const int answer = MessageBoxDialog::information(
@@ -88,7 +105,7 @@ QString DialogHelper::pickValidFolder(QWidget *parent, const QString &caption)
 QString DialogHelper::pickValidDefaultFolder(QWidget *parent, const QString &caption)
 {
     const QString path = chooseFolder(parent, caption, "pickValidDefaultFolder");
-    if (path.isEmpty() || refuseUsedFolder(parent, path))
+    if (path.isEmpty() || refuseUsedFolder(parent, path) || refuseUnwritableFolder(parent, path))
         return QString();
     return path;
 }

@@ -20,6 +20,9 @@ public:
 
     // True, after "Folder already used!", when the path overlaps a stored setting of any user of the device.
     bool refuseUsedFolder(QWidget *parent, const QString &path);
+    // True, after telling the user so, when no files can be created in the folder, or in the folder above it
+    // where it would be made: a sync into it would fail at every run.
+    static bool refuseUnwritableFolder(QWidget *parent, const QString &path);
     // folderText is a message path (messagePath); safeName and accountName are shown as typed.
     static void showFolderAlreadyUsed(QWidget *parent, bool ownSetting, const QString &folderText,
                                       const QString &safeName, const QString &accountName);

@@ -308,6 +308,9 @@ SettingsSyncSettingView::Status SettingsSyncSettingView::statusByActivity() cons
 {
     switch (m_activity) {
     case ProgressInfo::Activity_Idle:
+        // After its run a failed setting keeps the error its run ended with, so that it never looks synchronised.
+        if (m_multiSyncher && m_multiSyncher->lastRunFailed(m_setting.id()))
+            return {KIND_ERROR, tr("Sync error (%1)").arg(int(ProgressInfo::Activity_Error_Canceled))};
         if (!m_lastSync.isValid())
             return {KIND_IDLE, QStringLiteral("-")};
         return {KIND_IDLE, QLocale::system().toString(m_lastSync, QLocale::ShortFormat)};

@@ -15,7 +15,8 @@ class SettingsSyncSettingView;
 
 // The status tile of one sync setting: the safe's type icon, the display path with a padlock when the local copy
 // is encrypted, and one status line. The line tells, by precedence, a problem of the setting, the state of its
-// drive daemon, the phase of a running sync of the setting, or the time of its last synchronisation.
+// drive daemon, the phase of a running sync of the setting, the failure its last run ended with, or the time of
+// its last synchronisation.
 class SettingsSyncSettingView : public ISettingsSyncSettingView
 {
     Q_OBJECT

@@ -104,6 +104,7 @@ void StatusBarView::setStatusMessage(const QString &text)
 void StatusBarView::on_syncStarted()
 {
     m_inRun = true;
+    m_runFailed = false;
     m_ui->feedbackLink->hide();
 }
 
@@ -177,8 +178,10 @@ void StatusBarView::on_syncProgress(bool, const ProgressInfo &pi)
         return;
     setStatusMessage(QString());
     m_phaseText = phaseText(pi);
-    if (pi.activity == ProgressInfo::Activity_Error_Canceled)
+    if (pi.activity == ProgressInfo::Activity_Error_Canceled) {
         m_ui->fileSafeIcon->setPixmap(m_warningPixmap);
+        m_runFailed = true;
+    }
     m_detailText = detailText(pi);
 
     const QString syncing = tr("Syncing") + QStringLiteral("  ") + m_phaseText;
@@ -189,26 +192,39 @@ void StatusBarView::on_syncProgress(bool, const ProgressInfo &pi)
     case ProgressInfo::Activity_ProcessSyncActions_Progress:
         m_ui->lblFileSafeName->setText(pi.safeName);
         m_ui->statusLabel->setText(syncing + QStringLiteral(" - ") + m_detailText);
+        m_showsPhase = true;
         break;
     case ProgressInfo::Activity_ProcessSyncActions_Finished:
         m_ui->lblFileSafeName->setText(QString());
         m_ui->statusLabel->setText(tr("Last sync: ") + shortDateTime(QDateTime::currentDateTime()));
+        m_showsPhase = false;
         break;
     case ProgressInfo::Activity_User_Canceled:
         m_ui->lblFileSafeName->setText(QString());
         m_ui->statusLabel->setText(tr("Sync canceled"));
+        m_showsPhase = false;
         break;
     case ProgressInfo::Activity_Error_Canceled:
         m_ui->lblFileSafeName->setText(QString());
         m_ui->statusLabel->setText(tr("Sync failed"));
+        m_showsPhase = false;
         break;
     default:
         m_ui->lblFileSafeName->setText(pi.safeName);
         m_ui->statusLabel->setText(syncing);
+        m_showsPhase = true;
         break;
     }
     if (!m_ui->statusLabel->text().isEmpty() && !showsPixmap())
         m_ui->fileSafeIcon->setPixmap(m_syncPixmap);
+}
+
+QString StatusBarView::lastSynchronisationText() const
+{
+    if (!m_history)
+        return QString();
+    const SyncHistory latest = m_history->latestFinishedSyncHistory();
+    return latest.isNull() ? QString() : tr("Last synchronisation: ") + shortDateTime(latest.endTime());
 }
 
 void StatusBarView::on_syncCanceled()
@@ -216,15 +232,16 @@ void StatusBarView::on_syncCanceled()
     if (!m_inRun)
         return;
     m_inRun = false;
-    QString text;
-    if (m_history) {
-        const SyncHistory latest = m_history->latestFinishedSyncHistory();
-        if (!latest.isNull())
-            text = tr("Last synchronisation: ") + shortDateTime(latest.endTime());
-    }
+    m_showsPhase = false;
     m_ui->lblFileSafeName->setText(QString());
-    m_ui->statusLabel->setText(text);
-    m_ui->fileSafeIcon->setPixmap(m_syncPixmap);
+    // A series that an error stopped did not just end early: it failed.
+    if (m_runFailed) {
+        m_ui->statusLabel->setText(tr("Sync failed"));
+        m_ui->fileSafeIcon->setPixmap(m_warningPixmap);
+    } else {
+        m_ui->statusLabel->setText(lastSynchronisationText());
+        m_ui->fileSafeIcon->setPixmap(m_syncPixmap);
+    }
     updateFeedbackLink();
 }
 
@@ -233,6 +250,12 @@ void StatusBarView::on_syncFinished(int, int nFailed)
     if (!m_inRun)
         return;
     m_inRun = false;
+    // The run is over: a phase left from it would tell that it still runs.
+    if (m_showsPhase) {
+        m_showsPhase = false;
+        m_ui->lblFileSafeName->setText(QString());
+        m_ui->statusLabel->setText(nFailed > 0 ? tr("Sync failed") : lastSynchronisationText());
+    }
     if (m_ui->statusLabel->text().isEmpty())
         m_ui->fileSafeIcon->setPixmap(QPixmap());
     else
@@ -262,6 +285,8 @@ void StatusBarView::hideAll()
     m_ui->fileSafeIcon->setPixmap(QPixmap());
     m_ui->feedbackLink->hide();
     m_inRun = false;
+    m_runFailed = false;
+    m_showsPhase = false;
 }
 
 void StatusBarView::updateFeedbackLink()

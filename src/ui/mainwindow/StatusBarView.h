@@ -52,6 +52,8 @@ private:
     static QString transferSize(qint64 bytesDone, qint64 bytesTotal);
     bool showsPixmap() const;
     void updateFeedbackLink();
+    // "Last synchronisation: " and the end of the newest finished run; empty when none has finished.
+    QString lastSynchronisationText() const;
 
     Ui::StatusBarView *m_ui;
     SyncHistoryDao *m_history;
@@ -64,4 +66,8 @@ private:
     QPixmap m_warningPixmap;
     QPixmap m_syncPixmap;
     bool m_inRun = false;
+    // The run reported an error phase: its end is told as a failure, also when it ends as cancelled.
+    bool m_runFailed = false;
+    // statusLabel still tells a phase of the run ("Syncing ...").
+    bool m_showsPhase = false;
 };

@@ -1,6 +1,7 @@
 // Draws the add-setting view's pages, the remote folder tree, the folder boxes, the storage-location table and
 // the notice of new file safes, in the light and the dark mode, into PNG files.
 // addsetting_screenshots <folder> [language]
+#include "../../UnwritableFolder.h"
 #include "AddSettingTestSupport.h"
 #include "AddSettingView.h"
 #include "AdvancedStorageLocationView.h"
@@ -80,8 +81,8 @@ int main(int argc, char **argv)
         auto *view = new AddSettingView(fixture.dirUtil(), fixture.fileSafes(), fixture.filesafeRI(),
                                         fixture.syncSettings(), fixture.window(), Qt::Sheet);
         view->show();
-        if (!QTest::qWaitFor(
-                [view] { return view->findChild<QFrame *>(QStringLiteral("loadingFrame"))->isHidden(); }, 20000)) {
+        if (!QTest::qWaitFor([view] { return view->findChild<QFrame *>(QStringLiteral("loadingFrame"))->isHidden(); },
+                             20000)) {
             std::fprintf(stderr, "the safe list did not arrive\n");
             return 1;
         }
@@ -175,6 +176,15 @@ int main(int argc, char **argv)
             DialogHelper::showFolderAlreadyUsed(fixture.window(), false, DialogHelper::messagePath(used),
                                                 QStringLiteral("Marketing Team"), QStringLiteral("bob@example.org"));
         });
+
+        // A folder in which no file can be made.
+        {
+            UnwritableFolder readOnly(QStringLiteral("Holiday photos"));
+            if (!readOnly.isReady())
+                std::fprintf(stderr, "no folder without write access: %s\n", qPrintable(readOnly.errorString()));
+            shootWaitingBox(run, QStringLiteral("add_box_folder_not_writable"), dark,
+                            [&] { DialogHelper::refuseUnwritableFolder(fixture.window(), readOnly.path()); });
+        }
 
         // The storage-location table as the setup wizard shows it: encryption column, an expired row, some
         // rows ticked.

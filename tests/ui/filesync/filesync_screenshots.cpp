@@ -1,7 +1,8 @@
 // Draws the files tab as the user sees it, in the light and the dark mode, into PNG files: the empty tab, the
 // tiles of each kind with a team safe's details, a running sync, the menu, the removal boxes, the refusal to
-// switch encryption off and the two information boxes.
+// switch encryption off and the two information boxes, and a setting whose run failed.
 // filesync_screenshots <folder> [language]
+#include "../../UnwritableFolder.h"
 #include "FileSafeDao.h"
 #include "FilesTabTestSupport.h"
 #include "ILockPolicy.h"
@@ -117,6 +118,29 @@ int main(int argc, char **argv)
         run.shoot(window, QStringLiteral("files_tiles_team_details"), dark);
         tab.folders()->selectSetting(missing.id());
         run.shoot(window, QStringLiteral("files_unreadable_details"), dark);
+    }
+
+    // A setting whose folder takes no files: its run fails, and the tile and the status bar say so.
+    {
+        UnwritableFolder readOnly;
+        SyncSetting failing;
+        if (readOnly.isReady())
+            failing = fixture.addSyncedFolder(readOnly.path() + QLatin1Char('/'));
+        if (failing.id() > 0) {
+            const int before = int(finished.count());
+            fixture.scheduler()->startSync(failing.id());
+            QTest::qWaitFor([&]() { return finished.count() > before && !fixture.scheduler()->isSyncing(); }, 30000);
+            tab.folders()->selectSetting(failing.id());
+            for (bool dark : {false, true}) {
+                app.switchColorMode(dark);
+                tab.folders()->selectSetting(failing.id());
+                run.shoot(window, QStringLiteral("files_failed_run"), dark);
+            }
+            fixture.syncSettings()->remove(failing, true);
+            tab.folders()->reloadSyncSettings();
+        } else {
+            std::fprintf(stderr, "no folder without write access: %s\n", qPrintable(readOnly.errorString()));
+        }
     }
 
     // A running sync.

@@ -1,5 +1,6 @@
 // The add-setting view in the real main window over the fake service, the real database and the keyring: the
 // safe list, the remote folder tree with folder creation, the generated and chosen local folders, and Save.
+#include "../../UnwritableFolder.h"
 #include "AddSettingFileSafeView.h"
 #include "AddSettingModel.h"
 #include "AddSettingTestSupport.h"
@@ -601,6 +602,51 @@ private slots:
         QVERIFY(boxes.texts.first().contains(QStringLiteral("The selected folder cannot be used as encrypted safe")));
         QCOMPARE(localFolderText(), generated);
         QCOMPARE(prompts.captions.first(), QStringLiteral("Select local folder to synchronize"));
+    }
+
+    // A folder in which no file can be made is refused when it is picked, with the reason in the user's language;
+    // once its user can write to it, the same folder is taken.
+    void anUnwritableFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("English") << "en"
+                                 << "Folder not writable"
+                                 << "No files can be created in the selected folder:";
+        QTest::newRow("German") << "de"
+                                << "Ordner nicht beschreibbar"
+                                << QString::fromUtf8("Im gewählten Ordner können keine Dateien angelegt werden:");
+    }
+    void anUnwritableFolderIsRefused()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        QFETCH(QString, reason);
+        UnwritableFolder folder;
+        QVERIFY2(folder.isReady(), qPrintable(folder.errorString()));
+        TestApplication::useLanguage(language);
+        const auto english = qScopeGuard([] { TestApplication::useLanguage(QStringLiteral("en")); });
+        QVERIFY(openView());
+        QVERIFY(toFoldersPage(QStringLiteral("Private")));
+        const QString generated = localFolderText();
+        RecordingBoxAnswerer boxes;
+        ScriptedPrompts prompts;
+        // The folder itself, and one that would be made in it.
+        prompts.folders << folder.path() << folder.path() + QStringLiteral("/new");
+        m_view->on_localFolderButton_clicked();
+        m_view->on_localFolderButton_clicked();
+        QCOMPARE(boxes.titles, QStringList({title, title}));
+        QVERIFY2(boxes.texts.first().contains(reason), qPrintable(boxes.texts.first()));
+        QVERIFY2(boxes.texts.first().contains(DialogHelper::messagePath(folder.path())),
+                 qPrintable(boxes.texts.first()));
+        QCOMPARE(localFolderText(), generated);
+
+        folder.makeWritable();
+        prompts.folders << folder.path();
+        m_view->on_localFolderButton_clicked();
+        QCOMPARE(boxes.titles.size(), 2);
+        QCOMPARE(QDir::fromNativeSeparators(localFolderText()), folder.path());
     }
 
     void existingFolderUseLocksEncryptionOffAndCreateNewTakesTheGenerated()

@@ -1,5 +1,6 @@
 // The storage-location table and its rows over the real database and keyring, and the notice of new file safes
 // in the real main window over the fake service.
+#include "../../UnwritableFolder.h"
 #include "AddSettingTestSupport.h"
 #include "AdvancedStorageLocationView.h"
 #include "ClickableLabel.h"
@@ -212,6 +213,35 @@ private slots:
         QCOMPARE(folderOf(0), mine);
         QVERIFY(m_view->enabledBox(0)->isChecked());
         QCOMPARE(m_view->folderCell(0)->findChild<QLineEdit *>(QStringLiteral("folderPath"))->text(), mine);
+    }
+
+    // A row's folder and the default folder are refused when no file can be made in them, with the reason; what
+    // the table held stays.
+    void unwritableFoldersAreRefused()
+    {
+        UnwritableFolder folder;
+        QVERIFY2(folder.isReady(), qPrintable(folder.errorString()));
+        build({safe(QStringLiteral("A")), safe(QStringLiteral("B"))});
+        const QString before = folderOf(0);
+        RecordingBoxAnswerer boxes;
+        ScriptedPrompts prompts;
+        prompts.folders << folder.path() << folder.path() + QStringLiteral("/A") << folder.path();
+        auto *rowButton = m_view->folderCell(0)->findChild<ClickableLabel *>(QStringLiteral("changeFolder"));
+        auto *defaultButton = m_view->findChild<ClickableLabel *>(QStringLiteral("switchDefaultFolderButton"));
+        QVERIFY(rowButton && defaultButton);
+        QTest::mouseClick(rowButton, Qt::LeftButton);
+        QTest::mouseClick(rowButton, Qt::LeftButton);
+        QTest::mouseClick(defaultButton, Qt::LeftButton);
+        QCOMPARE(prompts.captions, QStringList({QStringLiteral("Select your local Kelvara desktop app folder"),
+                                                QStringLiteral("Select your local Kelvara desktop app folder"),
+                                                QStringLiteral("Select new Kelvara desktop app default folder")}));
+        QCOMPARE(boxes.titles, QStringList(3, QStringLiteral("Folder not writable")));
+        for (const QString &text : std::as_const(boxes.texts))
+            QVERIFY2(text.contains(QStringLiteral("No files can be created in the selected folder:")),
+                     qPrintable(text));
+        QCOMPARE(folderOf(0), before);
+        QVERIFY(!m_view->enabledBox(0)->isChecked());
+        QCOMPARE(m_view->defaultFolder(), root());
     }
 
     void folderCellsShortenLongFolders()

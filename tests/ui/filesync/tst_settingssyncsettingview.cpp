@@ -1,6 +1,7 @@
 // The status tile: the precedence of its texts pair by pair and over every drive-daemon status, the phases of a
 // run, the percentage over long runs, and, in the real window over the fake service, a full safe and the one
-// quota connection that many runs leave.
+// quota connection that many runs leave, and a setting whose runs fail.
+#include "../../UnwritableFolder.h"
 #include "FileSafeDao.h"
 #include "FilesTabTestSupport.h"
 #include "ILockPolicy.h"
@@ -350,6 +351,54 @@ private slots:
         emit scheduler->quotaExceeded(setting.safeName());
         QCOMPARE(textOf(standalone), QStringLiteral("Quota exceeded"));
         m_fixture->service().fileSafes().setStorageQuota(m_fixture->privateSafe().safeId, qint64(10) << 30);
+    }
+
+    // In the real window over the fake service: a folder in which no file can be made fails every run. Its tile
+    // then tells the error instead of the tick, also once the rows are built anew, until a run of it completes.
+    void aSettingWhoseRunFailsStaysInError()
+    {
+        QVERIFY(m_fixture->login()->isLoggedIn() || m_fixture->logInToMainPage());
+        m_fixture->window()->refreshTimer()->stop();
+        MultiSyncher *scheduler = m_fixture->scheduler();
+        scheduler->setSyncTimer(3600);
+        FilesTab tab(*m_fixture);
+        tab.removeAllSettings();
+        tab.tab()->setSelectedTab(IMainFileSafeView::FILE_SAFE_TAB_SYNC_FOLDERS);
+        UnwritableFolder folder;
+        QVERIFY2(folder.isReady(), qPrintable(folder.errorString()));
+        const SyncSetting setting = m_fixture->addSyncedFolder(folder.path() + QLatin1Char('/'));
+        QVERIFY(setting.id() > 0);
+        QTRY_COMPARE(tab.rows(), 1);
+        QCOMPARE(tab.tileText(0), QStringLiteral("-"));
+        const auto showsError = [&tab]() {
+            SettingsSyncSettingView *tile = tab.tile(0);
+            return tile && tile->computeStatus().kind == SettingsSyncSettingView::KIND_ERROR &&
+                   tile->property("class").toStringList().contains(QStringLiteral("error"));
+        };
+        QSignalSpy finished(scheduler, &MultiSyncher::syncFinished);
+        for (int run = 1; run <= 2; ++run) {
+            QTRY_VERIFY_WITH_TIMEOUT(!scheduler->isSyncing(), 30000);
+            scheduler->startSync(setting.id());
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), run, 30000);
+            QCOMPARE(tab.tileText(0), QStringLiteral("Sync error (91)"));
+            QVERIFY(showsError());
+            QVERIFY(!tab.tile(0)->isSyncing());
+        }
+        // Rows built anew after the run know it too.
+        tab.folders()->reloadSyncSettings();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(tab.tileText(0), QStringLiteral("Sync error (91)"));
+        QVERIFY(showsError());
+
+        // Mended, the folder syncs, and the tile shows the time of that run.
+        folder.makeWritable();
+        scheduler->startSync(setting.id());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 30000);
+        QTRY_VERIFY(!showsError());
+        QCOMPARE(tab.tileText(0), QLocale::system().toString(tab.tile(0)->lastSync(), QLocale::ShortFormat));
+        QCOMPARE(tab.tile(0)->computeStatus().kind, SettingsSyncSettingView::KIND_IDLE);
+        QTRY_VERIFY_WITH_TIMEOUT(!scheduler->isSyncing(), 30000);
+        tab.removeAllSettings();
     }
 };
 

@@ -1,20 +1,25 @@
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
 
+#include "../../UnwritableFolder.h"
 #include "BiometricConfig.h"
 #include "CleanupHandler.h"
 #include "ClientConfig.h"
 #include "DesktopBusServers.h"
 #include "FakeFaults.h"
+#include "FileUtil.h"
 #include "GlobalActionsTestSupport.h"
 #include "LoginController.h"
 #include "MainWindowFixture.h"
 #include "MultiSyncher.h"
 #include "PasswordController.h"
 #include "StatusAction.h"
+#include "StatusBarView.h"
+#include "SyncSettingsDao.h"
 #include "TestApplication.h"
 
 using namespace GlobalActionsTestSupport;
@@ -207,7 +212,8 @@ private slots:
                            << list(QByteArray("statusAction:HD ") + safe +
                                    "CancelSync:VE SyncAll:HD Activity:VE LoginTray:HD LogoutTray:VE Settings:VE "
                                    "FAQ:VE ShowLog:VE Quit:VE")
-                           << list("Settings:VE CheckForUpdates:VE Login:HD Logout:VE Uninstall:VE Quit:VE") << helpResetOff;
+                           << list("Settings:VE CheckForUpdates:VE Login:HD Logout:VE Uninstall:VE Quit:VE")
+                           << helpResetOff;
             for (State after : {State::ACT_STATE_SYNCING_FINISHED, State::ACT_STATE_SYNCING_CANCELED}) {
                 row(after == State::ACT_STATE_SYNCING_FINISHED ? "sync finished" : "sync cancelled")
                     << QList<State>{State::ACT_STATE_LOGGED_IN, State::ACT_STATE_SYNCING, after} << passwordSafe
@@ -222,7 +228,8 @@ private slots:
                                    << list(QByteArray("statusAction:HD ") + safe +
                                            "CancelSync:HD SyncAll:HD Activity:VE LoginTray:HD LogoutTray:HD "
                                            "Settings:VE FAQ:VE ShowLog:VE Quit:VD")
-                                   << list("Settings:VE CheckForUpdates:VE Login:HD Logout:HD Uninstall:HD Quit:VD") << helpResetOff;
+                                   << list("Settings:VE CheckForUpdates:VE Login:HD Logout:HD Uninstall:HD Quit:VD")
+                                   << helpResetOff;
             row("logged out") << QList<State>{State::ACT_STATE_LOGGED_IN, State::ACT_STATE_NOT_LOGGED_IN}
                               << passwordSafe << QStringLiteral("disabled_") << QString()
                               << list("statusAction:HD PasswordSafe:HD CancelSync:HD SyncAll:HD Activity:HD "
@@ -427,6 +434,39 @@ private slots:
             QVERIFY(m_servers->notificationServer().start());
         const QList<ReceivedNotification> received = notificationsBeforeAControl();
         QCOMPARE(received.size(), 0);
+    }
+
+    // A real run of a folder in which no file can be made: the desktop is told of the error, and the status bar
+    // ends on the failure instead of a phase of the run.
+    void aRunThatFailsIsAnnounced()
+    {
+        QVERIFY(ensureLoggedIn());
+        UnwritableFolder folder;
+        QVERIFY2(folder.isReady(), qPrintable(folder.errorString()));
+        const SyncSetting setting = m_fixture->addSyncedFolder(folder.path() + QLatin1Char('/'));
+        QVERIFY(setting.id() > 0);
+        const auto removeSetting = qScopeGuard([&]() { m_fixture->syncSettings()->remove(setting, true); });
+        auto *bar = window()->findChild<StatusBarView *>();
+        QVERIFY(bar);
+        QStringList lines;
+        connect(scheduler(), &MultiSyncher::syncProgress, this, [&](bool, const ProgressInfo &) {
+            lines << bar->findChild<QLabel *>(QStringLiteral("statusLabel"))->text();
+        });
+        QSignalSpy finished(scheduler(), &MultiSyncher::syncFinished);
+        scheduler()->startSync(setting.id());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        disconnect(scheduler(), &MultiSyncher::syncProgress, this, nullptr);
+        QVERIFY2(!lines.filter(QStringLiteral("Syncing")).isEmpty(), qPrintable(lines.join(QLatin1Char('|'))));
+
+        QTRY_COMPARE(m_servers->notifications().received().size(), 1);
+        const ReceivedNotification message = m_servers->notifications().received().constFirst();
+        QCOMPARE(message.summary, QStringLiteral("Synchronisation finished with 1 error."));
+        QCOMPARE(message.body, QStringLiteral("0 changes in your Kelvara"));
+        QCOMPARE(bar->findChild<QLabel *>(QStringLiteral("statusLabel"))->text(), QStringLiteral("Sync failed"));
+        const QLabel *icon = bar->findChild<QLabel *>(QStringLiteral("fileSafeIcon"));
+        QCOMPARE(icon->pixmap().toImage(), FileUtil::svgToPixmap(QStringLiteral(":/res/statusbar/da7004.warning.svg"),
+                                                                 icon->rect(), icon->devicePixelRatioF())
+                                               .toImage());
     }
 
     // A left click raises the window, except within the guard's time after a right click opened the menu.

@@ -410,6 +410,64 @@ private slots:
         QVERIFY(feedbackLink()->isVisible());
     }
 
+    // A series that an error stopped ends on the failure, not on the time of an earlier run.
+    void cancelAfterAFailureTellsTheFailure()
+    {
+        const SyncHistory earlier = m_history->startSync();
+        m_history->finishSync(earlier.id());
+        m_bar->showAll();
+        m_bar->on_syncStarted();
+        send(step(ProgressInfo::Activity_BuildSyncActions_Progress));
+        send(step(ProgressInfo::Activity_Error_Canceled));
+        m_bar->on_syncCanceled();
+        QCOMPARE(status(), QStringLiteral("Sync failed"));
+        QCOMPARE(stateIcon(), Icon::Warning);
+        // The next run starts afresh: cancelled without a failure, it shows the last finished run again.
+        m_bar->on_syncStarted();
+        send(processing(1, 2));
+        m_bar->on_syncCanceled();
+        QVERIFY2(status().startsWith(QStringLiteral("Last synchronisation: ")), qPrintable(status()));
+        QCOMPARE(stateIcon(), Icon::Sync);
+    }
+
+    // A run that ends while its line still tells a phase does not stay on "Syncing".
+    void theEndOfARunLeavesItsPhase_data()
+    {
+        QTest::addColumn<Progress>("lastProgress");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<bool>("finishedBefore");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<Icon>("icon");
+        QTest::newRow("analysis, failures")
+            << step(ProgressInfo::Activity_BuildSyncActions_Progress) << 1 << true << "Sync failed" << Icon::Warning;
+        QTest::newRow("remote list, failures")
+            << step(ProgressInfo::Activity_GetRemoteObjects_Started) << 2 << false << "Sync failed" << Icon::Warning;
+        QTest::newRow("processing, no failures")
+            << processing(1, 2) << 0 << true << "Last synchronisation: " << Icon::Sync;
+        QTest::newRow("processing, no failures, nothing finished yet")
+            << processing(1, 2) << 0 << false << "" << Icon::None;
+    }
+    void theEndOfARunLeavesItsPhase()
+    {
+        QFETCH(Progress, lastProgress);
+        QFETCH(int, failed);
+        QFETCH(bool, finishedBefore);
+        QFETCH(QString, line);
+        QFETCH(Icon, icon);
+        QVERIFY(StoreTestSupport::run(QStringLiteral("DELETE FROM sync_history")));
+        if (finishedBefore) {
+            const SyncHistory earlier = m_history->startSync();
+            m_history->finishSync(earlier.id());
+        }
+        m_bar->on_syncStarted();
+        send(lastProgress);
+        QVERIFY2(status().startsWith(QStringLiteral("Syncing")), qPrintable(status()));
+        m_bar->on_syncFinished(3, failed);
+        QVERIFY2(line.isEmpty() ? status().isEmpty() : status().startsWith(line), qPrintable(status()));
+        QCOMPARE(safeName(), QString());
+        QCOMPARE(stateIcon(), icon);
+    }
+
     void loginShowsTheUserAndLogoutClearsTheStrip()
     {
         QVERIFY(!DravoSession::instance()->userServerId().isEmpty());

@@ -1,5 +1,8 @@
 // What the setup wizard's Finish writes, from a new user's first login against the fake service: the autostart
 // entry, and the folders and sync settings of the ticked safes, which the first sync fills.
+#include "../../UnwritableFolder.h"
+#include "../filesync/AddSettingTestSupport.h"
+#include "ClickableLabel.h"
 #include "MessageBoxDialog.h"
 #include "SetupWizardSteps.h"
 
@@ -25,10 +28,8 @@ private slots:
         QTest::addColumn<bool>("entryAfter");
         QTest::newRow("ticked writes") << QList<int>{} << false << true << true;
         QTest::newRow("unticked removes") << QList<int>{} << true << false << false;
-        QTest::newRow("without the last page, unticked keeps")
-            << QList<int>{7} << true << false << true;
-        QTest::newRow("without the last page, ticked does not write")
-            << QList<int>{7} << false << true << false;
+        QTest::newRow("without the last page, unticked keeps") << QList<int>{7} << true << false << true;
+        QTest::newRow("without the last page, ticked does not write") << QList<int>{7} << false << true << false;
     }
 
     void finishSetsTheStartAtLogin()
@@ -83,9 +84,8 @@ private slots:
         ++round;
         const QString teamName = QStringLiteral("Team %1").arg(round);
         m_fixture->service().fileSafes().addSafe(QStringLiteral("TEAMSAFE"), teamName);
-        const QString privateId = m_fixture->service().fileSafes().safesOf(QString::fromLatin1(
-                                                                              MainWindowFixture::accountName))
-                                      .first();
+        const QString privateId =
+            m_fixture->service().fileSafes().safesOf(QString::fromLatin1(MainWindowFixture::accountName)).first();
         const QString fileName = QStringLiteral("welcome-%1.txt").arg(round);
         m_fixture->service().fileSafes().addFile(privateId, QLatin1Char('/') + fileName, "first sync");
         forgetSyncSettings();
@@ -181,6 +181,43 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QCOMPARE(storedSettings(), 0);
         QVERIFY(m_fixture->waitForPage(1));
+    }
+
+    // On the folder page a safe's folder and the default folder are refused where no file can be made, with the
+    // reason; the rows keep their folders, and Finish makes the folders proposed before.
+    void theFolderPageRefusesAnUnwritableFolder()
+    {
+        forgetSyncSettings();
+        UnwritableFolder folder;
+        QVERIFY2(folder.isReady(), qPrintable(folder.errorString()));
+        QVERIFY(openWizard(false));
+        wizard()->setPageId(int(wizard()->sequence().indexOf(4)));
+        AdvancedStorageLocationView *view = storageView();
+        QVERIFY(view && view->isVisible() && view->rowCount() > 0);
+        untickAllSafes();
+        const QString before = view->folderCell(0)->path();
+        const QString defaultBefore = view->defaultFolder();
+        RecordingBoxAnswerer boxes;
+        ScriptedPrompts prompts;
+        prompts.folders << folder.path() << folder.path();
+        QTest::mouseClick(view->folderCell(0)->findChild<ClickableLabel *>(QStringLiteral("changeFolder")),
+                          Qt::LeftButton);
+        QTest::mouseClick(view->findChild<ClickableLabel *>(QStringLiteral("switchDefaultFolderButton")),
+                          Qt::LeftButton);
+        QCOMPARE(boxes.titles, QStringList(2, QStringLiteral("Folder not writable")));
+        QVERIFY2(boxes.texts.first().contains(QStringLiteral("No files can be created in the selected folder:")),
+                 qPrintable(boxes.texts.first()));
+        QCOMPARE(view->folderCell(0)->path(), before);
+        QVERIFY(!view->enabledBox(0)->isChecked());
+        QCOMPARE(view->defaultFolder(), defaultBefore);
+
+        view->enabledBox(0)->setChecked(true);
+        wizard()->setPageId(int(wizard()->sequence().size()) - 1);
+        QTest::mouseClick(control<QPushButton>("finishButton"), Qt::LeftButton);
+        QVERIFY(m_fixture->waitForPage(1));
+        QCOMPARE(storedSettings(), 1);
+        QCOMPARE(QDir::cleanPath(m_fixture->syncSettings()->getSettings().first().localDir()), QDir::cleanPath(before));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->scheduler()->isSyncing(), 30000);
     }
 
     // Without the folder page Finish makes no sync setting, though the hidden rows are ticked.
