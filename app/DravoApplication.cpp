@@ -336,6 +336,9 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
 
     if (settings->value(QStringLiteral("app/start_minimized"), true).toBool()) {
         m_startedMinimized = true;
+        // Hidden without a tray icon, the window could not be reached: it starts in the taskbar instead.
+        if (!m_mainWindow->canHideToTray())
+            m_mainWindow->showMinimized();
     } else {
         m_mainWindow->show();
         m_mainWindow->raiseApplication();

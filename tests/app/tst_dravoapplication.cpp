@@ -230,13 +230,13 @@ private slots:
         QCOMPARE(controller.getDBcleaner(), static_cast<IDravoDBcleaner *>(m_application->getDBcleaner()));
     }
 
-    void startShowsTheMainWindowUnlessMinimised_data()
+    void startShowsTheMainWindowMinimisedOrNot_data()
     {
         QTest::addColumn<bool>("startMinimized");
         QTest::newRow("shown") << false;
         QTest::newRow("minimised") << true;
     }
-    void startShowsTheMainWindowUnlessMinimised()
+    void startShowsTheMainWindowMinimisedOrNot()
     {
         QFETCH(bool, startMinimized);
         settings()->setValue(QStringLiteral("app/start_minimized"), startMinimized, true);
@@ -244,7 +244,10 @@ private slots:
         settings()->setValue(QStringLiteral("app/start_minimized"), false, true);
         MainWindow *window = m_application->getMainWindow();
         QVERIFY(window);
-        QCOMPARE(window->isVisible(), !startMinimized);
+        // Without a tray icon (none here) a minimised start keeps the window in the taskbar, minimised.
+        QVERIFY(!window->canHideToTray());
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->isMinimized(), startMinimized);
         QCOMPARE(window->windowTitle(), ClientConfig::instance()->appName);
         QVERIFY(m_application->getGlobalActions());
         // The dialogs of the start stand over the window.
