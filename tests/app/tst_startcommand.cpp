@@ -137,13 +137,14 @@ class TestStartCommand : public QObject
     {
         const QProcessEnvironment test = QProcessEnvironment::systemEnvironment();
         QProcessEnvironment session;
-        for (const char *name :
-             {"HOME", "USER", "LOGNAME", "PATH", "LANG", "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
-              "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        for (const char *name : {"HOME", "USER", "LOGNAME", "PATH", "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                                 "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
             const QString key = QString::fromLatin1(name);
             if (test.contains(key))
                 session.insert(key, test.value(key));
         }
+        // An English session, whose texts the checks read.
+        session.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         // Objects the program keeps until its process ends are no leaks.
         session.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         return session;
