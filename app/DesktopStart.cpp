@@ -94,6 +94,8 @@ bool handleIsRunning(SingleApplication *application)
 
 int single_desktop_app_main(int argc, char **argv)
 {
+    // What the start says before its log exists goes into the log, not onto the terminal.
+    ApplicationLog::holdEarlyMessages();
     // The built-in resource bundles (configuration, style sheets, translations) are linked into the
     // program as objects that register themselves before main runs.
     getSysInfo();

@@ -20,6 +20,7 @@
 #include "DatabaseEncryptionNoticeBox.h"
 #include "DeepLinkRI.h"
 #include "DeepLinks.h"
+#include "DesktopEntriesUpdate.h"
 #include "DirUtil.h"
 #include "DravoDBcleaner.h"
 #include "DravoDatabase.h"
@@ -180,6 +181,7 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     IAppConfig *settings = settingsOf(m_config);
     settings->setValue(QStringLiteral("app/last_start"), QDateTime::currentDateTime(), true);
 
+    updateDesktopEntries(m_config->config, isDeepLinksEnabled());
     qInfo("DravoApplication::initApp: Autostart: %s", StartOnStartup::isEnabled() ? "enabled" : "disabled");
 
     const QString lastVersion = settings->value(QStringLiteral("app/last_version"), true).toString();
@@ -336,6 +338,9 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
 
     if (settings->value(QStringLiteral("app/start_minimized"), true).toBool()) {
         m_startedMinimized = true;
+        // Hidden without a tray icon, the window could not be reached: it starts in the taskbar instead.
+        if (!m_mainWindow->canHideToTray())
+            m_mainWindow->showMinimized();
     } else {
         m_mainWindow->show();
         m_mainWindow->raiseApplication();

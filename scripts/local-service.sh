@@ -8,7 +8,7 @@
 #   local-service.sh stop            stops the local service started from this folder
 #   local-service.sh select-server   makes the client use the built-in "CUSTOM" server, https://127.0.0.1:8443,
 #                                    unless the client's settings already name a server
-#
+
 # The folder is $XDG_DATA_HOME/kelvara-local-service (~/.local/share/kelvara-local-service); the client trusts
 # the service's CA through the bundle "ca-bundle.pem" there, named by SSL_CERT_FILE. The port is
 # KELVARA_LOCAL_SERVICE_PORT (the "CUSTOM" server of the client names 8443, the default).
@@ -82,6 +82,42 @@ local_service_stop() {
     rm -f "$local_service_pid_file"
 }
 
+# Whether a Kelvara of this user still uses the local service: a client process that trusts its CA.
+local_service_has_clients() {
+    local proc exe
+    for proc in /proc/[0-9]*; do
+        exe=$(readlink "$proc/exe" 2>/dev/null) || continue
+        # A program rebuilt while it runs is named "... (deleted)".
+        exe=${exe% (deleted)}
+        [[ "${exe##*/}" == Kelvara ]] || continue
+        grep -qxzF -- "SSL_CERT_FILE=$local_service_bundle" "$proc/environ" 2>/dev/null && return 0
+    done
+    return 1
+}
+
+# Stops the local service once no client uses it: at once, or, while another Kelvara still runs (one that this
+# start handed over to), from the background after the last of them has ended.
+local_service_stop_when_unused() {
+    if ! local_service_has_clients; then
+        local_service_stop
+        return 0
+    fi
+    echo "The local service keeps running for the Kelvara that still runs, and stops after it."
+    (
+        trap '' HUP
+        while local_service_has_clients; do sleep 1; done
+        local_service_stop
+    ) </dev/null >/dev/null 2>&1 &
+    disown
+}
+
+# The server the client's settings select ("server" under [net]), empty when they name none.
+local_service_selected_server() {
+    [[ -e "$client_settings_file" ]] || return 0
+    awk '/^\[/ { group = $0 } group == "[net]" && /^server=/ { sub(/^server=/, ""); print; exit }' \
+        "$client_settings_file"
+}
+
 # Adds "server=CUSTOM" to the [net] group of the settings ("net/server"), creating group or file as needed.
 local_service_select_server() {
     local file=$client_settings_file
@@ -91,7 +127,7 @@ local_service_select_server() {
         return 0
     fi
     local selected
-    selected=$(awk '/^\[/ { group = $0 } group == "[net]" && /^server=/ { sub(/^server=/, ""); print; exit }' "$file")
+    selected=$(local_service_selected_server)
     if [[ -n "$selected" ]]; then
         [[ "$selected" == CUSTOM ]] ||
             echo "Kelvara keeps the server \"$selected\"; for the local service set server=CUSTOM under [net] in $file."

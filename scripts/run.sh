@@ -1,17 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the programs, starts the local service and then Kelvara; the local
-# service stops when Kelvara ends (see scripts/local-service.sh).
+# Installs what is missing, builds the programs, makes the client use the local service unless its settings name
+# another server, and starts Kelvara through build/bin/kelvara-start (scripts/kelvara-start.sh), as the desktop's
+# autostart entry does: the local service first, then the client. The local service stops when Kelvara ends,
+# unless another Kelvara still uses it (see scripts/local-service.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_BUILD_TESTS=OFF
 source scripts/local-service.sh
-status=0
-local_service_start build/bin/kelvara-local-service || status=$?
-if ((status == 0)); then
-    trap local_service_stop EXIT
-elif ((status != 3)); then
-    exit "$status"
-fi
 local_service_select_server
-SSL_CERT_FILE="$local_service_bundle" ./build/bin/Kelvara "$@"
+exec build/bin/kelvara-start "$@"

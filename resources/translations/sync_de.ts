@@ -798,6 +798,10 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
         <translation>Link teilen</translation>
     </message>
     <message>
+        <source>Share ${APP_NAME} Link</source>
+        <translation>${APP_NAME} Link teilen</translation>
+    </message>
+    <message>
         <source>## Link cannot be shared via ${APP_NAME}&lt;br /&gt;&lt;br /&gt;The selected file is located in a folder that is not synchronized&lt;br /&gt;with team safe.&lt;br /&gt;&lt;br /&gt;Copy the file to a team safe folder and synchronize it.&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
         <translation>## Link kann nicht über ${APP_NAME} geteilt werden&lt;br /&gt;&lt;br /&gt;Die ausgewählte Datei liegt in einem Ordner, der nicht&lt;br /&gt;mit einem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Kopieren Sie die Datei in einen Team-Safe-Ordner und synchronisieren Sie sie.&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
     </message>

@@ -56,6 +56,49 @@ bool isHeadline(const QString &message)
     return message.startsWith(QLatin1String("##"));
 }
 
+// A message kept for later, with copies of its context's texts.
+ApplicationLog::PendingEntry keptEntry(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    return {type, QString::fromUtf8(context.file), QString::fromUtf8(context.function), context.line, text};
+}
+
+// Hands a kept message on with a context made from its copies.
+template <typename Handler> void handKeptEntry(const ApplicationLog::PendingEntry &entry, Handler handle)
+{
+    const QByteArray file = entry.file.toUtf8();
+    const QByteArray function = entry.function.toUtf8();
+    const QMessageLogContext context(entry.file.isNull() ? nullptr : file.constData(), entry.line,
+                                     entry.function.isNull() ? nullptr : function.constData(), nullptr);
+    handle(static_cast<QtMsgType>(entry.type), context, entry.text);
+}
+
+// The messages of the start before the log exists.
+struct EarlyMessages
+{
+    QMutex mutex;
+    QList<ApplicationLog::PendingEntry> entries;
+    QtMessageHandler previousHandler = nullptr;
+};
+
+EarlyMessages &earlyMessages()
+{
+    static EarlyMessages held;
+    return held;
+}
+
+void holdEarlyMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    EarlyMessages &held = earlyMessages();
+    QtMessageHandler previous = nullptr;
+    {
+        QMutexLocker lock(&held.mutex);
+        held.entries.append(keptEntry(type, context, message));
+        previous = held.previousHandler;
+    }
+    if (previous && (type == QtCriticalMsg || type == QtFatalMsg))
+        previous(type, context, message);
+}
+
 QString withoutHeadlineMarker(const QString &message)
 {
     static const QRegularExpression marker(QStringLiteral("^##\\s*"));
@@ -100,10 +143,30 @@ ApplicationLog::~ApplicationLog()
     qInfo() << "ApplicationLog::~ApplicationLog: this is the end";
 }
 
+void ApplicationLog::holdEarlyMessages()
+{
+    QtMessageHandler previous = qInstallMessageHandler(&holdEarlyMessage);
+    QMutexLocker lock(&earlyMessages().mutex);
+    if (previous != &holdEarlyMessage)
+        earlyMessages().previousHandler = previous;
+}
+
 void ApplicationLog::install(ApplicationLog *log)
 {
     installedLog = log;
     qInstallMessageHandler(&ApplicationLog::messageHandler);
+    QList<PendingEntry> held;
+    {
+        QMutexLocker lock(&earlyMessages().mutex);
+        held.swap(earlyMessages().entries);
+    }
+    if (!log)
+        return;
+    for (const PendingEntry &entry : std::as_const(held)) {
+        handKeptEntry(entry, [log](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            log->handleMessage(type, context, text);
+        });
+    }
 }
 
 void ApplicationLog::messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -191,7 +254,7 @@ void ApplicationLog::handleMessage(QtMsgType type, const QMessageLogContext &con
 
 void ApplicationLog::enqueue(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    PendingEntry entry{type, QString::fromUtf8(context.file), QString::fromUtf8(context.function), context.line, text};
+    const PendingEntry entry = keptEntry(type, context, text);
     QMutexLocker lock(&m_mutex);
     m_queue.append(entry);
 }
@@ -208,11 +271,9 @@ void ApplicationLog::flushQueue()
     const bool wasInsideWrite = m_insideWrite;
     m_insideWrite = true;
     for (const PendingEntry &entry : std::as_const(pending)) {
-        const QByteArray file = entry.file.toUtf8();
-        const QByteArray function = entry.function.toUtf8();
-        const QMessageLogContext context(entry.file.isNull() ? nullptr : file.constData(), entry.line,
-                                         entry.function.isNull() ? nullptr : function.constData(), nullptr);
-        writeEntry(static_cast<QtMsgType>(entry.type), context, entry.text);
+        handKeptEntry(entry, [this](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            writeEntry(type, context, text);
+        });
     }
     m_insideWrite = wasInsideWrite;
 }

@@ -41,6 +41,10 @@ public:
     ApplicationLog(ClientConfig *config, QObject *parent = nullptr);
     ~ApplicationLog() override;
 
+    // From the start of the program until install: messages are kept for the log instead of going to the
+    // terminal (critical and fatal ones reach the terminal as well, should the start end before the log).
+    static void holdEarlyMessages();
+    // Installs the log as the message handler; it writes the held messages first, by its level.
     static void install(ApplicationLog *log);
     static void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
     // The box that showExtendedAnalysisWarning shows; not owned. Without one the warning is skipped.

@@ -45,6 +45,9 @@
 #include "SessionTerminatedDialog.h"
 #include "SyncSettingsDao.h"
 #include "UpgradeClientDialog.h"
+#include "platform/ProgramStartCommand.h"
+#include "platform/ShareLinkActions.h"
+#include "platform/XdgAutostartEntry.h"
 
 namespace {
 IAppConfig *settings()
@@ -151,6 +154,37 @@ private slots:
         QCOMPARE(m_application->localServer(), server);
     }
 
+    // Each start puts the file managers' share-link actions into the user's data folder, named as the program's
+    // texts name the action, in English and German, and running the program's start command; with share links
+    // switched off they go again.
+    void theStartInstallsTheShareLinkActionsWhileShareLinksAreOn()
+    {
+        ConfigManager *configuration = ClientConfig::instance()->config;
+        ShareLinkActions actions;
+        const QString entry = actions.applicationEntryPath();
+        QVERIFY(entry.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+        QVERIFY(configuration->readBool(QStringLiteral("feature/deepLinks"), false));
+        QVERIFY(m_application->initApp(OptionalCommandLineParametersTO()));
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString content = QString::fromUtf8(file.readAll());
+        const QString exec = XdgAutostartEntry::execValue(ProgramStartCommand::forRunningProgram());
+        QVERIFY2(content.contains(QStringLiteral("\nExec=%1 -dl %f\n").arg(exec)), qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral("\nName=Share Kelvara desktop app Link\n")), qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral("\nName[de]=Kelvara Desktop-App Link teilen\n")), qPrintable(content));
+        QVERIFY(QFile::exists(actions.dolphinServiceMenuPath()));
+        QCOMPARE(actions.nautilusScripts(),
+                 QStringList{actions.nautilusScriptPath(QStringLiteral("Share Kelvara desktop app Link"))});
+
+        configuration->writeBool(QStringLiteral("feature/deepLinks"), false);
+        const bool started = m_application->initApp(OptionalCommandLineParametersTO());
+        configuration->writeBool(QStringLiteral("feature/deepLinks"), true);
+        QVERIFY(started);
+        QVERIFY(!QFile::exists(entry));
+        QVERIFY(!QFile::exists(actions.dolphinServiceMenuPath()));
+        QVERIFY(actions.nautilusScripts().isEmpty());
+    }
+
     void startWaitsOnlyWithAShareLinkRequest_data()
     {
         QTest::addColumn<QString>("op");
@@ -230,13 +264,13 @@ private slots:
         QCOMPARE(controller.getDBcleaner(), static_cast<IDravoDBcleaner *>(m_application->getDBcleaner()));
     }
 
-    void startShowsTheMainWindowUnlessMinimised_data()
+    void startShowsTheMainWindowMinimisedOrNot_data()
     {
         QTest::addColumn<bool>("startMinimized");
         QTest::newRow("shown") << false;
         QTest::newRow("minimised") << true;
     }
-    void startShowsTheMainWindowUnlessMinimised()
+    void startShowsTheMainWindowMinimisedOrNot()
     {
         QFETCH(bool, startMinimized);
         settings()->setValue(QStringLiteral("app/start_minimized"), startMinimized, true);
@@ -244,7 +278,10 @@ private slots:
         settings()->setValue(QStringLiteral("app/start_minimized"), false, true);
         MainWindow *window = m_application->getMainWindow();
         QVERIFY(window);
-        QCOMPARE(window->isVisible(), !startMinimized);
+        // Without a tray icon (none here) a minimised start keeps the window in the taskbar, minimised.
+        QVERIFY(!window->canHideToTray());
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->isMinimized(), startMinimized);
         QCOMPARE(window->windowTitle(), ClientConfig::instance()->appName);
         QVERIFY(m_application->getGlobalActions());
         // The dialogs of the start stand over the window.

@@ -98,6 +98,32 @@ private slots:
         QCOMPARE(primary->state(), QProcess::Running);
     }
 
+    // A user starting the program from a terminal reads nothing there: what the start has to say, before its
+    // log exists as well, is in the log, and the key-credential steps are in its detailed levels only.
+    void aStartSaysNothingOnTheTerminal()
+    {
+        ProgramRun run;
+        QProcess *primary = run.start({});
+        QVERIFY2(run.waitForLog(initFinished), qPrintable(run.logLines().join('\n')));
+        QProcess *second = run.start({});
+        QVERIFY(waitForExit(second));
+        QVERIFY(run.waitForLog(received));
+        QCOMPARE(QString::fromUtf8(second->readAllStandardOutput() + second->readAllStandardError()), QString());
+        QCOMPARE(QString::fromUtf8(primary->readAllStandardOutput() + primary->readAllStandardError()), QString());
+        // The lines written before the log was installed come first, in it.
+        const QStringList lines = run.logLines();
+        const auto at = [&lines](const QString &text) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].contains(text))
+                    return i;
+            return -1;
+        };
+        QVERIFY(at(QStringLiteral("INFO dark mode: yes")) >= 0);
+        QVERIFY(at(QStringLiteral("INFO ApplicationLog::setLogLevel: Log Level set to:")) >= 0);
+        QVERIFY(at(QStringLiteral("INFO dark mode: yes")) < at(primaryStart));
+        QCOMPARE(run.countLogLines(QStringLiteral("BiometricAuthAPI::")), 0);
+    }
+
     void shareLinkRequestTravelsWithItsAbsolutePath()
     {
         ProgramRun run;

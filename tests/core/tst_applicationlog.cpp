@@ -113,6 +113,45 @@ private slots:
         QVERIFY(!readLines(logPath()).filter(QStringLiteral(" INFO second line")).isEmpty());
     }
 
+    // What the start says before the log exists reaches the log once it is installed, in order and by its level,
+    // and not the terminal; a critical message reaches the handler that was there before as well.
+    void writesWhatTheStartSaidBeforeIt()
+    {
+        static QStringList earlierHandler;
+        earlierHandler.clear();
+        qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { earlierHandler << text; });
+        ApplicationLog::holdEarlyMessages();
+        qInfo("early info");
+        qDebug("early debug");
+        qCritical("early critical");
+        QCOMPARE(earlierHandler, QStringList{QStringLiteral("early critical")});
+        m_tree.writeString(QStringLiteral("app/log_level"), QStringLiteral("DBG"));
+        auto log = installLog();
+        qInfo("after the install");
+        uninstall(log);
+        QCOMPARE(earlierHandler, QStringList{QStringLiteral("early critical")});
+
+        QStringList found;
+        for (const QString &line : readLines(logPath())) {
+            for (const char *text :
+                 {"early info", "early debug", "early critical", "Log Level set to:", "after the install"})
+                if (line.contains(QLatin1String(text)))
+                    found << QString::fromLatin1(text);
+        }
+        QCOMPARE(found, QStringList(
+                            {"early info", "early debug", "early critical", "Log Level set to:", "after the install"}));
+        // At the level INFO the held debug line stays out, as any other would.
+        earlierHandler.clear();
+        ApplicationLog::holdEarlyMessages();
+        qDebug("held debug");
+        m_tree.writeString(QStringLiteral("app/log_level"), QStringLiteral("INFO"));
+        log = installLog();
+        uninstall(log);
+        QVERIFY(readLines(logPath()).filter(QStringLiteral("held debug")).isEmpty());
+        QVERIFY(earlierHandler.isEmpty());
+    }
+
     void formatsEachMessageType_data()
     {
         QTest::addColumn<int>("type");

@@ -1,6 +1,8 @@
 // Start at login through the desktop's autostart entry, mirrored in the setting "app/auto_start".
+#include "DesktopFileValidation.h"
 #include "IAppConfig.h"
 #include "StartOnStartup.h"
+#include "platform/ProgramStartCommand.h"
 #include "platform/XdgAutostartEntry.h"
 
 #include <QProcess>
@@ -44,17 +46,6 @@ class TestStartOnStartup : public QObject
         return QString::fromUtf8(file.readAll());
     }
 
-    static void validate(const QString &path)
-    {
-        const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-        QVERIFY2(!validator.isEmpty(), "desktop-file-validate is needed (package desktop-file-utils)");
-        QProcess process;
-        process.start(validator, {path});
-        QVERIFY(process.waitForFinished(30000));
-        const QString output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
-        QVERIFY2(process.exitCode() == 0 && output.trimmed().isEmpty(), qPrintable(output));
-    }
-
 private slots:
     void init()
     {
@@ -88,7 +79,7 @@ private slots:
         QCOMPARE(settings.values.value(QStringLiteral("app/auto_start")), QVariant(true));
         QCOMPARE(entry.filePath(), folder() + QStringLiteral("/kelvara.desktop"));
         QVERIFY(readAll(entry.filePath()).contains(QStringLiteral("\nExec=") + exec + QLatin1Char('\n')));
-        validate(entry.filePath());
+        validateDesktopFile(entry.filePath());
 
         QVERIFY(StartOnStartup::disable(entry, program, &settings));
         QVERIFY(!QFile::exists(entry.filePath()));
@@ -142,6 +133,70 @@ private slots:
         QVERIFY(!StartOnStartup::enable(entry, QStringLiteral("/opt/kelvara/Kelvara"), &settings));
         QVERIFY(settings.writes.isEmpty());
         QFile::remove(folder());
+    }
+
+    // Beside a program that has its start command (the build puts "kelvara-start" there), the entry runs that
+    // command, which starts the local service first; a program without one is started itself.
+    void theEntryRunsTheStartCommandBesideTheProgram_data()
+    {
+        QTest::addColumn<bool>("scriptThere");
+        QTest::addColumn<bool>("scriptExecutable");
+        QTest::newRow("start command") << true << true;
+        QTest::newRow("no start command") << false << false;
+        QTest::newRow("start command not executable") << true << false;
+    }
+    void theEntryRunsTheStartCommandBesideTheProgram()
+    {
+        QFETCH(bool, scriptThere);
+        QFETCH(bool, scriptExecutable);
+        const QString bin = m_home.filePath(QStringLiteral("build/bin"));
+        QVERIFY(QDir().mkpath(bin));
+        const QString program = bin + QStringLiteral("/Kelvara");
+        const QString script = bin + QStringLiteral("/kelvara-start");
+        QFile::remove(script);
+        if (scriptThere) {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n");
+            file.close();
+            QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner;
+            if (scriptExecutable)
+                mode |= QFile::ExeOwner;
+            QVERIFY(file.setPermissions(mode));
+        }
+        const QString command = ProgramStartCommand::forProgram(program);
+        QCOMPARE(command, scriptThere && scriptExecutable ? script : program);
+        XdgAutostartEntry entry(folder(), QStringLiteral("kelvara"));
+        RecordingSettings settings;
+        QVERIFY(StartOnStartup::enable(entry, command, &settings));
+        QVERIFY(readAll(entry.filePath())
+                    .contains(QStringLiteral("\nExec=") + XdgAutostartEntry::execValue(command) + QLatin1Char('\n')));
+        validateDesktopFile(entry.filePath());
+    }
+
+    // An entry that an earlier version wrote for this program alone runs the start command after the next start;
+    // an entry of another copy, one that runs the command already, and a missing one stay as they are.
+    void anEarlierEntryOfThisProgramIsRenewed()
+    {
+        const QString program = QStringLiteral("/opt/kelvara/bin/Kelvara");
+        const QString command = QStringLiteral("/opt/kelvara/bin/kelvara-start");
+        XdgAutostartEntry entry(folder(), QStringLiteral("kelvara"));
+        QVERIFY(!StartOnStartup::renewEntryOfEarlierVersions(entry, program, command));
+        QVERIFY(!entry.exists());
+
+        QVERIFY(entry.write(program));
+        QVERIFY(StartOnStartup::renewEntryOfEarlierVersions(entry, program, command));
+        QVERIFY(StartOnStartup::isEnabled(entry, command));
+        QVERIFY(!StartOnStartup::renewEntryOfEarlierVersions(entry, program, command));
+        QVERIFY(StartOnStartup::isEnabled(entry, command));
+
+        QVERIFY(entry.write(QStringLiteral("/usr/bin/Kelvara")));
+        QVERIFY(!StartOnStartup::renewEntryOfEarlierVersions(entry, program, command));
+        QVERIFY(entry.startsProgram(QStringLiteral("/usr/bin/Kelvara")));
+        // Without a start command the program itself is what an entry should run.
+        QVERIFY(entry.write(program));
+        QVERIFY(!StartOnStartup::renewEntryOfEarlierVersions(entry, program, program));
+        QVERIFY(entry.startsProgram(program));
     }
 
     void theRunningProgramUsesTheUsersAutostartFolder()

@@ -3,6 +3,8 @@
 //   credential_store_tool store <server> <account> <password> <ssid> <key hex>
 //   credential_store_tool load <server> <account> <ssid>      prints the password and the key hex
 //   credential_store_tool probe <timeout ms>                  prints the main read's failure and time
+//   credential_store_tool series <timeout ms>                 a read, a write, a delete and a read through one
+//                                                            Secret Service link; prints each failure and time
 // The device parameters come as hex in KELVARA_TEST_DEVICE_PARAMETERS, as the database would set them.
 #include "DeviceInfo.h"
 #include "TestClientConfig.h"
@@ -14,6 +16,7 @@
 #include <QTextStream>
 
 #include <exception>
+#include <functional>
 
 int main(int argc, char *argv[])
 {
@@ -27,6 +30,24 @@ int main(int argc, char *argv[])
         timer.start();
         const ICredentialManager::Outcome outcome = manager.read(QStringLiteral("probe.uclist"), credential);
         out << int(outcome.failure) << ' ' << timer.elapsed() << '\n';
+        return 0;
+    }
+    if (args.value(0) == "series") {
+        SecretServiceCredentialManager manager(args.value(1).toInt());
+        const QString target = QStringLiteral("series.uclist");
+        ICredentialManager::Credential credential{"{}", {}};
+        const QList<std::function<ICredentialManager::Outcome()>> calls = {
+            [&] { return manager.read(target, credential); },
+            [&] { return manager.write(target, credential); },
+            [&] { return manager.remove(target); },
+            [&] { return manager.read(target, credential); },
+        };
+        for (const auto &call : calls) {
+            QElapsedTimer timer;
+            timer.start();
+            const ICredentialManager::Outcome outcome = call();
+            out << int(outcome.failure) << ' ' << timer.elapsed() << '\n';
+        }
         return 0;
     }
     createTestClientConfig();

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "FakeAccountEndpoints.h"
+#include "KeychainStoreGeneration.h"
 #include "LogCapture.h"
 #include "LoginControllerHarness.h"
 #include "LoginStates.h"
@@ -124,6 +125,39 @@ private slots:
         // A second attempt creates the row anew and logs in.
         QSignalSpy loggedIn(h->controller.get(), &LoginController::loggedIn);
         QVERIFY(logInByButton(loggedIn));
+        QVERIFY(h->userRowExists());
+    }
+
+    // What a refused password writes to the credential store: for a user the device has not seen, the database
+    // key of the new user row, whose store comes before the password is sent; for a known user nothing.
+    void aRefusedPasswordStoresOnlyANewUsersDatabaseKey()
+    {
+        const QString credentials = ClientConfig::instance()->credentialListName();
+        const QString databaseKeys = ClientConfig::instance()->databaseCredentialListName();
+        const auto stores = [&] {
+            return QPair<quint64, quint64>(KeychainStoreGeneration::current(credentials),
+                                           KeychainStoreGeneration::current(databaseKeys));
+        };
+        const auto refusedLogin = [&] {
+            h->typeCredentials(QStringLiteral("wrong horse"));
+            h->controller->loginButtonClicked();
+            return QTest::qWaitFor([&]() { return h->model().errors > 0; }, 60000);
+        };
+        h->start();
+        QPair<quint64, quint64> before = stores();
+        QVERIFY(refusedLogin());
+        QCOMPARE(stores().first, before.first);
+        QCOMPARE(stores().second, before.second + 1);
+
+        QSignalSpy loggedIn(h->controller.get(), &LoginController::loggedIn);
+        QVERIFY(logInByButton(loggedIn));
+        QSignalSpy loggedOut(h->controller.get(), &ILoginController::loggedOut);
+        h->controller->on_logoutRequested();
+        QVERIFY(loggedOut.wait(20000));
+        h->model().errors = 0;
+        before = stores();
+        QVERIFY(refusedLogin());
+        QCOMPARE(stores(), before);
         QVERIFY(h->userRowExists());
     }
 

@@ -7,18 +7,6 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
-namespace {
-// Escapes for a value of a desktop entry: a line end would end the key.
-QString escapeValue(QString text)
-{
-    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-    text.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
-    return text;
-}
-} // namespace
-
 XdgAutostartEntry::XdgAutostartEntry()
     : XdgAutostartEntry(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                             QStringLiteral("/autostart"),
@@ -27,6 +15,15 @@ XdgAutostartEntry::XdgAutostartEntry()
 }
 
 XdgAutostartEntry::XdgAutostartEntry(const QString &folder, const QString &name) : m_folder(folder), m_name(name) {}
+
+QString XdgAutostartEntry::escapedValue(QString text)
+{
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    text.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return text;
+}
 
 QString XdgAutostartEntry::filePath() const
 {
@@ -44,7 +41,7 @@ QString XdgAutostartEntry::execValue(const QString &programPath)
         if (ch == QLatin1Char('%'))
             quoted += QLatin1Char('%');
     }
-    return escapeValue(QLatin1Char('"') + quoted + QLatin1Char('"'));
+    return escapedValue(QLatin1Char('"') + quoted + QLatin1Char('"'));
 }
 
 bool XdgAutostartEntry::exists() const
@@ -85,7 +82,7 @@ bool XdgAutostartEntry::write(const QString &programPath)
     QTextStream out(&file);
     out << "[Desktop Entry]\n"
         << "Type=Application\n"
-        << "Name=" << escapeValue(QCoreApplication::applicationName()) << '\n'
+        << "Name=" << escapedValue(QCoreApplication::applicationName()) << '\n'
         << "Exec=" << execValue(programPath) << '\n'
         << "Terminal=false\n"
         << "X-GNOME-Autostart-enabled=true\n";

@@ -19,6 +19,8 @@ public:
     // The program path as the Exec key holds it: quoted and escaped so that no character of the path is
     // taken as a field code, a separator or a shell character.
     static QString execValue(const QString &programPath);
+    // A text as the value of a desktop entry's key: escaped, so that no line end ends the key.
+    static QString escapedValue(QString text);
 
 private:
     QString readExec() const;

@@ -16,7 +16,8 @@ public:
     enum class Failure {
         None,
         NotFound,
-        // No credential service answers for this session (none running, no bus, no answer in time).
+        // No credential service answers for this session (none running, no bus, no answer in time, or its
+        // collection stays locked).
         NoSession,
         InvalidParameter,
         BlobTooLarge,

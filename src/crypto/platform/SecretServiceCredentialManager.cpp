@@ -94,13 +94,15 @@ struct AttributeTable
 };
 
 // Errors of the bus itself (none there, nobody owns the name, no reply, cancelled at the
-// deadline) mean no Secret Service answers; the service's own errors are other failures.
+// deadline) mean no Secret Service answers, and so does a collection that stays locked (its unlock
+// prompt could not be shown or was dismissed); the service's other errors are other failures.
 ICredentialManager::Outcome failureFrom(GError *error, bool expired)
 {
     ICredentialManager::Outcome outcome;
     outcome.systemCode = error ? error->code : 0;
     outcome.systemText = error ? QString::fromUtf8(error->message) : QString();
-    const bool busFailure = error && (error->domain == G_IO_ERROR || error->domain == G_DBUS_ERROR);
+    const bool locked = error && error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED;
+    const bool busFailure = error && (error->domain == G_IO_ERROR || error->domain == G_DBUS_ERROR || locked);
     if (expired) {
         outcome.failure = ICredentialManager::Failure::NoSession;
         outcome.systemText = QStringLiteral("the Secret Service did not answer in time");
@@ -133,6 +135,20 @@ ICredentialManager::Outcome timedOut()
 
 SecretServiceCredentialManager::SecretServiceCredentialManager(int timeoutMs) : m_timeoutMs(timeoutMs) {}
 
+ICredentialManager::Outcome SecretServiceCredentialManager::noted(const Outcome &outcome)
+{
+    if (outcome.failure == Failure::NoSession && !m_unusable.exchange(true))
+        qInfo("SecretServiceCredentialManager: the Secret Service is not usable in this session (%s); it is not "
+              "asked again until the program starts anew",
+              qUtf8Printable(outcome.systemText));
+    return outcome;
+}
+
+ICredentialManager::Outcome SecretServiceCredentialManager::refusedAfterEarlierFailure() const
+{
+    return {Failure::NoSession, 0, QStringLiteral("the Secret Service was not usable earlier in this session")};
+}
+
 QByteArray SecretServiceCredentialManager::encode(const Credential &credential)
 {
     QByteArray secret;
@@ -164,6 +180,8 @@ ICredentialManager::Outcome SecretServiceCredentialManager::read(const QString &
 {
     if (!targetUsable(target))
         return {Failure::InvalidParameter, 0, QStringLiteral("unusable target name")};
+    if (m_unusable)
+        return refusedAfterEarlierFailure();
     AttributeTable attributes(target);
     Deadline deadline(m_timeoutMs);
     GError *error = nullptr;
@@ -173,10 +191,10 @@ ICredentialManager::Outcome SecretServiceCredentialManager::read(const QString &
     if (error) {
         if (value)
             secret_value_unref(value);
-        return failureFrom(error, deadline.expired());
+        return noted(failureFrom(error, deadline.expired()));
     }
     if (!value)
-        return deadline.expired() ? timedOut() : Outcome{Failure::NotFound, 0, QString()};
+        return deadline.expired() ? noted(timedOut()) : Outcome{Failure::NotFound, 0, QString()};
     gsize length = 0;
     const gchar *secret = secret_value_get(value, &length);
     QByteArray serialised(secret, qsizetype(length));
@@ -196,6 +214,8 @@ ICredentialManager::Outcome SecretServiceCredentialManager::write(const QString 
         return {Failure::BlobTooLarge, 0, QStringLiteral("credential too large")};
     if (target.isEmpty())
         return {Failure::InvalidParameter, 0, QStringLiteral("empty target name")};
+    if (m_unusable)
+        return refusedAfterEarlierFailure();
     QByteArray secret = encode(credential);
     SecretValue *value = secret_value_new(secret.constData(), gssize(secret.size()), "application/octet-stream");
     wipe(secret);
@@ -208,7 +228,7 @@ ICredentialManager::Outcome SecretServiceCredentialManager::write(const QString 
     secret_value_unref(value);
     // The service's result decides: a store that succeeded just after the deadline has succeeded.
     if (!stored)
-        return failureFrom(error, deadline.expired());
+        return noted(failureFrom(error, deadline.expired()));
     if (error)
         g_error_free(error);
     return {};
@@ -218,14 +238,16 @@ ICredentialManager::Outcome SecretServiceCredentialManager::remove(const QString
 {
     if (!targetUsable(target))
         return {Failure::InvalidParameter, 0, QStringLiteral("unusable target name")};
+    if (m_unusable)
+        return refusedAfterEarlierFailure();
     AttributeTable attributes(target);
     Deadline deadline(m_timeoutMs);
     GError *error = nullptr;
     const gboolean removed =
         secret_password_clearv_sync(credentialSchema(), attributes.table, deadline.cancellable(), &error);
     if (error)
-        return failureFrom(error, deadline.expired());
+        return noted(failureFrom(error, deadline.expired()));
     if (!removed)
-        return deadline.expired() ? timedOut() : Outcome{Failure::NotFound, 0, QString()};
+        return deadline.expired() ? noted(timedOut()) : Outcome{Failure::NotFound, 0, QString()};
     return {};
 }

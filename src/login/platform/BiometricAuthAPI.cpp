@@ -1,9 +1,9 @@
 #include "BiometricAuthAPI.h"
 
+#include <QDebug>
 #include <QThreadPool>
 
 #include <atomic>
-#include <cstdio>
 #include <future>
 
 #include "ClientConfig.h"
@@ -20,10 +20,10 @@ IAppConfig *configuredSettings = nullptr;
 // The credential name every authentication replaces.
 const QString CredentialName = QStringLiteral("test");
 
+// The steps of the key-credential calls, for a detailed log; nothing a user of the terminal needs.
 void line(const QString &text)
 {
-    std::printf("%s\n", qUtf8Printable(text));
-    std::fflush(stdout);
+    qDebug().noquote() << text;
 }
 
 IAppConfig &settings()

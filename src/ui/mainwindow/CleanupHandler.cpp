@@ -23,8 +23,17 @@ bool CleanupHandler::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     if (watched == parent()) {
         qInfo("CleanupHandler::eventFilter: minimising the window");
-        if (auto *window = qobject_cast<MainWindow *>(watched))
+        auto *window = qobject_cast<MainWindow *>(watched);
+        // The quit closes every window on its way out: that close goes through.
+        if (window && !m_quitInProgress && !window->canHideToTray()) {
+            // Hidden without a tray icon, the window could not be reached again: it goes to the taskbar, and
+            // the refused close keeps Qt from hiding it after this filter.
+            qInfo("CleanupHandler::eventFilter: no tray icon, the window is minimised instead of hidden");
+            event->ignore();
+            window->showMinimized();
+        } else if (window) {
             window->hide();
+        }
         return true;
     }
     return interceptApplicationQuit(watched, event);

@@ -228,6 +228,13 @@ void MainWindow::hideEvent(QHideEvent *event)
     qInfo("MainWindow::hideEvent: hide");
 }
 
+bool MainWindow::canHideToTray() const
+{
+    const QSystemTrayIcon *tray = m_globalActions ? m_globalActions->trayIcon() : nullptr;
+    // The desktop's tray host can go away after the icon was made.
+    return tray && tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void MainWindow::raiseApplication()
 {
     // The first raise after the tray's context menu was opened would hide the menu behind the window.

@@ -84,6 +84,8 @@ public:
 
     void setStatusMessage(const QString &text);
     bool isHiddenToTray() const { return m_hiddenToTray; }
+    // A hidden window comes back only through the tray icon: true while the program shows one.
+    bool canHideToTray() const;
     void raiseApplication();
     void bringToFront();
     void persistGeometry(const QString &tag);

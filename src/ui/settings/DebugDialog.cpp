@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QMetaEnum>
+#include <QSignalBlocker>
 #include <QStringListModel>
 #include <QUrl>
 
@@ -67,7 +68,15 @@ void DebugDialog::fillServers()
     int index = m_ui->selectServerComboBox->findText(selected->name(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (selected->name() == CustomServerName) {
         m_ui->serverUrl->setReadOnly(false);
-        m_ui->serverUrl->setText(ClientConfig::instance()->appConfig()->value(CustomUrlKey, true).toString());
+        const QString stored = ClientConfig::instance()->appConfig()->value(CustomUrlKey, true).toString();
+        if (stored.isEmpty()) {
+            // Nothing typed here yet: the field shows the address the entry has (the built-in one, or what
+            // the settings gave it), which building the dialog does not store.
+            const QSignalBlocker quiet(m_ui->serverUrl);
+            m_ui->serverUrl->setText(selected->url());
+        } else {
+            m_ui->serverUrl->setText(stored);
+        }
     } else {
         m_ui->serverUrl->setReadOnly(true);
         m_ui->serverUrl->setText(selected->url());

@@ -16,6 +16,7 @@
 #include "UninstallerWizardView.h"
 #include "UserCredUtil.h"
 #include "UserDao.h"
+#include "platform/DesktopEntries.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -193,6 +194,9 @@ bool Uninstaller::uninstall()
             const bool credentialsRemoved = credentialsRemoval();
             ok = ok && credentialsRemoved;
         }
+        // The program's entries in the user's desktop folders (start at login, the share-link actions) go too.
+        if (ok)
+            DesktopEntries::removeAll();
         if (ok)
             ok = logout();
     } catch (const std::exception &e) {

@@ -9,13 +9,16 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
 
 #include "AdvancedStorageLocationView.h"
+#include "CleanupHandler.h"
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 #include "DeepLinkDialogCloser.h"
@@ -548,6 +551,49 @@ private slots:
         QVERIFY(!window()->isMinimized());
         QVERIFY(m_deepLinks.requestedPaths.isEmpty());
         QCOMPARE(DeepLinks::pendingDeepLinkPath(), QString());
+    }
+
+    // Without a tray icon to come back through, the title bar's close button minimises the window instead of
+    // hiding it: the program runs on within reach, and a second start's wake-up brings it back in the size it
+    // had (that it is also the active window under a window manager, the program test shows).
+    void closingWithoutATrayMinimisesTheWindow_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void closingWithoutATrayMinimisesTheWindow()
+    {
+        QFETCH(bool, maximised);
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        QVERIFY(!window()->canHideToTray());
+        if (maximised)
+            window()->showMaximized();
+        else
+            window()->showNormal();
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        LogCapture log;
+        // As the window manager's close button asks: a close of the platform window.
+        window()->windowHandle()->close();
+        QVERIFY(window()->isVisible());
+        QVERIFY(window()->isMinimized());
+        QVERIFY(logged(log, QStringLiteral("CleanupHandler::eventFilter: no tray icon, the window is minimised instead "
+                                           "of hidden")));
+        QVERIFY(!window()->findChild<CleanupHandler *>()->isQuitInProgress());
+        // A close from the program itself ends the same way.
+        if (maximised)
+            window()->showMaximized();
+        else
+            window()->showNormal();
+        QVERIFY(!window()->close());
+        QVERIFY(window()->isVisible() && window()->isMinimized());
+
+        window()->onMessageReceived(1, message(QStringLiteral("wakeUp")));
+        QVERIFY(window()->isVisible());
+        QVERIFY(!window()->isMinimized());
+        QCOMPARE(window()->isMaximized(), maximised);
+        window()->showNormal();
     }
 
     // While logged in a request goes out at once; its answer, good or bad, opens the way for the next one.

@@ -3,9 +3,11 @@
 // settings_screenshots <folder> [language]
 #include "ApplicationLog.h"
 #include "ClientConfig.h"
+#include "ConfigManager.h"
 #include "DebugDialog.h"
 #include "DravoSession.h"
 #include "GlobalActions.h"
+#include "IAppConfig.h"
 #include "ILockPolicy.h"
 #include "LogDialog.h"
 #include "MainSettingsView.h"
@@ -17,7 +19,6 @@
 #include "ScreenshotRun.h"
 #include "ServerList.h"
 #include "SyncSetting.h"
-#include "ConfigManager.h"
 #include "TestApplication.h"
 
 #include <QCheckBox>
@@ -155,6 +156,18 @@ int main(int argc, char **argv)
         ServerList servers;
         DebugDialog debug(&applicationLog, window->getGlobalActions(), &servers, fixture.login(), nullptr);
         run.shoot(&debug, QStringLiteral("debug_dialog"), dark);
+        // "Custom" chosen as the start of the local service chooses it, with no address typed in the field.
+        {
+            IAppConfig *settings = ClientConfig::instance()->appConfig();
+            const QVariant typed = settings->value(QStringLiteral("ui/dbg_dialog_server_url"), true);
+            settings->remove({QStringLiteral("ui/dbg_dialog_server_url")});
+            ServerList local;
+            local.selectServer(local.findEntry(QStringLiteral("Custom")), false);
+            DebugDialog custom(&applicationLog, window->getGlobalActions(), &local, fixture.login(), nullptr);
+            run.shoot(&custom, QStringLiteral("debug_dialog_custom"), dark);
+            if (typed.isValid())
+                settings->setValue(QStringLiteral("ui/dbg_dialog_server_url"), typed, true);
+        }
 
         auto *logDialog = new LogDialog(&applicationLog, nullptr);
         logDialog->setAttribute(Qt::WA_DeleteOnClose, false);

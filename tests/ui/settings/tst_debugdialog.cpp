@@ -102,6 +102,29 @@ private slots:
         QVERIFY(!dialog->isVisible());
     }
 
+    // "Custom" chosen with nothing typed into the field yet, as the start of the local service selects it: the
+    // field shows the address the client talks to, and building the dialog stores none.
+    void customWithoutATypedUrlShowsTheEntrysAddress()
+    {
+        ServerList servers;
+        ServerEntry *custom = servers.findEntry(QStringLiteral("Custom"));
+        QVERIFY(custom);
+        servers.selectServer(custom, false);
+        const QString address = custom->url();
+        QCOMPARE(address, QStringLiteral("https://127.0.0.1:8443"));
+        std::unique_ptr<DebugDialog> dialog = makeDialog(&servers);
+        QCOMPARE(control<QComboBox>(dialog.get(), "selectServerComboBox")->currentText(), QStringLiteral("Custom"));
+        auto *url = control<QLineEdit>(dialog.get(), "serverUrl");
+        QCOMPARE(url->text(), address);
+        QVERIFY(!url->isReadOnly());
+        QVERIFY(settings()->value(CustomUrlKey, true).toString().isEmpty());
+        QCOMPARE(customUrl(servers), address);
+        // Typing stores the field's whole text, as before.
+        url->setText(QStringLiteral("https://other.example.org"));
+        QCOMPARE(settings()->value(CustomUrlKey, true).toString(), QStringLiteral("https://other.example.org"));
+        QCOMPARE(customUrl(servers), QStringLiteral("https://other.example.org"));
+    }
+
     void levelSelectorAndTrafficSwitch()
     {
         ServerList servers;

@@ -16,6 +16,7 @@
 #include "MultiSyncher.h"
 #include "PushButton.h"
 #include "SafeConversionFlag.h"
+#include "StartOnStartup.h"
 #include "TestApplication.h"
 #include "Uninstaller.h"
 #include "UninstallerTableElement.h"
@@ -24,6 +25,8 @@
 #include "UninstallerWizardView.h"
 #include "UserCredUtil.h"
 #include "UserDao.h"
+#include "platform/ShareLinkActions.h"
+#include "platform/XdgAutostartEntry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -368,6 +371,14 @@ private slots:
         QFile::remove(numberedBackup);
         QVERIFY(QFile::copy(databasePath, numberedBackup));
         QVERIFY(hasDatabaseKey(int(alice)));
+        // Start at login is on, and the file managers offer the share link.
+        QVERIFY(StartOnStartup::enable());
+        ShareLinkActions shareLinks;
+        QVERIFY(shareLinks.install(QCoreApplication::applicationFilePath(),
+                                   {QStringLiteral("Kelvara desktop app"),
+                                    QStringLiteral("Share Kelvara desktop app Link"),
+                                    {},
+                                    QStringLiteral("Share Kelvara desktop app Link")}));
 
         UninstallerWizardDialog *dialog = openWizard();
         QVERIFY(dialog);
@@ -405,6 +416,11 @@ private slots:
         QVERIFY(!hasDatabaseKey(int(alice)));
         QVERIFY(!hasDatabaseKey(int(bob)));
         QVERIFY2(QSettings().allKeys().isEmpty(), qPrintable(QSettings().allKeys().join(QLatin1Char(' '))));
+        // And the program's entries in the user's desktop folders.
+        QVERIFY(!XdgAutostartEntry().exists());
+        QVERIFY(!QFile::exists(shareLinks.applicationEntryPath()));
+        QVERIFY(!QFile::exists(shareLinks.dolphinServiceMenuPath()));
+        QVERIFY(shareLinks.nautilusScripts().isEmpty());
         // Kept: the synced folder as it was.
         QCOMPARE(manifest(folder.localDir()), folderBefore);
 
