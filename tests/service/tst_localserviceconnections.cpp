@@ -266,6 +266,7 @@ private slots:
 
         const qint64 before = service.peakResidentKiB();
         QVERIFY(before > 0);
+        QList<int> statisticsAnswers;
         const QByteArray filler(1024 * 1024, 'x');
         for (int i = 0; i < 10; ++i) {
             RawServiceClient client;
@@ -278,8 +279,7 @@ private slots:
                         prefix);
             if (client.sendWhileOpen(filler, text) == text)
                 client.send(suffix);
-            const RawServiceClient::Reply reply = client.readReply(60000);
-            QVERIFY2(reply.status != 200, qPrintable(QString::number(i)));
+            statisticsAnswers << client.readReply(60000).status;
         }
         const qint64 afterStatistics = service.peakResidentKiB();
 
@@ -308,16 +308,19 @@ private slots:
             }
             QCoreApplication::processEvents();
         }
-        for (auto &client : anonymous) {
-            const RawServiceClient::Reply reply = client->readReply(10000);
-            QVERIFY2(reply.status == 0 || reply.status == 401, qPrintable(QString::number(reply.status)));
-        }
+        QList<int> anonymousAnswers;
+        for (auto &client : anonymous)
+            anonymousAnswers << client->readReply(10000).status;
         const qint64 afterAnonymous = service.peakResidentKiB();
         qInfo("peak resident memory of the service: %lld MiB after the login, %lld MiB after 10 statistics of 32 MiB, "
               "%lld MiB after 12 bodies of 64 MiB without login; bound: %lld MiB above the first",
               before / 1024, afterStatistics / 1024, afterAnonymous / 1024, memoryRiseBoundKiB / 1024);
         QVERIFY2(afterStatistics - before < memoryRiseBoundKiB, qPrintable(QString::number(afterStatistics)));
         QVERIFY2(afterAnonymous - before < memoryRiseBoundKiB, qPrintable(QString::number(afterAnonymous)));
+        // Refused (or cut off unread), never taken.
+        QVERIFY2(!statisticsAnswers.contains(200), qPrintable(QDebug::toString(statisticsAnswers)));
+        for (const int status : std::as_const(anonymousAnswers))
+            QVERIFY2(status == 0 || status == 401, qPrintable(QDebug::toString(anonymousAnswers)));
 
         // Served as before.
         RawServiceClient after;
