@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -74,6 +75,18 @@ inline QMap<QString, QString> listingOf(const QString &root)
 }
 } // namespace ServiceFiles
 
+// Fresh data folders below one temporary folder, one for each service a test starts.
+class DataFolders
+{
+public:
+    bool isValid() const { return m_root.isValid(); }
+    QString next() { return m_root.filePath(QStringLiteral("data-%1").arg(++m_count)); }
+
+private:
+    QTemporaryDir m_root;
+    int m_count = 0;
+};
+
 // The program kelvara-local-service over one data folder, as a test runs it: started on a port of
 // its own and stopped with SIGTERM or SIGKILL, or run once for a command.
 class LocalServiceProcess
@@ -86,6 +99,13 @@ public:
     };
 
     LocalServiceProcess(const QString &program, const QString &dataFolder) : m_program(program), m_folder(dataFolder) {}
+#ifdef KELVARA_LOCAL_SERVICE_PROGRAM
+    // The program this build made, over the folder.
+    explicit LocalServiceProcess(const QString &dataFolder)
+        : LocalServiceProcess(QStringLiteral(KELVARA_LOCAL_SERVICE_PROGRAM), dataFolder)
+    {
+    }
+#endif
 
     // What the client side of these tests needs first: the built-in configuration and the login's types.
     static void prepareClientProcess()
@@ -96,11 +116,23 @@ public:
         registerTwoFactorMetaTypes();
         qRegisterMetaType<ILoginRI::Step>("ILoginRI::Step");
     }
-    ~LocalServiceProcess() { stop(SIGKILL); }
+    ~LocalServiceProcess()
+    {
+        stop(SIGKILL);
+    }
 
-    const QString &folder() const { return m_folder; }
-    quint16 port() const { return m_port; }
-    QString baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_port); }
+    const QString &folder() const
+    {
+        return m_folder;
+    }
+    quint16 port() const
+    {
+        return m_port;
+    }
+    QString baseUrl() const
+    {
+        return QStringLiteral("https://127.0.0.1:%1").arg(m_port);
+    }
     QString password() const
     {
         QFile file(m_folder + QStringLiteral("/password"));
@@ -113,16 +145,34 @@ public:
             m_output += QString::fromUtf8(m_process->readAll());
         return m_output;
     }
-    qint64 pid() const { return m_process ? m_process->processId() : 0; }
-    bool isRunning() const { return m_process && m_process->state() == QProcess::Running; }
+    qint64 pid() const
+    {
+        return m_process ? m_process->processId() : 0;
+    }
+    bool isRunning() const
+    {
+        return m_process && m_process->state() == QProcess::Running;
+    }
     // The running service's resident memory now, and the most it ever had, in KiB (/proc); -1 when unknown.
-    qint64 residentKiB() const { return statusValue("VmRSS:"); }
-    qint64 peakResidentKiB() const { return statusValue("VmHWM:"); }
+    qint64 residentKiB() const
+    {
+        return statusValue("VmRSS:");
+    }
+    qint64 peakResidentKiB() const
+    {
+        return statusValue("VmHWM:");
+    }
 
     // Arguments every later start passes besides the data folder and the port (time-outs, say).
-    void setServeArguments(const QStringList &arguments) { m_serveArguments = arguments; }
+    void setServeArguments(const QStringList &arguments)
+    {
+        m_serveArguments = arguments;
+    }
     // A variable of the environment every later start runs in.
-    void setEnvironmentValue(const QString &name, const QString &value) { m_environment.insert(name, value); }
+    void setEnvironmentValue(const QString &name, const QString &value)
+    {
+        m_environment.insert(name, value);
+    }
 
     // Starts the service on a free port (or the one given) and waits for its "Listening on" line;
     // false when it ended before, with its output in output().

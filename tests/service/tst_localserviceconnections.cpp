@@ -102,11 +102,7 @@ class TestLocalServiceConnections : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir root;
-    int folders = 0;
-
-    static QString program() { return QStringLiteral(KELVARA_LOCAL_SERVICE_PROGRAM); }
-    QString newFolder() { return root.filePath(QStringLiteral("data-%1").arg(++folders)); }
+    DataFolders folders;
 
     static QStringList timeouts(int handshakeMs, int idleMs)
     {
@@ -133,7 +129,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(root.isValid());
+        QVERIFY(folders.isValid());
         LocalServiceProcess::prepareClientProcess();
     }
 
@@ -142,7 +138,7 @@ private slots:
     // client right after is served as if none had come.
     void unfinishedHandshakesAreDroppedAndServiceGoesOn()
     {
-        LocalServiceProcess service(program(), newFolder());
+        LocalServiceProcess service(folders.next());
         service.setServeArguments(timeouts(handshakeTimeoutMs, 60000));
         QVERIFY2(service.start(), qPrintable(service.output()));
 
@@ -166,7 +162,7 @@ private slots:
     // another client logs in and uploads.
     void idleConnectionsAndSlowHeadsAreClosed()
     {
-        LocalServiceProcess service(program(), newFolder());
+        LocalServiceProcess service(folders.next());
         service.setServeArguments(timeouts(30000, idleTimeoutMs));
         QVERIFY2(service.start(), qPrintable(service.output()));
         const QSslCertificate ca = service.caCertificate();
@@ -208,7 +204,7 @@ private slots:
     // a client of another user logs in and uploads while the first holds the rest.
     void connectionsOfOneUserAreCapped()
     {
-        LocalServiceProcess service(program(), newFolder());
+        LocalServiceProcess service(folders.next());
         // Long time-outs: only the count closes anything here.
         service.setServeArguments(timeouts(120000, 120000));
         QVERIFY2(service.start(), qPrintable(service.output()));
@@ -245,7 +241,7 @@ private slots:
     // without a login: the service's peak resident memory stays within the bound above what it had.
     void floodingBodiesLeavesMemoryBounded()
     {
-        LocalServiceProcess service(program(), newFolder());
+        LocalServiceProcess service(folders.next());
         // Under AddressSanitizer freed memory stays resident in its quarantine for a while; kept small, the
         // resident memory shows what the service holds (the variable means nothing to other builds).
         service.setEnvironmentValue(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("quarantine_size_mb=8"));

@@ -33,23 +33,14 @@ QByteArray transferKey(const RawServiceClient::Login &login)
     return login.key + QByteArray(FakeTransportCipher::keyLength - login.key.size(), '\0');
 }
 
-QByteArray encrypt(const QByteArray &plain, const QByteArray &key, const QByteArray &iv)
+// The transfer cipher of the service, one way or the other; empty when it fails.
+QByteArray transfer(bool encrypting, const QByteArray &input, const QByteArray &key, const QByteArray &iv)
 {
     FakeTransportCipher cipher;
     QByteArray last;
-    if (!cipher.start(true, key, iv))
+    if (!cipher.start(encrypting, key, iv))
         return QByteArray();
-    QByteArray out = cipher.update(plain);
-    return cipher.finish(last) ? out + last : QByteArray();
-}
-
-QByteArray decrypt(const QByteArray &cipherText, const QByteArray &key, const QByteArray &iv)
-{
-    FakeTransportCipher cipher;
-    QByteArray last;
-    if (!cipher.start(false, key, iv))
-        return QByteArray();
-    QByteArray out = cipher.update(cipherText);
+    const QByteArray out = cipher.update(input);
     return cipher.finish(last) ? out + last : QByteArray();
 }
 
@@ -57,7 +48,7 @@ QByteArray decrypt(const QByteArray &cipherText, const QByteArray &key, const QB
 QByteArray syncApiSave(const RawServiceClient::Login &login, int id, const QString &title, const QString &secret)
 {
     const QByteArray iv(16, '\x42');
-    const QByteArray cipherText = encrypt(secret.toUtf8(), transferKey(login), iv);
+    const QByteArray cipherText = transfer(true, secret.toUtf8(), transferKey(login), iv);
     return QJsonDocument(QJsonObject{{"id", id},
                                      {"title", title},
                                      {"username", "user"},
@@ -88,16 +79,12 @@ class TestLocalServiceRequests : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir root;
-    int folders = 0;
-
-    static QString program() { return QStringLiteral(KELVARA_LOCAL_SERVICE_PROGRAM); }
-    QString newFolder() { return root.filePath(QStringLiteral("data-%1").arg(++folders)); }
+    DataFolders folders;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(root.isValid());
+        QVERIFY(folders.isValid());
         LocalServiceProcess::prepareClientProcess();
     }
 
@@ -123,7 +110,7 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(QByteArray, path);
         QFETCH(QByteArray, body);
-        LocalServiceProcess service(program(), newFolder());
+        LocalServiceProcess service(folders.next());
         LoopbackSession session;
         QVERIFY(service.startAndLogIn(session, account()));
         const QSslCertificate ca = service.caCertificate();
@@ -163,7 +150,7 @@ private slots:
     // own id after its delete still takes it.
     void savedPasswordNamingAFreeIdIsRefused()
     {
-        LocalServiceProcess service(program(), newFolder());
+        LocalServiceProcess service(folders.next());
         LoopbackSession session;
         QVERIFY(service.startAndLogIn(session, account()));
         const RawServiceClient::Login login = RawServiceClient::loginOf(session);
@@ -209,7 +196,7 @@ private slots:
     // password for want of an id instead of wrapping round.
     void passwordIdAtTheTopOfTheRangeDoesNotOverflow()
     {
-        LocalServiceProcess service(program(), newFolder());
+        LocalServiceProcess service(folders.next());
         QVERIFY2(service.start(), qPrintable(service.output()));
         QCOMPARE(service.stop(SIGTERM), 0);
         const QString store = service.folder() + QStringLiteral("/store.db");
@@ -241,8 +228,8 @@ private slots:
         const RawServiceClient::Reply one =
             client.request("GET", syncPath(QStringLiteral("/passwords/%1").arg(top)), QByteArray(), {}, &login);
         const QJsonObject data = one.json().value("data").toObject();
-        QCOMPARE(decrypt(QByteArray::fromHex(data.value("password").toString().toLatin1()), transferKey(login),
-                         QByteArray::fromHex(data.value("transportIv").toString().toLatin1())),
+        QCOMPARE(transfer(false, QByteArray::fromHex(data.value("password").toString().toLatin1()), transferKey(login),
+                          QByteArray::fromHex(data.value("transportIv").toString().toLatin1())),
                  QByteArray("at the top"));
         QVERIFY(service.isRunning());
     }
@@ -267,7 +254,7 @@ private slots:
     {
         QFETCH(QByteArray, name);
         QFETCH(bool, taken);
-        LocalServiceProcess service(program(), newFolder());
+        LocalServiceProcess service(folders.next());
         LoopbackSession session;
         QVERIFY(service.startAndLogIn(session, account()));
         const FilesafeTO safe = LocalServiceClient::privateSafe(session);
@@ -287,14 +274,15 @@ private slots:
         const QByteArray iv(16, '\x07');
 
         const int folder = makeFolder(first, name).status;
-        const int file = client
-                             .request("POST", syncPath("/files/file"), encrypt("content", transferKey(login), iv),
-                                      {{"X-Destination", second},
-                                       {"X-Filename", name},
-                                       {"X-Transport-Iv", iv.toHex()},
-                                       {"Content-Type", "application/octet-stream"}},
-                                      &login)
-                             .status;
+        const int file =
+            client
+                .request("POST", syncPath("/files/file"), transfer(true, "content", transferKey(login), iv),
+                         {{"X-Destination", second},
+                          {"X-Filename", name},
+                          {"X-Transport-Iv", iv.toHex()},
+                          {"Content-Type", "application/octet-stream"}},
+                         &login)
+                .status;
         const int renamed =
             client.request("PUT", syncPath("/files/folder/") + third, QByteArray(), {{"X-Foldername", name}}, &login)
                 .status;
@@ -317,7 +305,7 @@ private slots:
     // name ends in what a file's line begins with, a folder "forged.txt" would read as a file of 12 bytes.
     void listingShowsNamesEscaped()
     {
-        LocalServiceProcess service(program(), newFolder());
+        LocalServiceProcess service(folders.next());
         LoopbackSession session;
         QVERIFY(service.startAndLogIn(session, account()));
         const FilesafeTO safe = LocalServiceClient::privateSafe(session);
@@ -348,7 +336,7 @@ private slots:
     // name's, also after a restart: the answers do not tell which names exist.
     void unknownAccountNamesGetAStableSalt()
     {
-        LocalServiceProcess service(program(), newFolder());
+        LocalServiceProcess service(folders.next());
         QVERIFY2(service.start(), qPrintable(service.output()));
         const auto saltOf = [&service](const QString &name) {
             RawLoginSteps steps(service.port(), service.caCertificate());
@@ -370,7 +358,7 @@ private slots:
     // still logs in.
     void failedLoginsOfOneAccountSlowDown()
     {
-        LocalServiceProcess service(program(), newFolder());
+        LocalServiceProcess service(folders.next());
         QVERIFY2(service.start(), qPrintable(service.output()));
         QList<qint64> took;
         for (int attempt = 0; attempt < 5; ++attempt) {

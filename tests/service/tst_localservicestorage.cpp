@@ -96,11 +96,7 @@ class TestLocalServiceStorage : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir root;
-    int folders = 0;
-
-    static QString program() { return QStringLiteral(KELVARA_LOCAL_SERVICE_PROGRAM); }
-    QString newFolder() { return root.filePath(QStringLiteral("data-%1").arg(++folders)); }
+    DataFolders folders;
 
     // The client's report of a storage failure of the service: a server error, not a fault of its own.
     static QString notAServerFailure(const Result<FilesafeObjectsTO> &result)
@@ -114,7 +110,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(root.isValid());
+        QVERIFY(folders.isValid());
         LocalServiceProcess::prepareClientProcess();
     }
 
@@ -122,7 +118,7 @@ private slots:
     {
         SmallDisk disk(QStringLiteral("12m"));
         QVERIFY2(disk.isMounted(), "a tmpfs could not be mounted (the test runs as root)");
-        LocalServiceProcess service(program(), disk.path(QStringLiteral("data")));
+        LocalServiceProcess service(disk.path(QStringLiteral("data")));
         LoopbackSession session;
         QVERIFY(service.startAndLogIn(session, account()));
         const FilesafeTO safe = LocalServiceClient::privateSafe(session);
@@ -184,7 +180,7 @@ private slots:
     // file appears while its body comes. One that fits is stored.
     void quotaIsCheckedAgainstTheAnnouncedSize()
     {
-        LocalServiceProcess service(program(), newFolder());
+        LocalServiceProcess service(folders.next());
         QVERIFY2(service.start(), qPrintable(service.output()));
         QCOMPARE(service.stop(SIGTERM), 0);
         const QString store = service.folder() + QStringLiteral("/store.db");
