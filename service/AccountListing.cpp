@@ -10,6 +10,27 @@
 
 namespace AccountListing {
 
+QString printable(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const char32_t code : text.toUcs4()) {
+        if (code == U'\\')
+            shown += QStringLiteral("\\\\");
+        else if (code == U'\n')
+            shown += QStringLiteral("\\n");
+        else if (code == U'\r')
+            shown += QStringLiteral("\\r");
+        else if (code == U'\t')
+            shown += QStringLiteral("\\t");
+        else if (!QChar::isPrint(code))
+            shown += QStringLiteral("\\u{%1}").arg(uint(code), 4, 16, QLatin1Char('0'));
+        else
+            shown += QString::fromUcs4(&code, 1);
+    }
+    return shown;
+}
+
 bool write(ServiceStore &store, const QString &account, QTextStream &out, QString *error)
 {
     const QString name = account.toLower();
@@ -41,14 +62,14 @@ bool write(ServiceStore &store, const QString &account, QTextStream &out, QStrin
                 continue;
             if (object.type == QLatin1String("d")) {
                 ++folders;
-                lines << QStringLiteral("  folder  %1").arg(object.path);
+                lines << QStringLiteral("  folder  %1").arg(printable(object.path));
                 continue;
             }
             ++files;
             bytes += object.size;
             QString digest = object.checksum;
             digest.remove(QStringLiteral("sha256:"));
-            lines << QStringLiteral("  %1  %2  %3").arg(object.size).arg(digest, object.path);
+            lines << QStringLiteral("  %1  %2  %3").arg(object.size).arg(digest, printable(object.path));
         }
         for (const FakeDeepLink &link : links) {
             if (link.safeId != safe.safeId)
@@ -57,12 +78,12 @@ bool write(ServiceStore &store, const QString &account, QTextStream &out, QStrin
             lines << QStringLiteral("  link %1  %2  %3  %4  %5  %6")
                          .arg(link.number)
                          .arg(link.deepLinkId, link.folder ? QStringLiteral("folder") : QStringLiteral("file"), actions,
-                              link.url, link.path);
+                              printable(link.url), printable(link.path));
         }
-        out << "Safe \"" << safe.record.value(QStringLiteral("safe_name")).toString() << "\" ("
-            << safe.record.value(QStringLiteral("safe_type")).toString() << ", id " << safe.safeId << "): " << files
-            << (files == 1 ? " file, " : " files, ") << folders << (folders == 1 ? " folder, " : " folders, ") << bytes
-            << " bytes\n";
+        out << "Safe \"" << printable(safe.record.value(QStringLiteral("safe_name")).toString()) << "\" ("
+            << printable(safe.record.value(QStringLiteral("safe_type")).toString()) << ", id " << printable(safe.safeId)
+            << "): " << files << (files == 1 ? " file, " : " files, ") << folders
+            << (folders == 1 ? " folder, " : " folders, ") << bytes << " bytes\n";
         for (const QString &line : std::as_const(lines))
             out << line << '\n';
     }

@@ -80,11 +80,13 @@ void ContentFiles::discard(const QString &path) const
         QFile::remove(path);
 }
 
-QStringList ContentFiles::removeUnnamed(const QSet<QString> &named) const
+QStringList ContentFiles::removeUnnamed(const QSet<QString> &named, bool partsToo) const
 {
     QStringList removed;
     const QStringList present = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : present) {
+        if (!partsToo && name.endsWith(partSuffix))
+            continue;
         if (!named.contains(name) && QFile::remove(pathOf(name)))
             removed.append(name);
     }

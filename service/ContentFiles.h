@@ -38,9 +38,9 @@ public:
     bool write(const QString &path, const QByteArray &content) const;
     // Removes a content that is no longer stored, once the change that let it go is kept.
     void discard(const QString &path) const;
-    // Removes every file of the folder that is not one of the named contents: the part files of
-    // uploads that never finished and the contents of changes that were not kept. The names removed.
-    QStringList removeUnnamed(const QSet<QString> &named) const;
+    // Removes every file of the folder that is not one of the named contents: the contents of changes
+    // that were not kept and, with partsToo, the part files of uploads that never finished. The names removed.
+    QStringList removeUnnamed(const QSet<QString> &named, bool partsToo = true) const;
 
 private:
     std::unique_ptr<QTemporaryDir> m_temporary;

@@ -5,10 +5,23 @@
 
 #include "LocalService.h"
 
-void FakeAccountEndpoints::setInheritance(const QString &activationStatus, const QString &executionTime)
+namespace {
+QString statisticsPath()
 {
-    m_inheritanceStatus = activationStatus;
-    m_executionTime = executionTime;
+    return LocalService::syncApiPath(QStringLiteral("/statistics/receive"));
+}
+} // namespace
+
+void FakeAccountEndpoints::setInheritance(const QString &activationStatus, const QString &executionTime,
+                                          const QString &account)
+{
+    const Inheritance inheritance{activationStatus, executionTime};
+    if (!account.isNull()) {
+        m_inheritance.insert(account.toLower(), inheritance);
+        return;
+    }
+    m_everyAccount = inheritance;
+    m_inheritance.clear();
 }
 
 QString FakeAccountEndpoints::featuresPath()
@@ -21,22 +34,33 @@ QString FakeAccountEndpoints::wordListPath()
     return QStringLiteral("/wordlist/v1/words.txt");
 }
 
-std::optional<FakeReply> FakeAccountEndpoints::replyFor(const ReceivedRequest &request)
+bool FakeAccountEndpoints::takesSmallBody(const ReceivedRequest &head)
+{
+    return head.path == statisticsPath();
+}
+
+std::optional<FakeReply> FakeAccountEndpoints::replyFor(const ReceivedRequest &request, const FakeCaller &caller)
 {
     const QString &path = request.path;
     const QByteArray &method = request.method;
-    if (path == LocalService::syncApiPath(QStringLiteral("/account/getPrivateSpaceLocked")) && method == "GET")
+    const bool lock = path == LocalService::syncApiPath(QStringLiteral("/account/getPrivateSpaceLocked"));
+    const bool statistics = path == statisticsPath();
+    const bool info = path == LocalService::syncApiPath(QStringLiteral("/inheritance/loadInheritanceInfo"));
+    const bool cancel = path == LocalService::syncApiPath(QStringLiteral("/inheritance/cancelInheritance"));
+    if ((lock || statistics || info || cancel) && !caller.loggedIn)
+        return FakeReply::errorEnvelope(QStringLiteral("NotLoggedIn"), 10401, 401);
+    if (lock && method == "GET")
         return FakeReply::success(QJsonObject{{"privatespaceLocked", m_privateSpaceLocked}});
-    if (path == LocalService::syncApiPath(QStringLiteral("/statistics/receive")) && method == "POST")
+    if (statistics && method == "POST")
         return receiveStatistics(request);
-    if (path == LocalService::syncApiPath(QStringLiteral("/inheritance/loadInheritanceInfo")) && method == "GET")
-        return inheritanceInfo();
-    if (path == LocalService::syncApiPath(QStringLiteral("/inheritance/cancelInheritance")) && method == "DELETE") {
-        if (m_inheritanceStatus == QLatin1String("TRIGGERED")) {
-            m_inheritanceStatus = QStringLiteral("READY");
-            m_executionTime.clear();
-        }
-        return inheritanceInfo();
+    if (info && method == "GET")
+        return inheritanceInfo(inheritanceOf(caller.account));
+    if (cancel && method == "DELETE") {
+        Inheritance inheritance = inheritanceOf(caller.account);
+        if (inheritance.status == QLatin1String("TRIGGERED"))
+            inheritance = Inheritance();
+        m_inheritance.insert(caller.account, inheritance);
+        return inheritanceInfo(inheritance);
     }
     if (path == wordListPath() && method == "GET")
         return FakeReply::raw(m_wordList);
@@ -53,13 +77,15 @@ FakeReply FakeAccountEndpoints::receiveStatistics(const ReceivedRequest &request
     if (body.size() != 1 || !body.value(QStringLiteral("statisticsData")).isString())
         return FakeReply::errorEnvelope(QStringLiteral("ValidationException"), 0, 400);
     m_statistics.append(body.value(QStringLiteral("statisticsData")).toString());
+    if (m_statistics.size() > keptStatistics)
+        m_statistics.remove(0, m_statistics.size() - keptStatistics);
     return FakeReply::success();
 }
 
-FakeReply FakeAccountEndpoints::inheritanceInfo() const
+FakeReply FakeAccountEndpoints::inheritanceInfo(const Inheritance &inheritance)
 {
-    QJsonObject data{{"activationStatus", m_inheritanceStatus}};
-    if (!m_executionTime.isEmpty())
-        data.insert(QStringLiteral("executionTime"), m_executionTime);
+    QJsonObject data{{"activationStatus", inheritance.status}};
+    if (!inheritance.executionTime.isEmpty())
+        data.insert(QStringLiteral("executionTime"), inheritance.executionTime);
     return FakeReply::success(data);
 }

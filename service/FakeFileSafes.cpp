@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <memory>
 
@@ -28,10 +29,27 @@ QString decodedHeader(const ReceivedRequest &request, const QByteArray &name)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(request.header(name)));
 }
 
-bool isValidName(const QString &name)
+// The longest name a file or folder may have, in bytes of UTF-8, as file systems take it.
+constexpr qsizetype maxNameBytes = 255;
+
+// The name a header carries, percent-decoded; nothing when it is no name a file or folder may have:
+// empty, "." or "..", with "/" or a NUL byte in it, no valid UTF-8, or longer than a file system takes.
+std::optional<QString> nameFromHeader(const ReceivedRequest &request, const QByteArray &header)
 {
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
-           name != QLatin1String("..");
+    const QByteArray bytes = QByteArray::fromPercentEncoding(request.header(header));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString name = decoder.decode(bytes);
+    if (decoder.hasError() || bytes.isEmpty() || bytes.size() > maxNameBytes || bytes.contains('\0') ||
+        bytes.contains('/') || bytes == "." || bytes == "..")
+        return std::nullopt;
+    return name;
+}
+
+// The least plain size an upload of that many cipher bytes brings: the padding adds 1 to 16 bytes.
+qint64 leastPlainSize(qint64 cipherSize)
+{
+    constexpr qint64 largestPadding = 16;
+    return qMax<qint64>(0, cipherSize - largestPadding);
 }
 
 // True when path lies strictly below folder ("/" holds everything).
@@ -72,6 +90,16 @@ bool FakeFileSafes::persistTo(ServiceStore *store, const QString &contentFolder)
 {
     if (!m_contents.useFolder(contentFolder, store))
         return fail(QStringLiteral("cannot use the content folder %1").arg(contentFolder));
+    return load(store, true);
+}
+
+bool FakeFileSafes::readBack(ServiceStore *store)
+{
+    return load(store, false);
+}
+
+bool FakeFileSafes::load(ServiceStore *store, bool partsToo)
+{
     // Nothing that is read is written back.
     m_store = nullptr;
     m_safes.clear();
@@ -110,7 +138,7 @@ bool FakeFileSafes::persistTo(ServiceStore *store, const QString &contentFolder)
     }
     if (store->readFailed())
         return fail(store->errorString());
-    m_contents.removeUnnamed(named);
+    m_contents.removeUnnamed(named, partsToo);
     m_store = store;
     return true;
 }
@@ -543,10 +571,11 @@ std::optional<FakeReply> FakeFileSafes::replyFor(const ReceivedRequest &request,
         return remove(request, id, QStringLiteral("f"), caller);
     if (method == "DELETE" && kind == QLatin1String("folder"))
         return remove(request, id, QStringLiteral("d"), caller);
-    if (auto sink = startUpload(request, caller)) {
+    std::optional<FakeReply> refusal;
+    if (auto sink = startUpload(request, caller, &refusal)) {
         // A body that arrived whole takes the same road as a streamed one.
         sink->write(request.body);
-        return finishUpload(request, *sink, caller);
+        return finishUpload(request, *sink, caller, refusal);
     }
     if (method == "GET" && kind == QLatin1String("file"))
         return download(id, caller);
@@ -614,10 +643,10 @@ FakeReply FakeFileSafes::createFolder(const ReceivedRequest &request, const Fake
         return serverCode(QStringLiteral("DestinationNotFound"), 10911);
     if (!hasAccess(safeId, QLatin1Char('c')))
         return denied();
-    const QString name = decodedHeader(request, "X-Foldername");
-    if (!isValidName(name))
+    const std::optional<QString> name = nameFromHeader(request, "X-Foldername");
+    if (!name)
         return failure(QStringLiteral("ValidationException"), 400);
-    const QString path = childPath(parent, name);
+    const QString path = childPath(parent, *name);
     if (objectAt(safeId, path))
         return serverCode(QStringLiteral("AlreadyExists"), 10909);
     const QString id = addFolder(safeId, path);
@@ -652,9 +681,10 @@ FakeReply FakeFileSafes::moveRename(const ReceivedRequest &request, const QStrin
         parent = destinationPath;
     }
     if (request.hasHeader(nameHeader)) {
-        name = decodedHeader(request, nameHeader);
-        if (!isValidName(name))
+        const std::optional<QString> newName = nameFromHeader(request, nameHeader);
+        if (!newName)
             return failure(QStringLiteral("ValidationException"), 400);
+        name = *newName;
     }
     const QString newPath = childPath(parent, name);
     if (newPath == moved.path)
@@ -725,17 +755,8 @@ bool FakeFileSafes::isUpload(const ReceivedRequest &request, QString *id)
     return true;
 }
 
-std::unique_ptr<FakeUploadSink> FakeFileSafes::startUpload(const ReceivedRequest &head, const FakeCaller &caller)
-{
-    QString id;
-    if (!isUpload(head, &id))
-        return nullptr;
-    // Without the session's key the sink decrypts nothing and keeps nothing: the answer refuses it.
-    return std::make_unique<FakeUploadSink>(m_contents.newPartPath(), caller.loggedIn ? caller.key : QByteArray(),
-                                            head.header("X-Transport-Iv"), m_contents.isDurable());
-}
-
-FakeReply FakeFileSafes::finishUpload(const ReceivedRequest &request, FakeUploadSink &sink, const FakeCaller &caller)
+std::optional<FakeReply> FakeFileSafes::checkUpload(const ReceivedRequest &request, const FakeCaller &caller,
+                                                    UploadTarget *target) const
 {
     QString id;
     isUpload(request, &id);
@@ -746,9 +767,7 @@ FakeReply FakeFileSafes::finishUpload(const ReceivedRequest &request, FakeUpload
     static const QRegularExpression ivForm(QStringLiteral("^[0-9a-fA-F]{32}$"));
     if (!ivForm.match(QString::fromLatin1(request.header("X-Transport-Iv"))).hasMatch())
         return failure(QStringLiteral("TransportIvInvalid"), 400);
-
-    FakeObject stored;
-    qint64 replacedSize = 0;
+    FakeObject &stored = target->stored;
     if (id.isEmpty()) {
         QString safeId;
         QString parent;
@@ -756,13 +775,12 @@ FakeReply FakeFileSafes::finishUpload(const ReceivedRequest &request, FakeUpload
             return serverCode(QStringLiteral("DestinationNotFound"), 10911);
         if (!hasAccess(safeId, QLatin1Char('c')))
             return denied();
-        const QString name = decodedHeader(request, "X-Filename");
-        if (!isValidName(name))
+        const std::optional<QString> name = nameFromHeader(request, "X-Filename");
+        if (!name)
             return failure(QStringLiteral("ValidationException"), 400);
-        stored.path = childPath(parent, name);
+        stored.path = childPath(parent, *name);
         if (objectAt(safeId, stored.path))
             return serverCode(QStringLiteral("AlreadyExists"), 10909);
-        stored.id = nextId();
         stored.safeId = safeId;
         stored.type = QStringLiteral("f");
     } else {
@@ -772,16 +790,54 @@ FakeReply FakeFileSafes::finishUpload(const ReceivedRequest &request, FakeUpload
         if (!hasAccess(found->safeId, QLatin1Char('u')))
             return denied();
         stored = *found;
-        replacedSize = found->size;
+        target->replacedSize = found->size;
     }
+    // The size the head announces decides before a byte of the body is stored.
+    if (!fitsQuota(stored.safeId, leastPlainSize(request.contentLength) - target->replacedSize))
+        return serverCode(QStringLiteral("QuotaExceeded"), 10907);
+    return std::nullopt;
+}
+
+std::unique_ptr<FakeUploadSink> FakeFileSafes::startUpload(const ReceivedRequest &head, const FakeCaller &caller,
+                                                           std::optional<FakeReply> *refusal)
+{
+    QString id;
+    if (!isUpload(head, &id))
+        return nullptr;
+    UploadTarget target;
+    *refusal = checkUpload(head, caller, &target);
+    // An upload that is refused already takes nothing in: its body is read and let go.
+    if (*refusal)
+        return std::make_unique<FakeUploadSink>(QString(), QByteArray(), QByteArray());
+    return std::make_unique<FakeUploadSink>(m_contents.newPartPath(), caller.key, head.header("X-Transport-Iv"),
+                                            m_contents.isDurable());
+}
+
+FakeReply FakeFileSafes::finishUpload(const ReceivedRequest &request, FakeUploadSink &sink, const FakeCaller &caller,
+                                      const std::optional<FakeReply> &refusal)
+{
+    if (refusal)
+        return *refusal;
+    // What the head was checked against may have changed while the body came.
+    UploadTarget target;
+    if (const std::optional<FakeReply> refused = checkUpload(request, caller, &target))
+        return *refused;
+    FakeObject &stored = target.stored;
     // The old content stays until the new one is whole and the change is kept.
     if (!sink.finish())
-        return failure(QStringLiteral("TransportDecryptionFailed"), 400);
-    if (!fitsQuota(stored.safeId, sink.size() - replacedSize))
+        return sink.storageFailed() ? failure(QStringLiteral("StorageFailure"), 500)
+                                    : failure(QStringLiteral("TransportDecryptionFailed"), 400);
+    if (!fitsQuota(stored.safeId, sink.size() - target.replacedSize))
         return serverCode(QStringLiteral("QuotaExceeded"), 10907);
     stored.contentPath = m_contents.newContentPath();
-    if (!sink.moveTo(stored.contentPath) || !m_contents.syncEntries())
+    if (!sink.moveTo(stored.contentPath))
         return failure(QStringLiteral("StorageFailure"), 500);
+    if (!m_contents.syncEntries()) {
+        QFile::remove(stored.contentPath);
+        return failure(QStringLiteral("StorageFailure"), 500);
+    }
+    if (stored.id.isEmpty())
+        stored.id = nextId();
     stored.size = sink.size();
     stored.checksum = FakeSha256::checksumText(sink.sha256());
     stored.mtime = now();

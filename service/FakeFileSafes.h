@@ -63,6 +63,9 @@ public:
     // they hold: the contents that no object names are removed. False, with the reason in errorString(),
     // when the store cannot be read or an object's content is missing.
     bool persistTo(ServiceStore *store, const QString &contentFolder);
+    // Reads the safes, objects and share links back from the store it keeps them in, after a change the
+    // store could not keep: the contents no object names are removed, but for uploads under way.
+    bool readBack(ServiceStore *store);
     const QString &errorString() const { return m_errorString; }
 
     // A safe with a root folder, all rights ("rcud"), a quota of 10 GiB and an expiry date a year ahead;
@@ -119,9 +122,13 @@ public:
     // logged in gets HTTP 401.
     std::optional<FakeReply> replyFor(const ReceivedRequest &request, const FakeCaller &caller);
     // For an upload, a sink that takes its body as it arrives (null for any other request); the answer
-    // then comes from finishUpload. A caller that is not logged in gets a sink that keeps nothing.
-    std::unique_ptr<FakeUploadSink> startUpload(const ReceivedRequest &head, const FakeCaller &caller);
-    FakeReply finishUpload(const ReceivedRequest &request, FakeUploadSink &sink, const FakeCaller &caller);
+    // then comes from finishUpload. An upload its head already rules out (no login, no such folder or file,
+    // no right, a bad name, more than the quota by the announced size) gets a sink that keeps nothing, and
+    // refusal is set to its answer.
+    std::unique_ptr<FakeUploadSink> startUpload(const ReceivedRequest &head, const FakeCaller &caller,
+                                                std::optional<FakeReply> *refusal);
+    FakeReply finishUpload(const ReceivedRequest &request, FakeUploadSink &sink, const FakeCaller &caller,
+                           const std::optional<FakeReply> &refusal);
 
     static QJsonObject recordOf(const FakeObject &object);
 
@@ -134,6 +141,18 @@ private:
     FakeReply remove(const ReceivedRequest &request, const QString &id, const QString &type, const FakeCaller &caller);
     // The upload's object id from its path; false when the request is no upload.
     static bool isUpload(const ReceivedRequest &request, QString *id);
+    // Where an upload goes: the object as it will be stored (without id for a new file) and the size of
+    // the content it replaces.
+    struct UploadTarget
+    {
+        FakeObject stored;
+        qint64 replacedSize = 0;
+    };
+    // Why the upload cannot be taken, judged by its head; nothing when it can, with its target.
+    std::optional<FakeReply> checkUpload(const ReceivedRequest &request, const FakeCaller &caller,
+                                         UploadTarget *target) const;
+    // Reads what the store holds; the part files of uploads are removed too when partsToo is set.
+    bool load(ServiceStore *store, bool partsToo);
     FakeReply download(const QString &id, const FakeCaller &caller) const;
     // A share link of a file or a folder of a team safe the caller may read; the safe, its root folder, the
     // object and its path must name one existing object of that kind.

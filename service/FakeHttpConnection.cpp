@@ -18,6 +18,9 @@ constexpr qint64 pieceSize = 1024 * 1024;
 constexpr qsizetype recordedBodySize = 1024 * 1024;
 // How far a head that never ends goes before the fake itself gives up.
 constexpr qint64 endlessHeadLimit = qint64(48) << 20;
+// Of a body refused unread, at most this much is read and dropped, for at most this long.
+constexpr qint64 discardedBodyLimit = 1024 * 1024;
+constexpr int drainingTimeMs = 2000;
 
 // Header lines without end, made up as they are read.
 class EndlessHeaderLines : public QIODevice
@@ -46,16 +49,49 @@ private:
 FakeHttpConnection::FakeHttpConnection(QSslSocket *socket, LocalService *service)
     : QObject(socket), m_socket(socket), m_service(service)
 {
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &FakeHttpConnection::giveUp);
     connect(socket, &QSslSocket::readyRead, this, &FakeHttpConnection::readAvailable);
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, &FakeHttpConnection::noteProgress);
+    waitFor(m_service->connectionLimits().idleTimeoutMs);
     readAvailable();
+}
+
+void FakeHttpConnection::waitFor(int milliseconds)
+{
+    if (milliseconds > 0)
+        m_deadline.start(milliseconds);
+}
+
+void FakeHttpConnection::noteProgress()
+{
+    if (m_state == State::Replying)
+        waitFor(m_service->connectionLimits().idleTimeoutMs);
+}
+
+void FakeHttpConnection::giveUp()
+{
+    if (!m_socket)
+        return;
+    // An upload under way goes with the connection, and its part file with it.
+    m_socket->abort();
+    m_socket->deleteLater();
 }
 
 void FakeHttpConnection::readAvailable()
 {
+    if (m_discardRemaining > 0) {
+        discardBody();
+        return;
+    }
     while (m_socket && (m_state == State::Head || m_state == State::Body)) {
         if (m_state == State::Head) {
+            const bool headStarts = m_buffer.isEmpty();
             m_buffer += m_socket->readAll();
+            // The whole head has the idle time from its first byte on, however slowly the rest comes.
+            if (headStarts && !m_buffer.isEmpty())
+                waitFor(m_service->connectionLimits().idleTimeoutMs);
             if (!readHead())
                 return;
         }
@@ -108,12 +144,15 @@ bool FakeHttpConnection::readHead()
             m_closeAfterReply = true;
     }
     m_bodyRemaining = qMax<qint64>(0, contentLength);
+    m_request.contentLength = m_bodyRemaining;
     m_route = m_service->routeFor(m_request);
-    if (m_route.wholeBodyLimit >= 0 && m_bodyRemaining > m_route.wholeBodyLimit) {
-        refuseBody();
+    if (m_route.refusal) {
+        const FakeReply refusal = *m_route.refusal;
+        refuseBody(refusal);
         return false;
     }
     m_state = State::Body;
+    waitFor(m_service->connectionLimits().idleTimeoutMs);
     return true;
 }
 
@@ -125,6 +164,8 @@ void FakeHttpConnection::readBody()
             m_buffer = m_socket->read(qMin(qMin(pieceSize, m_bodyRemaining), m_socket->bytesAvailable()));
         if (m_buffer.isEmpty())
             return;
+        // A body that moves has the idle time again from each piece on.
+        waitFor(m_service->connectionLimits().idleTimeoutMs);
         const QByteArray piece = m_buffer.left(m_bodyRemaining);
         m_buffer.remove(0, piece.size());
         m_bodyRemaining -= piece.size();
@@ -150,21 +191,30 @@ void FakeHttpConnection::readBody()
 void FakeHttpConnection::reply()
 {
     m_state = State::Replying;
-    const FakeReply answer =
-        m_route.answerInstead ? m_route.answerInstead(m_request) : m_service->answer(m_request, m_route.sink.get());
+    // The service works the answer out now; whatever it takes, the client is not to blame.
+    m_deadline.stop();
+    const FakeReply answer = m_route.answerInstead
+                                 ? m_route.answerInstead(m_request)
+                                 : m_service->answer(m_request, m_route.sink.get(), m_route.uploadRefusal);
     const auto holdAnswer = std::move(m_route.holdAnswer);
     m_route = RequestRoute();
     if (holdAnswer && answer.action == FakeReply::Action::Respond) {
         m_state = State::Stalled;
         holdAnswer([guard = QPointer<FakeHttpConnection>(this), answer]() {
-            if (guard && guard->m_socket)
-                guard->writeReply(answer);
+            if (guard)
+                guard->resume(answer);
         });
         return;
     }
     switch (answer.action) {
     case FakeReply::Action::Respond:
-        writeReply(answer);
+        if (answer.delayMs > 0) {
+            m_state = State::Stalled;
+            // Never early: a coarse timer may fire a twentieth before its time.
+            QTimer::singleShot(answer.delayMs, Qt::PreciseTimer, this, [this, answer]() { resume(answer); });
+        } else {
+            writeReply(answer);
+        }
         break;
     case FakeReply::Action::Stall:
         m_state = State::Stalled;
@@ -175,14 +225,40 @@ void FakeHttpConnection::reply()
     }
 }
 
-void FakeHttpConnection::refuseBody()
+void FakeHttpConnection::resume(const FakeReply &answer)
+{
+    if (!m_socket)
+        return;
+    m_state = State::Replying;
+    writeReply(answer);
+}
+
+void FakeHttpConnection::refuseBody(const FakeReply &answer)
 {
     // Answered before the body is read, so the connection cannot carry another request.
     m_state = State::Replying;
     m_closeAfterReply = true;
     m_route = RequestRoute();
+    m_discardRemaining = qMin(m_bodyRemaining, discardedBodyLimit);
+    m_bodyRemaining = 0;
     m_service->brokenOff(m_request);
-    writeReply(FakeReply::errorEnvelope(QStringLiteral("PayloadTooLarge"), 0, 413));
+    discardBody();
+    writeReply(answer);
+}
+
+void FakeHttpConnection::discardBody()
+{
+    const qint64 buffered = qMin<qint64>(m_buffer.size(), m_discardRemaining);
+    m_buffer.remove(0, buffered);
+    m_discardRemaining -= buffered;
+    while (m_socket && m_discardRemaining > 0 && m_socket->bytesAvailable() > 0) {
+        const QByteArray dropped = m_socket->read(qMin<qint64>(m_discardRemaining, pieceSize));
+        if (dropped.isEmpty())
+            break;
+        m_discardRemaining -= dropped.size();
+    }
+    if (m_socket && m_discardRemaining == 0 && m_state == State::Draining)
+        m_socket->disconnectFromHost();
 }
 
 QByteArray FakeHttpConnection::reasonPhrase(int status)
@@ -231,6 +307,7 @@ QByteArray FakeHttpConnection::reasonPhrase(int status)
 
 void FakeHttpConnection::writeReply(const FakeReply &answer)
 {
+    waitFor(m_service->connectionLimits().idleTimeoutMs);
     if (answer.endlessHead) {
         m_socket->write("HTTP/1.1 200 OK\r\n");
         // Never finished: the pump goes with the connection.
@@ -296,10 +373,19 @@ void FakeHttpConnection::replyDone()
     if (!m_socket)
         return;
     if (m_closeAfterReply) {
+        // What the client still sends of a refused body is read and dropped for a moment, so that closing
+        // with unread bytes does not reset the connection before the client has read the answer.
+        if (m_discardRemaining > 0) {
+            m_state = State::Draining;
+            waitFor(qMin(m_service->connectionLimits().idleTimeoutMs, drainingTimeMs));
+            discardBody();
+            return;
+        }
         m_socket->disconnectFromHost();
         return;
     }
     m_state = State::Head;
+    waitFor(m_service->connectionLimits().idleTimeoutMs);
     // A request that arrived meanwhile waits in the buffers; take it up from the event loop.
     QTimer::singleShot(0, this, &FakeHttpConnection::readAvailable);
 }

@@ -7,10 +7,28 @@
 #include <QSet>
 
 #include "LocalService.h"
+#include "PhotoTanGraphic.h"
 #include "ServiceStore.h"
 
 namespace {
 const QString TandrelName = QStringLiteral("tandrel");
+// The secret the salts of unknown account names are derived from, kept in the store.
+const QString saltSecretName = QStringLiteral("unknown_account_salts");
+constexpr int saltSecretLength = 32;
+// As long as the salts the service gives its accounts.
+constexpr int unknownSaltLength = 16;
+
+// The client takes the code of the SMS, mobile and indexed TAN as four letters or digits.
+constexpr int smsTanLength = 4;
+
+QString randomCode(int length)
+{
+    static const QString alphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+    QString code;
+    for (int i = 0; i < length; ++i)
+        code += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
+    return code;
+}
 
 QByteArray randomBytes(int count)
 {
@@ -60,11 +78,58 @@ QString FakeLogin::logoutPath()
     return LocalService::syncApiPath(QStringLiteral("/account/logout"));
 }
 
+QStringList FakeLogin::secondFactorMethods()
+{
+    return {QStringLiteral("SMS"), QStringLiteral("MTAN"), QStringLiteral("PHOTOTAN"), QStringLiteral("ITAN"),
+            TandrelName};
+}
+
+QString FakeLogin::deviceBoundMethod()
+{
+    return TandrelName;
+}
+
+FakeLogin::FakeLogin() : m_saltSecret(randomBytes(saltSecretLength)) {}
+
 void FakeLogin::persistTo(ServiceStore *store)
 {
     m_store = store;
     for (const FakeLoginAccount &stored : store->accounts())
         m_accounts.insert(stored.name, stored);
+    // The salts of unknown names stay what they were across starts.
+    const QByteArray secret = store->secret(saltSecretName);
+    if (secret.size() == saltSecretLength)
+        m_saltSecret = secret;
+    else
+        store->saveSecret(saltSecretName, m_saltSecret);
+}
+
+void FakeLogin::readBack(ServiceStore *store)
+{
+    m_accounts.clear();
+    for (const FakeLoginAccount &stored : store->accounts())
+        m_accounts.insert(stored.name, stored);
+}
+
+QByteArray FakeLogin::unknownAccountSalt(const QString &name) const
+{
+    return FakeSrpServer::hmacSha256(m_saltSecret, name.toUtf8()).left(unknownSaltLength);
+}
+
+FakeReply FakeLogin::afterTry(const QString &name, bool succeeded, FakeReply answer)
+{
+    const int failures = m_failuresInARow.value(name);
+    if (m_firstFailureDelayMs > 0 && failures >= failuresWithoutDelay) {
+        const int doublings = qMin(failures - failuresWithoutDelay, 16);
+        answer.delayedBy(int(qMin<qint64>(qint64(m_firstFailureDelayMs) << doublings, longestFailureDelayMs)));
+    }
+    if (succeeded)
+        return answer;
+    // Every name is counted, known or not, so that the delays tell nothing either.
+    if (m_failuresInARow.size() > 100000)
+        m_failuresInARow.clear();
+    m_failuresInARow.insert(name, failures + 1);
+    return answer;
 }
 
 FakeLoginAccount &FakeLogin::addAccount(const QString &name, const QString &password, const QByteArray &salt,
@@ -213,8 +278,8 @@ FakeReply FakeLogin::identifyUser(const QJsonObject &body, Session &session)
         !readLowerHex(body.value(QStringLiteral("a")), A) || (!A.isEmpty() && A.at(0) == '\0'))
         return FakeReply::errorEnvelope(QStringLiteral("ValidationException"), 0, 400);
     const FakeLoginAccount *known = account(name);
-    // An unknown name gets a made-up salt and verifier, so its proof simply never matches.
-    const QByteArray salt = known ? known->salt : randomBytes(16);
+    // An unknown name gets a salt that stays and a made-up verifier, so its proof simply never matches.
+    const QByteArray salt = known ? known->salt : unknownAccountSalt(name);
     const QByteArray verifier = known ? known->verifier : FakeSrpServer::verifier(name, randomBytes(16).toHex(), salt);
     const FakeSrpServer::Demand demand = m_demand;
     m_demand = FakeSrpServer::Demand::Any;
@@ -246,7 +311,7 @@ FakeReply FakeLogin::verifyM1(const QJsonObject &body, Session &session)
         FakeSrpServer::clientProof(session.accountName, salted.salt, session.A, session.exchange.B, session.exchange.K);
     if (!known || m1 != expected) {
         session.stage = Stage::Created;
-        return refused(QStringLiteral("Bad credentials"));
+        return afterTry(session.accountName, false, refused(QStringLiteral("Bad credentials")));
     }
     session.M1 = m1;
     const QString m2 = hex(FakeSrpServer::serverProof(session.A, m1, session.exchange.K));
@@ -258,14 +323,17 @@ FakeReply FakeLogin::verifyM1(const QJsonObject &body, Session &session)
     const QStringList methods = offeredMethods(session, *known);
     if (methods.isEmpty()) {
         session.stage = Stage::PreAuthenticated;
-        return data(QJsonObject{{"loginState", "PRE_AUTHENTICATED"}, {"m2", m2}, {"iterations", iterations}});
+        return afterTry(session.accountName, true,
+                        data(QJsonObject{{"loginState", "PRE_AUTHENTICATED"}, {"m2", m2}, {"iterations", iterations}}));
     }
     session.stage = Stage::SelectMethod;
-    return data(QJsonObject{{"loginState", "PRE_AUTHENTICATED_SELECT_2FA_METHOD"},
-                            {"m2", m2},
-                            {"iterations", iterations},
-                            {"supported2faMethods", QJsonArray::fromStringList(methods)},
-                            {"thirdParty", known->thirdParty}});
+    // The count of failures goes on: the password alone does not end it while a TAN is still to come.
+    return afterTry(session.accountName, true,
+                    data(QJsonObject{{"loginState", "PRE_AUTHENTICATED_SELECT_2FA_METHOD"},
+                                     {"m2", m2},
+                                     {"iterations", iterations},
+                                     {"supported2faMethods", QJsonArray::fromStringList(methods)},
+                                     {"thirdParty", known->thirdParty}}));
 }
 
 FakeReply FakeLogin::select2FAMethod(const QJsonObject &body, Session &session)
@@ -284,19 +352,21 @@ FakeReply FakeLogin::select2FAMethod(const QJsonObject &body, Session &session)
     if (!m_nextTan.isEmpty())
         session.tan = m_nextTan;
     else if (photoTan)
-        session.tan = QString::number(QRandomGenerator::global()->bounded(1000000, 10000000));
+        session.tan = QString::number(QRandomGenerator::system()->bounded(1000000, 10000000));
     else
-        session.tan = QString::number(QRandomGenerator::global()->bounded(100000, 1000000));
+        session.tan = randomCode(smsTanLength);
     m_nextTan.clear();
     m_issuedTan = session.tan;
     QString code;
     if (m_nextChallenge)
         code = *m_nextChallenge;
     else if (photoTan)
-        code = QString::fromLatin1(randomBytes(24).toBase64());
+        code = photoTanChallenge(PhotoTanGraphic::png(session.tan));
     else if (method == QLatin1String("ITAN"))
         code = QString::number(QRandomGenerator::global()->bounded(1, 100));
     m_nextChallenge.reset();
+    if (m_tanListener)
+        m_tanListener(session.accountName, method, session.tan, photoTan ? QString() : code);
     return data(QJsonObject{{"loginState", "PRE_AUTHENTICATED_2FA"}, {"code", code}});
 }
 
@@ -331,7 +401,7 @@ FakeReply FakeLogin::conclude(const QJsonObject &body, Session &session, bool wi
     if (!shapeOk || !known)
         return FakeReply::errorEnvelope(QStringLiteral("ValidationException"), 0, 400);
     if (!userKeysMatch(body, session, *known))
-        return refused(QStringLiteral("Bad user key"));
+        return afterTry(session.accountName, false, refused(QStringLiteral("Bad user key")));
 
     QByteArray newChain;
     QString deviceName;
@@ -354,7 +424,7 @@ FakeReply FakeLogin::conclude(const QJsonObject &body, Session &session, bool wi
                 newChain = FakeSrpServer::hmacSha256(session.exchange.K, tan);
         }
         if (!accepted)
-            return data(QJsonObject{{"loginState", "PRE_AUTHENTICATED_2FA"}});
+            return afterTry(session.accountName, false, data(QJsonObject{{"loginState", "PRE_AUTHENTICATED_2FA"}}));
     }
     if (known->expired) {
         session.stage = Stage::Created;
@@ -368,5 +438,7 @@ FakeReply FakeLogin::conclude(const QJsonObject &body, Session &session, bool wi
     session.stage = Stage::LoggedIn;
     m_loggedInKey = session.exchange.K;
     m_loggedInKey.append(QByteArray(32 - m_loggedInKey.size(), '\0'));
-    return data(QJsonObject{{"loginState", "LOGGED_IN"}});
+    const FakeReply answer = afterTry(session.accountName, true, data(QJsonObject{{"loginState", "LOGGED_IN"}}));
+    m_failuresInARow.remove(session.accountName);
+    return answer;
 }

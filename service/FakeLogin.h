@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 #include "FakeCaller.h"
@@ -39,9 +40,31 @@ struct FakeLoginAccount
 
 // The login steps of the service: "/auth/login" with its steps tied to one server session,
 // "/account/xsrfToken" and "/account/logout". A logged-in session's other requests need its token.
+// An unknown account name gets a salt as stable as a known one's, so that the answers do not tell
+// which names exist; once an account name has failed a few times in a row (a wrong password or a
+// wrong TAN), its next proofs are answered later and later, until one succeeds.
 class FakeLogin
 {
 public:
+    // The second factors an account can be given, as the login names them: the SMS code, the mobile
+    // TAN, the photo TAN, the indexed TAN and the device-bound value that a TAN login starts.
+    static QStringList secondFactorMethods();
+    static QString deviceBoundMethod();
+    // Failures of an account name in a row that are answered at once; each later one waits twice as long
+    // as the one before, from the first delay on, up to the longest.
+    static constexpr int failuresWithoutDelay = 3;
+    static constexpr int longestFailureDelayMs = 30000;
+
+    FakeLogin();
+
+    // Called for every TAN the login issues: the account, the method, the TAN and what the login window
+    // shows beside it (the SMS reference, the iTAN's index; empty for the photoTAN's graphic).
+    using TanListener = std::function<void(const QString &account, const QString &method, const QString &tan,
+                                           const QString &challenge)>;
+    void setTanListener(TanListener listener) { m_tanListener = std::move(listener); }
+    // The delay of the first slowed-down answer; 0 answers every try at once.
+    void setFailureDelay(int firstDelayMs) { m_firstFailureDelayMs = firstDelayMs; }
+
     static QString loginPath();
     static QString xsrfTokenPath();
     static QString logoutPath();
@@ -52,9 +75,13 @@ public:
     QStringList accountNames() const { return m_accounts.keys(); }
     // Keeps the accounts in the store from now on, starting with those it holds.
     void persistTo(ServiceStore *store);
+    // Reads the accounts back from the store it keeps them in, after a change it could not keep; the
+    // sessions stay as they are.
+    void readBack(ServiceStore *store);
 
     // The TAN that the next selection of a TAN method issues (upper-cased when checked); when none is set, a
-    // random one of seven digits for photoTAN and of six for the other methods.
+    // random one of seven digits for photoTAN and of four letters or digits for the other methods, as the
+    // login window takes them. Every selection issues a new one.
     void setNextTan(const QString &tan) { m_nextTan = tan; }
     // The challenge ("code") that the next selection of a TAN method answers with, in place of the one the
     // method makes: for photoTAN the Base64 text of its graphic, for SMS the reference shown beside the input.
@@ -113,6 +140,11 @@ private:
     bool userKeysMatch(const QJsonObject &body, const Session &session, const FakeLoginAccount &account) const;
     QStringList offeredMethods(const Session &session, const FakeLoginAccount &account) const;
     QString hex(const QByteArray &bytes) const;
+    // The salt an unknown account name is answered with: the same at every try, and unlike another's.
+    QByteArray unknownAccountSalt(const QString &name) const;
+    // The answer to a proof (of the password or of a TAN) of the account name, delayed by its failures so
+    // far, and the count of failures updated by whether it succeeded.
+    FakeReply afterTry(const QString &name, bool succeeded, FakeReply answer);
 
     static FakeReply refused(const QString &message);
 
@@ -127,4 +159,8 @@ private:
     FakeSrpServer::Exchange m_lastExchange;
     QByteArray m_loggedInKey;
     ServiceStore *m_store = nullptr;
+    QByteArray m_saltSecret;
+    QHash<QString, int> m_failuresInARow;
+    int m_firstFailureDelayMs = 1000;
+    TanListener m_tanListener;
 };

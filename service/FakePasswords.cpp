@@ -5,6 +5,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <limits>
+
 #include "FakeTransportCipher.h"
 #include "LocalService.h"
 #include "ServiceStore.h"
@@ -21,6 +23,12 @@ FakeReply notFound()
 FakeReply refused(const QString &reason)
 {
     return FakeReply::errorEnvelope(reason, 10901, 400);
+}
+
+// Every id the store can hold has been given out.
+FakeReply noIdLeft()
+{
+    return FakeReply::errorEnvelope(QStringLiteral("StorageFailure"), 0, 500);
 }
 
 QByteArray freshIv()
@@ -115,21 +123,29 @@ QString FakePasswords::gatewayRoot()
 void FakePasswords::persistTo(ServiceStore *store)
 {
     m_safes = store->passwordSafes();
-    m_nextId = int(qMax<qint64>(m_nextId, store->counter(nextIdCounter).value_or(0)));
+    m_nextId = qMax(m_nextId, store->counter(nextIdCounter).value_or(0));
     // An id is never handed out twice, whatever the counter says.
     for (const FakePasswordSafe &safe : std::as_const(m_safes)) {
         for (int id : safe.passwords.keys() + safe.categories.keys())
-            m_nextId = qMax(m_nextId, id + 1);
+            m_nextId = qMax(m_nextId, qint64(id) + 1);
     }
     m_store = store;
 }
 
-int FakePasswords::nextId()
+std::optional<int> FakePasswords::nextId()
 {
-    const int id = m_nextId++;
+    // Ids are 32-bit numbers on the wire; past the last one there is none left to give.
+    if (m_nextId > std::numeric_limits<int>::max())
+        return std::nullopt;
+    const int id = int(m_nextId++);
     if (m_store)
         m_store->saveCounter(nextIdCounter, m_nextId);
     return id;
+}
+
+bool FakePasswords::wasHandedOut(int id) const
+{
+    return id > 0 && id < m_nextId;
 }
 
 void FakePasswords::keep(const FakePasswordSafe &safe, const FakePasswordEntry &entry)
@@ -189,16 +205,27 @@ FakePasswordSafe *FakePasswords::safe(const QString &type, int safeId)
 int FakePasswords::addCategory(FakePasswordSafe &safe, const QString &name)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const int id = nextId();
-    safe.categories.insert(id, FakePasswordCategory{id, 1, name, now, now});
-    keep(safe, safe.categories.value(id));
-    return id;
+    const std::optional<int> id = nextId();
+    if (!id)
+        return 0;
+    safe.categories.insert(*id, FakePasswordCategory{*id, 1, name, now, now});
+    keep(safe, safe.categories.value(*id));
+    return *id;
 }
 
 int FakePasswords::addPassword(FakePasswordSafe &safe, FakePasswordEntry entry)
 {
-    if (entry.id == 0 || safe.passwords.contains(entry.id))
-        entry.id = nextId();
+    if (entry.id <= 0 || safe.passwords.contains(entry.id)) {
+        const std::optional<int> id = nextId();
+        if (!id)
+            return 0;
+        entry.id = *id;
+    } else if (entry.id >= m_nextId) {
+        // The counter passes an id that is taken, so that no later password lands on it.
+        m_nextId = qint64(entry.id) + 1;
+        if (m_store)
+            m_store->saveCounter(nextIdCounter, m_nextId);
+    }
     entry.created = entry.modified = QDateTime::currentDateTimeUtc();
     safe.passwords.insert(entry.id, entry);
     keep(safe, entry);
@@ -319,11 +346,19 @@ FakeReply FakePasswords::syncStore(FakePasswordSafe &safe, const QJsonObject &bo
     if (!decrypted)
         return refused(QStringLiteral("ValidationException"));
 
-    int folder = body.value("folderId").toInt();
-    if (mayCreateCategory && body.value("categoryName").isString())
-        folder = addCategory(safe, body.value("categoryName").toString());
-    else if (folder != 0 && !safe.categories.contains(folder))
+    const int namedId = body.value("id").toInt();
+    // A new password may name the id of one that the service gave before (a move deletes a password and
+    // saves it again under its id); an id it never gave names no password.
+    if (!existingId && namedId != 0 && !wasHandedOut(namedId))
         return notFound();
+    int folder = body.value("folderId").toInt();
+    if (mayCreateCategory && body.value("categoryName").isString()) {
+        folder = addCategory(safe, body.value("categoryName").toString());
+        if (folder == 0)
+            return noIdLeft();
+    } else if (folder != 0 && !safe.categories.contains(folder)) {
+        return notFound();
+    }
 
     FakePasswordEntry entry;
     if (existingId) {
@@ -335,7 +370,7 @@ FakeReply FakePasswords::syncStore(FakePasswordSafe &safe, const QJsonObject &bo
         entry.modified = QDateTime::currentDateTimeUtc();
     } else {
         // A save that names an id, as the second step of a move does, keeps it when it is free.
-        entry.id = body.value("id").toInt();
+        entry.id = namedId;
     }
     entry.title = body.value("title").toString();
     entry.username = body.value("username").toString();
@@ -349,6 +384,8 @@ FakeReply FakePasswords::syncStore(FakePasswordSafe &safe, const QJsonObject &bo
         keep(safe, entry);
     } else {
         entry.id = addPassword(safe, entry);
+        if (entry.id == 0)
+            return noIdLeft();
     }
     return FakeReply::success(syncEntry(safe.passwords.value(entry.id)));
 }
@@ -393,6 +430,8 @@ FakeReply FakePasswords::categoriesReply(const QByteArray &method, const QString
         if (!target || !body.value("categoryName").isString())
             return notFound();
         const int id = addCategory(*target, body.value("categoryName").toString());
+        if (id == 0)
+            return noIdLeft();
         return FakeReply::success(gatewayCategory(*target, target->categories.value(id)));
     }
     FakePasswordSafe *target =
@@ -485,6 +524,8 @@ FakeReply FakePasswords::passwordsReply(const ReceivedRequest &request, const QS
         if (!target)
             return notFound();
         const int id = addPassword(*target, received);
+        if (id == 0)
+            return noIdLeft();
         const QByteArray iv = freshIv();
         return gatewayAnswer(gatewayPassword(*target, target->passwords.value(id), key, iv), iv);
     }

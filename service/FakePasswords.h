@@ -75,7 +75,10 @@ public:
     FakePasswordSafe &addSafe(const QString &type, int safeId, const QString &owner);
     FakePasswordSafe *safe(const QString &type, int safeId);
     const QList<FakePasswordSafe> &safes() const { return m_safes; }
+    // The new category's id; 0 when no id is left.
     int addCategory(FakePasswordSafe &safe, const QString &name);
+    // The password's id: the one it names when the safe has no password of that id, a new one else; 0
+    // when no id is left. Ids handed out later are all above it.
     int addPassword(FakePasswordSafe &safe, FakePasswordEntry entry);
     void setPasswordQuota(int quota) { m_passwordQuota = quota; }
     // The private safe's limit in the sync API's list ("passwordsMax").
@@ -115,13 +118,16 @@ private:
     QJsonObject gatewayCategory(const FakePasswordSafe &safe, const FakePasswordCategory &category) const;
     FakeReply gatewayAnswer(const QJsonObject &data, const QByteArray &iv) const;
 
-    int nextId();
+    // Nothing once every 32-bit id was given out.
+    std::optional<int> nextId();
+    // True when the id came from nextId() before: only such an id may name a password.
+    bool wasHandedOut(int id) const;
     void keep(const FakePasswordSafe &safe, const FakePasswordEntry &entry);
     void keep(const FakePasswordSafe &safe, const FakePasswordCategory &category);
 
     QList<FakePasswordSafe> m_safes;
     ServiceStore *m_store = nullptr;
-    int m_nextId = 100;
+    qint64 m_nextId = 100;
     int m_passwordsMax = 50;
     int m_passwordQuota = 50;
     bool m_editKeepsCategory = false;

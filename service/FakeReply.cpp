@@ -90,3 +90,9 @@ FakeReply &FakeReply::trickled(int millisecondsPerByte)
     trickleMs = millisecondsPerByte;
     return *this;
 }
+
+FakeReply &FakeReply::delayedBy(int milliseconds)
+{
+    delayMs = milliseconds;
+    return *this;
+}

@@ -39,6 +39,8 @@ struct FakeReply
     bool endlessHead = false;
     // When positive, the whole reply, head included, goes out one byte per this many milliseconds.
     int trickleMs = 0;
+    // When positive, the answer goes out this many milliseconds after it was worked out.
+    int delayMs = 0;
 
     // {"status": 200, "message": "", "data": data}
     static FakeReply success(const QJsonObject &data = QJsonObject());
@@ -60,4 +62,5 @@ struct FakeReply
     FakeReply &droppedAfter(qint64 bytes);
     FakeReply &inChunks();
     FakeReply &trickled(int millisecondsPerByte);
+    FakeReply &delayedBy(int milliseconds);
 };

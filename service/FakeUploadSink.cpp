@@ -22,7 +22,9 @@ FakeUploadSink::FakeUploadSink(const QString &partPath, const QByteArray &key, c
 {
     static const QRegularExpression ivForm(QStringLiteral("^[0-9a-fA-F]{32}$"));
     m_failed = !ivForm.match(QString::fromLatin1(ivText)).hasMatch() ||
-               !m_cipher.start(false, key, QByteArray::fromHex(ivText)) || !m_part.open(QIODevice::WriteOnly);
+               !m_cipher.start(false, key, QByteArray::fromHex(ivText));
+    if (!m_failed && !m_part.open(QIODevice::WriteOnly))
+        m_failed = m_storageFailed = true;
     m_usable = !m_failed;
 }
 
@@ -84,7 +86,12 @@ void FakeUploadSink::take(const QByteArray &cipherText)
     if (m_failed)
         return;
     // One buffer for the plain text of every piece: no fresh mebibyte to fault in each time.
-    m_failed = !m_cipher.update(cipherText, m_plain) || m_part.write(m_plain) != m_plain.size();
+    if (!m_cipher.update(cipherText, m_plain)) {
+        m_failed = true;
+        return;
+    }
+    if (m_part.write(m_plain) != m_plain.size())
+        m_failed = m_storageFailed = true;
     m_hash.addData(m_plain);
     m_size += m_plain.size();
     if (m_durable && m_size - m_writeBackStart >= writeBackStep)
@@ -95,7 +102,7 @@ void FakeUploadSink::startWriteBack()
 {
     // Only a request to start writing; what it has not done by the end, finish() waits for.
     if (!m_part.flush())
-        m_failed = true;
+        m_failed = m_storageFailed = true;
     ::sync_file_range(m_part.handle(), m_writeBackStart, m_size - m_writeBackStart, SYNC_FILE_RANGE_WRITE);
     m_writeBackStart = m_size;
 }
@@ -121,11 +128,15 @@ bool FakeUploadSink::finish()
     }
     take(std::exchange(m_gathered, QByteArray()));
     QByteArray last;
-    m_failed = m_failed || !m_cipher.finish(last) || m_part.write(last) != last.size() || !m_part.flush();
+    if (!m_failed && !m_cipher.finish(last))
+        m_failed = true;
+    if (!m_failed && (m_part.write(last) != last.size() || !m_part.flush()))
+        m_failed = m_storageFailed = true;
     m_hash.addData(last);
     m_size += last.size();
     // The file holds every byte the digest took, or the upload failed.
-    m_failed = m_failed || m_part.size() != m_size || (m_durable && ::fdatasync(m_part.handle()) != 0);
+    if (!m_failed && (m_part.size() != m_size || (m_durable && ::fdatasync(m_part.handle()) != 0)))
+        m_failed = m_storageFailed = true;
     m_part.close();
     return !m_failed;
 }

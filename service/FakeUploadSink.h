@@ -30,6 +30,9 @@ public:
     // Waits for what was written, then checks the padding (and, when durable, has the file written
     // out); false when anything failed on the way.
     bool finish();
+    // True when it failed because the file could not take the plain text (a full disk, say), not
+    // because the cipher text was bad.
+    bool storageFailed() const { return m_storageFailed; }
     // Moves the plain text to its place, a name no other file has; true on success.
     bool moveTo(const QString &path);
 
@@ -51,6 +54,7 @@ private:
     QByteArray m_plain;
     qint64 m_size = 0;
     bool m_failed = false;
+    bool m_storageFailed = false;
     bool m_taken = false;
     // Whether the cipher and the file were set up; fixed once constructed.
     bool m_usable = false;

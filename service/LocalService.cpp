@@ -3,25 +3,35 @@
 #include "FakeHttpConnection.h"
 #include "FakeUploadSink.h"
 #include "ServiceStore.h"
+#include "TlsListener.h"
 
 #include <QHostAddress>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
-#include <QSslServer>
 #include <QSslSocket>
 
 namespace {
 const QByteArray sessionCookieName = QByteArrayLiteral("JSESSIONID");
 // Sessions that never logged in are let go, oldest first, once this many are kept.
 constexpr qsizetype maxSessions = 4096;
-// A body the service collects whole (every request but an upload) may be this large.
-constexpr qint64 maxWholeBody = 64 * 1024 * 1024;
 } // namespace
 
-LocalService::LocalService(QObject *parent) : QObject(parent) {}
+LocalService::LocalService(QObject *parent) : QObject(parent)
+{
+    m_login.setTanListener([this](const QString &account, const QString &method, const QString &tan,
+                                  const QString &challenge) { emit tanIssued(account, method, tan, challenge); });
+}
 
 LocalService::~LocalService() = default;
+
+void LocalService::setConnectionLimits(const ConnectionLimits &limits)
+{
+    m_limits = limits;
+    if (m_listener)
+        m_listener->setLimits(limits);
+}
 
 bool LocalService::start(const QString &certificateFolder, quint16 port)
 {
@@ -42,43 +52,58 @@ bool LocalService::start(const TestCertificates &certificates, quint16 port)
     configuration.setProtocol(QSsl::TlsV1_2);
     // HTTP/1.1 only: the client reads reply header names with their exact case.
     configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
-    m_server = new QSslServer(this);
-    m_server->setSslConfiguration(configuration);
-    connect(m_server, &QSslServer::pendingConnectionAvailable, this, &LocalService::acceptConnections);
-    if (!m_server->listen(QHostAddress::LocalHost, port)) {
-        m_portInUse = m_server->serverError() == QAbstractSocket::AddressInUseError;
+    m_listener = new TlsListener(this);
+    m_listener->setConfiguration(configuration);
+    m_listener->setLimits(m_limits);
+    connect(m_listener, &TlsListener::connectionReady, this, &LocalService::serve);
+    if (!m_listener->listen(QHostAddress::LocalHost, port)) {
+        m_portInUse = m_listener->serverError() == QAbstractSocket::AddressInUseError;
         m_errorString =
             m_portInUse ? QStringLiteral("port %1 on 127.0.0.1 is in use by another program").arg(port)
-                        : QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(m_server->errorString());
-        delete m_server;
-        m_server = nullptr;
+                        : QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(m_listener->errorString());
+        delete m_listener;
+        m_listener = nullptr;
         return false;
     }
-    m_port = m_server->serverPort();
+    m_port = m_listener->serverPort();
     return true;
 }
 
 void LocalService::presentOtherHostCertificate(bool other)
 {
-    if (!m_server)
+    if (!m_listener)
         return;
-    QSslConfiguration configuration = m_server->sslConfiguration();
-    configuration.setLocalCertificate(other ? m_certificates.otherHostCertificate() : m_certificates.serverCertificate());
+    QSslConfiguration configuration = m_listener->configuration();
+    configuration.setLocalCertificate(other ? m_certificates.otherHostCertificate()
+                                            : m_certificates.serverCertificate());
     configuration.setPrivateKey(other ? m_certificates.otherHostKey() : m_certificates.serverKey());
-    m_server->setSslConfiguration(configuration);
+    m_listener->setConfiguration(configuration);
 }
 
-void LocalService::acceptConnections()
+void LocalService::serve(QSslSocket *socket)
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        auto *sslSocket = qobject_cast<QSslSocket *>(socket);
-        if (!sslSocket) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+    new FakeHttpConnection(socket, this);
+}
+
+std::shared_ptr<void> LocalService::holdBody(qint64 size)
+{
+    // Gives its room back when the last route that holds it goes.
+    struct HeldBody
+    {
+        HeldBody(LocalService *held, qint64 bytes) : service(held), size(bytes) { service->m_heldBodyBytes += size; }
+        HeldBody(const HeldBody &) = delete;
+        HeldBody &operator=(const HeldBody &) = delete;
+        QPointer<LocalService> service;
+        qint64 size;
+        ~HeldBody()
+        {
+            if (service)
+                service->m_heldBodyBytes -= size;
         }
-        new FakeHttpConnection(sslSocket, this);
-    }
+    };
+    if (m_heldBodyBytes + size > maxHeldBodies)
+        return nullptr;
+    return std::make_shared<HeldBody>(this, size);
 }
 
 QString LocalService::baseUrl() const
@@ -100,6 +125,23 @@ bool LocalService::persistTo(ServiceStore *store, const QString &contentFolder)
         return false;
     }
     m_store = store;
+    return true;
+}
+
+bool LocalService::readBackStore()
+{
+    m_store->clearReadFailure();
+    // Sessions stay: they are no part of the store, and a logged-in client goes on as before.
+    if (!m_fileSafes.readBack(m_store)) {
+        m_errorString = m_fileSafes.errorString();
+        return false;
+    }
+    m_login.readBack(m_store);
+    m_passwords.persistTo(m_store);
+    if (m_store->readFailed()) {
+        m_errorString = m_store->errorString();
+        return false;
+    }
     return true;
 }
 
@@ -126,9 +168,31 @@ RequestRoute LocalService::routeFor(const ReceivedRequest &head)
     detour(head, route);
     if (route.answerInstead || route.bodyWhole)
         return route;
-    route.sink = m_fileSafes.startUpload(head, m_login.caller(sessionOf(head)));
-    if (!route.sink)
-        route.wholeBodyLimit = maxWholeBody;
+    const QByteArray sessionId = sessionOf(head);
+    const FakeCaller caller = m_login.caller(sessionId);
+    const bool loginStep = head.path == FakeLogin::loginPath();
+    // Nobody gets the service to take in a body without a login, but for the login's own small steps.
+    if (head.contentLength > 0 && !caller.loggedIn && !loginStep) {
+        route.refusal = FakeReply::errorEnvelope(QStringLiteral("NotLoggedIn"), 10401, 401);
+        return route;
+    }
+    if (head.contentLength > 0 && m_login.refusesWithoutToken(head, sessionId)) {
+        route.refusal = FakeReply::errorEnvelope(QStringLiteral("XSRF token missing"), 403, 403);
+        return route;
+    }
+    route.sink = m_fileSafes.startUpload(head, caller, &route.uploadRefusal);
+    if (route.sink)
+        return route;
+    const qint64 limit = loginStep || FakeAccountEndpoints::takesSmallBody(head) ? maxSmallBody : maxWholeBody;
+    if (head.contentLength > limit) {
+        route.refusal = FakeReply::errorEnvelope(QStringLiteral("PayloadTooLarge"), 0, 413);
+        return route;
+    }
+    if (head.contentLength > 0) {
+        route.heldBody = holdBody(head.contentLength);
+        if (!route.heldBody)
+            route.refusal = FakeReply::errorEnvelope(QStringLiteral("ServiceBusy"), 0, 503);
+    }
     return route;
 }
 
@@ -174,7 +238,8 @@ void LocalService::forgetIdleSessions()
     }
 }
 
-FakeReply LocalService::answer(const ReceivedRequest &request, FakeUploadSink *sink)
+FakeReply LocalService::answer(const ReceivedRequest &request, FakeUploadSink *sink,
+                               const std::optional<FakeReply> &uploadRefusal)
 {
     noteRequest(request);
 
@@ -189,11 +254,17 @@ FakeReply LocalService::answer(const ReceivedRequest &request, FakeUploadSink *s
     if (m_login.refusesWithoutToken(request, sessionId))
         reply = FakeReply::errorEnvelope(QStringLiteral("XSRF token missing"), 403, 403);
     else
-        reply =
-            sink ? m_fileSafes.finishUpload(request, *sink, m_login.caller(sessionId)) : replyFor(request, sessionId);
+        reply = sink ? m_fileSafes.finishUpload(request, *sink, m_login.caller(sessionId), uploadRefusal)
+                     : replyFor(request, sessionId);
     if (m_store && !m_store->commit()) {
+        // Nothing of the request was kept (a full disk, say): it is undone here too, and the client hears
+        // of a failure of the service's storage; the next request may find room again.
         reply = FakeReply::errorEnvelope(QStringLiteral("StorageFailure"), 0, 500);
-        emit storeFailed(m_store->errorString());
+        const QString reason = m_store->errorString();
+        if (readBackStore())
+            emit changeUndone(reason);
+        else
+            emit storeFailed(reason + QStringLiteral("; ") + m_errorString);
     }
     if (opensSession)
         reply.withHeader("Set-Cookie", sessionCookieName + '=' + sessionId + "; Path=/; Secure; HttpOnly");
@@ -212,7 +283,7 @@ FakeReply LocalService::replyFor(const ReceivedRequest &request, const QByteArra
     // Passwords need the key of this very session: another session's login does not unlock them.
     if (auto reply = m_passwords.replyFor(request, caller))
         return *reply;
-    if (auto reply = m_account.replyFor(request))
+    if (auto reply = m_account.replyFor(request, caller))
         return *reply;
     return defaultReply(request.path);
 }

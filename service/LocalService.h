@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "ConnectionLimits.h"
 #include "FakeAccountEndpoints.h"
 #include "FakeFileSafes.h"
 #include "FakeLogin.h"
@@ -18,9 +19,10 @@
 #include "ReceivedRequest.h"
 #include "TestCertificates.h"
 
-class QSslServer;
+class QSslSocket;
 class FakeUploadSink;
 class ServiceStore;
+class TlsListener;
 
 // How a connection takes one request once its head has arrived: the sink that receives an upload's
 // body as it arrives (none: the body is collected whole), and what a test double does in place of the
@@ -34,8 +36,12 @@ struct RequestRoute
     qint64 breakOffAt = -1;
     // Set by a test double whose scripted answer reads the body: it is collected whole, also an upload's.
     bool bodyWhole = false;
-    // When not negative, a body to be collected whole that is larger than this is refused unread.
-    qint64 wholeBodyLimit = -1;
+    // When set, the request gets this answer at once and its body is not read; the connection then closes.
+    std::optional<FakeReply> refusal;
+    // When set, an upload's body goes to a sink that keeps nothing, and the request gets this answer.
+    std::optional<FakeReply> uploadRefusal;
+    // The room a body collected whole takes in the service's memory; given back when the route goes.
+    std::shared_ptr<void> heldBody;
     // When set, the request takes effect and its answer is worked out at once, but the writing of that
     // answer is handed to this function, to be run later (a test double holds replies back so).
     std::function<void(std::function<void()> writeAnswer)> holdAnswer;
@@ -44,8 +50,10 @@ struct RequestRoute
 // The online service's JSON interface over HTTPS (TLS 1.2 and HTTP/1.1 only) on 127.0.0.1, with a
 // certificate of its own CA: the login steps with their server sessions, the file safes, both password
 // interfaces and the small account services. Sessions are told apart by their "JSESSIONID" cookie, and
-// the file-safe and password operations answer only a session that is logged in. Given a store, the
-// service keeps every change in it, one transaction per request.
+// the file-safe, password and account operations answer only a session that is logged in; a body is read
+// only for such a session or for a login step, and the bodies held whole are capped all together. Given
+// a store, the service keeps every change in it, one transaction per request: a change the store cannot
+// keep is answered with a storage failure and undone, and the service goes on.
 class LocalService : public QObject
 {
     Q_OBJECT
@@ -53,8 +61,20 @@ public:
     static constexpr quint16 defaultPort = 8443;
     static constexpr int apiVersion = 1;
 
+    // A body the service collects whole (every request but an upload) may be this large, a login step's
+    // or a statistics record's this large, and all bodies being collected at one time this large together.
+    static constexpr qint64 maxWholeBody = 64 * 1024 * 1024;
+    static constexpr qint64 maxSmallBody = 64 * 1024;
+    static constexpr qint64 maxHeldBodies = 256 * 1024 * 1024;
+
     explicit LocalService(QObject *parent = nullptr);
     ~LocalService() override;
+
+    // The time-outs and the connection counts; they take effect for connections accepted after.
+    void setConnectionLimits(const ConnectionLimits &limits);
+    const ConnectionLimits &connectionLimits() const { return m_limits; }
+    // How long the login holds back its answers to an account name that failed too often (see FakeLogin).
+    void setLoginFailureDelay(int firstDelayMs) { m_login.setFailureDelay(firstDelayMs); }
 
     // Makes the certificates in the folder and listens; port 0 picks a free port.
     bool start(const QString &certificateFolder, quint16 port = 0);
@@ -104,14 +124,23 @@ public:
     // For the connections: how to take the request whose head arrived, and the answer to a whole
     // request (with the sink that took its body, if any).
     RequestRoute routeFor(const ReceivedRequest &head);
-    FakeReply answer(const ReceivedRequest &request, FakeUploadSink *sink);
+    // An upload's answer is uploadRefusal when it is set (its sink kept nothing).
+    FakeReply answer(const ReceivedRequest &request, FakeUploadSink *sink,
+                     const std::optional<FakeReply> &uploadRefusal = std::nullopt);
     // Notes a request that never reaches an answer, like an upload broken off mid-body.
     void brokenOff(const ReceivedRequest &request) { noteRequest(request); }
 
 signals:
     void requestReceived(const QString &path);
-    // A change could not be kept: what the service holds is ahead of its store, so it must stop.
+    // A change could not be kept and what the service holds could not be read back from its store: it is
+    // ahead of its store, so it must stop.
     void storeFailed(const QString &message);
+    // A change could not be kept: it was undone, the client was told of a storage failure, and the
+    // service goes on with what its store holds.
+    void changeUndone(const QString &reason);
+    // The login issued a TAN for the account, as a text message or a letter would bring it to the user:
+    // the method's name, the TAN and what the login window shows beside it (empty when nothing).
+    void tanIssued(const QString &account, const QString &method, const QString &tan, const QString &challenge);
 
 protected:
     // Hooks for a test double; the service itself leaves them as they are.
@@ -133,10 +162,16 @@ private:
     // The session the request is handled in: none while sessions are off.
     QByteArray sessionOf(const ReceivedRequest &request) const;
     void forgetIdleSessions();
-    void acceptConnections();
+    void serve(QSslSocket *socket);
+    // Room for a body of that size among the bodies held whole; null when there is none left.
+    std::shared_ptr<void> holdBody(qint64 size);
+    // After a change the store could not keep: reads what the store holds back into the service.
+    bool readBackStore();
 
     TestCertificates m_certificates;
-    QSslServer *m_server = nullptr;
+    ConnectionLimits m_limits;
+    TlsListener *m_listener = nullptr;
+    qint64 m_heldBodyBytes = 0;
     quint16 m_port = 0;
     QString m_errorString;
     bool m_portInUse = false;

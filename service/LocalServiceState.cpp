@@ -11,6 +11,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <pwd.h>
@@ -192,17 +193,43 @@ bool LocalServiceState::makeFirstAccount(LocalService &service)
     return true;
 }
 
-bool LocalServiceState::addAccount(LocalService &service, const QString &name, const QString &password)
+bool LocalServiceState::addAccount(LocalService &service, const QString &name, const QString &password,
+                                   const QStringList &secondFactors)
 {
     const QString account = name.trimmed().toLower();
     if (account.isEmpty() || account.contains(QRegularExpression(QStringLiteral("[\\s\\x00-\\x1f]"))))
         return fail(QStringLiteral("\"%1\" is no account name: give one word without blanks").arg(name));
+    QStringList methods;
+    for (const QString &given : secondFactors) {
+        const QStringList known = FakeLogin::secondFactorMethods();
+        const auto method = std::find_if(known.cbegin(), known.cend(), [&given](const QString &candidate) {
+            return candidate.compare(given.trimmed(), Qt::CaseInsensitive) == 0;
+        });
+        if (method == known.cend())
+            return fail(QStringLiteral("\"%1\" is no second factor; give one of %2")
+                            .arg(given, known.join(QStringLiteral(", "))));
+        if (!methods.contains(*method))
+            methods.append(*method);
+    }
+    const bool deviceBound = methods.removeAll(FakeLogin::deviceBoundMethod()) > 0;
+    // The device-bound value is the next link of a chain that a login with a TAN starts.
+    if (deviceBound && methods.isEmpty())
+        return fail(QStringLiteral("the second factor %1 needs a TAN method beside it to start from")
+                        .arg(FakeLogin::deviceBoundMethod()));
     if (password.isEmpty())
         return fail(QStringLiteral("the password of the account \"%1\" is empty").arg(account));
     if (service.login().account(account))
         return fail(QStringLiteral("the account \"%1\" exists already in %2").arg(account, m_folder.path()));
     m_store->begin();
-    service.login().addAccount(account, password, randomBytes(saltLength), newAccountIterations);
+    FakeLoginAccount &added =
+        service.login().addAccount(account, password, randomBytes(saltLength), newAccountIterations);
+    if (!methods.isEmpty()) {
+        added.secondFactors = methods;
+        for (const QString &method : std::as_const(methods))
+            added.thirdParty.insert(method + QStringLiteral("_status"), QStringLiteral("active"));
+        added.offerTandrel = deviceBound;
+        m_store->saveAccount(added);
+    }
     giveSafes(service, account);
     if (!m_store->commit())
         return fail(QStringLiteral("cannot keep the account \"%1\": %2").arg(account, m_store->errorString()));

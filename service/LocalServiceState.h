@@ -28,8 +28,10 @@ public:
     // missing) and loads it into the service, which keeps every change in it from then on. To serve,
     // it also loads or renews the certificates and makes the first account when there is none.
     bool open(LocalService &service, bool serve);
-    // Adds an account with a private and a team safe; its name is taken in lower case.
-    bool addAccount(LocalService &service, const QString &name, const QString &password);
+    // Adds an account with a private and a team safe; its name is taken in lower case. With second factors
+    // (FakeLogin::secondFactorMethods, in any case), its login asks for one of them after the password.
+    bool addAccount(LocalService &service, const QString &name, const QString &password,
+                    const QStringList &secondFactors = {});
     // Prints the account's safes and objects (see AccountListing), without taking the lock: a
     // running service goes on meanwhile.
     bool list(const QString &account, QTextStream &out);

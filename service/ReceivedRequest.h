@@ -20,6 +20,8 @@ struct ReceivedRequest
     // keeps only its first mebibyte, so large uploads are not kept twice.
     QByteArray body;
     qint64 bodySize = 0;
+    // The body's length as the head's "Content-Length" announced it.
+    qint64 contentLength = 0;
 
     // The value of the first header of that name (compared without case), or an empty array.
     QByteArray header(const QByteArray &name) const;

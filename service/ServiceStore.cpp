@@ -23,6 +23,9 @@ const QString shareLinksTable =
                    "safe_id TEXT NOT NULL, object_id TEXT NOT NULL, path TEXT NOT NULL, folder INTEGER NOT NULL, "
                    "actions TEXT NOT NULL, url TEXT NOT NULL)");
 
+// Secrets the service keeps for itself, by name.
+const QString secretsTable = QStringLiteral("CREATE TABLE secrets (name TEXT PRIMARY KEY, value BLOB NOT NULL)");
+
 const QStringList schemaStatements{
     QStringLiteral("CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL)"),
     QStringLiteral("CREATE TABLE accounts (name TEXT PRIMARY KEY, salt TEXT NOT NULL, verifier TEXT NOT NULL, "
@@ -43,6 +46,7 @@ const QStringList schemaStatements{
                    "version INTEGER NOT NULL, name TEXT NOT NULL, created TEXT NOT NULL, modified TEXT NOT NULL, "
                    "PRIMARY KEY (type, safe_id, id))"),
     shareLinksTable,
+    secretsTable,
 };
 
 // What takes a database of one layout to the next, in order: the first step reads layout 1 and
@@ -50,6 +54,7 @@ const QStringList schemaStatements{
 // drops nothing, so the data of a store made by an earlier service stays.
 const QList<QStringList> upgradeSteps{
     {shareLinksTable},
+    {secretsTable},
 };
 
 QString hex(const QByteArray &bytes)
@@ -402,6 +407,19 @@ bool ServiceStore::saveShareLink(const FakeDeepLink &link)
                                "actions, url) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                 {link.number, link.deepLinkId, link.safeId, link.objectId, link.path, link.folder ? 1 : 0,
                  compactJson(QJsonArray::fromStringList(link.actions)), link.url});
+}
+
+bool ServiceStore::saveSecret(const QString &name, const QByteArray &value)
+{
+    return exec(QStringLiteral("INSERT OR REPLACE INTO secrets (name, value) VALUES (?, ?)"), {name, value});
+}
+
+QByteArray ServiceStore::secret(const QString &name)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    if (!read(query, QStringLiteral("SELECT value FROM secrets WHERE name = ?"), {name}) || !query.next())
+        return QByteArray();
+    return query.value(0).toByteArray();
 }
 
 std::optional<qint64> ServiceStore::counter(const QString &name)

@@ -20,7 +20,8 @@ struct FakePasswordSafe;
 // The local service's state in an SQLite database of its own (through Qt's driver, in WAL mode): the
 // accounts with their salt and verifier, the safes with their owners and records, the objects with
 // their stored contents' names, the password safes with their passwords and categories, the share
-// links, and the counters that object ids, event ids and share-link numbers come from. A change is
+// links, the counters that object ids, event ids and share-link numbers come from, and the service's own
+// secrets. A change is
 // one transaction: the service begins one for each request and commits it once the request is
 // handled. Files that a change lets go are removed only after its commit, so a crash in between
 // leaves them to the next start's clean-up.
@@ -30,8 +31,8 @@ public:
     // Marks the database as the local service's; a database without it is not opened.
     static constexpr int applicationId = 0x4b4c5653;
     // The layout this program writes; a database of a later layout is not opened, one of an earlier
-    // layout is brought to this one as it opens (layout 2 added the share links).
-    static constexpr int schemaVersion = 2;
+    // layout is brought to this one as it opens (layout 2 added the share links, layout 3 the secrets).
+    static constexpr int schemaVersion = 3;
 
     enum class Status { Opened, Missing, NotOurs, UnknownSchema, Newer, Damaged, Failed };
 
@@ -67,6 +68,7 @@ public:
     bool saveCategory(const FakePasswordSafe &safe, const FakePasswordCategory &category);
     bool deleteCategory(const FakePasswordSafe &safe, int id);
     bool saveShareLink(const FakeDeepLink &link);
+    bool saveSecret(const QString &name, const QByteArray &value);
 
     // What the database holds; reads that fail set errorString() and give what was read.
     struct StoredSafe
@@ -76,6 +78,8 @@ public:
         QJsonObject record;
     };
     std::optional<qint64> counter(const QString &name);
+    // Empty when there is no secret of that name.
+    QByteArray secret(const QString &name);
     QList<FakeLoginAccount> accounts();
     QList<StoredSafe> safes();
     // Each object with the name of its stored content (empty for folders) in contentPath.
@@ -84,6 +88,8 @@ public:
     // The share links in the order they were handed out.
     QList<FakeDeepLink> shareLinks();
     bool readFailed() const { return m_readFailed; }
+    // Forgets a failed read, before the service reads the store again.
+    void clearReadFailure() { m_readFailed = false; }
 
 private:
     Status create();

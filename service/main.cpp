@@ -1,13 +1,16 @@
 // kelvara-local-service: the online service's interface on this machine, for the client to log in to
 // and sync with, with its state kept in a data folder across starts.
-//   kelvara-local-service [--data FOLDER] [--port N] [--prepare-only]   serves (prepares only)
-//   kelvara-local-service [--data FOLDER] --add-account NAME             adds an account (password on stdin)
+//   kelvara-local-service [--data FOLDER] [--port N] [--handshake-timeout MS] [--idle-timeout MS]
+//                         [--prepare-only]                                serves (prepares only)
+//   kelvara-local-service [--data FOLDER] --add-account NAME [--second-factor METHOD]...
+//                                                                         adds an account (password on stdin)
 //   kelvara-local-service [--data FOLDER] --list NAME                    prints the account's safes and files
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTextStream>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "DataFolder.h"
@@ -21,6 +24,44 @@ int failWith(const QString &message)
 {
     QTextStream(stderr) << "kelvara-local-service: " << message << Qt::endl;
     return 1;
+}
+
+// Every descriptor the system lets the program have: each client takes one.
+void raiseDescriptorLimit()
+{
+    rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// A TAN reaches the user here, as a text message or a letter would: on the terminal, which is the log when
+// scripts/local-service.sh started the service.
+void printTan(const QString &account, const QString &method, const QString &tan, const QString &challenge)
+{
+    QString beside;
+    if (method == QLatin1String("ITAN"))
+        beside = QStringLiteral(" for index %1").arg(challenge);
+    else if (!challenge.isEmpty())
+        beside = QStringLiteral(" (reference %1)").arg(challenge);
+    QTextStream(stdout) << QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) << " TAN for \"" << account
+                        << "\" by " << method << beside << ": " << tan << Qt::endl;
+}
+
+// A time-out in milliseconds from the command line; false when the text is none.
+bool readTimeout(const QCommandLineParser &parser, const QCommandLineOption &option, int *milliseconds)
+{
+    if (!parser.isSet(option))
+        return true;
+    bool ok = false;
+    const int value = parser.value(option).toInt(&ok);
+    if (!ok || value <= 0) {
+        failWith(QStringLiteral("invalid time-out %1 for --%2").arg(parser.value(option), option.names().first()));
+        return false;
+    }
+    *milliseconds = value;
+    return true;
 }
 
 int serve(LocalServiceState &state, LocalService &service, quint16 port, bool prepareOnly)
@@ -38,25 +79,35 @@ int serve(LocalServiceState &state, LocalService &service, quint16 port, bool pr
         failWith(QStringLiteral("the data folder cannot keep a change (%1); stopping").arg(message));
         QCoreApplication::exit(1);
     });
+    QObject::connect(&service, &LocalService::changeUndone, qApp, [](const QString &reason) {
+        failWith(QStringLiteral("the data folder could not keep a change (%1); it was undone and answered as a "
+                                "storage failure")
+                     .arg(reason));
+    });
     if (!service.start(state.certificates(), port))
         return failWith(service.errorString());
     QObject::connect(&service, &LocalService::requestReceived, [](const QString &path) {
         QTextStream(stdout) << QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) << " " << path << Qt::endl;
     });
+    QObject::connect(&service, &LocalService::tanIssued, &printTan);
     QTextStream(stdout) << "Listening on " << service.baseUrl() << "; CA certificate "
                         << service.certificates().caCertificatePath() << Qt::endl;
     return QCoreApplication::exec();
 }
 
-int addAccount(LocalServiceState &state, LocalService &service, const QString &name)
+int addAccount(LocalServiceState &state, LocalService &service, const QString &name, const QStringList &secondFactors)
 {
     if (!state.open(service, false))
         return failWith(state.errorString());
     const QString password = PasswordInput::read(QStringLiteral("Password for \"%1\": ").arg(name.toLower()));
-    if (!state.addAccount(service, name, password))
+    if (!state.addAccount(service, name, password, secondFactors))
         return failWith(state.errorString());
-    QTextStream(stdout) << "Added the local account \"" << name.toLower()
-                        << "\" with the safes \"Private\" and \"Team\"." << Qt::endl;
+    QTextStream out(stdout);
+    out << "Added the local account \"" << name.toLower() << "\" with the safes \"Private\" and \"Team\"";
+    if (!secondFactors.isEmpty())
+        out << "; its login asks for a second factor (" << secondFactors.join(QStringLiteral(", "))
+            << "), whose TANs the running service prints";
+    out << "." << Qt::endl;
     return 0;
 }
 } // namespace
@@ -85,13 +136,40 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Print the account's safes, with each file's path, size and "
                                                        "SHA-256."),
                                         QStringLiteral("name"));
-    parser.addOptions({dataOption, portOption, prepareOption, addOption, listOption});
+    const QCommandLineOption secondFactorOption(
+        QStringLiteral("second-factor"),
+        QStringLiteral("With --add-account: a second factor the account's login asks for (repeatable): %1. "
+                       "The running service prints each TAN it issues.")
+            .arg(FakeLogin::secondFactorMethods().join(QStringLiteral(", "))),
+        QStringLiteral("method"));
+    const ConnectionLimits defaults;
+    const QCommandLineOption handshakeOption(
+        QStringLiteral("handshake-timeout"),
+        QStringLiteral("Milliseconds a client has for its TLS handshake (default %1).")
+            .arg(defaults.handshakeTimeoutMs),
+        QStringLiteral("ms"));
+    const QCommandLineOption idleOption(
+        QStringLiteral("idle-timeout"),
+        QStringLiteral("Milliseconds a connection may wait for its client: between requests, for a whole request "
+                       "head, for the next bytes of a body or an answer (default %1).")
+            .arg(defaults.idleTimeoutMs),
+        QStringLiteral("ms"));
+    parser.addOptions({dataOption, portOption, prepareOption, addOption, secondFactorOption, listOption,
+                       handshakeOption, idleOption});
     parser.process(application);
 
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
     if (!portOk || port > 65535) {
         failWith(QStringLiteral("invalid port %1").arg(parser.value(portOption)));
+        return 2;
+    }
+    ConnectionLimits limits;
+    if (!readTimeout(parser, handshakeOption, &limits.handshakeTimeoutMs) ||
+        !readTimeout(parser, idleOption, &limits.idleTimeoutMs))
+        return 2;
+    if (parser.isSet(secondFactorOption) && !parser.isSet(addOption)) {
+        failWith(QStringLiteral("--second-factor goes with --add-account"));
         return 2;
     }
     LocalServiceState state(parser.value(dataOption));
@@ -101,6 +179,8 @@ int main(int argc, char *argv[])
     }
     LocalService service;
     if (parser.isSet(addOption))
-        return addAccount(state, service, parser.value(addOption));
+        return addAccount(state, service, parser.value(addOption), parser.values(secondFactorOption));
+    raiseDescriptorLimit();
+    service.setConnectionLimits(limits);
     return serve(state, service, static_cast<quint16>(port), parser.isSet(prepareOption));
 }

@@ -43,6 +43,8 @@ private slots:
     {
         fixture = std::make_unique<ServiceFixture>();
         QVERIFY2(fixture->isReady(), qPrintable(fixture->errorString()));
+        // The account services answer a logged-in session only.
+        fixture->logInWithKey();
     }
 
     void init()
@@ -213,7 +215,7 @@ private slots:
         QCOMPARE(service().receivedRequests().last().path, cancelPath);
         QCOMPARE(DataInheritanceRI::activationStateFromString(result.value().activationStatus()),
                  int(DataInheritanceRI::ActivationState::READY));
-        QCOMPARE(service().account().inheritanceStatus(), QStringLiteral("READY"));
+        QCOMPARE(service().account().inheritanceStatus(QString()), QStringLiteral("READY"));
     }
 
     void inheritanceAnswers_data()

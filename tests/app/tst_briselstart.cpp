@@ -1,3 +1,5 @@
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -83,7 +85,15 @@ private slots:
         QVERIFY(privateSetting.isLocked());
         QVERIFY(!teamSetting.isLocked());
 
-        // What LoginController::loggedIn sets off in this edition.
+        // What LoginController::loggedIn sets off in this edition, in a session that is logged in: the service
+        // answers no other.
+        const QByteArray key(32, '\x5a');
+        const FakeService::DirectLogin direct = m_service->logInDirectly(key);
+        DravoSession *session = DravoSession::instance();
+        session->networkAccessManager()->cookieJar()->setCookiesFromUrl(
+            {QNetworkCookie("JSESSIONID", direct.sessionId)}, QUrl(session->baseUrl()));
+        session->setXsrfToken(direct.xsrfToken);
+        session->setSessionKey(key);
         m_service->clearReceivedRequests();
         QSignalSpy changed(policy, &BriselLockPolicy::lockStateChanged);
         policy->on_login();

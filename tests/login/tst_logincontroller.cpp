@@ -271,7 +271,8 @@ private slots:
         QVERIFY(!h->view.calls.filter(QStringLiteral("showDataInheritanceDialog")).isEmpty());
         h->controller->dataInheritanceConfirmed(true);
         QVERIFY(loggedIn.wait(60000));
-        QCOMPARE(h->fixture.fake().account().inheritanceStatus(), QStringLiteral("READY"));
+        QCOMPARE(h->fixture.fake().account().inheritanceStatus(QString::fromLatin1(LoginFixture::accountName)),
+                 QStringLiteral("READY"));
     }
 
     void inheritanceNotStoppedLogsOut()

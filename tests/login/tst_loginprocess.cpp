@@ -206,6 +206,8 @@ private slots:
         QFETCH(qlonglong, seconds);
         useTimeZone(zone);
         service().account().setInheritance(status, time);
+        // The process asks after a login, and the service answers a logged-in session only.
+        fixture->service.logInWithKey();
         QSignalSpy inheritance(process.get(), &ILoginProcess::dataInheritanceInfo);
         process->loadInheritanceInfo();
         QVERIFY(inheritance.wait(20000));
@@ -226,6 +228,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(bool, stopped);
         service().account().setInheritance(status);
+        fixture->service.logInWithKey();
         QSignalSpy answers(process.get(), &ILoginProcess::dataInheritanceStopped);
         process->cancelInheritance();
         QVERIFY(answers.wait(20000));

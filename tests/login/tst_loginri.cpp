@@ -296,20 +296,23 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("method");
         QTest::addColumn<QString>("challenge");
-        QTest::addColumn<int>("tanDigits");
-        QTest::newRow("photoTAN graphic") << "PHOTOTAN" << int(TWO_FACTOR_PHOTOTAN)
-                                          << FakeLogin::photoTanChallenge(QByteArray("\x89PNG\r\n\x1a\n", 8)) << 7;
-        QTest::newRow("photoTAN empty") << "PHOTOTAN" << int(TWO_FACTOR_PHOTOTAN) << QString() << 7;
-        QTest::newRow("SMS reference with markup") << "SMS" << int(TWO_FACTOR_SMS) << "<b>x</b>" << 6;
+        QTest::addColumn<QString>("tanForm");
+        QTest::newRow("photoTAN graphic")
+            << "PHOTOTAN" << int(TWO_FACTOR_PHOTOTAN)
+            << FakeLogin::photoTanChallenge(QByteArray("\x89PNG\r\n\x1a\n", 8)) << "^\\d{7}$";
+        QTest::newRow("photoTAN empty") << "PHOTOTAN" << int(TWO_FACTOR_PHOTOTAN) << QString() << "^\\d{7}$";
+        QTest::newRow("SMS reference with markup") << "SMS" << int(TWO_FACTOR_SMS) << "<b>x</b>"
+                                                   << "^[A-Z0-9]{4}$";
     }
 
-    // The challenge a test gives reaches the client unchanged; a photoTAN asks for seven digits.
+    // The challenge a test gives reaches the client unchanged; a photoTAN asks for seven digits, an SMS for
+    // four letters or digits, as the login window takes them.
     void tanSelectionAnswersWithTheGivenChallenge()
     {
         QFETCH(QString, name);
         QFETCH(int, method);
         QFETCH(QString, challenge);
-        QFETCH(int, tanDigits);
+        QFETCH(QString, tanForm);
         fixture->account().secondFactors = QStringList{name};
         fixture->login().setNextChallenge(challenge);
         auto loginRI = fixture->makeLoginRI();
@@ -319,8 +322,7 @@ private slots:
         QCOMPARE(recorder.challenges.size(), 1);
         QCOMPARE(recorder.challenges.first().second, challenge);
         const QString tan = fixture->login().issuedTan();
-        QCOMPARE(tan.size(), tanDigits);
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d+$")).match(tan).hasMatch());
+        QVERIFY2(QRegularExpression(tanForm).match(tan).hasMatch(), qPrintable(tan));
     }
 
     void tandrelChainOverThreeLogins()

@@ -41,6 +41,8 @@ private slots:
     {
         fixture = std::make_unique<ServiceFixture>();
         QVERIFY2(fixture->isReady(), qPrintable(fixture->errorString()));
+        // The lock is asked for after a login, and the service answers a logged-in session only.
+        fixture->logInWithKey();
     }
 
     void init()

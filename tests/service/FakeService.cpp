@@ -2,6 +2,11 @@
 
 #include <utility>
 
+FakeService::FakeService(QObject *parent) : LocalService(parent)
+{
+    setLoginFailureDelay(0);
+}
+
 void FakeService::script(const QString &path, const FakeReply &reply)
 {
     m_scripts.insert(path, reply);

@@ -18,7 +18,9 @@ class FakeService : public LocalService
 {
     Q_OBJECT
 public:
-    using LocalService::LocalService;
+    // Its logins answer at once however often they fail: the client's tests try wrong passwords and TANs
+    // in a row, and the delays would only slow them down.
+    explicit FakeService(QObject *parent = nullptr);
 
     // The answer to every later request on the path (without query), until scripted again.
     void script(const QString &path, const FakeReply &reply);

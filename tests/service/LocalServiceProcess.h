@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -46,6 +47,17 @@ inline QString sha256Of(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+// The sqlite3 command line on the database; its output, or "FAILED" and the output.
+inline QByteArray sqlite(const QString &database, const QString &statement)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("sqlite3"), {database, statement});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QByteArrayLiteral("FAILED") + process.readAll();
+    return process.readAll().trimmed();
+}
+
 // A local folder as the service's listing (LocalServiceProcess::listing) shows a safe synchronised with it:
 // "/path" -> "size digest", or "folder".
 inline QMap<QString, QString> listingOf(const QString &root)
@@ -63,6 +75,18 @@ inline QMap<QString, QString> listingOf(const QString &root)
 }
 } // namespace ServiceFiles
 
+// Fresh data folders below one temporary folder, one for each service a test starts.
+class DataFolders
+{
+public:
+    bool isValid() const { return m_root.isValid(); }
+    QString next() { return m_root.filePath(QStringLiteral("data-%1").arg(++m_count)); }
+
+private:
+    QTemporaryDir m_root;
+    int m_count = 0;
+};
+
 // The program kelvara-local-service over one data folder, as a test runs it: started on a port of
 // its own and stopped with SIGTERM or SIGKILL, or run once for a command.
 class LocalServiceProcess
@@ -75,6 +99,13 @@ public:
     };
 
     LocalServiceProcess(const QString &program, const QString &dataFolder) : m_program(program), m_folder(dataFolder) {}
+#ifdef KELVARA_LOCAL_SERVICE_PROGRAM
+    // The program this build made, over the folder.
+    explicit LocalServiceProcess(const QString &dataFolder)
+        : LocalServiceProcess(QStringLiteral(KELVARA_LOCAL_SERVICE_PROGRAM), dataFolder)
+    {
+    }
+#endif
 
     // What the client side of these tests needs first: the built-in configuration and the login's types.
     static void prepareClientProcess()
@@ -85,11 +116,23 @@ public:
         registerTwoFactorMetaTypes();
         qRegisterMetaType<ILoginRI::Step>("ILoginRI::Step");
     }
-    ~LocalServiceProcess() { stop(SIGKILL); }
+    ~LocalServiceProcess()
+    {
+        stop(SIGKILL);
+    }
 
-    const QString &folder() const { return m_folder; }
-    quint16 port() const { return m_port; }
-    QString baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_port); }
+    const QString &folder() const
+    {
+        return m_folder;
+    }
+    quint16 port() const
+    {
+        return m_port;
+    }
+    QString baseUrl() const
+    {
+        return QStringLiteral("https://127.0.0.1:%1").arg(m_port);
+    }
     QString password() const
     {
         QFile file(m_folder + QStringLiteral("/password"));
@@ -102,7 +145,34 @@ public:
             m_output += QString::fromUtf8(m_process->readAll());
         return m_output;
     }
-    qint64 pid() const { return m_process ? m_process->processId() : 0; }
+    qint64 pid() const
+    {
+        return m_process ? m_process->processId() : 0;
+    }
+    bool isRunning() const
+    {
+        return m_process && m_process->state() == QProcess::Running;
+    }
+    // The running service's resident memory now, and the most it ever had, in KiB (/proc); -1 when unknown.
+    qint64 residentKiB() const
+    {
+        return statusValue("VmRSS:");
+    }
+    qint64 peakResidentKiB() const
+    {
+        return statusValue("VmHWM:");
+    }
+
+    // Arguments every later start passes besides the data folder and the port (time-outs, say).
+    void setServeArguments(const QStringList &arguments)
+    {
+        m_serveArguments = arguments;
+    }
+    // A variable of the environment every later start runs in.
+    void setEnvironmentValue(const QString &name, const QString &value)
+    {
+        m_environment.insert(name, value);
+    }
 
     // Starts the service on a free port (or the one given) and waits for its "Listening on" line;
     // false when it ended before, with its output in output().
@@ -113,8 +183,10 @@ public:
         m_output.clear();
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
-        m_process->start(m_program,
-                         {QStringLiteral("--data"), m_folder, QStringLiteral("--port"), QString::number(m_port)});
+        m_process->setProcessEnvironment(m_environment);
+        m_process->start(m_program, QStringList{QStringLiteral("--data"), m_folder, QStringLiteral("--port"),
+                                                QString::number(m_port)} +
+                                        m_serveArguments);
         const bool listening = QTest::qWaitFor(
             [this]() {
                 return output().contains(QStringLiteral("Listening on ")) || m_process->state() == QProcess::NotRunning;
@@ -214,6 +286,20 @@ public:
         return recorder.last();
     }
 
+    // Starts the service (on the port given, or a free one) and logs the account in with the password of
+    // the account the first start made; false, with the reason as a warning, when either fails.
+    bool startAndLogIn(LoopbackSession &session, const QString &account, quint16 port = 0)
+    {
+        if (!start(port)) {
+            qWarning("the service did not start: %s", qPrintable(output()));
+            return false;
+        }
+        const EmptyResult login = logIn(session, account, password());
+        if (!login.isSuccess())
+            qWarning("the login failed: %s", qPrintable(login.message()));
+        return login.isSuccess();
+    }
+
     QSslCertificate caCertificate() const
     {
         QFile file(m_folder + QStringLiteral("/certificates/ca.pem"));
@@ -221,8 +307,22 @@ public:
     }
 
 private:
+    qint64 statusValue(const QByteArray &key) const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+        if (!isRunning() || !status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith(key))
+                return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+        }
+        return -1;
+    }
+
     QString m_program;
     QString m_folder;
+    QStringList m_serveArguments;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
     quint16 m_port = 0;
     std::unique_ptr<QProcess> m_process;
     QString m_output;

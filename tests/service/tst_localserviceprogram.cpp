@@ -19,17 +19,6 @@ using namespace ServiceFiles;
 namespace {
 const QString accountName = QStringLiteral("tester");
 
-// The sqlite3 command line on the database; its output, or "FAILED".
-QByteArray sqlite(const QString &database, const QString &statement)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("sqlite3"), {database, statement});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QByteArrayLiteral("FAILED") + process.readAll();
-    return process.readAll().trimmed();
-}
-
 // How a data folder is spoilt before the service starts over it.
 enum class Spoilt {
     ForeignOwner,
@@ -240,7 +229,8 @@ private slots:
         const QString store = folder + QStringLiteral("/store.db");
         const QString kept = QStringLiteral("SELECT name, salt, verifier FROM accounts; SELECT * FROM safes; "
                                             "SELECT * FROM password_safes; SELECT * FROM counters;");
-        QCOMPARE(sqlite(store, QStringLiteral("DROP TABLE share_links; PRAGMA user_version=1;")), QByteArray());
+        QCOMPARE(sqlite(store, QStringLiteral("DROP TABLE share_links; DROP TABLE secrets; PRAGMA user_version=1;")),
+                 QByteArray());
         const QByteArray before = sqlite(store, kept);
         QVERIFY2(before.contains(accountName.toUtf8()), before.constData());
         LocalServiceProcess service(program(), folder);

@@ -193,14 +193,7 @@ private:
     }
     static bool startAndLogIn(LocalServiceProcess &service, LoopbackSession &session, quint16 port = 0)
     {
-        if (!service.start(port)) {
-            qWarning("the service did not start: %s", qPrintable(service.output()));
-            return false;
-        }
-        const EmptyResult login = service.logIn(session, account(), service.password());
-        if (!login.isSuccess())
-            qWarning("the login failed: %s", qPrintable(login.message()));
-        return login.isSuccess();
+        return service.startAndLogIn(session, account(), port);
     }
 
     // A run that succeeded; its actions, described.

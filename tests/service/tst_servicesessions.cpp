@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include "DataInheritanceInfoTO.h"
 #include "FilesafeRI.h"
 #include "LoginFixture.h"
 #include "Nothing.h"
@@ -138,6 +139,29 @@ private slots:
         QCOMPARE(fake().fileSafes().objects(safeId).size(), 2);
         QVERIFY(fake().fileSafes().objectAt(safeId, QStringLiteral("/Docs/a.txt")));
         QVERIFY(fake().passwords().privateSafe().passwords.contains(passwordId));
+    }
+
+    // Each account has an inheritance of its own: one account's cancel leaves another's as it was.
+    void inheritanceIsKeptPerAccount()
+    {
+        fake().account().setInheritance(QStringLiteral("TRIGGERED"), QStringLiteral("2030-06-01 12:00:00"));
+        const QByteArray key = ServiceFixture::randomKey();
+        const FakeService::DirectLogin bobs = fake().logInDirectly(key, QStringLiteral("bob"));
+        LoopbackSession bob(fake().baseUrl());
+        bob.adoptServerSession(bobs.sessionId, bobs.xsrfToken, key);
+        const QString infoPath = FakeService::syncApiPath(QStringLiteral("/inheritance/loadInheritanceInfo"));
+        const QString cancelPath = FakeService::syncApiPath(QStringLiteral("/inheritance/cancelInheritance"));
+        const auto statusOf = [&infoPath](ISession &session) {
+            const Result<DataInheritanceInfoTO> info = deliver<DataInheritanceInfoTO>(Request::get(infoPath), session);
+            return info.isSuccess() ? info.value().activationStatus() : info.message();
+        };
+        QCOMPARE(statusOf(bob), QStringLiteral("TRIGGERED"));
+        const Result<DataInheritanceInfoTO> cancelled =
+            deliver<DataInheritanceInfoTO>(Request::deleteResource(cancelPath), bob);
+        QVERIFY2(cancelled.isSuccess(), qPrintable(cancelled.message()));
+        QCOMPARE(cancelled.value().activationStatus(), QStringLiteral("READY"));
+        QCOMPARE(statusOf(bob), QStringLiteral("READY"));
+        QCOMPARE(statusOf(fixture->service.session()), QStringLiteral("TRIGGERED"));
     }
 
     // Safes with an owner show to that account's sessions alone.

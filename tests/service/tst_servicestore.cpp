@@ -276,10 +276,11 @@ private slots:
         QTest::addColumn<QString>("spoil");
         QTest::addColumn<bool>("upgrades");
         QTest::newRow("as an earlier service left it")
-            << QStringLiteral("DROP TABLE share_links; PRAGMA user_version=1;") << true;
-        QTest::newRow("with a table in the way")
-            << QStringLiteral("DROP TABLE share_links; CREATE TABLE share_links (note TEXT); PRAGMA user_version=1;")
-            << false;
+            << QStringLiteral("DROP TABLE share_links; DROP TABLE secrets; PRAGMA user_version=1;") << true;
+        QTest::newRow("with a table in the way") << QStringLiteral("DROP TABLE share_links; DROP TABLE secrets; "
+                                                                   "CREATE TABLE share_links (note TEXT); "
+                                                                   "PRAGMA user_version=1;")
+                                                 << false;
     }
 
     // Opened, it is brought to this layout with all it held, and keeps share links from then on; an
@@ -324,6 +325,10 @@ private slots:
         expected.contentPath = QStringLiteral("c-41");
         QCOMPARE(describe(store->objects().first()), describe(expected));
         QCOMPARE(store->shareLinks().size(), 0);
+        QCOMPARE(store->secret(QStringLiteral("kept")), QByteArray());
+        QVERIFY2(store->saveSecret(QStringLiteral("kept"), QByteArray("\x00\x01secret", 8)),
+                 qPrintable(store->errorString()));
+        QCOMPARE(store->secret(QStringLiteral("kept")), QByteArray("\x00\x01secret", 8));
         const FakeDeepLink link{1, "d4", "1001", "41", "/Plans/road map.txt", false, {"open"}, "https://h/r/#/d4"};
         QVERIFY2(store->saveShareLink(link), qPrintable(store->errorString()));
         store.reset();

@@ -266,7 +266,8 @@ private slots:
         QTest::mouseClick(child<QPushButton>(dialog, "stopButton_2"), Qt::LeftButton);
         QTRY_VERIFY(!guard);
         QVERIFY(loggedIn.wait(30000) || !loggedIn.isEmpty());
-        QCOMPARE(m_fixture->service().account().inheritanceStatus(), QStringLiteral("READY"));
+        QCOMPARE(m_fixture->service().account().inheritanceStatus(QString::fromLatin1(MainWindowFixture::accountName)),
+                 QStringLiteral("READY"));
         QVERIFY(leftTheLoginPage());
     }
 
@@ -283,7 +284,8 @@ private slots:
         QTRY_VERIFY(!guard);
         QTRY_COMPARE_WITH_TIMEOUT(page(), int(ILoginPagesView::USER_CREDENTIALS_PAGE), 30000);
         QVERIFY(!m_fixture->login()->isLoggedIn());
-        QCOMPARE(m_fixture->service().account().inheritanceStatus(), QStringLiteral("TRIGGERED"));
+        QCOMPARE(m_fixture->service().account().inheritanceStatus(QString::fromLatin1(MainWindowFixture::accountName)),
+                 QStringLiteral("TRIGGERED"));
         QCOMPARE(m_fixture->currentPage(), 0);
     }
 };

@@ -190,13 +190,20 @@ MainWindowFixture::MainWindowFixture(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl
                                  {QStringLiteral("1000"), QStringLiteral("2000")});
     // A login that finds no safe on the service would count as the first one each time.
     m_service.fileSafes().addSafe(QStringLiteral("PRIVATE"), QString::fromLatin1(privateSafeName));
-    build(deepLinkRI, biometricImpl, drives);
+    build(m_service.baseUrl(), deepLinkRI, biometricImpl, drives);
 }
 
-void MainWindowFixture::build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl, Drives drives)
+MainWindowFixture::MainWindowFixture(const QString &serviceUrl, const QSslCertificate &serviceCa)
+{
+    LoopbackSession::trustCaCertificate(serviceCa);
+    build(serviceUrl, nullptr, nullptr, Drives::Scripted);
+}
+
+void MainWindowFixture::build(const QString &serviceUrl, IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl,
+                              Drives drives)
 {
     m_servers = std::make_unique<ServerList>();
-    m_servers->setCustomUrl(m_service.baseUrl());
+    m_servers->setCustomUrl(serviceUrl);
     session()->setServer(m_servers->selectedServer());
     m_database = DatabaseTestSupport::openFreshDatabase();
     if (!m_database) {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QSettings>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -116,6 +117,9 @@ public:
     // implementation, when given, is owned by the biometric configuration; null takes the platform's.
     explicit MainWindowFixture(IDeepLinkRI *deepLinkRI = nullptr, IBiometricAuthImpl *biometricImpl = nullptr,
                                Drives drives = Drives::Scripted);
+    // The same window over a service that another process runs at that address, with that CA (the program
+    // kelvara-local-service); service() is then an idle fake that no request reaches.
+    MainWindowFixture(const QString &serviceUrl, const QSslCertificate &serviceCa);
     ~MainWindowFixture();
 
     bool isReady() const { return m_ready; }
@@ -187,7 +191,7 @@ public:
     static QStringList driveProcesses();
 
 private:
-    void build(IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl, Drives drives);
+    void build(const QString &serviceUrl, IDeepLinkRI *deepLinkRI, IBiometricAuthImpl *biometricImpl, Drives drives);
     void createWindow();
     // Stops every daemon of the program's drive control and takes away what stayed mounted.
     void stopDaemons();
