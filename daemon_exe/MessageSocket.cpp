@@ -17,13 +17,17 @@ bool MessageSocket::readLine(const LineHandler &handler)
         if (!readData(m_buffer.data() + m_end, capacity - m_end, count))
             return false;
         m_end += count;
-        handOverLines(handler);
+        const bool handedOver = handOverLines(handler);
         makeRoom();
+        // An "exit" is acted on at once, not after the next wait for more.
+        if (handedOver)
+            return true;
     }
 }
 
-void MessageSocket::handOverLines(const LineHandler &handler)
+bool MessageSocket::handOverLines(const LineHandler &handler)
 {
+    bool handedOver = false;
     for (;;) {
         const char *first = m_buffer.data() + m_begin;
         const char *last = m_buffer.data() + m_end;
@@ -31,15 +35,17 @@ void MessageSocket::handOverLines(const LineHandler &handler)
         const char *lineFeed = std::find(from, last, '\n');
         if (lineFeed == last) {
             m_scanned = m_end;
-            return;
+            return handedOver;
         }
         // Consumed before the handler runs, so an exception from it leaves the buffer consistent.
         m_begin = static_cast<std::size_t>(lineFeed - m_buffer.data()) + 1;
         m_scanned = m_begin;
-        if (m_skipping)
+        if (m_skipping) {
             m_skipping = false;
-        else
+        } else {
+            handedOver = true;
             handler(first, lineFeed);
+        }
     }
 }
 

@@ -26,7 +26,8 @@ protected:
     virtual bool writeData(const char *data, std::size_t size) = 0;
 
 private:
-    void handOverLines(const LineHandler &handler);
+    // True when it handed over at least one line.
+    bool handOverLines(const LineHandler &handler);
     void makeRoom();
 
     std::size_t m_begin = 0; // first byte not yet handed over

@@ -13,7 +13,9 @@ class Socket
 {
 public:
     virtual ~Socket() = default;
-    // Reads and hands over lines until a read brings nothing; the result carries no meaning.
+    // Reads until a read brings at least one whole line and hands over what it brought, or until a read
+    // brings nothing: the caller looks at what the lines asked for before it reads on. The result carries
+    // no meaning.
     virtual bool readLine(const LineHandler &handler) = 0;
     // Sends one message followed by a line feed; throws "Unable to write data" when that fails.
     virtual void write(const std::string &message) = 0;

@@ -103,7 +103,10 @@ void readLines(FuzzSupport::InputReader &input)
 
     PieceSocket socket(cut(stream, splits));
     std::vector<std::string> lines;
-    socket.readLine([&lines](const char *first, const char *last) { lines.emplace_back(first, last); });
+    // Each call hands over what one read brought, as soon as it holds a line; the main loop calls on.
+    do {
+        socket.readLine([&lines](const char *first, const char *last) { lines.emplace_back(first, last); });
+    } while (socket.isConnected());
     check(lines == expected);
 }
 

@@ -5,6 +5,7 @@
 #include "DarkModeHandler.h"
 #include "DriverUtil.h"
 #include "FileCopy.h"
+#include "FileCopyQueue.h"
 #include "FileUtil.h"
 #include "IFileSystemDriverManager.h"
 #include "IFolderIconOverlay.h"
@@ -22,12 +23,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaEnum>
+#include <QScopeGuard>
 
+#include <fcntl.h>
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 constexpr int lineBreakLength = 40;
+// The drive serves one request at a time: three copies in flight keep it busy, more only queue up.
+constexpr int copyThreads = 3;
 
 const char *stateName(SafeConverter::State state)
 {
@@ -225,8 +231,9 @@ void SafeConverter::checkDiskSpace(const SyncSetting &setting, const QString &te
 int SafeConverter::copyData(const QString &source, const QString &target)
 {
     setState(COPY_DATA);
+    // The copy lists every source folder once and counts what it lists: no second walk of the source.
     copyElements(source, target);
-    const int oldCount = countElements(source);
+    const int oldCount = m_listedCount;
     const int newCount = countElements(target);
     qInfo() << "SafeConverter::copyData oldCount:" << oldCount << "newCount:" << newCount;
     if (oldCount != newCount)
@@ -242,9 +249,21 @@ void SafeConverter::copyElements(const QString &source, const QString &target)
     qInfo("SafeConverter::copyElements start");
     m_copiedSources.clear();
     const QString sourceFolder = withoutTrailingSlash(source);
+    const QString targetFolder = withoutTrailingSlash(target);
     m_copiedSources.record(sourceFolder, FolderEntries::stampOf(sourceFolder));
-    copyElements_r(source, target, Folders, 0, false);
-    copyElements_r(source, target, Files, 0, false);
+    const auto sourceFd = std::make_shared<const FolderEntries::Descriptor>(FolderEntries::openFolder(sourceFolder));
+    if (!sourceFd->isOpen())
+        throw std::runtime_error("cannot open the folder to copy");
+    const auto targetFd = std::make_shared<const FolderEntries::Descriptor>(FolderEntries::openFolder(targetFolder));
+    if (!targetFd->isOpen())
+        throw std::runtime_error("cannot open the folder to copy into");
+    // Whatever ends the copy, the copies in flight end with it.
+    FileCopyQueue queue(copyThreads);
+    m_copyQueue = &queue;
+    const auto forgetQueue = qScopeGuard([this] { m_copyQueue = nullptr; });
+    m_listedCount = copyElements_r(sourceFd, sourceFolder, targetFd, targetFolder, 0);
+    while (queue.pending() > 0)
+        takeCopiedFiles(true);
     qInfo("SafeConverter::copyElements end");
 }
 
@@ -261,76 +280,103 @@ bool SafeConverter::sourceChangedSinceCopy() const
 int SafeConverter::countElements(const QString &folder)
 {
     qInfo("SafeConverter::countElements start");
-    const int count = copyElements_r(folder, QString(), FoldersAndFiles, 0, true);
+    const QString path = withoutTrailingSlash(folder);
+    const FolderEntries::Descriptor folderFd(FolderEntries::openFolder(path));
+    if (!folderFd.isOpen())
+        throw std::runtime_error("cannot open the folder to count");
+    qint64 count = FolderEntries::countFoldersAndFiles(folderFd.get(), path);
+    // A top-level desktop.ini of the program's is neither copied nor counted.
+    if (FolderIconFile::writtenByTheProgram) {
+        for (const FolderEntries::Entry &entry : FolderEntries::list(folderFd.get(), path)) {
+            if (entry.kind == FolderEntries::Entry::File && isDesktopIni(entry.name))
+                --count;
+        }
+    }
     qInfo() << "SafeConverter::countElements counted:" << count;
-    return count;
+    return int(count);
 }
 
-int SafeConverter::copyElements_r(const QString &source, const QString &target, Kinds kinds, int level, bool countOnly)
+int SafeConverter::copyElements_r(const Folder &sourceFd, const QString &source, const Folder &targetFd,
+                                  const QString &target, int level)
 {
-    // Links and special files are left out, as a folder of the drive holds none.
-    QFileInfoList entries;
-    QList<FolderEntries::Stamp> stamps;
-    for (const FolderEntries::Entry &found : FolderEntries::list(source)) {
-        if (((kinds & Folders) && found.kind == FolderEntries::Entry::Folder) ||
-            ((kinds & Files) && found.kind == FolderEntries::Entry::File)) {
-            entries.append(QFileInfo(QDir(source).filePath(found.name)));
-            stamps.append(found.stamp);
-        }
-    }
+    // One listing of the folder: its folders with their contents first, then its files. Links and special
+    // files are left out, as a folder of the drive holds none.
+    const QList<FolderEntries::Entry> entries = FolderEntries::list(sourceFd->get(), source);
     int count = 1;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QFileInfo &entry = entries.at(i);
-        if (level == 0 && FolderIconFile::writtenByTheProgram && isDesktopIni(entry.fileName()))
-            continue;
-        if (countOnly) {
-            count += entry.isDir() ? copyElements_r(entry.absoluteFilePath(), QString(), kinds, level + 1, true) : 1;
-            continue;
+    for (const FolderEntries::Entry::Kind kind : {FolderEntries::Entry::Folder, FolderEntries::Entry::File}) {
+        for (const FolderEntries::Entry &entry : entries) {
+            if (entry.kind != kind)
+                continue;
+            if (level == 0 && FolderIconFile::writtenByTheProgram && isDesktopIni(entry.name))
+                continue;
+            const QString sourcePath = source + QLatin1Char('/') + entry.name;
+            // The stamp from before the copy: a write while the entry is copied counts as a change too.
+            m_copiedSources.record(sourcePath, entry.stamp);
+            qDebug() << "SafeConverter::copyElements_r lvl:" << level << "copying"
+                     << (kind == FolderEntries::Entry::Folder ? "dir:" : "file:") << sourcePath
+                     << "to:" << target + QLatin1Char('/') + entry.name << "size:" << entry.stamp.size << "bytes";
+            if (kind == FolderEntries::Entry::Folder) {
+                count += copyFolder(sourceFd, sourcePath, targetFd, target, entry, level);
+                countCopied(entry.stamp.size);
+            } else {
+                // Counted once it is done.
+                copyFile(sourceFd, targetFd, entry);
+                ++count;
+            }
         }
-        // The stamp from before the copy: a write while the entry is copied counts as a change too.
-        m_copiedSources.record(entry.absoluteFilePath(), stamps.at(i));
-        const QString entryTarget = QDir(target).filePath(entry.fileName());
-        qDebug() << "SafeConverter::copyElements_r lvl:" << level << "copying" << (entry.isDir() ? "dir:" : "file:")
-                 << entry.absoluteFilePath() << "to:" << entryTarget << "size:" << entry.size() << "bytes";
-        if (entry.isDir())
-            copyFolder(entry.absoluteFilePath(), entryTarget, level);
-        else
-            copyFile(entry, entryTarget);
-        countCopied(entry.size());
     }
     return count;
 }
 
-void SafeConverter::copyFolder(const QString &source, const QString &target, int level)
+int SafeConverter::copyFolder(const Folder &sourceFd, const QString &sourcePath, const Folder &targetFd,
+                              const QString &target, const FolderEntries::Entry &entry, int level)
 {
-    if (!QDir().mkdir(target)) {
-        if (!QFileInfo(target).isDir())
+    if (::mkdirat(targetFd->get(), entry.nameBytes.constData(), 0777) != 0) {
+        struct stat status;
+        if (::fstatat(targetFd->get(), entry.nameBytes.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(status.st_mode))
             throw std::runtime_error("failed to create folder");
         qWarning("SafeConverter::copyElements_r folder already exists");
     }
-    copyElements_r(source, target + QLatin1Char('/'), Folders, level + 1, false);
-    copyElements_r(source, target + QLatin1Char('/'), Files, level + 1, false);
+    const auto childSource = std::make_shared<const FolderEntries::Descriptor>(
+        FolderEntries::openChildFolder(sourceFd->get(), entry.nameBytes));
+    const auto childTarget = std::make_shared<const FolderEntries::Descriptor>(
+        FolderEntries::openChildFolder(targetFd->get(), entry.nameBytes));
+    if (!childSource->isOpen() || !childTarget->isOpen())
+        throw std::runtime_error("failed to open a copied folder");
+    return copyElements_r(childSource, sourcePath, childTarget, target + QLatin1Char('/') + entry.name, level + 1);
 }
 
-void SafeConverter::copyFile(const QFileInfo &source, const QString &target)
+void SafeConverter::copyFile(const Folder &sourceFd, const Folder &targetFd, const FolderEntries::Entry &entry)
 {
-    if (source.size() > maxFileSize) {
-        qDebug() << "SafeConverter::copyElements_r: file size too big, cannot copy:" << source.absoluteFilePath()
-                 << "of size" << source.size() << "- max file size allowed in safes is" << maxFileSize;
+    if (entry.stamp.size > maxFileSize) {
+        qDebug() << "SafeConverter::copyElements_r: file size too big, cannot copy:" << entry.name << "of size"
+                 << entry.stamp.size << "- max file size allowed in safes is" << maxFileSize;
         throw fileTooBigException();
     }
-    switch (FileCopy::copyNew(source.absoluteFilePath(), target)) {
-    case FileCopy::Copied:
-        break;
-    case FileCopy::SameFileExists:
-        qWarning("SafeConverter::copyElements_r file already exists");
-        break;
-    case FileCopy::Failed:
-        // A missing, short or different copy must never let the plain source be emptied.
-        throw std::runtime_error("failed to copy file");
+    while (m_copyQueue->pending() >= m_copyQueue->pendingLimit())
+        takeCopiedFiles(true);
+    m_copyQueue->add({sourceFd, targetFd, entry.nameBytes, {entry.accessed, entry.modified}, entry.stamp.size});
+    takeCopiedFiles(false);
+}
+
+void SafeConverter::takeCopiedFiles(bool wait)
+{
+    for (const FileCopyQueue::Done &done : m_copyQueue->takeDone(wait)) {
+        switch (done.result.outcome) {
+        case FileCopy::Copied:
+            break;
+        case FileCopy::SameFileExists:
+            qWarning("SafeConverter::copyElements_r file already exists");
+            break;
+        case FileCopy::Failed:
+            // A missing, short or different copy must never let the plain source be emptied.
+            throw std::runtime_error("failed to copy file");
+        }
+        if (!done.result.timesSet)
+            qWarning("SafeConverter::copyElements_r utime failed");
+        countCopied(done.size);
     }
-    if (FileUtil::setFileTimes(target, source.fileTime(QFileDevice::FileAccessTime), source.lastModified()) != 0)
-        qWarning("SafeConverter::copyElements_r utime failed");
 }
 
 void SafeConverter::countCopied(qint64 bytes)

@@ -2,8 +2,10 @@
 
 #include "CopiedSources.h"
 #include "DirUtil.h"
+#include "FileCopy.h"
 #include "SyncSetting.h"
 #include "UserCredUtil.h"
+#include "platform/FolderEntries.h"
 
 #include <QList>
 #include <QObject>
@@ -11,10 +13,11 @@
 #include <QStringList>
 
 #include <exception>
+#include <memory>
 
+class FileCopyQueue;
 class IFileSystemDriverManager;
 class ISyncSettingsDao;
-class QFileInfo;
 
 // A file above the largest size a safe takes; carries no text.
 class fileTooBigException : public std::exception
@@ -124,8 +127,6 @@ protected:
     QStringList cleanupNoteLines;
 
 private:
-    enum Kinds { Folders = 1, Files = 2, FoldersAndFiles = 3 };
-
     bool initialise(const SyncSetting &setting);
     int convertImplementation(const SyncSetting &setting);
     QString getTemporaryPath(const QString &localFolder);
@@ -133,9 +134,17 @@ private:
     // Copies and compares the counts; the number of entries copied, the folder itself not counted.
     int copyData(const QString &source, const QString &target);
     int countElements(const QString &folder);
-    int copyElements_r(const QString &source, const QString &target, Kinds kinds, int level, bool countOnly);
-    void copyFolder(const QString &source, const QString &target, int level);
-    void copyFile(const QFileInfo &source, const QString &target);
+    using Folder = std::shared_ptr<const FolderEntries::Descriptor>;
+    // Copies the folder open at sourceFd into the one open at targetFd; answers the folders and files it
+    // listed, the folder itself counted as one. The paths name them in records and logs. The files are
+    // copied on the queue's threads; a file counts as copied once the queue is done with it.
+    int copyElements_r(const Folder &sourceFd, const QString &source, const Folder &targetFd, const QString &target,
+                       int level);
+    int copyFolder(const Folder &sourceFd, const QString &sourcePath, const Folder &targetFd, const QString &target,
+                   const FolderEntries::Entry &entry, int level);
+    void copyFile(const Folder &sourceFd, const Folder &targetFd, const FolderEntries::Entry &entry);
+    // Takes over the files the queue has copied; with wait, waits for one first. Throws when one failed.
+    void takeCopiedFiles(bool wait);
     void countCopied(qint64 bytes);
     void recover(const SyncSetting &setting, const QString &localFolder, const QString &temporaryFolder,
                  const QString &reason, ErrorType errorType);
@@ -145,4 +154,7 @@ private:
     // earlier use of the box must not end a conversion that never showed it.
     bool m_progressShown = false;
     CopiedSources m_copiedSources;
+    // What the last copy listed of its source, the folder itself counted.
+    int m_listedCount = 0;
+    FileCopyQueue *m_copyQueue = nullptr;
 };

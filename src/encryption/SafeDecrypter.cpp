@@ -62,7 +62,8 @@ void SafeDecrypter::checkCopyComplete(const SyncSetting &oldSetting, const QStri
     qInfo() << "SafeDecrypter::checkCopyComplete stored:" << stored << "copied:" << copiedEntries;
     if (stored != copiedEntries)
         throw std::runtime_error("the drive showed fewer entries than its storage folder holds");
-    if (!FolderEntries::flushFileSystem(withoutTrailingSlash(temporaryFolder)))
+    // With nothing copied there is nothing to flush.
+    if (copiedEntries > 0 && !FolderEntries::flushFileSystem(withoutTrailingSlash(temporaryFolder)))
         throw std::runtime_error("the decrypted files could not be written to the disk");
 }
 

@@ -105,10 +105,12 @@ void SafeEncrypter::moveAsideByCopy(const SyncSetting &oldSetting, const QString
     throw std::runtime_error("QDir::removeDirRecursive failed");
 }
 
-void SafeEncrypter::checkCopyComplete(const SyncSetting &oldSetting, const QString &, int)
+void SafeEncrypter::checkCopyComplete(const SyncSetting &oldSetting, const QString &, int copiedEntries)
 {
     // The drive writes what it was given into the storage folder as it goes: on the disk, it may take the
-    // place of the plain copy.
+    // place of the plain copy. With nothing copied there is nothing to flush.
+    if (copiedEntries == 0)
+        return;
     const QString storage = withoutTrailingSlash(QDir::fromNativeSeparators(oldSetting.encryptedLocalDir()));
     if (!FolderEntries::flushFileSystem(storage))
         throw std::runtime_error("the encrypted files could not be written to the disk");

@@ -81,6 +81,24 @@ private slots:
         QCOMPARE(link.server.readLine(), QByteArray(R"({"body":null,"id":3,"request":"poll"})"));
     }
 
+    // The main loop looks at what a reply asked for (an "exit") before it reads on: a reply that is already
+    // there when the one before has been handled waits for the next call, the daemon's end for none.
+    void aCallReturnsOnceItHandedOverWhatOneReadBrought()
+    {
+        Link link;
+        int handled = 0;
+        link.communication.request("poll", nullptr, [&](const json &) {
+            ++handled;
+            link.server.send(R"({"body":{"event":"log","level":"INFO"},"id":2})" "\n");
+        });
+        link.communication.request("poll", nullptr, [&](const json &) { ++handled; });
+        link.server.send(R"({"body":{"event":"exit"},"id":1})" "\n");
+        QVERIFY(link.communication.processOne());
+        QCOMPARE(handled, 1);
+        QVERIFY(link.communication.processOne());
+        QCOMPARE(handled, 2);
+    }
+
     void replyReachesMemberFunction()
     {
         struct Receiver

@@ -4,9 +4,11 @@
 #include "DriverUtil.h"
 #include "IEncryptionProgressView.h"
 #include "LogCapture.h"
+#include "NoDaemonDriverManager.h"
 #include "SafeConversionFlag.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 using namespace DriveTestSupport;
 using namespace halvorn::daemon;
@@ -415,6 +417,25 @@ private slots:
         clock.start();
         QVERIFY(DriverUtil::waitForDrivers(m_manager.get()));
         QVERIFY(clock.elapsed() < 900);
+    }
+
+    // The wait asks again at every change of a daemon's status, not only at its pace: drives that are settled
+    // for a moment after a change are seen settled.
+    void waitingForDriversLooksAgainAtEveryStatusChange()
+    {
+        class BrieflySettled : public NoDaemonDriverManager
+        {
+        public:
+            bool allProcessesStable() override { return settled; }
+            bool settled = false;
+        } manager;
+        QTimer::singleShot(0, &manager, [&manager] {
+            manager.settled = true;
+            emit manager.daemonStatusChanged(SyncSetting(), api::Running, false);
+            // Unsettled again long before a look at a pace of a second would come.
+            QTimer::singleShot(100, &manager, [&manager] { manager.settled = false; });
+        });
+        QVERIFY(DriverUtil::waitForDrivers(&manager));
     }
 
     void waitingForADaemonInBackOffEndsAfterThirtySeconds()

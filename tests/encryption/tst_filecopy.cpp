@@ -1,8 +1,11 @@
 // The copy of one file during a conversion: never over an existing file, and never reported done unless the
 // target holds all of the source.
 #include "FileCopy.h"
+#include "platform/FolderEntries.h"
 
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestFileCopy : public QObject
 {
@@ -26,10 +29,20 @@ class TestFileCopy : public QObject
         return file.readAll();
     }
 
+    // A copy inside the test's folder that gives the target the times.
+    FileCopy::Result copyWithTimes(const QByteArray &source, const QByteArray &target, const FileCopy::Times &times)
+    {
+        const FolderEntries::Descriptor folder(FolderEntries::openFolder(m_folder.path()));
+        if (!folder.isOpen())
+            return FileCopy::Result{};
+        FileCopy::Buffer buffer;
+        return FileCopy::copyNewAt(folder.get(), source, folder.get(), target, &times, buffer);
+    }
+
 private slots:
     void init()
     {
-        for (const QString &name : QDir(m_folder.path()).entryList(QDir::Files))
+        for (const QString &name : QDir(m_folder.path()).entryList(QDir::Files | QDir::System))
             QFile::remove(path(name));
     }
 
@@ -64,6 +77,47 @@ private slots:
         QCOMPARE(int(FileCopy::copyNew(path("source"), path("target"))), outcome);
         // Never overwritten.
         QCOMPARE(read("target"), existing);
+    }
+
+    // A link put in place of the file to copy, or of the file it would be copied to, leads elsewhere: it is
+    // neither read nor taken as the copy, and what it points to stays as it was.
+    void aLinkInPlaceOfTheSourceOrTheTargetIsNotFollowed()
+    {
+        write("elsewhere", "the content");
+        const QDateTime before(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        QFile elsewhere(path("elsewhere"));
+        QVERIFY(elsewhere.open(QIODevice::ReadWrite) &&
+                elsewhere.setFileTime(before, QFileDevice::FileModificationTime));
+        elsewhere.close();
+        QVERIFY(QFile::link(path("elsewhere"), path("linked source")));
+        QCOMPARE(FileCopy::copyNew(path("linked source"), path("target")), FileCopy::Failed);
+        QVERIFY(!QFileInfo::exists(path("target")));
+
+        write("source", "the content");
+        QVERIFY(QFile::link(path("elsewhere"), path("linked target")));
+        QCOMPARE(FileCopy::copyNew(path("source"), path("linked target")), FileCopy::Failed);
+        // Nor does a copy that would give the kept file the source's times touch the file the link names.
+        QCOMPARE(copyWithTimes("source", "linked target", FileCopy::Times{{1, 0}, {2, 0}}).outcome, FileCopy::Failed);
+        QVERIFY(QFileInfo(path("linked target")).isSymLink());
+        QCOMPARE(read("elsewhere"), QByteArray("the content"));
+        QCOMPARE(QFileInfo(path("elsewhere")).lastModified().toUTC(), before);
+    }
+
+    // A copy takes its source's access and modification times as they are kept, to the nanosecond.
+    void theTimesAreTakenOverToTheNanosecond()
+    {
+        write("source", "timed");
+        const FileCopy::Result result =
+            copyWithTimes("source", "copy", FileCopy::Times{{1600000000, 123456789}, {1700000000, 987654321}});
+        QCOMPARE(result.outcome, FileCopy::Copied);
+        QVERIFY(result.timesSet);
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(path("copy")).constData(), &status), 0);
+        QCOMPARE(qint64(status.st_atim.tv_sec), qint64(1600000000));
+        QCOMPARE(qint64(status.st_atim.tv_nsec), qint64(123456789));
+        QCOMPARE(qint64(status.st_mtim.tv_sec), qint64(1700000000));
+        QCOMPARE(qint64(status.st_mtim.tv_nsec), qint64(987654321));
+        QCOMPARE(read("copy"), QByteArray("timed"));
     }
 
     void aMissingSourceOrTargetFolderFails()

@@ -31,6 +31,9 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace ConversionTestSupport;
 using Button = MessageBoxDialog::StandardButton;
 
@@ -237,6 +240,35 @@ private slots:
         verifyPlainAtHome();
         QVERIFY(!QFileInfo::exists(storage()));
         QCOMPARE(m_manager->getDaemonStatus(stored()), halvorn::daemon::api::NoDaemon);
+    }
+
+    // Both ways the copies keep the times of what they copy as they are kept, to the nanosecond, as a plain
+    // copy (cp -a) does.
+    void modificationTimesKeepTheirNanoseconds()
+    {
+        const QString file = QStringLiteral("/deep/er/still/deeper.bin");
+        const timespec times[2] = {{1600000000, 111111111}, {1650000000, 123456789}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(local() + file).constData(), times, 0), 0);
+        const auto modifiedNs = [](const QString &path) {
+            struct stat status;
+            if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+                return qint64(-1);
+            return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+        };
+        const qint64 expected = 1650000000LL * 1000000000 + 123456789;
+        {
+            BoxPresser presser({Button::Continue});
+            QCOMPARE(convert(), m_settingId);
+        }
+        QVERIFY(isMounted(local()));
+        QCOMPARE(modifiedNs(local() + file), expected);
+        {
+            BoxPresser presser({Button::Continue});
+            QCOMPARE(convert(), m_settingId);
+        }
+        QVERIFY(!isMounted(local()));
+        QCOMPARE(stored().encryption(), 0);
+        QCOMPARE(modifiedNs(local() + file), expected);
     }
 
     void aFileAboveTwoGibibytesIsRefused()

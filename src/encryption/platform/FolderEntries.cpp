@@ -30,11 +30,43 @@ Stamp stampFrom(const struct stat &status)
 }
 } // namespace
 
+Descriptor::~Descriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int openChildFolder(int parentFd, const QByteArray &name)
+{
+    return ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int openFolder(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 QList<Entry> list(const QString &folder)
 {
-    const std::unique_ptr<DIR, FolderCloser> listing(::opendir(QFile::encodeName(folder).constData()));
-    if (!listing)
+    const Descriptor opened(openFolder(folder));
+    if (!opened.isOpen())
         fail("cannot open the folder", folder, errno);
+    return list(opened.get(), folder);
+}
+
+QList<Entry> list(int folderFd, const QString &folder)
+{
+    // The listing reads through a copy of the descriptor, which the caller's stays open beside; both share
+    // the reading position, so each listing starts from the beginning.
+    const int listingFd = ::dup(folderFd);
+    const std::unique_ptr<DIR, FolderCloser> listing(listingFd < 0 ? nullptr : ::fdopendir(listingFd));
+    if (!listing) {
+        const int error = errno;
+        if (listingFd >= 0)
+            ::close(listingFd);
+        fail("cannot open the folder", folder, error);
+    }
+    ::rewinddir(listing.get());
     QList<Entry> entries;
     for (;;) {
         errno = 0;
@@ -51,9 +83,12 @@ QList<Entry> list(const QString &folder)
         if (::fstatat(::dirfd(listing.get()), found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
             fail("cannot look up an entry of", folder, errno);
         Entry entry;
-        entry.name = QFile::decodeName(found->d_name);
+        entry.nameBytes = QByteArray(found->d_name);
+        entry.name = QFile::decodeName(entry.nameBytes);
         entry.kind = S_ISREG(status.st_mode) ? Entry::File : S_ISDIR(status.st_mode) ? Entry::Folder : Entry::Other;
         entry.stamp = stampFrom(status);
+        entry.accessed = status.st_atim;
+        entry.modified = status.st_mtim;
         entries.append(entry);
     }
 }
@@ -73,6 +108,23 @@ qint64 countBelow(const QString &folder)
         ++count;
         if (entry.kind == Entry::Folder)
             count += countBelow(folder + QLatin1Char('/') + entry.name);
+    }
+    return count;
+}
+
+qint64 countFoldersAndFiles(int folderFd, const QString &folder)
+{
+    qint64 count = 1;
+    for (const Entry &entry : list(folderFd, folder)) {
+        if (entry.kind == Entry::File) {
+            ++count;
+        } else if (entry.kind == Entry::Folder) {
+            const QString path = folder + QLatin1Char('/') + entry.name;
+            const Descriptor child(openChildFolder(folderFd, entry.nameBytes));
+            if (!child.isOpen())
+                fail("cannot open the folder", path, errno);
+            count += countFoldersAndFiles(child.get(), path);
+        }
     }
     return count;
 }
