@@ -283,7 +283,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
         <translation> oder melden Sie sich mit Ihrem Passwort an.</translation>
     </message>
     <message>
-        <source>&lt;b&gt;Log in with %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Username:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Please use your %1 device to log in to ${SERVICE_NAME}.</source>
+        <source>&lt;b&gt;Log in with %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Username:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Please use your %1 to log in to ${SERVICE_NAME}.</source>
         <translation>&lt;b&gt;Anmelden mit %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Benutzername:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Bitte verwenden Sie Ihren %1,&lt;br/&gt;um sich bei ${SERVICE_NAME} anzumelden.</translation>
     </message>
 </context>
@@ -2033,7 +2033,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>Use %1 (only for user %2)</source>
-        <translation>%1 verwenden (Nur für Benutzer %2)</translation>
+        <translation>%1 verwenden (nur für Benutzer %2)</translation>
     </message>
     <message>
         <source>Logout</source>
