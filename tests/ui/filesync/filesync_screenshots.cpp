@@ -1,7 +1,8 @@
 // Draws the files tab as the user sees it, in the light and the dark mode, into PNG files: the empty tab, the
-// tiles of each kind with a team safe's details, a running sync, the menu, the removal boxes, the refusal to
-// switch encryption off and the two information boxes.
+// tiles of each kind with a team safe's details, a local path opened, a running sync, the menu, the removal
+// boxes, the refusal to switch encryption off and the two information boxes.
 // filesync_screenshots <folder> [language]
+#include "DirectoryPathView.h"
 #include "FileSafeDao.h"
 #include "FilesTabTestSupport.h"
 #include "ILockPolicy.h"
@@ -117,6 +118,15 @@ int main(int argc, char **argv)
         run.shoot(window, QStringLiteral("files_tiles_team_details"), dark);
         tab.folders()->selectSetting(missing.id());
         run.shoot(window, QStringLiteral("files_unreadable_details"), dark);
+        // The local folder's path opened, as long as a user's folders may be.
+        tab.folders()->selectSetting(synced.id());
+        window->show();
+        ScreenshotRun::settle();
+        if (auto *path = window->findChild<DirectoryPathView *>(QStringLiteral("localFolderLabelWidget"))) {
+            path->setPathHidden(false, false);
+            run.shoot(window, QStringLiteral("files_local_path_open"), dark);
+            path->collapse();
+        }
     }
 
     // A running sync.
