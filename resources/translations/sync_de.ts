@@ -889,7 +889,7 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     </message>
     <message>
         <source>(current:'%1', expected:'%2')</source>
-        <translation>(aktuell:„%1“, erwartet:„%2“)</translation>
+        <translation>(aktuell: „%1“, erwartet: „%2“)</translation>
     </message>
     <message>
         <source>Unable to open database</source>
@@ -933,7 +933,7 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;b&gt;If you proceed with this synchronisation, you will delete %1 of the files in your online safe '%2'. This may happen because you unintentionally deleted these files from your computer or moved them out of the local folder.&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Are you sure that you want to proceed with the synchronisation for your online safe ‘%2’?&lt;/p&gt;</source>
-        <translation>&lt;p&gt;&lt;b&gt;Wenn Sie mit dieser Synchronisation fortfahren, löschen Sie %1 der Dateien in Ihrem Online-Safe „%2“. Das kann passieren, wenn Sie diese Dateien versehentlich auf Ihrem Computer gelöscht oder aus dem lokalen Ordner verschoben haben.&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Möchten Sie die Synchronisation für Ihren Online-Safe ‚%2‘ wirklich fortsetzen?&lt;/p&gt;</translation>
+        <translation>&lt;p&gt;&lt;b&gt;Wenn Sie mit dieser Synchronisation fortfahren, löschen Sie %1 der Dateien in Ihrem Online-Safe „%2“. Das kann passieren, wenn Sie diese Dateien versehentlich auf Ihrem Computer gelöscht oder aus dem lokalen Ordner verschoben haben.&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Möchten Sie die Synchronisation für Ihren Online-Safe „%2“ wirklich fortsetzen?&lt;/p&gt;</translation>
     </message>
     <message>
         <source>Do not show this dialog in the future</source>
@@ -1839,7 +1839,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>Files were added, moved, or renamed in the “Mail-in” email inbox. These changes are not currently synchronised with your ${APP_NAME}.</source>
-        <translation>Im E-Mail-Postfach „Mail-in“ wurden Dateien hinzugefügt, verschoben oder umbenannt. Diese Änderungen werden derzeit nicht mit Ihrem ${APP_NAME} synchronisiert.</translation>
+        <translation>Im E-Mail-Postfach „Mail-in“ wurden Dateien hinzugefügt, verschoben oder umbenannt. Diese Änderungen werden derzeit nicht mit Ihrem ${SERVICE_NAME} synchronisiert.</translation>
     </message>
     <message>
         <source>Please make any changes desired in “Mail-in” only via the Web or Mobile App.</source>
@@ -2069,7 +2069,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>Please download the recovery code for your ${APP_NAME} account.&lt;br /&gt;</source>
-        <translation>Bitte laden Sie den Wiederherstellungscode für Ihren ${APP_NAME} Account herunter.&lt;br /&gt;</translation>
+        <translation>Bitte laden Sie den Wiederherstellungscode für Ihr ${SERVICE_NAME}-Konto herunter.&lt;br /&gt;</translation>
     </message>
     <message>
         <source>The recovery code is a document with a 36-digit code&lt;br /&gt;allowing you to access your account if you forget your username&lt;br /&gt;or password.&lt;br /&gt;</source>
@@ -2081,7 +2081,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>&lt;ol&gt;&lt;li&gt;&amp;nbsp;&lt;a href=&quot;${URL_WEB_APP_LOGIN}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;Log in to your ${APP_NAME} account here.&lt;/span&gt;&lt;/a&gt;&lt;/li&gt;&lt;li&gt;Click your username in the upper right-hand corner and choose&lt;br/&gt; &quot;Settings&quot; from the drop-down menu.&lt;/li&gt;&lt;li&gt;Click &quot;Recovery&quot; and either note down the code manually or click&lt;br/&gt; &quot;Display PDF&quot; to download a PDF version.&lt;/li&gt;&lt;li&gt;Once done,&amp;nbsp;click &quot;Save and close&quot;.&lt;/li&gt;&lt;/ol&gt;&lt;br /&gt;</source>
-        <translation>&lt;ol&gt;&lt;li&gt;&amp;nbsp;&lt;a href=&quot;${URL_WEB_APP_LOGIN}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;Loggen Sie mit Ihrem bevorzugten Browser in Ihren ${APP_NAME} ein.&lt;/span&gt;&lt;/a&gt;&lt;/li&gt;&lt;li&gt;Klicken Sie auf Ihren Benutzernamen in der Ecke rechts oben und wählen Sie „Einstellungen“&lt;br/&gt; im Dropdown-Menü.&lt;/li&gt;&lt;li&gt;Klicken Sie auf Wiederherstellung und wählen Sie „PDF anzeigen“,&amp;nbsp;um Ihren Wiederherstellungscode&lt;br/&gt; herunterzuladen und auszudrucken.&lt;/li&gt;&lt;li&gt;Klicken Sie anschließend auf „Speichern und schließen“.&lt;/li&gt;&lt;/ol&gt;&lt;br /&gt;</translation>
+        <translation>&lt;ol&gt;&lt;li&gt;&amp;nbsp;&lt;a href=&quot;${URL_WEB_APP_LOGIN}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;Loggen Sie sich mit Ihrem bevorzugten Browser in Ihr ${SERVICE_NAME}-Konto ein.&lt;/span&gt;&lt;/a&gt;&lt;/li&gt;&lt;li&gt;Klicken Sie auf Ihren Benutzernamen in der Ecke rechts oben und wählen Sie „Einstellungen“&lt;br/&gt; im Dropdown-Menü.&lt;/li&gt;&lt;li&gt;Klicken Sie auf Wiederherstellung und wählen Sie „PDF anzeigen“,&amp;nbsp;um Ihren Wiederherstellungscode&lt;br/&gt; herunterzuladen und auszudrucken.&lt;/li&gt;&lt;li&gt;Klicken Sie anschließend auf „Speichern und schließen“.&lt;/li&gt;&lt;/ol&gt;&lt;br /&gt;</translation>
     </message>
     <message>
         <source>&lt;b&gt;Please note:&lt;/b&gt; %1 can only be used after a successful login with&lt;br/&gt; username and password has been performed.</source>
@@ -2115,7 +2115,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>Your ${APP_NAME} ${APP_VERSION} is not supported anymore.</source>
-        <translation>Ihr ${APP_NAME} ${APP_VERSION} wird nicht mehr unterstützt.</translation>
+        <translation>Ihre ${APP_NAME} ${APP_VERSION} wird nicht mehr unterstützt.</translation>
     </message>
     <message>
         <source>Error</source>
@@ -3916,7 +3916,7 @@ Ihre aktuelle App-Version unterstützt die 2-Faktor-Authentifizierung nicht mehr
     </message>
     <message>
         <source>&lt;p&gt;&lt;b&gt;${APP_NAME} briefly explained&lt;/b&gt;&lt;/p&gt;&lt;p&gt;In the &quot;Synchronized Folders&quot; tab,&amp;nbsp;you can add or remove synchronized folders using the plus or minus button.&amp;nbsp;If you no longer wish to synchronize a folder,&amp;nbsp;it must first be removed in the app using the minus button before deleting it on your computer.&amp;nbsp;Otherwise,&amp;nbsp;the data will also be deleted from your ${APP_NAME}.&lt;/p&gt;&lt;br&gt;</source>
-        <translation>&lt;p&gt;&lt;b&gt;${APP_NAME} kurz erklärt&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Im Tab „Synchronisierte Ordner“ können Sie mit dem Plus- oder Minus-Button synchronisierte Ordner hinzufügen oder entfernen.&amp;nbsp;Falls Sie einen Ordner nicht mehr synchronisieren möchten,&amp;nbsp;entfernen Sie ihn zuerst in der App über den Minus-Button,&amp;nbsp;bevor Sie ihn auf Ihrem Computer löschen.&amp;nbsp;Andernfalls werden die Daten auch in Ihrem ${APP_NAME} gelöscht.&lt;/p&gt;&lt;br&gt;</translation>
+        <translation>&lt;p&gt;&lt;b&gt;${APP_NAME} kurz erklärt&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Im Tab „Synchronisierte Ordner“ können Sie mit dem Plus- oder Minus-Button synchronisierte Ordner hinzufügen oder entfernen.&amp;nbsp;Falls Sie einen Ordner nicht mehr synchronisieren möchten,&amp;nbsp;entfernen Sie ihn zuerst in der App über den Minus-Button,&amp;nbsp;bevor Sie ihn auf Ihrem Computer löschen.&amp;nbsp;Andernfalls werden die Daten auch in Ihrem ${SERVICE_NAME} gelöscht.&lt;/p&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>&lt;br&gt;&lt;p&gt;In the &quot;Activities&quot; tab you can see all changes that have been made in synchronized folders.&amp;nbsp;In the list,&amp;nbsp;you can directly access the files by double-clicking on them.&lt;/p&gt;&lt;br&gt;</source>

@@ -146,7 +146,11 @@ int main(int argc, char **argv)
         if (QCalendarWidget *calendar = from->calendarWidget())
             calendar->window()->hide();
         run.shoot(&alone, QStringLiteral("activity_seven_filters"), dark);
-        // A row's list of values open below it.
+        // A row's list of values open below it, over the view shown again.
+        alone.show();
+        alone.raise();
+        alone.activateWindow();
+        ScreenshotRun::settle(300);
         auto *values = filterRow(&alone, 1)->findChild<QComboBox *>(QStringLiteral("comboBox"));
         values->showPopup();
         run.shootScreen(&alone, QStringLiteral("activity_filter_values_open"), dark, 260);

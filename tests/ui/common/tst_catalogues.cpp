@@ -216,8 +216,8 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
-    // German quotes open with „ and close with “; the French «…», the English “…” and straight quotes around
-    // words do not stand in German texts. Quotes inside markup (attribute values) are markup, not text.
+    // German quotes open with „ and close with “; the French «…», the English “…”, the single ‚…‘ and straight quotes
+    // around words do not stand in German texts. Quotes inside markup (attribute values) are markup, not text.
     void germanQuotesAreGerman()
     {
         static const QRegularExpression tag(QStringLiteral("<[^<>]*>"));
@@ -228,6 +228,7 @@ private slots:
             text.remove(tag).replace(QStringLiteral("&quot;"), QStringLiteral("\""));
             bool open = false;
             bool wrong = text.contains(QChar(0x00AB)) || text.contains(QChar(0x00BB)) || text.contains(QChar(0x201D)) ||
+                         text.contains(QChar(0x201A)) || text.contains(QChar(0x2018)) ||
                          pairedStraight.match(text).hasMatch();
             for (const QChar c : std::as_const(text)) {
                 if (c == QChar(0x201E)) {

@@ -59,7 +59,10 @@ int main(int argc, char **argv)
         run.shoot(&ended, QStringLiteral("session_terminated"), dark);
 
         UpgradeClientDialog upgrade;
-        run.shoot(&upgrade, QStringLiteral("upgrade_client"), dark);
+        upgrade.showForUpgrade(false);
+        run.shoot(&upgrade, QStringLiteral("upgrade_available"), dark);
+        upgrade.showForUpgrade(true);
+        run.shoot(&upgrade, QStringLiteral("upgrade_required"), dark);
 
         // The folder pickers' dialog, Qt's own with its texts from Qt's catalogue, drawn while it runs.
         QTimer::singleShot(0, [&run, dark] {

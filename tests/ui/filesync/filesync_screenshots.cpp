@@ -172,6 +172,8 @@ int main(int argc, char **argv)
     }();
     for (bool dark : {false, true}) {
         app.switchColorMode(dark);
+        // The boxes of the light pass, closed and deleted later, must not be found again by their names.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window->show();
         // Both removal boxes: a plain setting and an encrypted one.
         tab.folders()->selectSetting(synced.id());
