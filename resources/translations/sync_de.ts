@@ -283,8 +283,8 @@ Bitte wählen Sie einen anderen Ordner.</translation>
         <translation> oder melden Sie sich mit Ihrem Passwort an.</translation>
     </message>
     <message>
-        <source>&lt;b&gt;Log in with %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Username:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Please use your %1 device to log in to ${SERVICE_NAME}.</source>
-        <translation>&lt;b&gt;Anmelden mit %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Benutzername:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Bitte verwenden Sie Ihr %1-Gerät,&lt;br/&gt;um sich bei ${SERVICE_NAME} anzumelden.</translation>
+        <source>&lt;b&gt;Log in with %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Username:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Please use your %1 to log in to ${SERVICE_NAME}.</source>
+        <translation>&lt;b&gt;Anmelden mit %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Benutzername:&lt;br/&gt;%2&lt;br/&gt;&lt;br/&gt;Bitte verwenden Sie Ihren %1,&lt;br/&gt;um sich bei ${SERVICE_NAME} anzumelden.</translation>
     </message>
 </context>
 <context>
@@ -650,11 +650,11 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     <name>DebugDialog</name>
     <message>
         <source>Debug Settings</source>
-        <translation>Debug Settings</translation>
+        <translation>Debug-Einstellungen</translation>
     </message>
     <message>
         <source>Log</source>
-        <translation>Log</translation>
+        <translation>Protokoll</translation>
     </message>
     <message>
         <source>Log Level:</source>
@@ -662,7 +662,7 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     </message>
     <message>
         <source>Log File:</source>
-        <translation>Log Datei:</translation>
+        <translation>Protokolldatei:</translation>
     </message>
     <message>
         <source>Show Location</source>
@@ -670,7 +670,7 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     </message>
     <message>
         <source>Log Dialog</source>
-        <translation>Log Dialog</translation>
+        <translation>Protokollfenster</translation>
     </message>
     <message>
         <source>Show</source>
@@ -702,7 +702,7 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation>Schliessen</translation>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -803,23 +803,23 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     </message>
     <message>
         <source>## Link cannot be shared via ${APP_NAME}&lt;br /&gt;&lt;br /&gt;The selected file is located in a folder that is not synchronized&lt;br /&gt;with team safe.&lt;br /&gt;&lt;br /&gt;Copy the file to a team safe folder and synchronize it.&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
-        <translation>## Link kann nicht über ${APP_NAME} geteilt werden&lt;br /&gt;&lt;br /&gt;Die ausgewählte Datei liegt in einem Ordner, der nicht&lt;br /&gt;mit einem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Kopieren Sie die Datei in einen Team-Safe-Ordner und synchronisieren Sie sie.&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+        <translation>## Link kann nicht über ${APP_NAME} geteilt werden&lt;br /&gt;&lt;br /&gt;Die ausgewählte Datei liegt in einem Ordner, der nicht&lt;br /&gt;mit einem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Kopieren Sie die Datei in einen Team-Safe-Ordner und synchronisieren Sie sie.&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf „${APP_NAME} Link teilen“.</translation>
     </message>
     <message>
         <source>## Link cannot be shared via ${APP_NAME}&lt;br /&gt;&lt;br /&gt;The selected folder is located in a folder that is not synchronized&lt;br /&gt;with team safe.&lt;br /&gt;&lt;br /&gt;Copy the folder to a team safe folder and synchronize it.&lt;br /&gt;Then share the folder by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
-        <translation>## Link kann nicht über ${APP_NAME} geteilt werden&lt;br /&gt;&lt;br /&gt;Der ausgewählte Ordner liegt in einem Ordner, der nicht&lt;br /&gt;mit einem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Kopieren Sie den Ordner in einen Team-Safe-Ordner und synchronisieren Sie ihn.&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+        <translation>## Link kann nicht über ${APP_NAME} geteilt werden&lt;br /&gt;&lt;br /&gt;Der ausgewählte Ordner liegt in einem Ordner, der nicht&lt;br /&gt;mit einem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Kopieren Sie den Ordner in einen Team-Safe-Ordner und synchronisieren Sie ihn.&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf „${APP_NAME} Link teilen“.</translation>
     </message>
     <message>
         <source>## Changes have not yet been synchronized&lt;br /&gt;&lt;br /&gt;To create a link for the selected file, this file must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
-        <translation>## Änderungen wurden noch nicht synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für die ausgewählte Datei zu erstellen, muss diese Datei mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+        <translation>## Änderungen wurden noch nicht synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für die ausgewählte Datei zu erstellen, muss diese Datei mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf „${APP_NAME} Link teilen“.</translation>
     </message>
     <message>
         <source>## File has not yet been synchronized with team safe&lt;br /&gt;&lt;br /&gt;To create a link for the selected file, this file must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
-        <translation>## Die Datei wurde noch nicht mit dem Team-Safe synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für die ausgewählte Datei zu erstellen, muss diese Datei mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+        <translation>## Die Datei wurde noch nicht mit dem Team-Safe synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für die ausgewählte Datei zu erstellen, muss diese Datei mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf „${APP_NAME} Link teilen“.</translation>
     </message>
     <message>
         <source>## Folder has not yet been synchronized with team safe&lt;br /&gt;&lt;br /&gt;To create a link for the selected folder, this folder must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the folder by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
-        <translation>## Der Ordner wurde noch nicht mit dem Team-Safe synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für den ausgewählten Ordner zu erstellen, muss dieser Ordner mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+        <translation>## Der Ordner wurde noch nicht mit dem Team-Safe synchronisiert&lt;br /&gt;&lt;br /&gt;Um einen Link für den ausgewählten Ordner zu erstellen, muss dieser Ordner mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf „${APP_NAME} Link teilen“.</translation>
     </message>
     <message>
         <source>## Access to team safe not possible&lt;br /&gt;&lt;br /&gt;Please contact the team safe administrator.</source>
@@ -831,11 +831,11 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     </message>
     <message>
         <source>## File was modified or deleted on the server&lt;br /&gt;&lt;br /&gt;The selected file is located in a folder that is not synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the file by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
-        <translation>## Die Datei wurde auf dem Server geändert oder gelöscht&lt;br /&gt;&lt;br /&gt;Die ausgewählte Datei liegt in einem Ordner, der nicht mit dem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+        <translation>## Die Datei wurde auf dem Server geändert oder gelöscht&lt;br /&gt;&lt;br /&gt;Die ausgewählte Datei liegt in einem Ordner, der nicht mit dem Team-Safe synchronisiert wird.&lt;br /&gt;&lt;br /&gt;Teilen Sie die Datei dann per Rechtsklick auf „${APP_NAME} Link teilen“.</translation>
     </message>
     <message>
         <source>## Folder was modified or deleted on the server&lt;br /&gt;&lt;br /&gt;To create a link for the selected folder, this folder must be synchronized with team safe.&lt;br /&gt;&lt;br /&gt;Then share the folder by right-clicking on &amp;quot;Share ${APP_NAME} Link&amp;quot;.</source>
-        <translation>## Der Ordner wurde auf dem Server geändert oder gelöscht&lt;br /&gt;&lt;br /&gt;Um einen Link für den ausgewählten Ordner zu erstellen, muss dieser Ordner mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf &amp;quot;${APP_NAME} Link teilen&amp;quot;.</translation>
+        <translation>## Der Ordner wurde auf dem Server geändert oder gelöscht&lt;br /&gt;&lt;br /&gt;Um einen Link für den ausgewählten Ordner zu erstellen, muss dieser Ordner mit dem Team-Safe synchronisiert sein.&lt;br /&gt;&lt;br /&gt;Teilen Sie den Ordner dann per Rechtsklick auf „${APP_NAME} Link teilen“.</translation>
     </message>
 </context>
 <context>
@@ -857,7 +857,7 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     <name>DravoApplication</name>
     <message>
         <source>The web proxy server '%1' (port: %2 type: %3) requires authentication.</source>
-        <translation>Der Web-Proxy-Server '%1' (Port: %2 Typ: %3) erfordert eine Authentifizierung.</translation>
+        <translation>Der Web-Proxy-Server „%1“ (Port: %2 Typ: %3) erfordert eine Authentifizierung.</translation>
     </message>
     <message>
         <source>New file name encryption</source>
@@ -893,7 +893,7 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     </message>
     <message>
         <source>(current:'%1', expected:'%2')</source>
-        <translation>(aktuell:'%1', erwartet:'%2')</translation>
+        <translation>(aktuell: „%1“, erwartet: „%2“)</translation>
     </message>
     <message>
         <source>Unable to open database</source>
@@ -921,7 +921,7 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     </message>
     <message>
         <source>There is not enough free space in your ${SERVICE_NAME} '%1'.</source>
-        <translation>In Ihrem ${SERVICE_NAME} '%1' ist nicht genügend freier Speicherplatz vorhanden.</translation>
+        <translation>In Ihrem ${SERVICE_NAME} „%1“ ist nicht genügend freier Speicherplatz vorhanden.</translation>
     </message>
     <message>
         <source>Please delete some documents or upgrade your ${SERVICE_NAME}.</source>
@@ -937,7 +937,7 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;b&gt;If you proceed with this synchronisation, you will delete %1 of the files in your online safe '%2'. This may happen because you unintentionally deleted these files from your computer or moved them out of the local folder.&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Are you sure that you want to proceed with the synchronisation for your online safe ‘%2’?&lt;/p&gt;</source>
-        <translation>&lt;p&gt;&lt;b&gt;Wenn Sie mit dieser Synchronisation fortfahren, löschen Sie %1 der Dateien in Ihrem Online-Safe '%2'. Das kann passieren, wenn Sie diese Dateien versehentlich auf Ihrem Computer gelöscht oder aus dem lokalen Ordner verschoben haben.&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Möchten Sie die Synchronisation für Ihren Online-Safe ‚%2‘ wirklich fortsetzen?&lt;/p&gt;</translation>
+        <translation>&lt;p&gt;&lt;b&gt;Wenn Sie mit dieser Synchronisation fortfahren, löschen Sie %1 der Dateien in Ihrem Online-Safe „%2“. Das kann passieren, wenn Sie diese Dateien versehentlich auf Ihrem Computer gelöscht oder aus dem lokalen Ordner verschoben haben.&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Möchten Sie die Synchronisation für Ihren Online-Safe „%2“ wirklich fortsetzen?&lt;/p&gt;</translation>
     </message>
     <message>
         <source>Do not show this dialog in the future</source>
@@ -1592,7 +1592,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>&lt;b&gt;Unlock with %1&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Please use %1&lt;br/&gt;to unlock the Password Safe.</source>
-        <translation>&lt;b&gt;Mit %1 entsperren&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Bitte nutzen Sie %1,&lt;br/&gt;um den Passwort-Safe zu entsperren.</translation>
+        <translation>&lt;b&gt;Mit %1 entsperren&lt;/b&gt;&lt;br/&gt;&lt;br/&gt;Bitte nutzen Sie Ihren %1,&lt;br/&gt;um den Passwort-Safe zu entsperren.</translation>
     </message>
     <message>
         <source>Unlock with %1</source>
@@ -1611,7 +1611,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     <name>LogDialog</name>
     <message>
         <source>Log</source>
-        <translation>Log</translation>
+        <translation>Protokoll</translation>
     </message>
     <message>
         <source>Failed to read log file:&lt;br /&gt;&lt;br /&gt;%1</source>
@@ -1623,7 +1623,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>Clear Log</source>
-        <translation>Log Datei löschen</translation>
+        <translation>Protokoll leeren</translation>
     </message>
     <message>
         <source>Log Level:</source>
@@ -1631,7 +1631,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation>Schliessen</translation>
+        <translation>Schließen</translation>
     </message>
     <message>
         <source>Info</source>
@@ -1639,7 +1639,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>Detailed</source>
-        <translation>Detailiert</translation>
+        <translation>Detailliert</translation>
     </message>
     <message>
         <source>Errors</source>
@@ -1864,7 +1864,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>Files were added, moved, or renamed in the “Mail-in” email inbox. These changes are not currently synchronised with your ${APP_NAME}.</source>
-        <translation>Im E-Mail-Postfach „Mail-in“ wurden Dateien hinzugefügt, verschoben oder umbenannt. Diese Änderungen werden derzeit nicht mit Ihrem ${APP_NAME} synchronisiert.</translation>
+        <translation>Im E-Mail-Postfach „Mail-in“ wurden Dateien hinzugefügt, verschoben oder umbenannt. Diese Änderungen werden derzeit nicht mit Ihrem ${SERVICE_NAME} synchronisiert.</translation>
     </message>
     <message>
         <source>Please make any changes desired in “Mail-in” only via the Web or Mobile App.</source>
@@ -2058,7 +2058,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>Use %1 (only for user %2)</source>
-        <translation>%1 verwenden (Nur für Benutzer %2)</translation>
+        <translation>%1 verwenden (nur für Benutzer %2)</translation>
     </message>
     <message>
         <source>Logout</source>
@@ -2082,7 +2082,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>Please close:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;first and then change the settings again.</source>
-        <translation>Bitte schliessen Sie zuerst:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;und nehmen Sie anschliessend die Anpassung in den&lt;br /&gt;Einstellungen erneut vor.</translation>
+        <translation>Bitte schließen Sie zuerst:&lt;br /&gt;&lt;br /&gt;*%1*&lt;br /&gt;&lt;br /&gt;und nehmen Sie anschließend die Anpassung in den&lt;br /&gt;Einstellungen erneut vor.</translation>
     </message>
     <message>
         <source>%1 activated</source>
@@ -2094,7 +2094,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>Please download the recovery code for your ${APP_NAME} account.&lt;br /&gt;</source>
-        <translation>Bitte laden Sie den Wiederherstellungscode für Ihren ${APP_NAME} Account herunter.&lt;br /&gt;</translation>
+        <translation>Bitte laden Sie den Wiederherstellungscode für Ihr ${SERVICE_NAME}-Konto herunter.&lt;br /&gt;</translation>
     </message>
     <message>
         <source>The recovery code is a document with a 36-digit code&lt;br /&gt;allowing you to access your account if you forget your username&lt;br /&gt;or password.&lt;br /&gt;</source>
@@ -2106,7 +2106,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>&lt;ol&gt;&lt;li&gt;&amp;nbsp;&lt;a href=&quot;${URL_WEB_APP_LOGIN}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;Log in to your ${APP_NAME} account here.&lt;/span&gt;&lt;/a&gt;&lt;/li&gt;&lt;li&gt;Click your username in the upper right-hand corner and choose&lt;br/&gt; &quot;Settings&quot; from the drop-down menu.&lt;/li&gt;&lt;li&gt;Click &quot;Recovery&quot; and either note down the code manually or click&lt;br/&gt; &quot;Display PDF&quot; to download a PDF version.&lt;/li&gt;&lt;li&gt;Once done,&amp;nbsp;click &quot;Save and close&quot;.&lt;/li&gt;&lt;/ol&gt;&lt;br /&gt;</source>
-        <translation>&lt;ol&gt;&lt;li&gt;&amp;nbsp;&lt;a href=&quot;${URL_WEB_APP_LOGIN}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;Loggen Sie mit Ihrem bevorzugten Browser in Ihren ${APP_NAME} ein.&lt;/span&gt;&lt;/a&gt;&lt;/li&gt;&lt;li&gt;Klicken Sie auf Ihren Benutzernamen in der Ecke rechts oben und wählen Sie “Einstellungen”&lt;br/&gt; im Dropdown-Menü.&lt;/li&gt;&lt;li&gt;Klicken Sie auf Wiederherstellung und wählen Sie “PDF anzeigen”,&amp;nbsp;um Ihren Wiederherstellungscode&lt;br/&gt; herunterzuladen und auszudrucken.&lt;/li&gt;&lt;li&gt;Klicken Sie anschliessend auf &quot;Speichern und schliessen&quot;.&lt;/li&gt;&lt;/ol&gt;&lt;br /&gt;</translation>
+        <translation>&lt;ol&gt;&lt;li&gt;&amp;nbsp;&lt;a href=&quot;${URL_WEB_APP_LOGIN}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;Loggen Sie sich mit Ihrem bevorzugten Browser in Ihr ${SERVICE_NAME}-Konto ein.&lt;/span&gt;&lt;/a&gt;&lt;/li&gt;&lt;li&gt;Klicken Sie auf Ihren Benutzernamen in der Ecke rechts oben und wählen Sie „Einstellungen“&lt;br/&gt; im Dropdown-Menü.&lt;/li&gt;&lt;li&gt;Klicken Sie auf Wiederherstellung und wählen Sie „PDF anzeigen“,&amp;nbsp;um Ihren Wiederherstellungscode&lt;br/&gt; herunterzuladen und auszudrucken.&lt;/li&gt;&lt;li&gt;Klicken Sie anschließend auf „Speichern und schließen“.&lt;/li&gt;&lt;/ol&gt;&lt;br /&gt;</translation>
     </message>
     <message>
         <source>&lt;b&gt;Please note:&lt;/b&gt; %1 can only be used after a successful login with&lt;br/&gt; username and password has been performed.</source>
@@ -2140,7 +2140,7 @@ Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>Your ${APP_NAME} ${APP_VERSION} is not supported anymore.</source>
-        <translation>Ihr ${APP_NAME} ${APP_VERSION} wird nicht mehr unterstützt.</translation>
+        <translation>Ihre ${APP_NAME} ${APP_VERSION} wird nicht mehr unterstützt.</translation>
     </message>
     <message>
         <source>Error</source>
@@ -2349,7 +2349,7 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
     <message>
         <source>Upgrade</source>
-        <translation>Upgrade</translation>
+        <translation>Erweitern</translation>
     </message>
     <message>
         <source>dummyCategoryViewLabel</source>
@@ -2549,7 +2549,7 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     <name>ProxyAuthResponder</name>
     <message>
         <source>The web proxy server '%1' (port: %2 type: %3) requires authentication.</source>
-        <translation>Der Web-Proxy-Server '%1' (Port: %2 Typ: %3) verlangt eine Anmeldung.</translation>
+        <translation>Der Web-Proxy-Server „%1“ (Port: %2 Typ: %3) verlangt eine Anmeldung.</translation>
     </message>
 </context>
 <context>
@@ -2749,7 +2749,7 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
     <message>
         <source>Possible conflict detected. A backup-copy of your local file marked &apos;conflicted copy&apos; has been created and stored in the same folder. To resolve the conflict, please check the two files.</source>
-        <translation>Möglicher Konflikt erkannt. Eine Sicherungskopie Ihrer lokalen Datei mit der Kennzeichnung &apos;conflicted copy&apos; wurde im selben Ordner abgelegt. Um den Konflikt aufzulösen, prüfen Sie bitte die beiden Dateien.</translation>
+        <translation>Möglicher Konflikt erkannt. Eine Sicherungskopie Ihrer lokalen Datei mit der Kennzeichnung „conflicted copy“ wurde im selben Ordner abgelegt. Um den Konflikt aufzulösen, prüfen Sie bitte die beiden Dateien.</translation>
     </message>
     <message>
         <source>Failed to read the checksum of the remote file.</source>
@@ -3065,7 +3065,7 @@ mit dem Datei-Safe **„%2“**, den&lt;br /&gt;${SERVICE_NAME}-Nutzer **„%3�
     </message>
     <message>
         <source>Click on &quot;Reset&quot; to reset your account to the factory settings and delete the copies of safes mentioned above. You can now log in again.</source>
-        <translation>Klicken Sie auf «Zurücksetzen», um Ihr Konto auf die Werkseinstellungen zurückzusetzen und die Kopien oben genannten Safes zu löschen. Danach können Sie sich erneut anmelden.</translation>
+        <translation>Klicken Sie auf „Zurücksetzen“, um Ihr Konto auf die Werkseinstellungen zurückzusetzen und die Kopien oben genannten Safes zu löschen. Danach können Sie sich erneut anmelden.</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -3631,7 +3631,7 @@ Grafik mit der photoTAN-App scannen.</translation>
     </message>
     <message>
         <source>Show &apos;%1&apos; in File Manager</source>
-        <translation>&apos;%1&apos; im Dateimanager anzeigen</translation>
+        <translation>„%1“ im Dateimanager anzeigen</translation>
     </message>
     <message>
         <source>Action</source>
@@ -3666,7 +3666,7 @@ Grafik mit der photoTAN-App scannen.</translation>
     </message>
     <message>
         <source>The %1 &apos;%2&apos; contains encrypted files</source>
-        <translation>Der %1 &apos;%2&apos; enthält verschlüsselte Dateien</translation>
+        <translation>Der %1 „%2“ enthält verschlüsselte Dateien</translation>
     </message>
     <message>
         <source>that block access to the %1.</source>
@@ -3712,7 +3712,7 @@ Grafik mit der photoTAN-App scannen.</translation>
     </message>
     <message>
         <source>Complete uninstallation</source>
-        <translation>Deinstallation abschliessen</translation>
+        <translation>Deinstallation abschließen</translation>
     </message>
     <message>
         <source>Dialog</source>
@@ -3755,7 +3755,7 @@ Grafik mit der photoTAN-App scannen.</translation>
     </message>
     <message>
         <source>Close the displayed files and click on &quot;Repeat&quot;.</source>
-        <translation>Schliessen Sie die angezeigten Dateien und klicken Sie auf wiederholen.</translation>
+        <translation>Schließen Sie die angezeigten Dateien und klicken Sie auf wiederholen.</translation>
     </message>
     <message>
         <source>Repeat</source>
@@ -3795,15 +3795,15 @@ Grafik mit der photoTAN-App scannen.</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Click on &amp;quot;Close&amp;quot; to end the process. You can then uninstall the&lt;br/&gt;app manually.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Klicken Sie auf «Schliessen», um den Vorgang zu beenden.&lt;br/&gt;Sie können die App danach manuell deinstallieren.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Klicken Sie auf „Schließen“, um den Vorgang zu beenden.&lt;br/&gt;Sie können die App danach manuell deinstallieren.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;To delete your user account,  log in to the web app and go to&lt;br/&gt;&amp;quot;Settings &amp;gt; Account &amp;gt; Delete account&amp;quot;.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Wenn Sie Ihr Benutzerkonto löschen möchten, loggen Sie sich in die Web App&lt;br /&gt;ein und gehen Sie zu «Einstellungen &gt; Konto &gt; Konto löschen».&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Wenn Sie Ihr Benutzerkonto löschen möchten, loggen Sie sich in die Web App&lt;br /&gt;ein und gehen Sie zu „Einstellungen &gt; Konto &gt; Konto löschen“.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation>Schliessen</translation>
+        <translation>Schließen</translation>
     </message>
     <message>
         <source>An error has occurred.</source>
@@ -3938,7 +3938,7 @@ Ihre aktuelle App-Version unterstützt die 2-Faktor-Authentifizierung nicht mehr
     </message>
     <message>
         <source>Finish</source>
-        <translation>Abschliessen</translation>
+        <translation>Abschließen</translation>
     </message>
     <message>
         <source>Synchronize automatically</source>
@@ -3968,29 +3968,29 @@ Ihre aktuelle App-Version unterstützt die 2-Faktor-Authentifizierung nicht mehr
     </message>
     <message>
         <source>&lt;p&gt;&lt;b&gt;${APP_NAME} briefly explained&lt;/b&gt;&lt;/p&gt;&lt;p&gt;In the &quot;Synchronized Folders&quot; tab,&amp;nbsp;you can add or remove synchronized folders using the plus or minus button.&amp;nbsp;If you no longer wish to synchronize a folder,&amp;nbsp;it must first be removed in the app using the minus button before deleting it on your computer.&amp;nbsp;Otherwise,&amp;nbsp;the data will also be deleted from your ${APP_NAME}.&lt;/p&gt;&lt;br&gt;</source>
-        <translation>&lt;p&gt;&lt;b&gt;${APP_NAME} kurz erklärt&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Im Tab «Synchronisierte Ordner» können Sie mit dem Plus- oder Minus-Button synchronisierte Ordner hinzufügen oder entfernen.&amp;nbsp;Falls Sie einen Ordner nicht mehr synchronisieren möchten,&amp;nbsp;entfernen Sie ihn zuerst in der App über den Minus-Button,&amp;nbsp;bevor Sie ihn auf Ihrem Computer löschen.&amp;nbsp;Andernfalls werden die Daten auch in Ihrem ${APP_NAME} gelöscht.&lt;/p&gt;&lt;br&gt;</translation>
+        <translation>&lt;p&gt;&lt;b&gt;${APP_NAME} kurz erklärt&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Im Tab „Synchronisierte Ordner“ können Sie mit dem Plus- oder Minus-Button synchronisierte Ordner hinzufügen oder entfernen.&amp;nbsp;Falls Sie einen Ordner nicht mehr synchronisieren möchten,&amp;nbsp;entfernen Sie ihn zuerst in der App über den Minus-Button,&amp;nbsp;bevor Sie ihn auf Ihrem Computer löschen.&amp;nbsp;Andernfalls werden die Daten auch in Ihrem ${SERVICE_NAME} gelöscht.&lt;/p&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>&lt;br&gt;&lt;p&gt;In the &quot;Activities&quot; tab you can see all changes that have been made in synchronized folders.&amp;nbsp;In the list,&amp;nbsp;you can directly access the files by double-clicking on them.&lt;/p&gt;&lt;br&gt;</source>
-        <translation>&lt;br&gt;&lt;p&gt;Im Tab «Aktivitäten» sehen Sie jede Änderung,&amp;nbsp;die in synchronisierten Ordnern vorgenommen wurde.&amp;nbsp;In der Liste gelangen Sie direkt via Doppelklick zu den Dateien.&lt;/p&gt;&lt;br&gt;</translation>
+        <translation>&lt;br&gt;&lt;p&gt;Im Tab „Aktivitäten“ sehen Sie jede Änderung,&amp;nbsp;die in synchronisierten Ordnern vorgenommen wurde.&amp;nbsp;In der Liste gelangen Sie direkt via Doppelklick zu den Dateien.&lt;/p&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;b&gt;Configure synchronized folders&lt;/b&gt;&lt;/p&gt;
 &lt;p&gt;In the list below,&amp;nbsp;select which folders you want to synchronize and where they should be stored.&amp;nbsp;If you untick the checkbox,&amp;nbsp;the folder will not be synchronized.&amp;nbsp;This means that a local folder is not created and the content is not available on your computer.&amp;nbsp;You can change these settings at any time in the &quot;Synchronized folders&quot; tab.&lt;/p&gt;&lt;br&gt;</source>
         <translation>&lt;p&gt;&lt;b&gt;Synchronisierte Ordner konfigurieren&lt;/b&gt;&lt;/p&gt;
-&lt;p&gt;Wählen Sie in der untenstehenden Liste aus,&amp;nbsp;welche Ordner Sie synchronisieren möchten und wo diese gespeichert werden sollen.&amp;nbsp;Wenn Sie das Häkchen im Kontrollkästchen entfernen,&amp;nbsp;wird dieser Ordner nicht synchronisiert.&amp;nbsp;Dies bedeutet,&amp;nbsp;dass kein lokaler Ordner erstellt wird und der Inhalt nicht auf Ihrem Computer verfügbar ist.&amp;nbsp;Sie können diese Einstellungen jederzeit im Tab «Synchronisierte Ordner» ändern.&lt;/p&gt;&lt;br&gt;</translation>
+&lt;p&gt;Wählen Sie in der untenstehenden Liste aus,&amp;nbsp;welche Ordner Sie synchronisieren möchten und wo diese gespeichert werden sollen.&amp;nbsp;Wenn Sie das Häkchen im Kontrollkästchen entfernen,&amp;nbsp;wird dieser Ordner nicht synchronisiert.&amp;nbsp;Dies bedeutet,&amp;nbsp;dass kein lokaler Ordner erstellt wird und der Inhalt nicht auf Ihrem Computer verfügbar ist.&amp;nbsp;Sie können diese Einstellungen jederzeit im Tab „Synchronisierte Ordner“ ändern.&lt;/p&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;b&gt;Introduction to the Password Safe&lt;/b&gt;&lt;/p&gt;
 &lt;p&gt;In the &quot;Password Safe&quot;,&amp;nbsp;highly secure passwords can be created and managed for each of your online accounts.&amp;nbsp;If desired,&amp;nbsp;the password generator can generate individual and secure passwords taking into account your specifications,&amp;nbsp;such as whether numbers,&amp;nbsp;capital letters and special characters should be included.&lt;/p&gt;&lt;br&gt;</source>
         <translation>&lt;p&gt;&lt;b&gt;Einführung in den Passwort-Safe&lt;/b&gt;&lt;/p&gt;
-&lt;p&gt;Im «Passwort-Safe» erstellen und verwalten Sie hochsichere Passwörter für jedes Ihrer Online-Konten.&amp;nbsp;Auf Wunsch generiert der Passwortgenerator individuelle und sichere Passwörter und berücksichtigt dabei Ihre Vorgaben,&amp;nbsp;etwa ob Ziffern,&amp;nbsp;Grossbuchstaben und Sonderzeichen enthalten sein sollen.&lt;/p&gt;&lt;br&gt;</translation>
+&lt;p&gt;Im „Passwort-Safe“ erstellen und verwalten Sie hochsichere Passwörter für jedes Ihrer Online-Konten.&amp;nbsp;Auf Wunsch generiert der Passwortgenerator individuelle und sichere Passwörter und berücksichtigt dabei Ihre Vorgaben,&amp;nbsp;etwa ob Ziffern,&amp;nbsp;Großbuchstaben und Sonderzeichen enthalten sein sollen.&lt;/p&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;b&gt;Configuration complete&lt;/b&gt;&lt;/p&gt;
 &lt;p&gt;You have successfully completed the configuration.&amp;nbsp;Click on &quot;Finish&quot; to end the process.&lt;/p&gt;</source>
         <translation>&lt;p&gt;&lt;b&gt;Konfiguration abgeschlossen&lt;/b&gt;&lt;/p&gt;
-&lt;p&gt;Sie haben die Konfiguration erfolgreich abgeschlossen.&amp;nbsp;Klicken Sie auf «Abschliessen»,&amp;nbsp;um den Prozess zu beenden.&lt;/p&gt;</translation>
+&lt;p&gt;Sie haben die Konfiguration erfolgreich abgeschlossen.&amp;nbsp;Klicken Sie auf „Abschließen“,&amp;nbsp;um den Prozess zu beenden.&lt;/p&gt;</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;b&gt;Local encryption&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Local encryption protects the data on your computer from unauthorised access in the event of loss or theft.&amp;nbsp;This means that the data remains encrypted even if the hard disk is removed and connected to another device.&lt;/p&gt;&lt;p&gt;If you wish to activate local encryption,&amp;nbsp;more information and detailed instructions are available on our website.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%1;&quot;&gt;View FAQ&lt;/span&gt;&lt;/a&gt;&lt;/p&gt;&lt;br&gt;</source>
@@ -4001,7 +4001,7 @@ Ihre aktuelle App-Version unterstützt die 2-Faktor-Authentifizierung nicht mehr
     </message>
     <message>
         <source>&lt;p&gt;&lt;b&gt;Login with %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;As a %2 user,&amp;nbsp;you can log in with your %3.&lt;/p&gt;&lt;p&gt;To activate %1,&amp;nbsp;go to &quot;Settings &gt; Login&quot; in the left menu bar.&amp;nbsp;Then tick the checkbox &quot;Use %1&quot;.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%4;&quot;&gt;See FAQ&lt;/span&gt;&lt;/a&gt;&lt;/p&gt;&lt;br&gt;</source>
-        <translation>&lt;p&gt;&lt;b&gt;Login mit %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Als %2-Nutzer können Sie sich mit %3 einloggen.&lt;/p&gt;&lt;p&gt;Um %1 zu aktivieren,&amp;nbsp;gehen Sie in der linken Menüleiste zu «Einstellungen &gt; Login».&amp;nbsp;Setzen Sie  anschliessend ein Häkchen im Kontrollkästchen «%1 verwenden».&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%4;&quot;&gt;FAQ ansehen&lt;/span&gt;&lt;/a&gt;&lt;/p&gt;&lt;br&gt;</translation>
+        <translation>&lt;p&gt;&lt;b&gt;Login mit %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Als %2-Nutzer können Sie sich mit Ihrem %3 einloggen.&lt;/p&gt;&lt;p&gt;Um %1 zu aktivieren,&amp;nbsp;gehen Sie in der linken Menüleiste zu „Einstellungen &gt; Login“.&amp;nbsp;Setzen Sie  anschließend ein Häkchen im Kontrollkästchen „%1 verwenden“.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;${URL_HELP}&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:%4;&quot;&gt;FAQ ansehen&lt;/span&gt;&lt;/a&gt;&lt;/p&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>[local encryption]</source>

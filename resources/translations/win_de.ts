@@ -5,18 +5,18 @@
     <name>LoginCommandView</name>
     <message>
         <source>Login with TouchID</source>
-        <translation>Windows Hello Login</translation>
+        <translation>Login mit Anmeldeschlüssel</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>BIOMETRIC_LOGIN_NAME</source>
-        <translation>Windows Hello</translation>
+        <translation>Anmeldeschlüssel</translation>
     </message>
     <message>
         <source>BIOMETRIC_LOGIN_NAME_LONG</source>
-        <translation>Windows Hello</translation>
+        <translation>Schlüssel im Schlüsselbund</translation>
     </message>
     <message>
         <source>OS_NAME</source>

@@ -5,18 +5,18 @@
     <name>LoginCommandView</name>
     <message>
         <source>Login with TouchID</source>
-        <translation>Windows Hello login</translation>
+        <translation>Login with Keyring Key</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>BIOMETRIC_LOGIN_NAME</source>
-        <translation>Windows Hello</translation>
+        <translation>Keyring Key</translation>
     </message>
     <message>
         <source>BIOMETRIC_LOGIN_NAME_LONG</source>
-        <translation>Windows Hello</translation>
+        <translation>key in the keyring</translation>
     </message>
     <message>
         <source>OS_NAME</source>

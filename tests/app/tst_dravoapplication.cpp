@@ -19,6 +19,7 @@
 #include "AddSettingView.h"
 #include "ApplicationLog.h"
 #include "BrandApplicationNames.h"
+#include "BrandingTranslator.h"
 #include "ClientConfig.h"
 #include "ClientVersionCheck.h"
 #include "ConfigManager.h"
@@ -588,6 +589,8 @@ int main(int argc, char **argv)
     ClientConfig::create(&config);
     ApplicationLog log(ClientConfig::instance());
     DravoApplication application(&log, ClientConfig::instance(), argc, argv);
+    // As the program's start installs them before the application builds its objects.
+    BrandingTranslator::install(&config);
     // The version checks of the starts go to the fake service, which no longer supports this version.
     QTemporaryDir certificates;
     FakeService service;

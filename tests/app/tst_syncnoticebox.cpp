@@ -100,10 +100,16 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         const QStringList english{"The %1 '%2' contains encrypted files", "that block access to the %1.",
                                   "To synchronise this %1, please contact", "our support at %3."};
-        QTest::newRow("private, light") << "PRIVATE" << "en" << false << "Private Safe" << "Note" << english;
-        QTest::newRow("team, dark") << "TEAMSAFE" << "en" << true << "Team Safe" << "Note" << english;
-        QTest::newRow("private, German") << "PRIVATE" << "de" << false << "Privat-Safe" << "Hinweis"
-                                         << QStringList{"Der %1 '%2' enthält verschlüsselte Dateien",
+        QTest::newRow("private, light") << "PRIVATE"
+                                        << "en" << false << "Private Safe"
+                                        << "Note" << english;
+        QTest::newRow("team, dark") << "TEAMSAFE"
+                                    << "en" << true << "Team Safe"
+                                    << "Note" << english;
+        QTest::newRow("private, German") << "PRIVATE"
+                                         << "de" << false << "Privat-Safe"
+                                         << "Hinweis"
+                                         << QStringList{"Der %1 „%2“ enthält verschlüsselte Dateien",
                                                         "die den Zugriff auf den %1 blockieren.",
                                                         "Um diesen %1 zu synchronisieren, wenden Sie sich bitte an",
                                                         "unseren Support unter %3."};
@@ -200,10 +206,11 @@ private slots:
         document.setHtml(QString(shown.message).replace(QLatin1String("  \n"), QLatin1String(" ")));
         const QString words = document.toPlainText().simplified();
         const QString appName = brandValue(QStringLiteral("appName"));
-        QCOMPARE(words, QStringLiteral("Files were added, moved, or renamed in the “Mail-in” email inbox. These changes "
-                                       "are not currently synchronised with your %1. Please make any changes desired "
-                                       "in “Mail-in” only via the Web or Mobile App.")
-                            .arg(appName));
+        QCOMPARE(words,
+                 QStringLiteral("Files were added, moved, or renamed in the “Mail-in” email inbox. These changes "
+                                "are not currently synchronised with your %1. Please make any changes desired "
+                                "in “Mail-in” only via the Web or Mobile App.")
+                     .arg(appName));
     }
 
     void mailInNoticeInGerman()

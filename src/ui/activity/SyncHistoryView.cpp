@@ -18,9 +18,9 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
-#include <QStyle>
 #include <QSignalMapper>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -86,7 +86,8 @@ SyncHistoryView::SyncHistoryView(SyncHistoryDao *syncHistoryDao, QWidget *parent
     // Wide enough for a date and time in the locale's short form, which some locales write long.
     const QDateTime sample(QDate(2026, 12, 28), QTime(23, 58));
     const int dateWidth = table->fontMetrics().horizontalAdvance(locale().toString(sample, QLocale::ShortFormat));
-    header->resizeSection(timeColumn, qMax(112, dateWidth + 2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16));
+    header->resizeSection(timeColumn,
+                          qMax(112, dateWidth + 2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16));
     sortByTime();
 
     // The form connected these slots by name already: a unique connection of the same slot adds none.
@@ -177,8 +178,8 @@ void SyncHistoryView::updateTableContent(bool reload)
     const QString search = m_filterModel->searchText();
     for (const SyncHistoryObject &row : std::as_const(m_loadedRows)) {
         if (search.isEmpty() || row.contains(search))
-            m_historyModel->appendRow(createRowItems(row.id(), row.action(), row.remoteDir(), row.localDir(),
-                                                     row.state(), row.timestamp()));
+            m_historyModel->appendRow(
+                createRowItems(row.id(), row.action(), row.remoteDir(), row.localDir(), row.state(), row.timestamp()));
     }
     if (m_infoButtonTimer)
         m_infoButtonTimer->start(50);
@@ -203,8 +204,8 @@ void SyncHistoryView::deleteModelItems()
 }
 
 QList<QStandardItem *> SyncHistoryView::createRowItems(qint64 id, int actionType, const QString &displayPath,
-                                                        const QString &localPath, int status,
-                                                        const QDateTime &time) const
+                                                       const QString &localPath, int status,
+                                                       const QDateTime &time) const
 {
     const auto makeItem = [](const QString &text) {
         auto *item = new QStandardItem(text);
@@ -356,6 +357,8 @@ void SyncHistoryView::adjustFilterListHeight()
     int boxHeight = int((m_ui->listView->maximumHeight() + m_ui->searchField->maximumHeight()) * 1.1);
     if (shown == 1)
         boxHeight += 10;
+    // Never lower than its heading, search field and list need: a lower box cut off the list's lower edge.
+    boxHeight = qMax(boxHeight, m_ui->groupBox_2->minimumSizeHint().height());
     m_ui->groupBox_2->setMinimumHeight(boxHeight);
     m_ui->groupBox_2->setMaximumHeight(boxHeight);
     m_ui->groupBox_2->adjustSize();
@@ -458,8 +461,9 @@ void SyncHistoryView::on_syncProgress(bool, const ProgressInfo &pi)
         if (!sameStep) {
             const QString localPath = defined ? action.localFilePath() : pi.localPath();
             const QString displayPath = defined ? action.displayPath() : pi.displayPath();
-            m_inProgressItem = {action.tempId, pi.currentActionType, displayPath, localPath,
-                                SyncAction::STATUS_IN_PROGRESS, current, true};
+            m_inProgressItem = {action.tempId, pi.currentActionType,           displayPath,
+                                localPath,     SyncAction::STATUS_IN_PROGRESS, current,
+                                true};
             const int duplicate = removeDuplicateRowsById(m_historyModel, action.tempId);
             if (duplicate != -1)
                 m_historyModel->removeRow(duplicate);
@@ -581,7 +585,8 @@ void SyncHistoryView::on_historyTableView_clicked(const QModelIndex &index)
 {
     if (!index.isValid() || index.column() != statusColumn)
         return;
-    QToolTip::showText(QCursor::pos(), m_historyModel->index(index.row(), statusColumn).data(Qt::ToolTipRole).toString());
+    QToolTip::showText(QCursor::pos(),
+                       m_historyModel->index(index.row(), statusColumn).data(Qt::ToolTipRole).toString());
 }
 
 void SyncHistoryView::on_historyTableView_doubleClicked(const QModelIndex &index)

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLibraryInfo>
-#include <QtGlobal>
 #include <QLocale>
+#include <QtGlobal>
 
 #include <cstring>
 
@@ -106,7 +106,7 @@ QStringList BrandingTranslator::candidateLanguages(const QStringList &languages)
     return candidates;
 }
 
-void BrandingTranslator::installForLanguages(ConfigManager *config, const QString &prefix, const QString &folder,
+bool BrandingTranslator::installForLanguages(ConfigManager *config, const QString &prefix, const QString &folder,
                                              const QStringList &languages)
 {
     auto *plain = new QTranslator;
@@ -118,13 +118,14 @@ void BrandingTranslator::installForLanguages(ConfigManager *config, const QStrin
             auto *translator = new BrandingTranslator(config, candidate, plain);
             translator->setParent(QCoreApplication::instance());
             QCoreApplication::installTranslator(translator);
-            return;
+            return true;
         }
         // English is the source language: nothing after it is wanted for this family.
         if (candidate == QLatin1String("en"))
             break;
     }
     delete plain;
+    return false;
 }
 
 BrandingTranslator *BrandingTranslator::createEnglish(ConfigManager *config)
@@ -157,7 +158,10 @@ void BrandingTranslator::installForLanguageList(ConfigManager *config, const QSt
     BrandingTranslator *english = createEnglish(config);
     english->setParent(QCoreApplication::instance());
     QCoreApplication::installTranslator(english);
-    installForLanguages(config, QStringLiteral("win_"), kResourceFolder, languages);
+    // The platform words name this system and its key login: a language without its own file shows them in
+    // English, never as their keys.
+    if (!installForLanguages(config, QStringLiteral("win_"), kResourceFolder, languages))
+        installForLanguages(config, QStringLiteral("win_"), kResourceFolder, {QStringLiteral("en")});
     installForLanguages(config, QStringLiteral("sync_"), kResourceFolder, languages);
     const QString brand = config->readString(QStringLiteral("brand/brand"));
     qInfo().noquote() << "Install" << brand;

@@ -28,8 +28,9 @@ public:
     static void install(ConfigManager *config);
     // The installation for a given list of language tags, most wanted first.
     static void installForLanguageList(ConfigManager *config, const QStringList &languages);
-    // Installs the first file prefix + candidate that exists in the folder for the languages.
-    static void installForLanguages(ConfigManager *config, const QString &prefix, const QString &folder,
+    // Installs the first file prefix + candidate that exists in the folder for the languages; false when
+    // none exists.
+    static bool installForLanguages(ConfigManager *config, const QString &prefix, const QString &folder,
                                     const QStringList &languages);
     static BrandingTranslator *createEnglish(ConfigManager *config);
 

@@ -6,9 +6,9 @@
 
 ComboBox::ComboBox(QWidget *parent) : QComboBox(parent)
 {
-    // A list view popup honours hidden rows; the default popup of some styles does not.
+    // A list view popup honours hidden rows; the default popup of some styles does not. Its padding comes from
+    // the application's style sheet: set on the widget itself, it cut the open list to less than two rows.
     setView(new QListView(this));
-    setStyleSheet(styleSheet() + QStringLiteral("padding: 0px 5px 2px 5px;"));
 }
 
 bool ComboBox::isItemVisible(int row) const

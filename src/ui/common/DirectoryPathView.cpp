@@ -5,11 +5,47 @@
 #include "StringUtil.h"
 #include "ui_DirectoryPathView.h"
 
+#include <QRegularExpression>
 #include <QTextDocument>
 
 namespace {
 const char *const kHiddenProperty = "hiddenText";
+constexpr int kShownLines = 3;
+
+// The path in lines of the given width, broken after a separator where one is in reach, so that a folder's
+// name stays whole; a name wider than a line alone is broken where the line ends. More lines than maxLines
+// end in an ellipsis on the last one.
+QString wrappedPath(const QString &path, const QFontMetrics &metrics, int width, int maxLines)
+{
+    static const QRegularExpression component(QStringLiteral("[^/]*/|[^/]+$"));
+    const auto fits = [&metrics, width](const QString &line) { return metrics.boundingRect(line).width() <= width; };
+    QStringList lines;
+    QString line;
+    for (const QRegularExpressionMatch &match : component.globalMatch(path)) {
+        const QString part = match.captured();
+        if (fits(line + part)) {
+            line += part;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines.append(line);
+        line = part;
+        if (!fits(line)) {
+            QStringList pieces = StringUtil::wrapText(line, metrics, width, -1, false).split(QLatin1Char('\n'));
+            line = pieces.takeLast();
+            lines.append(pieces);
+        }
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    if (lines.size() <= maxLines)
+        return lines.join(QLatin1Char('\n'));
+    const QString rest = lines.mid(maxLines - 1).join(QString());
+    lines = lines.mid(0, maxLines - 1);
+    lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+    return lines.join(QLatin1Char('\n'));
 }
+} // namespace
 
 DirectoryPathView::DirectoryPathView(QWidget *parent) : QWidget(parent), m_ui(new Ui::DirectoryPathView)
 {
@@ -54,8 +90,8 @@ void DirectoryPathView::setPathHidden(bool hidden, bool notify)
     } else {
         // A path shows as typed: no rich text in the label or its tooltip.
         m_ui->plainTextEdit->setToolTip(Qt::convertFromPlainText(StringUtil::insertLineBreaks(m_path, 80)));
-        m_ui->plainTextEdit->setText(StringUtil::wrapText(m_path, m_ui->plainTextEdit->fontMetrics(),
-                                                          m_ui->plainTextEdit->width() - 6, 3, true));
+        m_ui->plainTextEdit->setText(
+            wrappedPath(m_path, m_ui->plainTextEdit->fontMetrics(), m_ui->plainTextEdit->width() - 6, kShownLines));
     }
     if (notify)
         emit toggled(hidden);

@@ -3,6 +3,7 @@
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 #include "VariableExpander.h"
+#include "platform/DesktopIconTheme.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -55,6 +56,7 @@ void Style::install(QApplication *application, bool light)
 {
     ConfigManager *tree = ClientConfig::instance()->config;
     qDebug() << "Style::install brand:" << ClientConfig::instance()->brand << "mode:" << (light ? "light" : "dark");
+    DesktopIconTheme::install();
     application->setStyleSheet(buildStyleSheet(light));
 
     // Style sheets have no say over the colour of links in rich text; the palette has.

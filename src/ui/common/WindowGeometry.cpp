@@ -135,6 +135,30 @@ QString WindowGeometry::screenName(const QPointer<QScreen> &screen)
     return screen ? screen->name() : QStringLiteral("nullptr");
 }
 
+QPoint WindowGeometry::positionOverWindow(const QSize &dialogFrame, const QRect &windowContent, const QRect &available)
+{
+    QPoint topLeft(windowContent.center().x() - dialogFrame.width() / 2,
+                   qMax(windowContent.top(), windowContent.center().y() - dialogFrame.height() / 2));
+    if (available.isValid()) {
+        topLeft.setX(
+            qBound(available.left(), topLeft.x(), qMax(available.left(), available.right() + 1 - dialogFrame.width())));
+        topLeft.setY(qMax(available.top(), qMin(topLeft.y(), available.bottom() + 1 - dialogFrame.height())));
+    }
+    return topLeft;
+}
+
+void WindowGeometry::placeOverWindow(QWidget *dialog, const QWidget *window)
+{
+    if (!dialog || !window)
+        return;
+    // The dialog's decoration is not known before it is shown; the window's own stands for it.
+    const QSize decoration = window->frameGeometry().size() - window->geometry().size();
+    const QScreen *screen = window->screen();
+    const QPoint topLeft = positionOverWindow(dialog->size() + decoration, window->geometry(),
+                                              screen ? screen->availableGeometry() : QRect());
+    dialog->move(topLeft);
+}
+
 void WindowGeometry::showOnTop(QWidget *widget)
 {
     widget->show();

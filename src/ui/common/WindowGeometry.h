@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QScreen>
 #include <QSize>
 
@@ -23,6 +25,12 @@ public:
     static void restoreMainWindow(QWidget *widget, int x, int y, const QSize &size);
     static void onScreenRemoved(QWidget *widget, QPointer<QScreen> removedScreen, QPointer<QScreen> currentScreen);
     static void onScreenAdded(QWidget *widget, QPointer<QScreen> addedScreen, QPointer<QScreen> currentScreen);
+    // Places a dialog that is about to open over the window: centred on the window's content, never higher than
+    // the content's top, so that the window's title bar stays in view, and inside the screen's free area.
+    static void placeOverWindow(QWidget *dialog, const QWidget *window);
+    // The dialog frame's top left corner for that placement, from the dialog frame's size, the window's
+    // content rectangle and the screen's free area.
+    static QPoint positionOverWindow(const QSize &dialogFrame, const QRect &windowContent, const QRect &available);
     static void logWindowGeometry(QWidget *widget, QPointer<QScreen> primaryScreen, QPointer<QScreen> currentScreen,
                                   const QString &from);
 

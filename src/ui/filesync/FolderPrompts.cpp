@@ -1,11 +1,15 @@
 #include "FolderPrompts.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
+#include <QTreeView>
 
 namespace {
 IFolderPromptAnswerer *promptAnswerer = nullptr;
-}
+// Qt's own size cut the folder list's columns ("Date Modified", the German "Änderungsdatum") to a few letters.
+constexpr QSize folderChooserSize(820, 520);
+} // namespace
 
 void FolderPrompts::setAnswerer(IFolderPromptAnswerer *answerer)
 {
@@ -19,6 +23,11 @@ std::optional<QStringList> FolderPrompts::chooseFolders(QWidget *parent, const Q
     QFileDialog dialog(parent, caption);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::Directory);
+    dialog.resize(dialog.size().expandedTo(folderChooserSize));
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.selectedFiles();

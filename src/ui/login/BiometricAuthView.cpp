@@ -53,8 +53,9 @@ void BiometricAuthView::setUserName(const QString &name)
 {
     const QString method = QObject::tr("BIOMETRIC_LOGIN_NAME");
     // The name goes into rich text: escaped, it shows as typed.
-    m_ui->label_1->setText(tr("<b>Log in with %1</b><br/><br/>Username:<br/>%2<br/><br/>Please use your %1 device "
-                              "to log in to ${SERVICE_NAME}.")
+    // The key login is a key in the keyring, no device of its own.
+    m_ui->label_1->setText(tr("<b>Log in with %1</b><br/><br/>Username:<br/>%2<br/><br/>Please use your %1 to log "
+                              "in to ${SERVICE_NAME}.")
                                .arg(method, name.toHtmlEscaped()));
 }
 

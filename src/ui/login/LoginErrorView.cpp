@@ -7,6 +7,8 @@ LoginErrorView::LoginErrorView(QWidget *parent) : ILoginErrorView(parent), m_ui(
     m_ui->setupUi(this);
     m_ui->loginErrorMessage->setTextFormat(Qt::RichText);
     m_ui->loginErrorMessage->setOpenExternalLinks(true);
+    // A long text takes a second line beside the Login button rather than running out of the column.
+    m_ui->loginErrorMessage->setWordWrap(true);
     onClearMessage();
 }
 

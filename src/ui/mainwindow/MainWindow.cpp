@@ -18,8 +18,8 @@
 #include "PasswordController.h"
 #include "SafeConverter.h"
 #include "ServerList.h"
-#include "Storage.h"
 #include "StatusBarView.h"
+#include "Storage.h"
 #include "SyncSettingsDao.h"
 #include "Uninstaller.h"
 #include "WindowGeometry.h"
@@ -49,7 +49,8 @@ MainWindow::MainWindow(ApplicationLog *log, QPointer<LoginController> loginContr
     m_refreshTimer->setSingleShot(false);
     qInfo("MainWindow::MainWindow: device pixel ratio: %f", devicePixelRatioF());
     m_ui->setupUi(this);
-    setWindowTitle(ClientConfig::instance()->appName);
+    // Through the catalogue, which gives the product name the form of the language.
+    setWindowTitle(tr("${APP_NAME}"));
     WindowGeometry::restoreGeometry(this);
     if (windowState().testFlag(Qt::WindowFullScreen)) {
         qInfo("MainWindow::MainWindow: loaded setting: Qt::WindowFullScreen");

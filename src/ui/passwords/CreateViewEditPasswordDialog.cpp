@@ -23,6 +23,7 @@
 #include "SafeAccessRights.h"
 #include "StringUtil.h"
 #include "SuggestPasswordDialog.h"
+#include "WindowGeometry.h"
 
 // The controller's side of the dialog: a QDialog cannot also be the QObject the controller expects, so this
 // child stands for it and hands both results on.
@@ -132,6 +133,12 @@ CreateViewEditPasswordDialog::CreateViewEditPasswordDialog(PasswordController *c
     applyAccessRights();
     switchViewMode();
     _pwdController->updateLastOperationTimestamp();
+    // The meter comes and goes with the password; the fields below it keep their places.
+    QSizePolicy meterPolicy = _ui->pwdStrengthIndicator->sizePolicy();
+    meterPolicy.setRetainSizeWhenHidden(true);
+    _ui->pwdStrengthIndicator->setSizePolicy(meterPolicy);
+    // Qt centres a dialog on its parent: one as tall as this covered the main window's title bar.
+    WindowGeometry::placeOverWindow(this, passwordsView ? passwordsView->window() : nullptr);
 }
 
 CreateViewEditPasswordDialog::~CreateViewEditPasswordDialog()
@@ -405,12 +412,12 @@ void CreateViewEditPasswordDialog::on_commentChanged()
 
 bool CreateViewEditPasswordDialog::validateInput()
 {
-    const bool valid = validateTitle() &&
-                       validateFieldLength(_ui->userEdit->text(), tr("Username"), maxUsernameLength, _ui->userEdit) &&
-                       validateFieldLength(_ui->pwdEdit->text(), tr("Password"), maxPasswordLength, _ui->pwdEdit) &&
-                       validateFieldLength(_ui->urlEdit->text(), tr("Web Address"), maxUrlLength, _ui->urlEdit) &&
-                       validateFieldLength(_ui->commentEdit->toPlainText(), tr("Comment"), maxCommentLength,
-                                           _ui->commentEdit);
+    const bool valid =
+        validateTitle() &&
+        validateFieldLength(_ui->userEdit->text(), tr("Username"), maxUsernameLength, _ui->userEdit) &&
+        validateFieldLength(_ui->pwdEdit->text(), tr("Password"), maxPasswordLength, _ui->pwdEdit) &&
+        validateFieldLength(_ui->urlEdit->text(), tr("Web Address"), maxUrlLength, _ui->urlEdit) &&
+        validateFieldLength(_ui->commentEdit->toPlainText(), tr("Comment"), maxCommentLength, _ui->commentEdit);
     if (valid)
         updateSaveButtons();
     return valid;
@@ -475,8 +482,7 @@ void CreateViewEditPasswordDialog::initUsernameCompletion()
         std::sort(group.begin(), group.end());
         names += group;
     }
-    _ui->userEdit->initCompleter(tr("Most used usernames:"), 5, SuggestCompletion::FilterType::PREFIX_FILTER, 1,
-                                 names);
+    _ui->userEdit->initCompleter(tr("Most used usernames:"), 5, SuggestCompletion::FilterType::PREFIX_FILTER, 1, names);
 }
 
 void CreateViewEditPasswordDialog::recordUsernameUsage()
@@ -582,8 +588,8 @@ void CreateViewEditPasswordDialog::safeCategorySelected(int safeId, const QStrin
                 << ", categoryName:" << categoryName;
         return;
     }
-    qInfo() << "CreateViewEditPasswordDialog::safeCategorySelected: safeId:" << safeId << ", categoryName:"
-            << categoryName;
+    qInfo() << "CreateViewEditPasswordDialog::safeCategorySelected: safeId:" << safeId
+            << ", categoryName:" << categoryName;
     setSafe(safeId);
     _pwdViewModel->setCategory(categoryName);
     updateCategoryView(_pwdViewModel->getCategory(), _pwdViewModel->getSafeId());
@@ -672,8 +678,8 @@ void CreateViewEditPasswordDialog::newCategorySelected(int safeId)
         using Error = PasswordCategoryModel::CategoryNameError;
         const Error result = _categoryModel->validateCategoryName(name, safeId);
         if (result == Error::NONE) {
-            qDebug() << "CreateViewEditPasswordDialog::newCategorySelected: adding new category:" << name
-                     << "in safeId" << safeId;
+            qDebug() << "CreateViewEditPasswordDialog::newCategorySelected: adding new category:" << name << "in safeId"
+                     << safeId;
             _categoryView->addNewCategory(*_categoryModel, name, safeId, _pwdViewModel->getViewMode());
             _pwdViewModel->setCategory(name);
             return;
@@ -692,8 +698,8 @@ void CreateViewEditPasswordDialog::newCategorySelected(int safeId)
                    QStringLiteral("  (%1/%2)").arg(name.size()).arg(maximum);
         }
         restoreCategory(restoreValue, safeId);
-        QPointer<MessageBoxDialog> box = MessageBoxDialog::createCritical(this, title, QString(), {line},
-                                                                          IMessageBoxDialog::StandardButton::Ok);
+        QPointer<MessageBoxDialog> box =
+            MessageBoxDialog::createCritical(this, title, QString(), {line}, IMessageBoxDialog::StandardButton::Ok);
         if (box)
             box->showModal();
     });

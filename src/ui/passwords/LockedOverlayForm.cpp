@@ -26,6 +26,9 @@ const QString fingerprintPicture = QStringLiteral(":/res/biometric/da5034.finger
 constexpr int shakeStepMs = 130;
 constexpr int shakeOffset = 25;
 constexpr int shakeLoops = 4;
+// The password page's last spacer below its visible controls: the page keeps its fixed height, so the
+// 40 pixels of the password field, as high as the buttons below it, come out of this room.
+constexpr int passwordPageSpacerBase = 48;
 
 // False once the user has logged out: the main window then has no main view.
 bool stillLoggedIn(QWidget *widget)
@@ -225,7 +228,7 @@ void LockedOverlayForm::setPasswordPage(LoginWithTouchIdButtonState buttonState,
     if (buttonState == INVISIBLE)
         extra += _ui->pushButton_a->minimumHeight() + 10;
     qDebug("LockedOverlayForm::setPasswordPage: Adjust vspacer by %d", extra);
-    setSpacerHeight(0, 70 + extra);
+    setSpacerHeight(0, passwordPageSpacerBase + extra);
     focusInput();
 }
 

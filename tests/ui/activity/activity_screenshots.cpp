@@ -1,6 +1,6 @@
 // Draws the activity tab as the user sees it, in the light and the dark mode, into PNG files: the status cells
-// of every band, a running upload, seven filter rows with "is between" and its calendar open, and the
-// context menu of a row. activity_screenshots <folder> [language], under an X server.
+// of every band, a running upload, seven filter rows with "is between" and its calendar open, a row's list of
+// values open, and the context menu of a row. activity_screenshots <folder> [language], under an X server.
 
 #include "ActivityTestSupport.h"
 #include "FilterWidget.h"
@@ -146,6 +146,15 @@ int main(int argc, char **argv)
         if (QCalendarWidget *calendar = from->calendarWidget())
             calendar->window()->hide();
         run.shoot(&alone, QStringLiteral("activity_seven_filters"), dark);
+        // A row's list of values open below it, over the view shown again.
+        alone.show();
+        alone.raise();
+        alone.activateWindow();
+        ScreenshotRun::settle(300);
+        auto *values = filterRow(&alone, 1)->findChild<QComboBox *>(QStringLiteral("comboBox"));
+        values->showPopup();
+        run.shootScreen(&alone, QStringLiteral("activity_filter_values_open"), dark, 260);
+        values->hidePopup();
 
         alone.resetModel();
         alone.resize(1000, 620);
@@ -153,7 +162,8 @@ int main(int argc, char **argv)
         ScreenshotRun::settle(300);
         QTableView *table = ActivityTestSupport::table(&alone);
         const QRect cell = table->visualRect(rows(&alone)->index(1, 1));
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, cell.center(),
+                                    table->viewport()->mapToGlobal(cell.center()));
         QCursor::setPos(table->viewport()->mapToGlobal(cell.center()));
         QApplication::sendEvent(table->viewport(), &menuEvent);
         run.shootScreen(&alone, QStringLiteral("activity_context_menu"), dark, 260);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -167,8 +168,8 @@ class TestSyncHistoryView : public QObject
 
     void clearHistory()
     {
-        QSqlQuery(QSqlDatabase::database(DravoDatabase::connectionName)).exec(
-            QStringLiteral("DELETE FROM sync_history_object"));
+        QSqlQuery(QSqlDatabase::database(DravoDatabase::connectionName))
+            .exec(QStringLiteral("DELETE FROM sync_history_object"));
     }
 
 private slots:
@@ -215,7 +216,8 @@ private slots:
         QList<int> maxima;
         QList<int> values;
         connect(engine(), &MultiSyncher::syncProgress, &scope, [&](bool, const ProgressInfo &pi) {
-            if (pi.currentActionType != SyncAction::UploadFile || pi.activity != ProgressInfo::Activity_ProcessSyncActions_Progress)
+            if (pi.currentActionType != SyncAction::UploadFile ||
+                pi.activity != ProgressInfo::Activity_ProcessSyncActions_Progress)
                 return;
             totals.append(pi.bytesTotal);
             const QList<qint64> ids = shownIds(m_view);
@@ -287,7 +289,8 @@ private slots:
         // report still carries the first step's size.
         report({second, SyncAction::DownloadFile, 1, 5, 100});
         QCOMPARE(shownIds(m_view).mid(0, 2), (QList<qint64>{second, first}));
-        m_view->on_syncExecutedOne(true, QString(), executed(first, 4242, SyncAction::UploadFile, SyncAction::STATUS_OK));
+        m_view->on_syncExecutedOne(true, QString(),
+                                   executed(first, 4242, SyncAction::UploadFile, SyncAction::STATUS_OK));
         QVERIFY(!shownIds(m_view).contains(first));
         QCOMPARE(shownIds(m_view).count(4242), 1);
         QCOMPARE(shownIds(m_view).count(second), 1);
@@ -312,7 +315,8 @@ private slots:
         for (int i = 0; i < 1005; ++i) {
             const qint64 id = --m_nextTempId;
             report({id, SyncAction::UploadFile, i, 1, 2});
-            m_view->on_syncExecutedOne(true, QString(), executed(id, 900000 + i, SyncAction::UploadFile, SyncAction::STATUS_OK));
+            m_view->on_syncExecutedOne(true, QString(),
+                                       executed(id, 900000 + i, SyncAction::UploadFile, SyncAction::STATUS_OK));
         }
         QCOMPARE(rows(m_view)->rowCount(), SyncHistoryView::loadLimit);
         QCOMPARE(shownIds(m_view).value(0), 900000 + 1004);
@@ -363,12 +367,14 @@ private slots:
         QSignalSpy cancelled(engine(), &MultiSyncher::syncCanceled);
         engine()->startSync(m_folder.id());
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture->service().heldReplyCount(), 1, 30000);
-        QCOMPARE(rows(m_view)->index(0, 2).data(SyncHistoryView::StatusRole).toInt(), int(SyncAction::STATUS_IN_PROGRESS));
+        QCOMPARE(rows(m_view)->index(0, 2).data(SyncHistoryView::StatusRole).toInt(),
+                 int(SyncAction::STATUS_IN_PROGRESS));
         LogCapture log;
         engine()->stopSync();
         QTRY_COMPARE_WITH_TIMEOUT(cancelled.size(), 1, 30000);
         for (int row = 0; row < rows(m_view)->rowCount(); ++row)
-            QVERIFY(rows(m_view)->index(row, 2).data(SyncHistoryView::StatusRole).toInt() != SyncAction::STATUS_IN_PROGRESS);
+            QVERIFY(rows(m_view)->index(row, 2).data(SyncHistoryView::StatusRole).toInt() !=
+                    SyncAction::STATUS_IN_PROGRESS);
         QVERIFY(log.messages.filter(QStringLiteral("ActivityFilterProxyModel::loadData")).size() >= 1);
         m_fixture->service().releaseHeldReplies();
     }
@@ -379,8 +385,9 @@ private slots:
         const QDate today = QDate::currentDate();
         QList<qint64> expected;
         for (int minute = 0; minute < 150; ++minute) {
-            expected.prepend(store(SyncAction::DownloadFile, minute % 2 ? SyncAction::STATUS_OK : SyncAction::ERR_FILE_DOWNLOAD,
-                                   QStringLiteral("file%1.txt").arg(minute), QDateTime(today, QTime(0, 0)).addSecs(minute * 60)));
+            expected.prepend(
+                store(SyncAction::DownloadFile, minute % 2 ? SyncAction::STATUS_OK : SyncAction::ERR_FILE_DOWNLOAD,
+                      QStringLiteral("file%1.txt").arg(minute), QDateTime(today, QTime(0, 0)).addSecs(minute * 60)));
         }
         store(SyncAction::DownloadFile, SyncAction::STATUS_OK, QStringLiteral("old.txt"),
               QDateTime(today.addDays(-1), QTime(23, 59, 59, 999)));
@@ -407,8 +414,8 @@ private slots:
         search->clear();
         QTest::keyClicks(search, QStringLiteral("file14"));
         QCOMPARE(shownIds(view.get()), (QList<qint64>{expected.at(0), expected.at(1), expected.at(2), expected.at(3),
-                                                       expected.at(4), expected.at(5), expected.at(6), expected.at(7),
-                                                       expected.at(8), expected.at(9), expected.at(149 - 14)}));
+                                                      expected.at(4), expected.at(5), expected.at(6), expected.at(7),
+                                                      expected.at(8), expected.at(9), expected.at(149 - 14)}));
         search->clear();
         QCOMPARE(shownIds(view.get()), expected);
         QCOMPARE(log.messages.filter(QStringLiteral("ActivityFilterProxyModel::loadData")), QStringList());
@@ -442,6 +449,28 @@ private slots:
         QVERIFY(filterRow(m_view, 3)->addFilterButton()->isEnabled());
     }
 
+    // The filter list shows its lower edge with one row and with every number up to seven: a box lower than
+    // its heading, search field and list cut it off under the table's header.
+    void theFilterListFitsItsBoxForEveryRowCount()
+    {
+        auto *box = m_view->findChild<QGroupBox *>(QStringLiteral("groupBox_2"));
+        auto *list = m_view->findChild<QListView *>(QStringLiteral("listView"));
+        QVERIFY(box && list);
+        for (int rows = 1; rows <= SyncHistoryView::maxFilterRows; ++rows) {
+            if (rows > 1)
+                clickAdd(m_view);
+            QCOMPARE(filterRowCount(m_view), rows);
+            QTRY_COMPARE(list->height(), list->maximumHeight());
+            const QRect inBox(list->mapTo(box, QPoint(0, 0)), list->size());
+            QVERIFY2(box->rect().contains(inBox), qPrintable(QStringLiteral("%1 rows: list %2..%3 in a box of %4")
+                                                                 .arg(rows)
+                                                                 .arg(inBox.top())
+                                                                 .arg(inBox.bottom())
+                                                                 .arg(box->height())));
+            QTRY_VERIFY(table(m_view)->geometry().top() > box->geometry().bottom());
+        }
+    }
+
     void aNewLoginLeavesOnlyThePeriodRowAtToday()
     {
         clickAdd(m_view);
@@ -464,7 +493,8 @@ private slots:
         QCOMPARE(m_view->findChildren<QStandardItemModel *>(Qt::FindDirectChildrenOnly).size(), 2);
         QCOMPARE(filterRowCount(m_view), 1);
         QCOMPARE(filterRow(m_view, 0)->filterMode(), int(FilterWidget::PeriodMode));
-        QCOMPARE(control<QComboBox>(filterRow(m_view, 0), "selectFilterComboBox_2")->currentText(), QStringLiteral("today"));
+        QCOMPARE(control<QComboBox>(filterRow(m_view, 0), "selectFilterComboBox_2")->currentText(),
+                 QStringLiteral("today"));
         QVERIFY(shownIds(m_view).contains(upload));
     }
 
@@ -484,8 +514,8 @@ private slots:
         QVERIFY(rowOf(id) >= 0);
 
         FileManagerStandIn fileManager;
-        BusServer server(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-                         &fileManager);
+        BusServer server(QStringLiteral("org.freedesktop.FileManager1"),
+                         QStringLiteral("/org/freedesktop/FileManager1"), &fileManager);
         QVERIFY2(server.start(), "no private session bus: run under scripts/with-keyring.sh");
         UrlRecorder opened;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");

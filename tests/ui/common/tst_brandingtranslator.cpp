@@ -1,3 +1,4 @@
+#include <QKeySequence>
 #include <QtTest>
 
 #include "BrandingTranslator.h"
@@ -42,20 +43,26 @@ private slots:
         QTest::addColumn<QStringList>("languages");
         QTest::addColumn<QStringList>("loaded");
         QTest::addColumn<QString>("sentence");
-        QTest::addColumn<QString>("osName");
+        QTest::addColumn<QString>("keyLogin");
         QTest::addColumn<QString>("yes");
-        QTest::newRow("de") << QStringList{"de"} << QStringList{"win_/de", "sync_/de"} << kGermanSentence << "Linux"
+        QTest::newRow("de") << QStringList{"de"} << QStringList{"win_/de", "sync_/de"} << kGermanSentence
+                            << "Anmeldeschlüssel"
                             << "Ja";
         // Qt's own fall-back cuts file names only at "_" and ".", so de-CH alone would find nothing.
         QTest::newRow("de-CH en-US") << QStringList{"de-CH", "en-US"} << QStringList{"win_/de", "sync_/de"}
-                                     << kGermanSentence << "Linux"
+                                     << kGermanSentence << "Anmeldeschlüssel"
                                      << "Ja";
         // The search ends at en, so German listed later is not used.
         QTest::newRow("en-US de-DE") << QStringList{"en-US", "de-DE"} << QStringList{"win_/en"} << kTestSentence
-                                     << "Linux"
+                                     << "Keyring Key"
                                      << "Yes";
-        QTest::newRow("fr-FR") << QStringList{"fr-FR"} << QStringList{} << kTestSentence << "OS_NAME"
+        // A language without a file of its own keeps the English texts, and its platform words are English
+        // too, not their keys.
+        QTest::newRow("fr-FR") << QStringList{"fr-FR"} << QStringList{"win_/en"} << kTestSentence << "Keyring Key"
                                << "Yes";
+        // The system locale of a session without a language.
+        QTest::newRow("C") << QStringList{"C"} << QStringList{"win_/en"} << kTestSentence << "Keyring Key"
+                           << "Yes";
     }
 
     void picksTheCatalogueForTheLanguages()
@@ -63,7 +70,7 @@ private slots:
         QFETCH(QStringList, languages);
         QFETCH(QStringList, loaded);
         QFETCH(QString, sentence);
-        QFETCH(QString, osName);
+        QFETCH(QString, keyLogin);
         QFETCH(QString, yes);
         for (const QString &file : loaded) {
             const QString prefix = file.section('/', 0, 0);
@@ -76,8 +83,38 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, qPrintable("Translation test: " + sentence));
         BrandingTranslator::installForLanguageList(tree(), languages);
         QCOMPARE(translated("BrandingTranslator", kTestSentence), sentence);
-        QCOMPARE(translated("QObject", "OS_NAME"), osName);
+        QCOMPARE(translated("QObject", "OS_NAME"), QStringLiteral("Linux"));
+        QCOMPARE(translated("QObject", "BIOMETRIC_LOGIN_NAME"), keyLogin);
         QCOMPARE(translated("MessageBoxDialog", "Yes"), yes);
+    }
+
+    // Qt's own dialogs and key names come from Qt's catalogue of the language (Debian's qt6-translations-l10n):
+    // the folder chooser and the menus' shortcuts were English in a German program.
+    void qtsOwnTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("lookIn");
+        QTest::addColumn<QString>("choose");
+        QTest::addColumn<QString>("quitKeys");
+        QTest::newRow("de") << "de"
+                            << "Suchen in:"
+                            << "&Auswählen"
+                            << "Strg+Q";
+        QTest::newRow("en") << "en"
+                            << "Look in:"
+                            << "&Choose"
+                            << "Ctrl+Q";
+    }
+    void qtsOwnTextsFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, lookIn);
+        QFETCH(QString, choose);
+        QFETCH(QString, quitKeys);
+        BrandingTranslator::installForLanguageList(tree(), {language});
+        QCOMPARE(translated("QFileDialog", "Look in:"), lookIn);
+        QCOMPARE(translated("QFileDialog", "&Choose"), choose);
+        QCOMPARE(QKeySequence(Qt::CTRL | Qt::Key_Q).toString(QKeySequence::NativeText), quitKeys);
     }
 
     void settingsLanguageWins()
@@ -115,8 +152,8 @@ private slots:
         QTest::newRow("German") << QStringList{"de"} << QString() << QStringLiteral("Kelvara Desktop-App");
         QTest::newRow("English") << QStringList{"en"} << QString() << QStringLiteral("Kelvara desktop app");
         // A brand whose name the catalogue has no form for keeps the name its brand file gives.
-        QTest::newRow("German, other brand") << QStringList{"de"} << QStringLiteral("Ostmark Safe Client")
-                                             << QStringLiteral("Ostmark Safe Client");
+        QTest::newRow("German, other brand")
+            << QStringList{"de"} << QStringLiteral("Ostmark Safe Client") << QStringLiteral("Ostmark Safe Client");
     }
 
     void theProductNameTakesTheCataloguesForm()
@@ -138,7 +175,8 @@ private slots:
                               "us to respond faster to your support requests.<br />Please note that in extended "
                               "analysis mode, file or folder names may be<br />visible in the log file.<br /><br "
                               "/>Do you want to exit the extended analysis mode?");
-        const QString start = german ? QStringLiteral("Sie verwenden %1 derzeit") : QStringLiteral("You are currently using %1 in");
+        const QString start =
+            german ? QStringLiteral("Sie verwenden %1 derzeit") : QStringLiteral("You are currently using %1 in");
         QVERIFY2(notice.startsWith(start.arg(shown)), qPrintable(notice));
         QCOMPARE(translated("AboutDialog", "About ${APP_NAME}"),
                  (german ? QStringLiteral("Über %1") : QStringLiteral("About %1")).arg(shown));

@@ -88,6 +88,21 @@ class TestCatalogues : public QObject
 {
     Q_OBJECT
 
+    // The finished translations of the German catalogue as shipped.
+    QList<Message> germanMessages() const
+    {
+        QString failure;
+        QList<Message> finished;
+        for (const Message &message : messagesOf(catalogue(QStringLiteral("sync_de.ts")), &failure))
+            if (message.type.isEmpty() && !message.translation.isEmpty())
+                finished.append(message);
+        for (const Message &message : messagesOf(catalogue(QStringLiteral("win_de.ts")), &failure))
+            finished.append(message);
+        if (!failure.isEmpty())
+            qFatal("%s", qPrintable(failure));
+        return finished;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -143,9 +158,9 @@ private slots:
                 continue;
             ++keys;
             const QString words = english.value(keyOf(message));
-            const QString germanWords =
-                message.type.isEmpty() && !message.translation.isEmpty() ? message.translation
-                                                                           : german.value(keyOf(message));
+            const QString germanWords = message.type.isEmpty() && !message.translation.isEmpty()
+                                            ? message.translation
+                                            : german.value(keyOf(message));
             if (words.isEmpty() || isKey(words))
                 wordless.append(shown(message) + QStringLiteral(" has no English words"));
             if (germanWords.isEmpty() || isKey(germanWords))
@@ -173,6 +188,120 @@ private slots:
                 broken.append(shown(message));
         }
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n'))));
+    }
+
+    // One German throughout: ß where German German writes it, not the Swiss "ss" beside it, and no compound
+    // written apart or misspelt.
+    void germanIsWrittenOneWay_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("schließen") << QStringLiteral("schliess");
+        QTest::newRow("groß") << QStringLiteral("gross|grösse");
+        QTest::newRow("gemäß") << QStringLiteral("gemäss");
+        QTest::newRow("außer") << QStringLiteral("ausser");
+        QTest::newRow("heißt") << QStringLiteral("heisst");
+        QTest::newRow("Straße") << QStringLiteral("strasse");
+        QTest::newRow("Maßnahme") << QStringLiteral("massnahme");
+        QTest::newRow("Protokolldatei") << QStringLiteral("\\bLog Datei");
+        QTest::newRow("detailliert") << QStringLiteral("detailiert");
+    }
+    void germanIsWrittenOneWay()
+    {
+        QFETCH(QString, pattern);
+        const QRegularExpression wrong(pattern, QRegularExpression::CaseInsensitiveOption);
+        QStringList found;
+        for (const Message &message : germanMessages())
+            if (wrong.match(message.translation).hasMatch())
+                found.append(shown(message) + QStringLiteral(" -> ") + message.translation.left(120));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // German quotes open with „ and close with “; the French «…», the English “…”, the single ‚…‘ and straight quotes
+    // around words do not stand in German texts. Quotes inside markup (attribute values) are markup, not text.
+    void germanQuotesAreGerman()
+    {
+        static const QRegularExpression tag(QStringLiteral("<[^<>]*>"));
+        static const QRegularExpression pairedStraight(QStringLiteral("([\"'])[^\"'\\s][^\"']*\\1"));
+        QStringList found;
+        for (const Message &message : germanMessages()) {
+            QString text = message.translation;
+            text.remove(tag).replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+            bool open = false;
+            bool wrong = text.contains(QChar(0x00AB)) || text.contains(QChar(0x00BB)) || text.contains(QChar(0x201D)) ||
+                         text.contains(QChar(0x201A)) || text.contains(QChar(0x2018)) ||
+                         pairedStraight.match(text).hasMatch();
+            for (const QChar c : std::as_const(text)) {
+                if (c == QChar(0x201E)) {
+                    wrong |= open;
+                    open = true;
+                } else if (c == QChar(0x201C)) {
+                    wrong |= !open;
+                    open = false;
+                }
+            }
+            if (wrong || open)
+                found.append(shown(message) + QStringLiteral(" -> ") + text.left(160));
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // A German text equal to its English source is English left standing, unless German writes the word the
+    // same way, or the text is no word at all (a placeholder, markup, a number) or never shown as text (a
+    // form's name, a file name's template).
+    void noEnglishLeftInGerman()
+    {
+        static const QSet<QString> sameInGerman{QStringLiteral("OK"),
+                                                QStringLiteral("Ok"),
+                                                QStringLiteral("Info"),
+                                                QStringLiteral("Status"),
+                                                QStringLiteral("Safe"),
+                                                QStringLiteral("Login"),
+                                                QStringLiteral("Name"),
+                                                QStringLiteral("Server:"),
+                                                QStringLiteral("URL:"),
+                                                QStringLiteral("photoTAN"),
+                                                QStringLiteral("Administrator"),
+                                                QStringLiteral("Dialog")};
+        static const QSet<QString> formNames{QStringLiteral("Frame"), QStringLiteral("TextLabel"),
+                                             QStringLiteral("safeName"), QStringLiteral("dummyCategoryViewLabel"),
+                                             QStringLiteral("[errortext]"), QStringLiteral("[local encryption]"),
+                                             QStringLiteral("[biometric login]"),
+                                             // A file name's template, no text.
+                                             QStringLiteral("%1/~$$%2_XXXXXX.${APP_NAME_INTERNAL}")};
+        static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+        static const QRegularExpression placeholders(QStringLiteral("\\$\\{[A-Z_]+\\}|<[^<>]*>|%\\d"));
+        QStringList found;
+        for (const Message &message : germanMessages()) {
+            if (message.translation != message.source || sameInGerman.contains(message.source) ||
+                formNames.contains(message.source))
+                continue;
+            QString words = message.source;
+            words.remove(placeholders);
+            if (word.match(words).hasMatch())
+                found.append(shown(message));
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // The platform words name this system and its key login, in every catalogue that carries them.
+    void platformWordsNameThisSystem_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *file : {"win_en.ts", "win_de.ts", "sync_de.ts", "sync_en.ts"})
+            QTest::newRow(file) << QString::fromLatin1(file);
+    }
+    void platformWordsNameThisSystem()
+    {
+        QFETCH(QString, file);
+        static const QRegularExpression otherSystem(QStringLiteral("Windows|Hello|Touch ?ID|macOS"));
+        QString failure;
+        QStringList found;
+        const QList<Message> messages = messagesOf(catalogue(file), &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        for (const Message &message : messages)
+            if (otherSystem.match(message.translation).hasMatch())
+                found.append(shown(message) + QStringLiteral(" -> ") + message.translation.left(120));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
 private:

@@ -60,12 +60,13 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("toolTip");
-        QTest::newRow("short") << "Short title" << "Short title";
-        QTest::newRow("short with markup") << "a<b & c" << "<html>a&lt;b &amp; c</html>";
+        QTest::newRow("short") << "Short title"
+                               << "Short title";
+        QTest::newRow("short with markup") << "a<b & c"
+                                           << "<html>a&lt;b &amp; c</html>";
         // A name from the service is shown as written, its markup too; breaks never split an entity.
-        QTest::newRow("long with markup")
-            << "Line one of a long text<br />line two of the same long text"
-            << "Line one of a long text&lt;br /&gt;line two of<br /> the same long text";
+        QTest::newRow("long with markup") << "Line one of a long text<br />line two of the same long text"
+                                          << "Line one of a long text&lt;br /&gt;line two of<br /> the same long text";
     }
     void elidedLabelToolTip()
     {
@@ -219,6 +220,40 @@ private slots:
         const QString tip = view.findChild<QLabel *>(QStringLiteral("plainTextEdit"))->toolTip();
         QCOMPARE(tip, Qt::convertFromPlainText(path.left(80) + QLatin1Char('\n') + path.mid(80, 80) +
                                                QLatin1Char('\n') + path.mid(160)));
+    }
+
+    // An open path breaks after a separator, so that a folder's name is not split between two lines; a name
+    // wider than a line alone is the only one broken inside.
+    void aPathBreaksBetweenItsFolders_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("home folder") << QStringLiteral("/home/alice/Kelvara/Private/Projects/2026");
+        QTest::newRow("German names") << QStringLiteral("/home/jürgen/Kelvara/Geschäftsunterlagen/Steuer");
+        QTest::newRow("long name") << QStringLiteral("/srv/") + QString(22, QLatin1Char('n')) + QStringLiteral("/x");
+    }
+    void aPathBreaksBetweenItsFolders()
+    {
+        QFETCH(QString, path);
+        DirectoryPathView view;
+        view.show();
+        view.setPath(path);
+        view.setPathHidden(false, false);
+        auto *label = view.findChild<QLabel *>(QStringLiteral("plainTextEdit"));
+        const QStringList lines = view.shownText().split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() > 1, qPrintable(view.shownText()));
+        QCOMPARE(lines.join(QString()), path);
+        const QStringList names = path.split(QLatin1Char('/'));
+        for (const QString &line : lines) {
+            QVERIFY2(label->fontMetrics().boundingRect(line).width() <= label->width(), qPrintable(line));
+            // Every line holds whole names, but for a name that is wider than the line on its own.
+            for (const QString &piece : line.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+                const bool whole = names.contains(piece);
+                const bool tooWide = std::any_of(names.begin(), names.end(), [&](const QString &name) {
+                    return name.contains(piece) && label->fontMetrics().boundingRect(name).width() > label->width() - 6;
+                });
+                QVERIFY2(whole || tooWide, qPrintable(QStringLiteral("\"%1\" in \"%2\"").arg(piece, line)));
+            }
+        }
     }
 
     void aPathShowsAsTyped()

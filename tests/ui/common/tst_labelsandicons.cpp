@@ -78,7 +78,8 @@ private slots:
         ComboBox box;
         box.addItems({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
         QVERIFY(qobject_cast<QListView *>(box.view()));
-        QVERIFY(box.styleSheet().endsWith(QStringLiteral("padding: 0px 5px 2px 5px;")));
+        // Its padding comes from the application's style sheet: one of its own cut its open list short.
+        QVERIFY(box.styleSheet().isEmpty());
         box.setCurrentIndex(1);
         box.setItemVisible(1, false);
         QVERIFY(!box.isItemVisible(1));

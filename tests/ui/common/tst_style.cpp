@@ -11,10 +11,13 @@
 #include "ConfigManager.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QIcon>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QRegularExpression>
+#include <QToolButton>
 
 namespace {
 ConfigManager *tree()
@@ -223,6 +226,40 @@ private slots:
             QCOMPARE(edit.palette().color(group, QPalette::PlaceholderText), QColor(colour));
         QCOMPARE(edit.palette().color(QPalette::Text), text);
         QCOMPARE(text, QColor(dark ? "#FFFFFF" : "#190E04"));
+    }
+
+    // Qt's folder chooser under the program's style sheet: each tool button has its icon from the installed
+    // icon theme and the room to draw it (the general button padding left them empty).
+    void theFolderChoosersButtonsShowTheirIcons_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theFolderChoosersButtonsShowTheirIcons()
+    {
+        QFETCH(bool, dark);
+        static_cast<TestApplication *>(qApp)->changeColorMode(dark);
+        QVERIFY2(QIcon::hasThemeIcon(QStringLiteral("go-up")), qPrintable(QIcon::themeName()));
+        QFileDialog chooser(nullptr, QStringLiteral("Choose"));
+        chooser.setFileMode(QFileDialog::Directory);
+        chooser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+        const QStringList names{QStringLiteral("backButton"),     QStringLiteral("forwardButton"),
+                                QStringLiteral("toParentButton"), QStringLiteral("newFolderButton"),
+                                QStringLiteral("listModeButton"), QStringLiteral("detailModeButton")};
+        for (const QString &name : names) {
+            auto *button = chooser.findChild<QToolButton *>(name);
+            QVERIFY2(button, qPrintable(name));
+            QVERIFY2(!button->icon().isNull(), qPrintable(name));
+            QVERIFY2(button->width() >= button->sizeHint().width() && button->height() >= button->sizeHint().height(),
+                     qPrintable(QStringLiteral("%1: %2x%3 for a hint of %4x%5")
+                                    .arg(name)
+                                    .arg(button->width())
+                                    .arg(button->height())
+                                    .arg(button->sizeHint().width())
+                                    .arg(button->sizeHint().height())));
+        }
     }
 
 private:

@@ -159,6 +159,37 @@ private slots:
         QVERIFY(!window->isVisible());
     }
 
+    // A dialog over the main window: centred on the window's content, its top never above the content's top
+    // (the window's title bar stays in view), and within the screen's free area.
+    void aDialogOpensBelowTheWindowsTitleBar_data()
+    {
+        QTest::addColumn<QSize>("dialog");
+        QTest::addColumn<QRect>("content");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("topLeft");
+        const QRect screen(0, 0, 1280, 1024);
+        // A window whose title bar takes its first 24 pixels.
+        const QRect window(0, 24, 1100, 720);
+        QTest::newRow("small dialog: centred") << QSize(400, 300) << window << screen << QPoint(349, 233);
+        QTest::newRow("nearly as tall as the window: centred below its title bar")
+            << QSize(570, 700) << window << screen << QPoint(264, 33);
+        QTest::newRow("taller than the window: at its content's top")
+            << QSize(570, 800) << window << screen << QPoint(264, 24);
+        QTest::newRow("window low on the screen: kept on it")
+            << QSize(570, 700) << QRect(0, 500, 1100, 500) << screen << QPoint(264, 324);
+        QTest::newRow("window off the left edge: kept on it")
+            << QSize(570, 300) << QRect(-900, 24, 1100, 720) << screen << QPoint(0, 233);
+        QTest::newRow("taller than the screen: at its top") << QSize(570, 1100) << window << screen << QPoint(264, 0);
+    }
+    void aDialogOpensBelowTheWindowsTitleBar()
+    {
+        QFETCH(QSize, dialog);
+        QFETCH(QRect, content);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(WindowGeometry::positionOverWindow(dialog, content, available), topLeft);
+    }
+
     void logsTheThreeGeometryLines()
     {
         std::unique_ptr<QWidget> window(makeWindow());

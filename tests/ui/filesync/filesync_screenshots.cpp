@@ -1,8 +1,9 @@
 // Draws the files tab as the user sees it, in the light and the dark mode, into PNG files: the empty tab, the
-// tiles of each kind with a team safe's details, a running sync, the menu, the removal boxes, the refusal to
-// switch encryption off and the two information boxes, and a setting whose run failed.
+// tiles of each kind with a team safe's details, a local path opened, a running sync, the menu, the removal
+// boxes, the refusal to switch encryption off and the two information boxes, and a setting whose run failed.
 // filesync_screenshots <folder> [language]
 #include "../../UnwritableFolder.h"
+#include "DirectoryPathView.h"
 #include "FileSafeDao.h"
 #include "FilesTabTestSupport.h"
 #include "ILockPolicy.h"
@@ -118,6 +119,15 @@ int main(int argc, char **argv)
         run.shoot(window, QStringLiteral("files_tiles_team_details"), dark);
         tab.folders()->selectSetting(missing.id());
         run.shoot(window, QStringLiteral("files_unreadable_details"), dark);
+        // The local folder's path opened, as long as a user's folders may be.
+        tab.folders()->selectSetting(synced.id());
+        window->show();
+        ScreenshotRun::settle();
+        if (auto *path = window->findChild<DirectoryPathView *>(QStringLiteral("localFolderLabelWidget"))) {
+            path->setPathHidden(false, false);
+            run.shoot(window, QStringLiteral("files_local_path_open"), dark);
+            path->collapse();
+        }
     }
 
     // A setting whose folder takes no files: its run fails, and the tile and the status bar say so.
@@ -186,6 +196,8 @@ int main(int argc, char **argv)
     }();
     for (bool dark : {false, true}) {
         app.switchColorMode(dark);
+        // The boxes of the light pass, closed and deleted later, must not be found again by their names.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window->show();
         // Both removal boxes: a plain setting and an encrypted one.
         tab.folders()->selectSetting(synced.id());

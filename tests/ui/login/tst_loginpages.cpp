@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "BiometricAuthView.h"
@@ -10,6 +11,7 @@
 #include "FakeLogin.h"
 #include "LogCapture.h"
 #include "LoginChecklistView.h"
+#include "LoginController.h"
 #include "LoginDualView.h"
 #include "LoginErrorView.h"
 #include "LoginModel.h"
@@ -32,6 +34,12 @@ constexpr int N = ILoginChecklistView::NONE;
 constexpr int S = ILoginChecklistView::STARTED;
 constexpr int D = ILoginChecklistView::DONE;
 constexpr int F = ILoginChecklistView::FAILED;
+
+// The texts of a failed login as the controller gives them to the view.
+struct LoginErrorTexts : LoginController
+{
+    using LoginController::errorText;
+};
 
 bool logged(const LogCapture &log, const QString &text)
 {
@@ -375,6 +383,45 @@ private slots:
         QVERIFY(view.loginDualView()->errorView()->message().isEmpty());
         view.loggedIn();
         QCOMPARE(lights(checklist), (QList<int>{D, D, D, D, D}));
+    }
+
+    // Every text of a failed login reads whole on the error line beside the Login button, in English and in
+    // German: a long one ran out of the line ("... zu bestätige").
+    void everyLoginErrorFitsTheErrorLine_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("de") << "de";
+    }
+    void everyLoginErrorFitsTheErrorLine()
+    {
+        QFETCH(QString, language);
+        TestApplication::useLanguage(language);
+        const auto english = qScopeGuard([] { TestApplication::useLanguage(QStringLiteral("en")); });
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *view = new LoginView(nullptr, &window);
+        layout->addWidget(view);
+        view->init();
+        window.resize(1100, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *line = view->loginDualView()->errorView()->findChild<QLabel *>(QStringLiteral("loginErrorMessage"));
+        QVERIFY(line);
+        QSet<QString> texts;
+        for (int code = 0; code <= 40; ++code) {
+            bool known = false;
+            texts.insert(LoginErrorTexts::errorText(ErrorCode(code), true, known));
+        }
+        QVERIFY(texts.size() > 10);
+        for (const QString &text : std::as_const(texts)) {
+            view->loginDualView()->setError(text);
+            QCoreApplication::processEvents();
+            const int needed = line->wordWrap() ? line->heightForWidth(line->width()) : line->sizeHint().height();
+            QVERIFY2(line->wordWrap() || line->sizeHint().width() <= line->width(), qPrintable(text));
+            QVERIFY2(needed <= line->height(),
+                     qPrintable(QStringLiteral("%1 needs %2 of %3 pixels").arg(text).arg(needed).arg(line->height())));
+        }
     }
 
     void biometricPageShowsWhatWasStoredBeforeTheSwitch()

@@ -1,8 +1,10 @@
 // Draws the password entry dialog as the user sees it, in the light and the dark mode, into PNG files: view,
-// edit and create mode, a field error, the username popup and the new-category input.
+// edit and create mode (also on the whole screen, and with the strength meter), a field error, the username
+// popup and the new-category input.
 // entry_dialog_screenshots <folder> [language]
 #include <QApplication>
 #include <QInputDialog>
+#include <QScreen>
 #include <QTest>
 
 #include <cstdio>
@@ -71,8 +73,13 @@ int main(int argc, char **argv)
         driver.run([&] { page->showAddPasswordDialog(0); },
                    [&](CreateViewEditPasswordDialog *dialog) {
                        shoot(dialog, QStringLiteral("entry_create"));
+                       // Where it opens over the main window: the whole screen.
+                       ScreenshotRun::settle();
+                       run.save(window->screen()->grabWindow(0), QStringLiteral("entry_create_screen"), dark);
                        QTest::keyClicks(EntryDialogDriver::line(dialog, "titleEdit"), QStringLiteral("Shop"));
                        QTest::keyClicks(EntryDialogDriver::line(dialog, "pwdEdit"), QStringLiteral("Made-up-42"));
+                       // The strength meter shown, the fields where they were.
+                       shoot(dialog, QStringLiteral("entry_create_strength"));
                        EntryDialogDriver::line(dialog, "userEdit")->setText(QString(257, QLatin1Char('u')));
                        shoot(dialog, QStringLiteral("entry_field_error"));
                        dialog->reject();

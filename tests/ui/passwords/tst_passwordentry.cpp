@@ -691,6 +691,27 @@ private slots:
         }));
     }
 
+    // The strength meter appears with the first character of a password and goes with the last: the fields
+    // below it stay where they are.
+    void theFieldsStayWhenTheStrengthMeterComesAndGoes()
+    {
+        QVERIFY(inCreator(0, [&](CreateViewEditPasswordDialog *dialog) {
+            QWidget *meter = dialog->findChild<QWidget *>(QStringLiteral("pwdStrengthIndicator"));
+            QLineEdit *url = D::line(dialog, "urlEdit");
+            QVERIFY(meter && url);
+            QVERIFY(!meter->isVisible());
+            const QPoint before = url->mapTo(dialog, QPoint(0, 0));
+            QTest::keyClicks(D::line(dialog, "pwdEdit"), QStringLiteral("Made-up-42"));
+            QTRY_VERIFY(meter->isVisible());
+            QCoreApplication::processEvents();
+            QCOMPARE(url->mapTo(dialog, QPoint(0, 0)), before);
+            typeInto(D::line(dialog, "pwdEdit"), QString());
+            QTRY_VERIFY(!meter->isVisible());
+            QCOMPARE(url->mapTo(dialog, QPoint(0, 0)), before);
+            dialog->reject();
+        }));
+    }
+
     void twoFieldsInErrorClearOneByOne()
     {
         QVERIFY(inCreator(0, [&](CreateViewEditPasswordDialog *dialog) {

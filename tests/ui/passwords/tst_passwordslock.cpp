@@ -420,6 +420,34 @@ private slots:
         QTRY_VERIFY(!spent);
     }
 
+    // The password field is as high as the Unlock button below it and tall enough for its text; every control
+    // of the page stays inside the fixed-height form, with and without the error lines.
+    void thePasswordFieldIsAsHighAsTheButtons()
+    {
+        page()->lockImmediate();
+        LockedOverlayForm *form = overlay()->form();
+        QLineEdit *field = form->passwordLineEdit();
+        auto *unlock = form->findChild<QPushButton *>(QStringLiteral("pushButton"));
+        QTRY_VERIFY(field->isVisible());
+        QCOMPARE(field->height(), unlock->height());
+        QVERIFY(field->height() >= field->minimumSizeHint().height());
+        for (bool error : {false, true}) {
+            if (error) {
+                typeIntoOverlay(wrongPassword);
+                QTRY_VERIFY_WITH_TIMEOUT(!form->isShakeRunning(), 5000);
+            }
+            QCOMPARE(form->findChild<QLabel *>(QStringLiteral("label_2"))->isVisible(), error);
+            for (QWidget *control : {static_cast<QWidget *>(field), static_cast<QWidget *>(unlock),
+                                     form->findChild<QWidget *>(QStringLiteral("pushButton_a")),
+                                     form->findChild<QWidget *>(QStringLiteral("label_5"))}) {
+                if (!control->isVisible())
+                    continue;
+                const QRect inForm(control->mapTo(form, QPoint(0, 0)), control->size());
+                QVERIFY2(form->rect().contains(inForm), qPrintable(control->objectName()));
+            }
+        }
+    }
+
     void anEmptyPasswordIsAWrongOne()
     {
         page()->lockImmediate();

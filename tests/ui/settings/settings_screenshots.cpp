@@ -174,6 +174,14 @@ int main(int argc, char **argv)
         logDialog->loadLogFile(logPath);
         logDialog->resize(656, 284);
         run.shoot(logDialog, QStringLiteral("log_dialog"), dark);
+        // With its level list open: the screen around the dialog takes in the list below it.
+        logDialog->show();
+        ScreenshotRun::settle();
+        auto *levels = logDialog->findChild<QComboBox *>(QStringLiteral("logLevelComboBox"));
+        levels->showPopup();
+        run.shootScreen(logDialog, QStringLiteral("log_dialog_levels"), dark, 80);
+        levels->hidePopup();
+        logDialog->close();
         delete logDialog;
     }
     ClientConfig::instance()->config->writeString(QStringLiteral("ui/language"), QString());

@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -174,13 +175,40 @@ private slots:
         TestApplication::useLanguage(QStringLiteral("en"));
     }
 
+    // The level list opens with each of its levels whole in view, under the program's style sheet: it showed
+    // half of its second entry.
+    void theLevelListShowsEveryLevel()
+    {
+        static_cast<TestApplication *>(qApp)->changeColorMode(false);
+        QPointer<LogDialog> dialog = open(logFile("levels.log"));
+        auto *levels = dialog->findChild<QComboBox *>(QStringLiteral("logLevelComboBox"));
+        QVERIFY(levels);
+        levels->showPopup();
+        QAbstractItemView *list = levels->view();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(levels->count(), 3);
+        for (int row = 0; row < levels->count(); ++row) {
+            const QRect item = list->visualRect(levels->model()->index(row, 0));
+            QVERIFY2(list->viewport()->rect().contains(item),
+                     qPrintable(QStringLiteral("row %1 at %2..%3 in a list %4 high")
+                                    .arg(row)
+                                    .arg(item.top())
+                                    .arg(item.bottom())
+                                    .arg(list->viewport()->height())));
+        }
+        levels->hidePopup();
+        closeAndWait(dialog);
+    }
+
     void geometrySurvivesANewDialog()
     {
         QPointer<LogDialog> dialog = open(logFile("geometry.log"));
         dialog->setGeometry(120, 140, 700, 333);
         QTRY_COMPARE(dialog->size(), QSize(700, 333));
         closeAndWait(dialog);
-        QVERIFY(!ClientConfig::instance()->appConfig()->value(QStringLiteral("ui/log_dialog_geometry"), true)
+        QVERIFY(!ClientConfig::instance()
+                     ->appConfig()
+                     ->value(QStringLiteral("ui/log_dialog_geometry"), true)
                      .toByteArray()
                      .isEmpty());
         dialog = open(logFile("geometry.log"));

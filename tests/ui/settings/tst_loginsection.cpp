@@ -122,7 +122,7 @@ private slots:
         QVERIFY(startOver());
         QVERIFY(page()->findChild<QFrame *>(QStringLiteral("frame_9"))->isVisible());
         QVERIFY(biometric()->isEnabled());
-        QCOMPARE(biometric()->text(), QStringLiteral(" Use Windows Hello"));
+        QCOMPARE(biometric()->text(), QStringLiteral(" Use Keyring Key"));
         for (QCheckBox *each : {rememberUser(), rememberPassword(), autoLogin(), biometric()})
             QVERIFY(!each->isChecked());
     }
@@ -180,8 +180,7 @@ private slots:
         QVERIFY(storedBool("account/save_password"));
         QVERIFY(m_fixture->login()->isLoggedIn());
         click(autoLogin());
-        QVERIFY(!settings()->value(QStringLiteral("app/auto_login"), true).isValid() ||
-                !storedBool("app/auto_login"));
+        QVERIFY(!settings()->value(QStringLiteral("app/auto_login"), true).isValid() || !storedBool("app/auto_login"));
         // Now that the password is remembered, switching it on applies at once.
         click(autoLogin());
         QVERIFY(!openBox("loginSettingLogoutBox"));
@@ -201,14 +200,14 @@ private slots:
         QPointer<MessageBoxDialog> first = MainSettingsView::biometricActivationBox();
         QVERIFY(first);
         QTRY_VERIFY(first->isVisible());
-        QCOMPARE(first->windowTitle(), QStringLiteral("Windows Hello activated"));
+        QCOMPARE(first->windowTitle(), QStringLiteral("Keyring Key activated"));
         QCOMPARE(first->parentWidget(), m_fixture->window());
         // Automatic and biometric login exclude each other.
         QVERIFY(!autoLogin()->isChecked());
         QVERIFY(!storedBool("app/auto_login"));
         QCOMPARE(m_credentials.biometricUser().name, account());
         QVERIFY(m_credentials.biometricUser().active);
-        QCOMPARE(biometric()->text(), QStringLiteral(" Use Windows Hello (only for user %1)").arg(account()));
+        QCOMPARE(biometric()->text(), QStringLiteral(" Use Keyring Key (only for user %1)").arg(account()));
 
         click(biometric());
         QVERIFY(!m_credentials.biometricUser().active);
@@ -277,8 +276,7 @@ private slots:
     void refusalWhileProgramsHoldFilesEscapesTheirNames()
     {
         QVERIFY(startOver());
-        m_fixture->drives().appsWithOpenFiles = {QStringLiteral("/usr/bin/my*editor"),
-                                                 QStringLiteral("/opt/[tool](x)"),
+        m_fixture->drives().appsWithOpenFiles = {QStringLiteral("/usr/bin/my*editor"), QStringLiteral("/opt/[tool](x)"),
                                                  QStringLiteral("/usr/bin/my*editor")};
         click(rememberPassword());
         MessageBoxDialog *refusal = openBox("loginSettingRefusalBox");
@@ -332,7 +330,7 @@ private slots:
         page()->initFromQSettings();
         for (QCheckBox *each : {rememberUser(), rememberPassword(), autoLogin(), biometric()})
             QVERIFY2(!each->isEnabled(), qPrintable(each->objectName()));
-        QCOMPARE(biometric()->text(), QStringLiteral(" Use Windows Hello (only for user %1)").arg(other));
+        QCOMPARE(biometric()->text(), QStringLiteral(" Use Keyring Key (only for user %1)").arg(other));
         // A change made through the controller all the same stores nothing of the biometric configuration.
         page()->loginSectionController()->biometricCheckbox(false, false);
         QCOMPARE(m_credentials.biometricUser().name, other);

@@ -1,5 +1,6 @@
 // Draws every page of the setup wizard as a new user's first login opens it, in the light and the dark mode,
-// into PNG files; a page taller than the window is drawn a second time scrolled to its end.
+// into PNG files; a page taller than the window is drawn a second time scrolled to its end, and the first and
+// the last page once more with the pointer on their Next and Finish buttons.
 // setupwizard_screenshots <folder> [language]
 #include "LoginController.h"
 #include "MainWindow.h"
@@ -8,9 +9,12 @@
 #include "TestApplication.h"
 #include "WizardView.h"
 
+#include <QCursor>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <cstdio>
 
@@ -50,6 +54,20 @@ int main(int argc, char **argv)
                 bar->setValue(bar->maximum());
                 run.shoot(window, name + QStringLiteral("_end"), dark);
                 bar->setValue(0);
+            }
+            // The button that goes on, hovered.
+            if (position == 0 || position + 1 == wizard->sequence().size()) {
+                auto *onward = wizard->findChild<QPushButton *>(position == 0 ? QStringLiteral("nextButton")
+                                                                              : QStringLiteral("finishButton"));
+                window->show();
+                window->activateWindow();
+                ScreenshotRun::settle();
+                QTest::mouseMove(onward, onward->rect().center());
+                QCursor::setPos(onward->mapToGlobal(onward->rect().center()));
+                ScreenshotRun::settle(400);
+                run.save(window->grab(), name + QStringLiteral("_hover"), dark);
+                QCursor::setPos(QPoint(0, 0));
+                ScreenshotRun::settle();
             }
         }
     }

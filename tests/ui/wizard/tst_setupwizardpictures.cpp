@@ -55,17 +55,19 @@ private slots:
         const QString back = language == QLatin1String("de") ? QStringLiteral("Zurück") : QStringLiteral("Back");
         QCOMPARE(control<QPushButton>("backButton")->text(), back);
         QCOMPARE(control<QPushButton>("finishButton")->text(),
-                 language == QLatin1String("de") ? QStringLiteral("Abschliessen") : QStringLiteral("Finish"));
+                 language == QLatin1String("de") ? QStringLiteral("Abschließen") : QStringLiteral("Finish"));
         const QString autoStart = control<QCheckBox>("autoStartCheckBox")->text();
         // The German catalogue gives the product name its German form.
-        const QString productName = language == QLatin1String("de") ? QStringLiteral("Kelvara Desktop-App")
-                                                                     : ClientConfig::instance()->appName;
+        const QString productName =
+            language == QLatin1String("de") ? QStringLiteral("Kelvara Desktop-App") : ClientConfig::instance()->appName;
         QVERIFY2(autoStart.contains(productName), qPrintable(autoStart));
-        // The biometric method's name stands without an article of its own.
+        // The key login and the system are named for what they are here.
         const QString biometric = control<QLabel>("page6ContentLabel")->text();
         QVERIFY2(biometric.contains(language == QLatin1String("de")
-                                        ? QStringLiteral("können Sie sich mit Windows Hello einloggen.")
-                                        : QStringLiteral("you can log in with your Windows Hello.")),
+                                        ? QStringLiteral("Als Linux-Nutzer können Sie sich mit Ihrem Schlüssel im "
+                                                         "Schlüsselbund einloggen.")
+                                        : QStringLiteral("As a Linux user,&nbsp;you can log in with your key in the "
+                                                         "keyring.")),
                  qPrintable(biometric));
         QCOMPARE(counter(), language == QLatin1String("de") ? QStringLiteral("1 von 7") : QStringLiteral("1 of 7"));
         // No text shows a placeholder of the brand or of the form.
@@ -74,8 +76,8 @@ private slots:
             QVERIFY2(!label->text().startsWith(QLatin1Char('[')), qPrintable(label->text()));
         }
         // Every page keeps its content: no picture failed to load.
-        for (const char *name : {"page2ContentLabel3", "imgLabel4", "imgLabel7", "page6ContentLabel2",
-                                 "page7ContentLabel2"})
+        for (const char *name :
+             {"page2ContentLabel3", "imgLabel4", "imgLabel7", "page6ContentLabel2", "page7ContentLabel2"})
             QVERIFY2(wizard()->findChild<QWidget *>(QString::fromLatin1(name)), name);
     }
 

@@ -6,17 +6,18 @@
 #include "ClientConfig.h"
 #include "ConfigManager.h"
 #include "DaemonStatus.h"
+#include "DarkModeHandler.h"
 #include "DirUtil.h"
 #include "FakePasswords.h"
 #include "FileSyncSettingsView.h"
 #include "FilesafeTO.h"
 #include "IAppConfig.h"
+#include "IMainFileSafeView.h"
 #include "LoginChecklistView.h"
 #include "LoginModel.h"
 #include "LoginSectionState.h"
 #include "LoginView.h"
 #include "MainSettingsView.h"
-#include "IMainFileSafeView.h"
 #include "MainView.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
@@ -34,9 +35,9 @@
 #include <QListView>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTableView>
-#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -56,6 +57,12 @@ public:
     // The path bar shows the shown path, the list the folder at root; the status line reads as given.
     FolderWindow(const QString &root, const QString &shownPath, const QString &status)
     {
+        // The window's face in the mode's colours, as the style sheet gives the program's own windows: the
+        // palette's light face left the light status text of the dark mode unreadable.
+        setObjectName(QStringLiteral("folderWindow"));
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("QWidget#folderWindow { background: %1; }")
+                          .arg(DarkModeHandler::color(QStringLiteral("MAIN_BG"))));
         auto *layout = new QVBoxLayout(this);
         auto *path = new QLineEdit(shownPath, this);
         path->setReadOnly(true);
@@ -242,7 +249,8 @@ int main(int argc, char **argv)
     for (bool dark : {false, true}) {
         app2->switchColorMode(dark);
         FolderWindow folders(root, QStringLiteral("/home/alice/Kelvara"),
-                             language == QLatin1String("de") ? QStringLiteral("3 Ordner") : QStringLiteral("3 folders"));
+                             language == QLatin1String("de") ? QStringLiteral("3 Ordner")
+                                                             : QStringLiteral("3 folders"));
         folders.resize(windowWidth, windowHeight);
         ok = save(&folders, images, dark, QStringLiteral("wiz_page1_1"), language) && ok;
 
