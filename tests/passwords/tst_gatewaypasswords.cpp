@@ -387,7 +387,14 @@ private slots:
         fixture->session().setSessionKey(loginKey);
         QCOMPARE(recorder.results.size(), 1);
         QCOMPARE(recorder.last().errorCode(), ERR_BAD_RESPONSE);
-        QCOMPARE(recorder.last().message(), QString("Response data: Decryption failed"));
+        // Under the wrong key the content's last block ends in valid padding about once in 256 answers (the IV
+        // is new each time); then the garbage it decrypts to is refused as JSON instead. Either way nothing of
+        // the content reached the caller, which the login's key would have decrypted.
+        const QString message = recorder.last().message();
+        QVERIFY2(message == QString("Response data: Decryption failed") ||
+                     message.startsWith(QString("Response data: Failed to parse decrypted JSON")),
+                 qPrintable(message));
+        QVERIFY(recorder.last().value().content.password.isEmpty());
     }
 
     void failedEditIsDeliveredWithoutItsOwnWarning()
