@@ -17,10 +17,13 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -691,21 +694,51 @@ bool unmountFolder(const std::string &mountPoint, bool lazily)
 }
 
 // Every operation runs under one mutex (a large folder's reading has a thread of its own), so more
-// workers than requests in flight buy nothing: a request handed to a worker that has just answered
-// the one before (still running, its memory still cached) is answered sooner than one that wakes
-// the longest-idle of many.
-constexpr unsigned maximumWorkers = 1;
+// workers than requests in flight buy nothing: one worker serves them all. A caller that lists,
+// walks or reads sends its next request a few microseconds after the answer to the one before, so
+// the worker looks for it a while before it sleeps: waking a sleeping worker for every request of
+// such a run costs more than each request's own work.
+constexpr std::chrono::microseconds keepLooking{50};
 
-int serveOnWorkers(struct fuse *fuse)
+// Reads one request into buffer, looking for one keepLooking long before it waits; the result of
+// fuse_session_receive_buf (above 0: a request, 0: the session ended).
+int receiveRequest(fuse_session *fuseSession, int device, fuse_buf &buffer)
 {
-    fuse_loop_config *config = fuse_loop_cfg_create();
-    if (!config)
-        return -ENOMEM;
-    fuse_loop_cfg_set_clone_fd(config, 0);
-    fuse_loop_cfg_set_max_threads(config, maximumWorkers);
-    fuse_loop_cfg_set_idle_threads(config, maximumWorkers);
-    const int result = fuse_loop_mt(fuse, config);
-    fuse_loop_cfg_destroy(config);
+    const auto giveUp = std::chrono::steady_clock::now() + keepLooking;
+    for (;;) {
+        const int received = fuse_session_receive_buf(fuseSession, &buffer);
+        if (received != -EAGAIN)
+            return received;
+        if (std::chrono::steady_clock::now() < giveUp)
+            continue;
+        pollfd waiting{device, POLLIN, 0};
+        if (::poll(&waiting, 1, -1) < 0 && errno != EINTR)
+            return -errno;
+    }
+}
+
+// Serves the mount until it is unmounted or the session is ended.
+int serve(struct fuse *fuse)
+{
+    fuse_session *fuseSession = fuse_get_session(fuse);
+    const int device = fuse_session_fd(fuseSession);
+    const int flags = ::fcntl(device, F_GETFL);
+    if (flags < 0 || ::fcntl(device, F_SETFL, flags | O_NONBLOCK) < 0)
+        return -errno;
+    fuse_buf buffer = {};
+    int result = 0;
+    while (!fuse_session_exited(fuseSession)) {
+        const int received = receiveRequest(fuseSession, device, buffer);
+        if (received == -EINTR)
+            continue;
+        if (received <= 0) {
+            result = received;
+            break;
+        }
+        fuse_session_process_buf(fuseSession, &buffer);
+    }
+    std::free(buffer.mem);
+    fuse_session_reset(fuseSession);
     return result;
 }
 
@@ -764,7 +797,7 @@ int DokanMain(DOKAN_OPTIONS *options, DOKAN_OPERATIONS *operations)
         std::lock_guard<std::mutex> lock(sessionsMutex);
         sessions[options->MountPoint] = &current;
     }
-    const int result = options->SingleThread ? fuse_loop(current.fuse) : serveOnWorkers(current.fuse);
+    const int result = serve(current.fuse);
     {
         std::lock_guard<std::mutex> lock(sessionsMutex);
         sessions.erase(options->MountPoint);
