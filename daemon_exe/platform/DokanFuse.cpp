@@ -244,8 +244,10 @@ public:
 
     bool started() const { return m_started; }
 
-    // The number the status policy knows the current pass by, when it watches it.
+    // The number the status policy knows the current pass by, when it watches it, and whether the
+    // pass has told it of a file named without its status.
     std::optional<std::uint64_t> watch;
+    bool toldNamedWithoutStatus = false;
 
     // Hands entries from index on to fill until it is full or the pass has no more; the status of
     // the pass, or 0.
@@ -392,6 +394,7 @@ void startPass(FolderListing &listing, const std::string &path, bool withStatuse
     if (listing.watch)
         current.statusPolicy.closed(*listing.watch);
     listing.watch.reset();
+    listing.toldNamedWithoutStatus = false;
     FIND_STATUSES statuses;
     const bool large = isLargeFolder(path);
     if (!withStatuses) {
@@ -419,8 +422,11 @@ int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t filler, off_t offs
     ListingStatusPolicy &policy = session().statusPolicy;
     return listing->handOut(
         std::size_t(std::max<off_t>(offset, 0)), [&](const FolderListing::Entry &entry, std::size_t index) {
-            if (plus && !entry.statusRead && !S_ISDIR(entry.status.st_mode) && listing->watch)
+            if (plus && !entry.statusRead && !S_ISDIR(entry.status.st_mode) && listing->watch &&
+                !listing->toldNamedWithoutStatus) {
                 policy.namedWithoutStatus(*listing->watch);
+                listing->toldNamedWithoutStatus = true;
+            }
             // An entry without its status tells the kernel its kind alone.
             const auto fillFlags = plus && entry.statusRead ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags(0);
             // The offset given with an entry is where the next request resumes.
