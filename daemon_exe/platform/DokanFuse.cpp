@@ -303,7 +303,8 @@ private:
         const NTSTATUS result = current.operations->FindFiles(path,
             [this, &filled](const WIN32_FIND_DATAW &found) {
                 if (filled % chunkSize == 0) {
-                    auto chunk = std::make_unique<Entry[]>(chunkSize);
+                    // Left uninitialised: each entry is written whole before it is published.
+                    std::unique_ptr<Entry[]> chunk(new Entry[chunkSize]);
                     std::lock_guard<std::mutex> lock(m_mutex);
                     m_chunks.push_back(std::move(chunk));
                 }
