@@ -9,9 +9,10 @@
 // were dropped (the median of 3 walks, at most 2 times), and a folder holding 1,000 files is renamed
 // (the mean of 20 renames, each to a new name: at most 1 time), by the system call and by the mv
 // command; beside them the time of one request that goes to the daemon and back. Then three figures
-// each measured right after the caches were dropped, the median of 3 rounds: `ls -R` of the tree
-// (at most 1.4 times), `rm -rf` of a tree like it (at most 1.5 times) and rename(2) of a folder of
-// 1,000 files (the median of 5 renames a round, each after its own drop: at most 2.5 times).
+// each measured right after the caches were dropped, the median of 3 rounds, each round the median
+// of a few runs of each side taking turns: `ls -R` of the tree (5 runs, at most 1.4 times), `rm -rf`
+// of a tree like it (3 runs, at most 1.5 times) and rename(2) of a folder of 1,000 files to a new
+// name (5 runs, at most 2.5 times).
 // Run as root (or with /dev/fuse usable): build/bin/drive_bench [--files] [--tree] [--cold] [folder for the data,
 // default /tmp] KELVARA_BENCH_DAEMON names another daemon program to measure in place of the one built beside it.
 // --files runs only the figures of many small files (create, list, rename), --tree only the cold walk,
@@ -57,6 +58,8 @@ constexpr int kTreeFilesPerFolder = 100;
 constexpr int kRenamedFolderFiles = 1000;
 constexpr int kFolderRenames = 20;
 constexpr int kColdRounds = 3;
+constexpr int kColdListingsPerRound = 5;
+constexpr int kColdRemovalsPerRound = 3;
 constexpr int kColdRenamesPerRound = 5;
 
 double seconds(const QElapsedTimer &timer)
@@ -505,34 +508,36 @@ double coldFolderRenameMs(const QString &parent, int at)
     return seconds(timer) * 1000.0;
 }
 
-// A single rename takes a fraction of a millisecond, within the reach of any other program's work:
-// a round is the median of a few, each to a new name right after the caches were dropped.
-double coldFolderRenameRoundMs(const QString &parent, int round)
-{
-    std::vector<double> renames;
-    for (int i = 0; i < kColdRenamesPerRound; ++i)
-        renames.push_back(coldFolderRenameMs(parent, round * kColdRenamesPerRound + i));
-    return median(renames);
-}
-
-// Each side's value of each round, the drive's first: the order alternates, so that neither side
-// always follows the other's reading of the disk.
+// Each side's value of each round, the median of its runs in the round: runs of a fraction of a
+// millisecond are within the reach of any other program's work. Within a round the two sides take
+// turns run by run, and the side that goes first alternates, so that neither always follows the
+// other's reading of the disk.
 struct Rounds
 {
     std::vector<double> drive;
     std::vector<double> plain;
+    int runs = 1;
 
-    template <typename Measure> static Rounds measure(Measure measureRound)
+    // measureRun(drive, run) measures one run of a side; run counts on across the rounds.
+    template <typename Measure> static Rounds measure(int runsPerRound, Measure measureRun)
     {
         Rounds rounds;
+        rounds.runs = runsPerRound;
+        int run = 0;
         for (int round = 0; round < kColdRounds; ++round) {
-            if (round % 2 == 0) {
-                rounds.plain.push_back(measureRound(false, round));
-                rounds.drive.push_back(measureRound(true, round));
-            } else {
-                rounds.drive.push_back(measureRound(true, round));
-                rounds.plain.push_back(measureRound(false, round));
+            std::vector<double> drive;
+            std::vector<double> plain;
+            for (int i = 0; i < runsPerRound; ++i, ++run) {
+                if (run % 2 == 0) {
+                    plain.push_back(measureRun(false, run));
+                    drive.push_back(measureRun(true, run));
+                } else {
+                    drive.push_back(measureRun(true, run));
+                    plain.push_back(measureRun(false, run));
+                }
             }
+            rounds.drive.push_back(median(drive));
+            rounds.plain.push_back(median(plain));
         }
         return rounds;
     }
@@ -540,16 +545,17 @@ struct Rounds
     bool skipped() const { return drive.front() < 0 || plain.front() < 0; }
 
     // The medians with their ratio, then each round's ratio.
-    void print(const char *what, const char *unit, double scale, const char *target) const
+    void print(const char *what, const char *unit, const char *target) const
     {
+        const QByteArray title = QString("%1, %2 rounds of %3").arg(what).arg(kColdRounds).arg(runs).toUtf8();
         if (skipped()) {
-            std::printf("%-44s skipped: the caches cannot be dropped (run as root)\n", what);
+            std::printf("%-44s skipped: the caches cannot be dropped (run as root)\n", title.constData());
             return;
         }
-        const double driveMedian = median(drive) * scale;
-        const double plainMedian = median(plain) * scale;
-        std::printf("%-44s drive %8.3f %s plain %8.3f %s ratio %6.2f  (%s), rounds", what, driveMedian, unit,
-                    plainMedian, unit, driveMedian / plainMedian, target);
+        const double driveMedian = median(drive);
+        const double plainMedian = median(plain);
+        std::printf("%-44s drive %8.3f %s plain %8.3f %s ratio %6.2f  (%s), rounds", title.constData(), driveMedian,
+                    unit, plainMedian, unit, driveMedian / plainMedian, target);
         for (std::size_t round = 0; round < drive.size(); ++round)
             std::printf(" %.2f", drive[round] / plain[round]);
         std::printf("\n");
@@ -562,17 +568,17 @@ struct Rounds
 void coldMetadataFigures(const QString &mount, const QString &plain, int extraPasses, qint64 daemonPid)
 {
     const auto sideOf = [&](bool drive) { return drive ? mount : plain; };
-    Rounds::measure([&](bool drive, int) {
+    Rounds::measure(kColdListingsPerRound, [&](bool drive, int) {
         return coldListing(sideOf(drive) + "/tree");
-    }).print("ls -R of 50 x 100 files, cold, median of 3", "s ", 1, "at most 1.4");
-    Rounds::measure([&](bool drive, int round) {
-        return coldRemoval(sideOf(drive) + QString("/removed-tree-%1").arg(round));
-    }).print("rm -rf of such a tree, cold, median of 3", "s ", 1, "at most 1.5");
+    }).print("ls -R of 50 x 100 files, cold", "s ", "at most 1.4");
+    Rounds::measure(kColdRemovalsPerRound, [&](bool drive, int run) {
+        return coldRemoval(sideOf(drive) + QString("/removed-tree-%1").arg(run));
+    }).print("rm -rf of such a tree, cold", "s ", "at most 1.5");
     makeFolderToRename(plain, "cold-renamed-folder-");
     makeFolderToRename(mount, "cold-renamed-folder-");
-    Rounds::measure([&](bool drive, int round) {
-        return coldFolderRenameRoundMs(sideOf(drive), round);
-    }).print("rename(2) a folder of 1,000 files, cold", "ms", 1, "at most 2.5");
+    Rounds::measure(kColdRenamesPerRound, [&](bool drive, int run) {
+        return coldFolderRenameMs(sideOf(drive), run);
+    }).print("rename(2) a folder of 1,000 files, cold", "ms", "at most 2.5");
 
     const auto daemonTime = [daemonPid](const char *what, const auto &measure) {
         const double before = threadsProcessorSeconds(daemonPid);
@@ -582,8 +588,9 @@ void coldMetadataFigures(const QString &mount, const QString &plain, int extraPa
     };
     for (int pass = 0; pass < extraPasses; ++pass) {
         daemonTime("  ls -R cold again, s", [&] { return coldListing(mount + "/tree"); });
-        daemonTime("  rm -rf cold again, s",
-                   [&] { return coldRemoval(mount + QString("/removed-tree-%1").arg(kColdRounds + pass)); });
+        daemonTime("  rm -rf cold again, s", [&] {
+            return coldRemoval(mount + QString("/removed-tree-%1").arg(kColdRounds * kColdRemovalsPerRound + pass));
+        });
         daemonTime("  rename(2) cold again, ms",
                    [&] { return coldFolderRenameMs(mount, kColdRounds * kColdRenamesPerRound + pass); });
     }
