@@ -122,7 +122,7 @@ private:
     // counts the files of the rounds before.
     void fillRound(int folderFd, const std::vector<StoredEntry> &round, bool root, const std::string &pattern,
                    const FIND_STATUSES &statuses, std::size_t &filesBefore, const PFillFindData &fill);
-    // Removes the entry at fileName with remove (unlink or rmdir); kind names it in the log.
+    // Removes the backing entry of fileName with remove (unlink or rmdir); kind names it in the log.
     NTSTATUS removeByName(const std::string &fileName, int (*remove)(const char *), const char *kind);
     // A view of the backing file for one request on an entry that has none of its own.
     NTSTATUS openTemporaryView(const std::string &fileName, int flags, const char *purpose,

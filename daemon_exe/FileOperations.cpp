@@ -218,6 +218,7 @@ NTSTATUS DokanDriverImpl::getFileInformationByName(const std::string &fileName, 
 
 NTSTATUS DokanDriverImpl::deleteFileByName(const std::string &fileName)
 {
+    LOG_VERBOSE("file: {}", fileName);
     if (isReservedName(fileName))
         return NtStatus::AccessDenied;
     return removeByName(fileName, ::unlink, "File");
@@ -225,13 +226,13 @@ NTSTATUS DokanDriverImpl::deleteFileByName(const std::string &fileName)
 
 NTSTATUS DokanDriverImpl::deleteFolderByName(const std::string &fileName)
 {
+    LOG_VERBOSE("file: {}", fileName);
     // The folder itself refuses to go while it holds anything.
     return removeByName(fileName, ::rmdir, "Folder");
 }
 
 NTSTATUS DokanDriverImpl::removeByName(const std::string &fileName, int (*remove)(const char *), const char *kind)
 {
-    LOG_VERBOSE("file: {}", fileName);
     const std::optional<std::string> realPath = m_driver.findRealPath(fileName);
     if (!realPath)
         return notFound();
@@ -252,16 +253,7 @@ NTSTATUS DokanDriverImpl::cleanupFile(FileHandle *fileHandle, const std::string 
         }
         delete fileHandle;
     }
-    if (deleteFile) {
-        const std::optional<std::string> realPath = m_driver.findRealPath(fileName);
-        if (!realPath)
-            return notFound();
-        if (::unlink(realPath->c_str()) != 0)
-            return lastError();
-        LOG_INFO("File deleted");
-        LOG_DEBUG("File {} deleted", fileName);
-    }
-    return NtStatus::Success;
+    return deleteFile ? removeByName(fileName, ::unlink, "File") : NtStatus::Success;
 }
 
 NTSTATUS DokanDriverImpl::cleanupFolder(HANDLE handle, const std::string &fileName, bool deleteFolder)
@@ -269,16 +261,7 @@ NTSTATUS DokanDriverImpl::cleanupFolder(HANDLE handle, const std::string &fileNa
     LOG_VERBOSE("file: {}", fileName);
     if (handle != INVALID_HANDLE_VALUE)
         ::close(int(handle));
-    if (deleteFolder) {
-        const std::optional<std::string> realPath = m_driver.findRealPath(fileName);
-        if (!realPath)
-            return notFound();
-        if (::rmdir(realPath->c_str()) != 0)
-            return lastError();
-        LOG_INFO("Folder deleted");
-        LOG_DEBUG("Folder {} deleted", fileName);
-    }
-    return NtStatus::Success;
+    return deleteFolder ? removeByName(fileName, ::rmdir, "Folder") : NtStatus::Success;
 }
 
 NTSTATUS DokanDriverImpl::openTemporaryView(const std::string &fileName, int flags, const char *purpose,
