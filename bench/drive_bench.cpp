@@ -42,6 +42,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 extern char **environ;
@@ -327,15 +328,15 @@ qint64 readBytes(qint64 pid)
 }
 
 // The processor time all threads of the process have used so far, in seconds, to the nanosecond.
+// The process's clock counts a thread that is running now up to this moment, where the threads'
+// own records lag behind until the thread next stops.
 double threadsProcessorSeconds(qint64 pid)
 {
-    double total = 0;
-    for (const QString &task : QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile schedule(QString("/proc/%1/task/%2/schedstat").arg(pid).arg(task));
-        if (schedule.open(QIODevice::ReadOnly))
-            total += double(schedule.readAll().split(' ').first().toLongLong()) / 1e9;
-    }
-    return total;
+    clockid_t clock;
+    timespec used;
+    if (::clock_getcpuclockid(pid_t(pid), &clock) != 0 || ::clock_gettime(clock, &used) != 0)
+        return -1;
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
 }
 
 // The processor time the process has used so far, in seconds (user and system).
