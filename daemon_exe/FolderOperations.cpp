@@ -199,7 +199,11 @@ void DokanDriverImpl::fillRound(int folderFd, const std::vector<StoredEntry> &ro
             clearNames[index] = std::move(clearName);
         }
     };
-    const std::vector<EntryStatus> statuses = m_statusReader.read(folderFd, statusNames, decodeNames);
+    std::vector<EntryStatus> statuses;
+    if (statusNames.empty())
+        decodeNames();
+    else
+        statuses = m_statusReader.read(folderFd, statusNames, decodeNames);
     WIN32_FIND_DATAW found;
     for (std::size_t index = 0; index < round.size(); ++index) {
         if (!listed[index])

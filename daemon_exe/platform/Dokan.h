@@ -139,7 +139,8 @@ struct DOKAN_FILE_INFO
     FIND_STATUSES FindStatuses; // for FindFiles
 };
 
-using PFillFindData = std::function<int(const WIN32_FIND_DATAW &)>;
+// The record is the fill function's to take from.
+using PFillFindData = std::function<int(WIN32_FIND_DATAW &)>;
 
 struct DOKAN_OPERATIONS
 {

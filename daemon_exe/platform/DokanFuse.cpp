@@ -301,7 +301,7 @@ private:
         // guards the list of chunks and the count.
         std::size_t filled = 0;
         const NTSTATUS result = current.operations->FindFiles(path,
-            [this, &filled](const WIN32_FIND_DATAW &found) {
+            [this, &filled](WIN32_FIND_DATAW &found) {
                 if (filled % chunkSize == 0) {
                     // Left uninitialised: each entry is written whole before it is published.
                     std::unique_ptr<Entry[]> chunk(new Entry[chunkSize]);
@@ -309,7 +309,7 @@ private:
                     m_chunks.push_back(std::move(chunk));
                 }
                 Entry &entry = m_chunks.back()[filled % chunkSize];
-                entry.name = found.cFileName;
+                entry.name = std::move(found.cFileName);
                 entry.status = found.status;
                 entry.status.st_size = off_t(joinHalves(found.nFileSizeHigh, found.nFileSizeLow));
                 entry.statusRead = found.statusRead;
