@@ -3,6 +3,7 @@
 #include "Driver.h"
 #include "EncryptedFile.h"
 #include "EntryStatuses.h"
+#include "FolderReadAhead.h"
 #include "platform/Dokan.h"
 #include "platform/WindowsHandleFile.h"
 
@@ -135,6 +136,7 @@ private:
     std::mutex m_mutex;
     std::multimap<std::pair<dev_t, ino_t>, FileHandle *> m_openViews;
     EntryStatusReader m_statusReader; // the listings' helpers
+    FolderReadAhead m_readAhead;      // the subfolders of folders listed from the disk
 };
 
 // The driver that mounts through the Dokan-style frame.

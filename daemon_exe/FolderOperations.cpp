@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,9 @@ constexpr std::uint32_t fallbackComponentLength = 255;
 // The entries a listing reads, describes and hands on at a time: few enough that the first entries
 // of a large folder go out while the rest are still read.
 constexpr std::size_t namesPerRound = 256;
+// A folder whose first entries take longer than this to read came from the disk, and so will its
+// subfolders: a folder read lately is in memory and read in a few microseconds.
+constexpr std::chrono::microseconds readFromDisk{20};
 
 NTSTATUS lastError()
 {
@@ -140,6 +144,10 @@ NTSTATUS DokanDriverImpl::findFilesWithPattern(const std::string &folderName, co
     const int folderFd = ::dirfd(folder.get());
     std::vector<StoredEntry> round;
     std::size_t filesBefore = 0;
+    std::vector<std::string> subfolders;
+    const auto started = std::chrono::steady_clock::now();
+    bool timed = false;
+    bool fromDisk = false;
     for (;;) {
         round.clear();
         const dirent *entry = nullptr;
@@ -147,6 +155,10 @@ NTSTATUS DokanDriverImpl::findFilesWithPattern(const std::string &folderName, co
         while (round.size() < namesPerRound) {
             errno = 0;
             entry = ::readdir(folder.get());
+            if (!timed) {
+                timed = true;
+                fromDisk = std::chrono::steady_clock::now() - started > readFromDisk;
+            }
             if (!entry) {
                 readError = errno;
                 break;
@@ -154,12 +166,19 @@ NTSTATUS DokanDriverImpl::findFilesWithPattern(const std::string &folderName, co
             round.push_back({entry->d_name, entry->d_type});
         }
         fillRound(folderFd, round, root, pattern, statuses, filesBefore, fill);
-        if (readError != 0) {
+        for (const StoredEntry &found : round) {
+            if (fromDisk && found.type == DT_DIR && !isDotEntry(found.name.c_str()) &&
+                subfolders.size() < FolderReadAhead::maximumWaiting)
+                subfolders.push_back(found.name);
+        }
+        if (readError != 0 || !entry) {
+            // Whoever listed this folder is likely to list its subfolders next.
+            m_readAhead.readAhead(folderFd, subfolders);
+            if (readError == 0)
+                return NtStatus::Success;
             LOG_ERROR("Unexpected error: {}", readError);
             return DokanNtStatusFromWin32(readError);
         }
-        if (!entry)
-            return NtStatus::Success;
     }
 }
 
