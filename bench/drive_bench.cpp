@@ -8,13 +8,19 @@
 // 100 files is walked with a status call per entry after the page cache, the entries and the inodes
 // were dropped (the median of 3 walks, at most 2 times), and a folder holding 1,000 files is renamed
 // (the mean of 20 renames, each to a new name: at most 1 time), by the system call and by the mv
-// command; beside them the time of one request that goes to the daemon and back.
-// Run as root (or with /dev/fuse usable): build/bin/drive_bench [--files] [--tree] [folder for the data, default /tmp]
-// KELVARA_BENCH_DAEMON names another daemon program to measure in place of the one built beside it.
-// --files runs only the figures of many small files (create, list, rename), --tree only the cold walk
-// and the folder rename (both together run both). For profiling, --list-passes N lists the folder N
-// times more afterwards, --cold-passes N walks the tree cold N times more with the daemon's processor
-// time and disk reads, and --rename-passes N renames the drive's folder 20 N times more.
+// command; beside them the time of one request that goes to the daemon and back. Then three figures
+// each measured right after the caches were dropped, the median of 3 rounds, each round the median
+// of a few runs of each side taking turns: `ls -R` of the tree (5 runs, at most 1.4 times), `rm -rf`
+// of a tree like it (3 runs, at most 1.5 times) and rename(2) of a folder of 1,000 files to a new
+// name (5 runs, at most 2.5 times).
+// Run as root (or with /dev/fuse usable): build/bin/drive_bench [--files] [--tree] [--cold] [folder for the data,
+// default /tmp] KELVARA_BENCH_DAEMON names another daemon program to measure in place of the one built beside it.
+// --files runs only the figures of many small files (create, list, rename), --tree only the cold walk,
+// the folder rename and the three cold figures, --cold only the three cold figures (any of them
+// together run each). For profiling, --list-passes N lists the folder N times more afterwards,
+// --cold-passes N walks the tree cold N times more with the daemon's processor time and disk reads
+// and runs each of the three cold figures N times more on the drive, and --rename-passes N renames
+// the drive's folder 20 N times more.
 #include "FakeClient.h"
 
 #include <QCoreApplication>
@@ -36,6 +42,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 extern char **environ;
@@ -52,6 +59,9 @@ constexpr int kTreeFilesPerFolder = 100;
 constexpr int kRenamedFolderFiles = 1000;
 constexpr int kFolderRenames = 20;
 constexpr int kColdRounds = 3;
+constexpr int kColdListingsPerRound = 5;
+constexpr int kColdRemovalsPerRound = 3;
+constexpr int kColdRenamesPerRound = 5;
 
 double seconds(const QElapsedTimer &timer)
 {
@@ -224,9 +234,9 @@ double coldWalk(const QString &tree)
 }
 
 // A folder holding many files, to be renamed: its first name.
-QString makeFolderToRename(const QString &parent)
+QString makeFolderToRename(const QString &parent, const QString &prefix = QStringLiteral("renamed-folder-"))
 {
-    const QString first = parent + "/renamed-folder-0";
+    const QString first = parent + "/" + prefix + "0";
     QDir().mkpath(first);
     for (int i = 0; i < kRenamedFolderFiles; ++i)
         QFile(first + QString("/file-%1").arg(i)).open(QIODevice::WriteOnly);
@@ -234,16 +244,28 @@ QString makeFolderToRename(const QString &parent)
     return first;
 }
 
-bool runMove(const QByteArray &from, const QByteArray &to)
+// Runs a command found on the PATH, its output thrown away; true when it ended with 0.
+bool runCommand(std::vector<const char *> arguments)
 {
-    const char *arguments[] = {"mv", "--", from.constData(), to.constData(), nullptr};
+    arguments.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    if (::posix_spawnp(&child, "mv", nullptr, nullptr, const_cast<char **>(arguments), environ) != 0)
+    const int spawned =
+        ::posix_spawnp(&child, arguments.front(), &actions, nullptr, const_cast<char **>(arguments.data()), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return false;
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool runMove(const QByteArray &from, const QByteArray &to)
+{
+    return runCommand({"mv", "--", from.constData(), to.constData()});
 }
 
 // The mean of a few renames of the folder, each to a name not used before: by the system call
@@ -306,15 +328,15 @@ qint64 readBytes(qint64 pid)
 }
 
 // The processor time all threads of the process have used so far, in seconds, to the nanosecond.
+// The process's clock counts a thread that is running now up to this moment, where the threads'
+// own records lag behind until the thread next stops.
 double threadsProcessorSeconds(qint64 pid)
 {
-    double total = 0;
-    for (const QString &task : QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile schedule(QString("/proc/%1/task/%2/schedstat").arg(pid).arg(task));
-        if (schedule.open(QIODevice::ReadOnly))
-            total += double(schedule.readAll().split(' ').first().toLongLong()) / 1e9;
-    }
-    return total;
+    clockid_t clock;
+    timespec used;
+    if (::clock_getcpuclockid(pid_t(pid), &clock) != 0 || ::clock_gettime(clock, &used) != 0)
+        return -1;
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
 }
 
 // The processor time the process has used so far, in seconds (user and system).
@@ -386,8 +408,6 @@ void printMsRatio(const char *what, double drive, double plain, const char *targ
 void treeFigures(const QString &mount, const QString &plain, int extraColdPasses, int extraRenamePasses,
                  qint64 daemonPid)
 {
-    createTree(plain + "/tree");
-    createTree(mount + "/tree");
     // Each round drops the caches before each walk; the order alternates, so that neither side
     // always follows the other's reading of the disk.
     std::vector<double> plainWalks;
@@ -440,6 +460,143 @@ void treeFigures(const QString &mount, const QString &plain, int extraColdPasses
                  "(one request to the daemon)");
 }
 
+// A command run after the caches were dropped; its own program is read in again first (by its
+// --version), so that what is timed is the reading of the tree. The seconds, or -1 when the caches
+// cannot be dropped.
+double coldCommand(const std::vector<const char *> &command)
+{
+    if (!dropCaches())
+        return -1;
+    runCommand({command.front(), "--version"});
+    QElapsedTimer timer;
+    timer.start();
+    const bool succeeded = runCommand(command);
+    const double taken = seconds(timer);
+    if (!succeeded)
+        std::fprintf(stderr, "%s failed\n", command.front());
+    return taken;
+}
+
+double coldListing(const QString &tree)
+{
+    const QByteArray path = QFile::encodeName(tree);
+    return coldCommand({"ls", "-R", path.constData()});
+}
+
+// A new tree of 50 folders of 100 files, removed cold by rm -rf.
+double coldRemoval(const QString &tree)
+{
+    createTree(tree);
+    const QByteArray path = QFile::encodeName(tree);
+    const double taken = coldCommand({"rm", "-rf", "--", path.constData()});
+    if (QFileInfo::exists(tree))
+        std::fprintf(stderr, "rm -rf left %s\n", path.constData());
+    return taken;
+}
+
+// One rename(2) of the folder from its name numbered at to the next, in milliseconds, or -1 when
+// the caches cannot be dropped.
+double coldFolderRenameMs(const QString &parent, int at)
+{
+    if (!dropCaches())
+        return -1;
+    const QByteArray from = QFile::encodeName(parent + QString("/cold-renamed-folder-%1").arg(at));
+    const QByteArray to = QFile::encodeName(parent + QString("/cold-renamed-folder-%1").arg(at + 1));
+    QElapsedTimer timer;
+    timer.start();
+    if (::rename(from, to) != 0)
+        std::fprintf(stderr, "could not rename %s: %s\n", from.constData(), std::strerror(errno));
+    return seconds(timer) * 1000.0;
+}
+
+// Each side's value of each round, the median of its runs in the round: runs of a fraction of a
+// millisecond are within the reach of any other program's work. Within a round the two sides take
+// turns run by run, and the side that goes first alternates, so that neither always follows the
+// other's reading of the disk.
+struct Rounds
+{
+    std::vector<double> drive;
+    std::vector<double> plain;
+    int runs = 1;
+
+    // measureRun(drive, run) measures one run of a side; run counts on across the rounds.
+    template <typename Measure> static Rounds measure(int runsPerRound, Measure measureRun)
+    {
+        Rounds rounds;
+        rounds.runs = runsPerRound;
+        int run = 0;
+        for (int round = 0; round < kColdRounds; ++round) {
+            std::vector<double> drive;
+            std::vector<double> plain;
+            for (int i = 0; i < runsPerRound; ++i, ++run) {
+                if (run % 2 == 0) {
+                    plain.push_back(measureRun(false, run));
+                    drive.push_back(measureRun(true, run));
+                } else {
+                    drive.push_back(measureRun(true, run));
+                    plain.push_back(measureRun(false, run));
+                }
+            }
+            rounds.drive.push_back(median(drive));
+            rounds.plain.push_back(median(plain));
+        }
+        return rounds;
+    }
+
+    bool skipped() const { return drive.front() < 0 || plain.front() < 0; }
+
+    // The medians with their ratio, then each round's ratio.
+    void print(const char *what, const char *unit, const char *target) const
+    {
+        const QByteArray title = QString("%1, %2 rounds of %3").arg(what).arg(kColdRounds).arg(runs).toUtf8();
+        if (skipped()) {
+            std::printf("%-44s skipped: the caches cannot be dropped (run as root)\n", title.constData());
+            return;
+        }
+        const double driveMedian = median(drive);
+        const double plainMedian = median(plain);
+        std::printf("%-44s drive %8.3f %s plain %8.3f %s ratio %6.2f  (%s), rounds", title.constData(), driveMedian,
+                    unit, plainMedian, unit, driveMedian / plainMedian, target);
+        for (std::size_t round = 0; round < drive.size(); ++round)
+            std::printf(" %.2f", drive[round] / plain[round]);
+        std::printf("\n");
+    }
+};
+
+// The three metadata figures after the caches were dropped: ls -R of the tree, rm -rf of a tree
+// like it, rename(2) of a folder of 1,000 files; the medians of three rounds. For profiling,
+// extraPasses more of each on the drive with the daemon's processor time.
+void coldMetadataFigures(const QString &mount, const QString &plain, int extraPasses, qint64 daemonPid)
+{
+    const auto sideOf = [&](bool drive) { return drive ? mount : plain; };
+    Rounds::measure(kColdListingsPerRound, [&](bool drive, int) {
+        return coldListing(sideOf(drive) + "/tree");
+    }).print("ls -R of 50 x 100 files, cold", "s ", "at most 1.4");
+    Rounds::measure(kColdRemovalsPerRound, [&](bool drive, int run) {
+        return coldRemoval(sideOf(drive) + QString("/removed-tree-%1").arg(run));
+    }).print("rm -rf of such a tree, cold", "s ", "at most 1.5");
+    makeFolderToRename(plain, "cold-renamed-folder-");
+    makeFolderToRename(mount, "cold-renamed-folder-");
+    Rounds::measure(kColdRenamesPerRound, [&](bool drive, int run) {
+        return coldFolderRenameMs(sideOf(drive), run);
+    }).print("rename(2) a folder of 1,000 files, cold", "ms", "at most 2.5");
+
+    const auto daemonTime = [daemonPid](const char *what, const auto &measure) {
+        const double before = threadsProcessorSeconds(daemonPid);
+        const double taken = measure();
+        std::printf("%-44s drive %8.4f     daemon processor %8.4f s\n", what, taken,
+                    threadsProcessorSeconds(daemonPid) - before);
+    };
+    for (int pass = 0; pass < extraPasses; ++pass) {
+        daemonTime("  ls -R cold again, s", [&] { return coldListing(mount + "/tree"); });
+        daemonTime("  rm -rf cold again, s", [&] {
+            return coldRemoval(mount + QString("/removed-tree-%1").arg(kColdRounds * kColdRemovalsPerRound + pass));
+        });
+        daemonTime("  rename(2) cold again, ms",
+                   [&] { return coldFolderRenameMs(mount, kColdRounds * kColdRenamesPerRound + pass); });
+    }
+}
+
 void peakMemoryFigure(const QString &mount, qint64 daemonPid)
 {
     writeFile(mount + "/copy-100", 100 * kMiB, kMiB);
@@ -459,6 +616,7 @@ int main(int argc, char **argv)
     QStringList arguments = application.arguments().mid(1);
     const bool onlySmallFiles = arguments.removeAll(QStringLiteral("--files")) > 0;
     const bool onlyTree = arguments.removeAll(QStringLiteral("--tree")) > 0;
+    const bool onlyCold = arguments.removeAll(QStringLiteral("--cold")) > 0;
     const auto countOption = [&arguments](const QString &name) {
         int count = 0;
         if (const int at = arguments.indexOf(name); at >= 0 && at + 1 < arguments.size()) {
@@ -503,13 +661,19 @@ int main(int argc, char **argv)
     std::printf("drive bench: %s (plain folder beside it), daemon %lld\n", qPrintable(root.path()),
                 static_cast<long long>(daemon.processId()));
 
-    const bool everything = !onlySmallFiles && !onlyTree;
+    const bool everything = !onlySmallFiles && !onlyTree && !onlyCold;
     if (everything)
         largeFileFigures(mount, plain);
     if (everything || onlySmallFiles)
         smallFileFigures(mount, plain, extraListPasses);
+    if (everything || onlyTree || onlyCold) {
+        createTree(plain + "/tree");
+        createTree(mount + "/tree");
+    }
     if (everything || onlyTree)
         treeFigures(mount, plain, extraColdPasses, extraRenamePasses, daemon.processId());
+    if (everything || onlyTree || onlyCold)
+        coldMetadataFigures(mount, plain, extraColdPasses, daemon.processId());
     if (everything)
         peakMemoryFigure(mount, daemon.processId());
     std::printf("%-44s %8.2f s\n", "daemon processor time, all of the above", processorSeconds(daemon.processId()));

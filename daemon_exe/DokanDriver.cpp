@@ -122,7 +122,7 @@ NTSTATUS do_GetFileInformation(const std::string &fileName, BY_HANDLE_FILE_INFOR
 NTSTATUS do_FindFiles(const std::string &pathName, PFillFindData fill, DOKAN_FILE_INFO *info)
 {
     DokanDriverImpl &impl = getDriverImpl(info);
-    return impl.guarded([&] { return impl.findFiles(pathName, fill); });
+    return impl.guarded([&] { return impl.findFiles(pathName, info->FindStatuses, fill); });
 }
 
 NTSTATUS do_SetFileTime(const std::string &, const FILETIME &creation, const FILETIME &lastAccess,
@@ -223,6 +223,31 @@ NTSTATUS do_SetFileSecurity(const std::string &, const SECURITY_DESCRIPTOR &desc
     const HANDLE handle = getWindowsHandle(info);
     return impl.call([&] { return impl.setFileSecurity(handle, descriptor); });
 }
+NTSTATUS do_GetFileInformationByName(const std::string &fileName, BY_HANDLE_FILE_INFORMATION *information,
+                                     DOKAN_FILE_INFO *info)
+{
+    DokanDriverImpl &impl = getDriverImpl(info);
+    return impl.call([&] { return impl.getFileInformationByName(fileName, information); });
+}
+
+NTSTATUS do_DeleteFileByName(const std::string &fileName, DOKAN_FILE_INFO *info)
+{
+    DokanDriverImpl &impl = getDriverImpl(info);
+    return impl.call([&] { return impl.deleteFileByName(fileName); });
+}
+
+NTSTATUS do_DeleteDirectoryByName(const std::string &fileName, DOKAN_FILE_INFO *info)
+{
+    DokanDriverImpl &impl = getDriverImpl(info);
+    return impl.call([&] { return impl.deleteFolderByName(fileName); });
+}
+
+NTSTATUS do_MoveFileByName(const std::string &fileName, const std::string &newFileName, bool replaceIfExisting,
+                           DOKAN_FILE_INFO *info)
+{
+    DokanDriverImpl &impl = getDriverImpl(info);
+    return impl.call([&] { return impl.moveFileByName(fileName, newFileName, replaceIfExisting); });
+}
 } // namespace
 
 DOKAN_OPERATIONS dokanOperations()
@@ -246,6 +271,10 @@ DOKAN_OPERATIONS dokanOperations()
     operations.Mounted = do_Mounted;
     operations.Unmounted = do_Unmounted;
     operations.SetFileSecurity = do_SetFileSecurity;
+    operations.GetFileInformationByName = do_GetFileInformationByName;
+    operations.DeleteFileByName = do_DeleteFileByName;
+    operations.DeleteDirectoryByName = do_DeleteDirectoryByName;
+    operations.MoveFileByName = do_MoveFileByName;
     return operations;
 }
 

@@ -3,6 +3,7 @@
 #include "Driver.h"
 #include "EncryptedFile.h"
 #include "EntryStatuses.h"
+#include "FolderReadAhead.h"
 #include "platform/Dokan.h"
 #include "platform/WindowsHandleFile.h"
 
@@ -85,12 +86,19 @@ public:
     NTSTATUS setFileTime(HANDLE handle, const FILETIME &creation, const FILETIME &lastAccess,
                          const FILETIME &lastWrite);
     NTSTATUS setFileSecurity(HANDLE handle, const SECURITY_DESCRIPTOR &descriptor);
+    // The system's calls by name, with no open entry: the status of an entry, the removal of a file
+    // or an empty folder, and a move. A name with no record is not there, and gets none.
+    NTSTATUS getFileInformationByName(const std::string &fileName, BY_HANDLE_FILE_INFORMATION *information);
+    NTSTATUS deleteFileByName(const std::string &fileName);
+    NTSTATUS deleteFolderByName(const std::string &fileName);
+    NTSTATUS moveFileByName(const std::string &fileName, const std::string &newFileName, bool replaceIfExisting);
 
     // These two take the operation mutex only to translate names: the other operations go on
-    // while a large folder is read and its entries are handed out.
+    // while a large folder is read and its entries are handed out. Only the statuses asked for are
+    // read; every other entry is listed with the kind its folder gives.
     NTSTATUS findFilesWithPattern(const std::string &folderName, const std::string &pattern,
-                                  const PFillFindData &fill);
-    NTSTATUS findFiles(const std::string &folderName, const PFillFindData &fill);
+                                  const FIND_STATUSES &statuses, const PFillFindData &fill);
+    NTSTATUS findFiles(const std::string &folderName, const FIND_STATUSES &statuses, const PFillFindData &fill);
     NTSTATUS canDeleteFolder(const std::string &folderName);
     NTSTATUS moveFile(HANDLE handle, const std::string &newFileName, bool replaceIfExisting);
     NTSTATUS getVolumeInformation(std::string &volumeName, std::string &fileSystemName, std::uint32_t &serialNumber,
@@ -105,9 +113,18 @@ public:
 
 private:
     static NTSTATUS statusOfCurrentException();
-    // Describes one round of a folder's entries and fills in those the listing shows.
-    void fillRound(int folderFd, const std::vector<std::string> &storedNames, bool root, const std::string &pattern,
-                   const PFillFindData &fill);
+    // One entry of a folder as the folder names it: its stored name and kind (a dirent type).
+    struct StoredEntry
+    {
+        std::string name;
+        unsigned char type;
+    };
+    // Describes one round of a folder's entries and fills in those the listing shows; filesBefore
+    // counts the files of the rounds before.
+    void fillRound(int folderFd, const std::vector<StoredEntry> &round, bool root, const std::string &pattern,
+                   const FIND_STATUSES &statuses, std::size_t &filesBefore, const PFillFindData &fill);
+    // Removes the backing entry of fileName with remove (unlink or rmdir); kind names it in the log.
+    NTSTATUS removeByName(const std::string &fileName, int (*remove)(const char *), const char *kind);
     // A view of the backing file for one request on an entry that has none of its own.
     NTSTATUS openTemporaryView(const std::string &fileName, int flags, const char *purpose,
                                std::unique_ptr<EncryptedFile> &view);
@@ -119,6 +136,7 @@ private:
     std::mutex m_mutex;
     std::multimap<std::pair<dev_t, ino_t>, FileHandle *> m_openViews;
     EntryStatusReader m_statusReader; // the listings' helpers
+    FolderReadAhead m_readAhead;      // the subfolders of folders listed from the disk
 };
 
 // The driver that mounts through the Dokan-style frame.

@@ -79,23 +79,41 @@ void Driver::reloadIndexIfReplaced()
 
 std::string Driver::getRealPath(const std::string &virtualPath)
 {
-    // A path translated before needs the lock only when the index was replaced since: a clean-up
-    // that replaces it after this look has the translation ordered before it, as it would have
-    // with the lock released at the end. While a clean-up swaps the files there is no index, and
-    // the lock waits for its end.
-    if (const auto known = m_pathCache.find(virtualPath);
-        known != m_pathCache.end() && !known->second.empty() && indexInode() == m_indexInode)
-        return known->second;
+    if (std::optional<std::string> known = findRealPath(virtualPath))
+        return *std::move(known);
+    // A new name: its record goes to the index as it is under the lock.
     StorageLock lock(m_storageFd);
     reloadIndexIfReplaced();
-    std::string &value = m_pathCache[virtualPath];
-    if (value.empty()) {
-        value = m_pathEncryptor->encodePath(getStoragePath(virtualPath));
-        // A new name may have created the index file: that one is ours.
-        if (m_indexInode == 0)
-            m_indexInode = indexInode();
+    std::string stored = m_pathEncryptor->encodePath(getStoragePath(virtualPath));
+    // A new name may have created the index file: that one is ours.
+    if (m_indexInode == 0)
+        m_indexInode = indexInode();
+    m_pathCache[virtualPath] = stored;
+    return stored;
+}
+
+std::optional<std::string> Driver::findRealPath(const std::string &virtualPath)
+{
+    // Known names are read from memory: the lock is needed only when the index was replaced since.
+    // A clean-up that replaces it after this look has the translation ordered before it, as it
+    // would have with the lock released at the end; while a clean-up swaps the files there is no
+    // index, and the lock waits for its end.
+    if (indexInode() == m_indexInode) {
+        if (const auto known = m_pathCache.find(virtualPath); known != m_pathCache.end())
+            return known->second;
+        return findAndRemember(virtualPath);
     }
-    return value;
+    StorageLock lock(m_storageFd);
+    reloadIndexIfReplaced();
+    return findAndRemember(virtualPath);
+}
+
+std::optional<std::string> Driver::findAndRemember(const std::string &virtualPath)
+{
+    std::optional<std::string> stored = m_pathEncryptor->findPath(getStoragePath(virtualPath));
+    if (stored)
+        m_pathCache.emplace(virtualPath, *stored);
+    return stored;
 }
 
 std::string Driver::getClearPath(const std::string &storedName)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -43,8 +44,12 @@ public:
 
     void setCallbacks(Callbacks callbacks);
 
-    // The storage path of a virtual path, cached; the name index reloaded when it was replaced.
+    // The storage path of a virtual path, cached; the name index reloaded when it was replaced. A
+    // name seen for the first time gets its record: for paths that are to be made.
     std::string getRealPath(const std::string &virtualPath);
+    // The same for a path that is only looked at, used or removed: nothing, and no record made, when
+    // one of its names has none, as no stored entry is then there.
+    std::optional<std::string> findRealPath(const std::string &virtualPath);
     // The storage folder followed by the clear form of a stored entry name.
     std::string getClearPath(const std::string &storedName);
     // The clear form of a stored entry name alone, as a listing shows it.
@@ -69,6 +74,7 @@ public:
 private:
     // Under the storage folder's lock: a name index that another process replaced is read again.
     void reloadIndexIfReplaced();
+    std::optional<std::string> findAndRemember(const std::string &virtualPath);
     // The inode of the name index file, 0 when there is none.
     ino_t indexInode() const;
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace halvorn::daemon {
 namespace {
@@ -22,6 +23,18 @@ bool isReservedName(const std::string &fileName)
 NTSTATUS lastError()
 {
     return DokanNtStatusFromWin32(errno);
+}
+
+// The status of an entry that is not there.
+NTSTATUS notFound()
+{
+    return DokanNtStatusFromWin32(ENOENT);
+}
+
+// Whether an open with this disposition makes the entry when it is missing.
+bool mayCreate(std::uint32_t disposition)
+{
+    return disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
 }
 
 int openFlags(std::uint32_t access, std::uint32_t disposition)
@@ -53,7 +66,15 @@ NTSTATUS DokanDriverImpl::createFileHandle(const std::string &fileName, std::uin
     *context = 0;
     if (isReservedName(fileName))
         return NtStatus::AccessDenied;
-    const std::string realPath = m_driver.getRealPath(fileName);
+    // A name that has no record names no stored entry: only an open that makes it gives it one.
+    std::string realPath;
+    if (mayCreate(creationDisposition)) {
+        realPath = m_driver.getRealPath(fileName);
+    } else if (std::optional<std::string> found = m_driver.findRealPath(fileName)) {
+        realPath = *std::move(found);
+    } else {
+        return notFound();
+    }
     struct stat existing;
     const bool exists = ::stat(realPath.c_str(), &existing) == 0;
     const bool missing = !exists && errno == ENOENT;
@@ -146,7 +167,10 @@ NTSTATUS DokanDriverImpl::getFileInformation(HANDLE handle, const std::string &f
     std::string realPath;
     CleanupStack cleanup;
     if (handle == 0 || handle == INVALID_HANDLE_VALUE) {
-        realPath = m_driver.getRealPath(fileName);
+        std::optional<std::string> found = m_driver.findRealPath(fileName);
+        if (!found)
+            return notFound();
+        realPath = *std::move(found);
         LOG_WARNING("Invalid handle");
         LOG_DEBUG("Invalid handle is for path {}", realPath);
         const int fd = ::open(realPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -159,8 +183,12 @@ NTSTATUS DokanDriverImpl::getFileInformation(HANDLE handle, const std::string &f
     }
     if (::fstat(int(handle), &information->status) != 0) {
         LOG_WARNING("GetFileInformationByHandle failure: {}", errno);
-        if (realPath.empty())
-            realPath = m_driver.getRealPath(fileName);
+        if (realPath.empty()) {
+            std::optional<std::string> found = m_driver.findRealPath(fileName);
+            if (!found)
+                return notFound();
+            realPath = *std::move(found);
+        }
         if (::stat(realPath.c_str(), &information->status) != 0) {
             LOG_ERROR("Unable to search file");
             return lastError();
@@ -169,6 +197,49 @@ NTSTATUS DokanDriverImpl::getFileInformation(HANDLE handle, const std::string &f
     splitSize(std::uint64_t(information->status.st_size), information->nFileSizeHigh, information->nFileSizeLow);
     if (!isDirectory && !S_ISDIR(information->status.st_mode))
         subtractIvLength(information->nFileSizeHigh, information->nFileSizeLow);
+    return NtStatus::Success;
+}
+
+NTSTATUS DokanDriverImpl::getFileInformationByName(const std::string &fileName, BY_HANDLE_FILE_INFORMATION *information)
+{
+    LOG_VERBOSE("file: {}", fileName);
+    if (isReservedName(fileName))
+        return NtStatus::AccessDenied;
+    const std::optional<std::string> realPath = m_driver.findRealPath(fileName);
+    if (!realPath)
+        return notFound();
+    if (::stat(realPath->c_str(), &information->status) != 0)
+        return lastError();
+    splitSize(std::uint64_t(information->status.st_size), information->nFileSizeHigh, information->nFileSizeLow);
+    if (!S_ISDIR(information->status.st_mode))
+        subtractIvLength(information->nFileSizeHigh, information->nFileSizeLow);
+    return NtStatus::Success;
+}
+
+NTSTATUS DokanDriverImpl::deleteFileByName(const std::string &fileName)
+{
+    LOG_VERBOSE("file: {}", fileName);
+    if (isReservedName(fileName))
+        return NtStatus::AccessDenied;
+    return removeByName(fileName, ::unlink, "File");
+}
+
+NTSTATUS DokanDriverImpl::deleteFolderByName(const std::string &fileName)
+{
+    LOG_VERBOSE("file: {}", fileName);
+    // The folder itself refuses to go while it holds anything.
+    return removeByName(fileName, ::rmdir, "Folder");
+}
+
+NTSTATUS DokanDriverImpl::removeByName(const std::string &fileName, int (*remove)(const char *), const char *kind)
+{
+    const std::optional<std::string> realPath = m_driver.findRealPath(fileName);
+    if (!realPath)
+        return notFound();
+    if (remove(realPath->c_str()) != 0)
+        return lastError();
+    LOG_INFO("{} deleted", kind);
+    LOG_DEBUG("{} {} deleted", kind, fileName);
     return NtStatus::Success;
 }
 
@@ -182,13 +253,7 @@ NTSTATUS DokanDriverImpl::cleanupFile(FileHandle *fileHandle, const std::string 
         }
         delete fileHandle;
     }
-    if (deleteFile) {
-        if (::unlink(m_driver.getRealPath(fileName).c_str()) != 0)
-            return lastError();
-        LOG_INFO("File deleted");
-        LOG_DEBUG("File {} deleted", fileName);
-    }
-    return NtStatus::Success;
+    return deleteFile ? removeByName(fileName, ::unlink, "File") : NtStatus::Success;
 }
 
 NTSTATUS DokanDriverImpl::cleanupFolder(HANDLE handle, const std::string &fileName, bool deleteFolder)
@@ -196,22 +261,18 @@ NTSTATUS DokanDriverImpl::cleanupFolder(HANDLE handle, const std::string &fileNa
     LOG_VERBOSE("file: {}", fileName);
     if (handle != INVALID_HANDLE_VALUE)
         ::close(int(handle));
-    if (deleteFolder) {
-        if (::rmdir(m_driver.getRealPath(fileName).c_str()) != 0)
-            return lastError();
-        LOG_INFO("Folder deleted");
-        LOG_DEBUG("Folder {} deleted", fileName);
-    }
-    return NtStatus::Success;
+    return deleteFolder ? removeByName(fileName, ::rmdir, "Folder") : NtStatus::Success;
 }
 
 NTSTATUS DokanDriverImpl::openTemporaryView(const std::string &fileName, int flags, const char *purpose,
                                             std::unique_ptr<EncryptedFile> &view)
 {
-    const int fd = ::open(m_driver.getRealPath(fileName).c_str(), flags);
+    const std::optional<std::string> realPath = m_driver.findRealPath(fileName);
+    const int fd = realPath ? ::open(realPath->c_str(), flags) : -1;
     if (fd < 0) {
-        LOG_ERROR("Unable to open file when {} {}", purpose, errno);
-        return lastError();
+        const int error = realPath ? errno : ENOENT;
+        LOG_ERROR("Unable to open file when {} {}", purpose, error);
+        return DokanNtStatusFromWin32(error);
     }
     view = m_driver.openFile(std::make_unique<WindowsHandleFile>(fd));
     return NtStatus::Success;

@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace halvorn::daemon {
@@ -27,6 +29,9 @@ constexpr std::uint32_t fallbackComponentLength = 255;
 // The entries a listing reads, describes and hands on at a time: few enough that the first entries
 // of a large folder go out while the rest are still read.
 constexpr std::size_t namesPerRound = 256;
+// A folder whose first entries take longer than this to read came from the disk, and so will its
+// subfolders: a folder read lately is in memory and read in a few microseconds.
+constexpr std::chrono::microseconds readFromDisk{20};
 
 NTSTATUS lastError()
 {
@@ -109,22 +114,25 @@ Usage computeUsage(std::int64_t quota, std::int64_t usedSize, std::uint64_t volu
     return Usage{static_cast<std::uint64_t>(freeBytes), finalQuota};
 }
 
-NTSTATUS DokanDriverImpl::findFiles(const std::string &folderName, const PFillFindData &fill)
+NTSTATUS DokanDriverImpl::findFiles(const std::string &folderName, const FIND_STATUSES &statuses,
+                                    const PFillFindData &fill)
 {
-    return findFilesWithPattern(folderName, "*", fill);
+    return findFilesWithPattern(folderName, "*", statuses, fill);
 }
 
 NTSTATUS DokanDriverImpl::findFilesWithPattern(const std::string &folderName, const std::string &pattern,
-                                               const PFillFindData &fill)
+                                               const FIND_STATUSES &statuses, const PFillFindData &fill)
 {
     LOG_VERBOSE("DokanDriverImpl::findFilesWithPattern: file: '{}', pattern: '{}'", folderName, pattern);
     const bool root = folderName == "/";
-    std::string realPath;
+    std::optional<std::string> realPath;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        realPath = m_driver.getRealPath(folderName);
+        realPath = m_driver.findRealPath(folderName);
     }
-    Folder folder(::opendir(realPath.c_str()));
+    if (!realPath)
+        return NtStatus::Success; // nothing there to list
+    Folder folder(::opendir(realPath->c_str()));
     if (!folder) {
         if (errno == ENOENT)
             return NtStatus::Success;
@@ -134,54 +142,103 @@ NTSTATUS DokanDriverImpl::findFilesWithPattern(const std::string &folderName, co
     // Round by round: a large folder keeps only one round of names and statuses beside the entries
     // already handed on.
     const int folderFd = ::dirfd(folder.get());
-    std::vector<std::string> storedNames;
+    std::vector<StoredEntry> round;
+    std::size_t filesBefore = 0;
+    std::vector<std::string> subfolders;
+    const auto started = std::chrono::steady_clock::now();
+    bool timed = false;
+    bool fromDisk = false;
     for (;;) {
-        storedNames.clear();
+        round.clear();
         const dirent *entry = nullptr;
         int readError = 0;
-        while (storedNames.size() < namesPerRound) {
+        while (round.size() < namesPerRound) {
             errno = 0;
             entry = ::readdir(folder.get());
+            if (!timed) {
+                timed = true;
+                fromDisk = std::chrono::steady_clock::now() - started > readFromDisk;
+            }
             if (!entry) {
                 readError = errno;
                 break;
             }
-            storedNames.emplace_back(entry->d_name);
+            round.push_back({entry->d_name, entry->d_type});
         }
-        fillRound(folderFd, storedNames, root, pattern, fill);
-        if (readError != 0) {
+        fillRound(folderFd, round, root, pattern, statuses, filesBefore, fill);
+        for (const StoredEntry &found : round) {
+            if (fromDisk && found.type == DT_DIR && !isDotEntry(found.name.c_str()) &&
+                subfolders.size() < FolderReadAhead::maximumWaiting)
+                subfolders.push_back(found.name);
+        }
+        if (readError != 0 || !entry) {
+            // Whoever listed this folder is likely to list its subfolders next.
+            m_readAhead.readAhead(folderFd, subfolders);
+            if (readError == 0)
+                return NtStatus::Success;
             LOG_ERROR("Unexpected error: {}", readError);
             return DokanNtStatusFromWin32(readError);
         }
-        if (!entry)
-            return NtStatus::Success;
     }
 }
 
-void DokanDriverImpl::fillRound(int folderFd, const std::vector<std::string> &storedNames, bool root,
-                                const std::string &pattern, const PFillFindData &fill)
+void DokanDriverImpl::fillRound(int folderFd, const std::vector<StoredEntry> &round, bool root,
+                                const std::string &pattern, const FIND_STATUSES &wanted, std::size_t &filesBefore,
+                                const PFillFindData &fill)
 {
-    // The clear names are worked out while other threads read the status of each entry.
+    // The folder names each entry's kind: only the statuses asked for are read, and those of
+    // entries whose kind the folder does not tell. The kernel takes none of "." and "..".
+    std::vector<std::string> statusNames;
+    std::vector<std::size_t> statusOf(round.size(), FIND_STATUSES::noFile);
+    for (std::size_t index = 0; index < round.size(); ++index) {
+        const StoredEntry &entry = round[index];
+        bool read = entry.type == DT_UNKNOWN;
+        if (isDotEntry(entry.name.c_str()))
+            read = false;
+        else if (entry.type == DT_DIR)
+            read = wanted.folders;
+        else if (entry.type != DT_UNKNOWN)
+            read = wanted.filesFrom != FIND_STATUSES::noFile && filesBefore++ >= wanted.filesFrom;
+        if (read) {
+            statusOf[index] = statusNames.size();
+            statusNames.push_back(entry.name);
+        }
+    }
+    // The clear names are worked out while other threads read the statuses.
     const bool everyName = pattern == "*";
-    std::vector<std::string> clearNames(storedNames.size());
-    std::vector<bool> listed(storedNames.size());
+    std::vector<std::string> clearNames(round.size());
+    std::vector<bool> listed(round.size());
     const auto decodeNames = [&] {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (std::size_t index = 0; index < storedNames.size(); ++index) {
-            std::string clearName = m_driver.getClearName(storedNames[index]);
+        for (std::size_t index = 0; index < round.size(); ++index) {
+            std::string clearName = m_driver.getClearName(round[index].name);
             const bool matches = everyName || ::fnmatch(pattern.c_str(), clearName.c_str(), 0) == 0;
             LOG_VERBOSE("Decoded: '{}', match: '{}'", clearName, matches ? "Yes" : "No");
             listed[index] = matches && !(root && (clearName == "." || clearName == ".." || clearName == ".iv_list"));
             clearNames[index] = std::move(clearName);
         }
     };
-    const std::vector<EntryStatus> statuses = m_statusReader.read(folderFd, storedNames, decodeNames);
+    std::vector<EntryStatus> statuses;
+    if (statusNames.empty())
+        decodeNames();
+    else
+        statuses = m_statusReader.read(folderFd, statusNames, decodeNames);
     WIN32_FIND_DATAW found;
-    for (std::size_t index = 0; index < statuses.size(); ++index) {
-        if (!listed[index] || !statuses[index].found)
-            continue; // left out, or gone meanwhile
+    for (std::size_t index = 0; index < round.size(); ++index) {
+        if (!listed[index])
+            continue;
+        if (statusOf[index] != FIND_STATUSES::noFile) {
+            const EntryStatus &read = statuses[statusOf[index]];
+            if (!read.found)
+                continue; // gone meanwhile
+            found.status = read.status;
+            found.statusRead = true;
+        } else {
+            found.status = {};
+            found.status.st_mode = isDotEntry(round[index].name.c_str()) ? S_IFDIR : DTTOIF(round[index].type);
+            found.statusRead = false;
+        }
         found.cFileName = std::move(clearNames[index]);
-        found.status = statuses[index].status;
         found.nFileSizeHigh = static_cast<std::uint32_t>(std::uint64_t(found.status.st_size) >> 32);
         found.nFileSizeLow = static_cast<std::uint32_t>(found.status.st_size);
         if (!S_ISDIR(found.status.st_mode))
@@ -193,9 +250,9 @@ void DokanDriverImpl::fillRound(int folderFd, const std::vector<std::string> &st
 NTSTATUS DokanDriverImpl::canDeleteFolder(const std::string &folderName)
 {
     LOG_VERBOSE("file: {}", folderName);
-    const std::string realPath = m_driver.getRealPath(folderName);
+    const std::string realPath = m_driver.findRealPath(folderName).value_or(std::string());
     struct stat status;
-    if (::stat(realPath.c_str(), &status) != 0) {
+    if (realPath.empty() || ::stat(realPath.c_str(), &status) != 0) {
         LOG_INFO("Unable to find folder");
         LOG_DEBUG("Unable to find folder {}", folderName);
         return NtStatus::ObjectPathNotFound;
@@ -247,6 +304,23 @@ NTSTATUS DokanDriverImpl::moveFile(HANDLE handle, const std::string &newFileName
         return NtStatus::InvalidHandle;
     oldPath.resize(std::size_t(length));
     if (::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), replaceIfExisting ? 0 : RENAME_NOREPLACE) != 0)
+        return lastError();
+    return NtStatus::Success;
+}
+
+NTSTATUS DokanDriverImpl::moveFileByName(const std::string &fileName, const std::string &newFileName,
+                                         bool replaceIfExisting)
+{
+    LOG_VERBOSE("new file: {}", newFileName);
+    if (fileName == "/.iv_list" || newFileName == "/.iv_list")
+        return NtStatus::AccessDenied;
+    // The entry is looked for first: a move that finds nothing gives the new name no record.
+    const std::optional<std::string> oldPath = m_driver.findRealPath(fileName);
+    if (!oldPath)
+        return DokanNtStatusFromWin32(ENOENT);
+    const std::string newPath = m_driver.getRealPath(newFileName);
+    if (::renameat2(AT_FDCWD, oldPath->c_str(), AT_FDCWD, newPath.c_str(), replaceIfExisting ? 0 : RENAME_NOREPLACE) !=
+        0)
         return lastError();
     return NtStatus::Success;
 }

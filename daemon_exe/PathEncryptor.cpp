@@ -239,17 +239,25 @@ std::string PathEncryptor::encodePath(const std::string &path)
 {
     if (!NameBytes::isValidUtf8(path))
         throw WindowsSysCall("Path is not UTF-8 text", EINVAL);
-    return process(path, true);
+    return *process(path, Direction::Encode);
+}
+
+std::optional<std::string> PathEncryptor::findPath(const std::string &path)
+{
+    if (!NameBytes::isValidUtf8(path))
+        throw WindowsSysCall("Path is not UTF-8 text", EINVAL);
+    return process(path, Direction::Find);
 }
 
 std::string PathEncryptor::decodePath(const std::string &path)
 {
-    return process(path, false);
+    return *process(path, Direction::Decode);
 }
 
-std::string PathEncryptor::process(const std::string &path, bool encode)
+std::optional<std::string> PathEncryptor::process(const std::string &path, Direction direction)
 {
-    LOG_VERBOSE("{}{}", encode ? "encode: " : "decode: ", path);
+    const bool decode = direction == Direction::Decode;
+    LOG_VERBOSE("{}{}", decode ? "decode: " : "encode: ", path);
     std::string rest = path;
     const bool rooted = rest.compare(0, m_storage.size(), m_storage) == 0 ||
                         rest + "/" == m_storage;
@@ -260,15 +268,22 @@ std::string PathEncryptor::process(const std::string &path, bool encode)
     for (const std::string &component : components(rest)) {
         if (!joined.empty())
             joined.push_back('/');
-        if (!encode)
+        if (decode) {
             joined += decodeName(component);
-        else if (isPassThrough(component))
+        } else if (isPassThrough(component)) {
             joined += component;
-        else // a name that cannot get its number must not reach the storage folder in clear
+        } else if (direction == Direction::Encode) {
+            // a name that cannot get its number must not reach the storage folder in clear
             joined += encodeOne(NameBytes::cesu8FromUtf8(component));
+        } else if (const std::optional<std::string> stored = findOne(NameBytes::cesu8FromUtf8(component))) {
+            joined += *stored;
+        } else {
+            LOG_VERBOSE("no record for: {}", component);
+            return std::nullopt;
+        }
     }
     const std::string result = (rooted ? m_storage : std::string()) + joined;
-    LOG_VERBOSE("{}{}", encode ? "encoded: " : "decoded: ", result);
+    LOG_VERBOSE("{}{}", decode ? "decoded: " : "encoded: ", result);
     return result;
 }
 
@@ -290,11 +305,25 @@ std::string PathEncryptor::decodeName(const std::string &storedName)
     }
 }
 
-std::string PathEncryptor::encodeOne(const std::string &name)
+PathEncryptor::Checksum PathEncryptor::checksumOf(const std::string &name)
 {
     Checksum checksum;
     if (!m_nameDigest.compute(reinterpret_cast<const unsigned char *>(name.data()), name.size(), checksum.data()))
         failEncoding("PathEncryptor::encode SHA256 failed for " + name);
+    return checksum;
+}
+
+std::optional<std::string> PathEncryptor::findOne(const std::string &name)
+{
+    const auto known = m_checksums.find(checksumOf(name));
+    if (known == m_checksums.end())
+        return std::nullopt;
+    return std::to_string(known->second);
+}
+
+std::string PathEncryptor::encodeOne(const std::string &name)
+{
+    const Checksum checksum = checksumOf(name);
     if (const auto known = m_checksums.find(checksum); known != m_checksums.end()) {
         LOG_VERBOSE("for name: {} found number: {}", name, known->second);
         return std::to_string(known->second);

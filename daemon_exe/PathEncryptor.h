@@ -3,9 +3,10 @@
 #include "AESEncryptor.h"
 
 #include <array>
-#include <memory>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -36,6 +37,9 @@ public:
     // A clear path to its stored form. Throws WindowsSysCall EINVAL for text that is not UTF-8, and
     // EIO when a new name cannot be given a number together with its record.
     std::string encodePath(const std::string &path);
+    // The stored form of a clear path whose every name is known, without making a record; nothing
+    // when a name has none, as no stored entry can then be at that path. Throws as encodePath does.
+    std::optional<std::string> findPath(const std::string &path);
     // A stored path to its clear form; a component that cannot be decoded stays as it is.
     std::string decodePath(const std::string &path);
     // The clear form of one stored entry name, as decodePath gives it for a last component.
@@ -50,8 +54,12 @@ private:
         Bytes ciphertext;
     };
 
-    std::string process(const std::string &path, bool encode);
+    enum class Direction { Encode, Find, Decode };
+    // Nothing only when finding and a name has no record.
+    std::optional<std::string> process(const std::string &path, Direction direction);
     std::string encodeOne(const std::string &name);
+    std::optional<std::string> findOne(const std::string &name);
+    Checksum checksumOf(const std::string &name);
     std::string decodeOne(const std::string &component);
     void storeNameEncryptionData(std::uint32_t number, const Checksum &checksum, const Bytes &iv,
                                  const Bytes &ciphertext);

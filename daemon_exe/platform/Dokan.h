@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -95,13 +96,26 @@ struct BY_HANDLE_FILE_INFORMATION
     std::uint32_t nFileSizeLow = 0;
 };
 
-// One entry of a folder listing.
+// One entry of a folder listing. Without statusRead the listing was asked for the entry's name and
+// kind alone: status holds only the kind (the type bits of st_mode) and the size is 0.
 struct WIN32_FIND_DATAW
 {
     std::string cFileName;
     struct stat status = {};
     std::uint32_t nFileSizeHigh = 0;
     std::uint32_t nFileSizeLow = 0;
+    bool statusRead = true;
+};
+
+// Which entries of a listing FindFiles reads the status of; the others it lists by name and kind.
+struct FIND_STATUSES
+{
+    static constexpr std::size_t noFile = std::size_t(-1);
+
+    bool folders = true;
+    // The files (every entry but a folder), counted in the order found, whose statuses are read:
+    // those from this one on, none with noFile.
+    std::size_t filesFrom = 0;
 };
 
 struct DOKAN_OPTIONS
@@ -122,9 +136,11 @@ struct DOKAN_FILE_INFO
     unsigned char IsDirectory = 0;
     unsigned char DeleteOnClose = 0;
     unsigned char WriteToEndOfFile = 0;
+    FIND_STATUSES FindStatuses; // for FindFiles
 };
 
-using PFillFindData = std::function<int(const WIN32_FIND_DATAW &)>;
+// The record is the fill function's to take from.
+using PFillFindData = std::function<int(WIN32_FIND_DATAW &)>;
 
 struct DOKAN_OPERATIONS
 {
@@ -159,6 +175,14 @@ struct DOKAN_OPERATIONS
     NTSTATUS (*Unmounted)(DOKAN_FILE_INFO *info) = nullptr;
     NTSTATUS (*SetFileSecurity)(const std::string &fileName, const SECURITY_DESCRIPTOR &descriptor,
                                 DOKAN_FILE_INFO *info) = nullptr;
+    // The system asks for these by name alone, with no open entry: the status of an entry, the
+    // removal of a file or an empty folder, and a move.
+    NTSTATUS (*GetFileInformationByName)(const std::string &fileName, BY_HANDLE_FILE_INFORMATION *information,
+                                         DOKAN_FILE_INFO *info) = nullptr;
+    NTSTATUS (*DeleteFileByName)(const std::string &fileName, DOKAN_FILE_INFO *info) = nullptr;
+    NTSTATUS (*DeleteDirectoryByName)(const std::string &fileName, DOKAN_FILE_INFO *info) = nullptr;
+    NTSTATUS (*MoveFileByName)(const std::string &fileName, const std::string &newFileName, bool replaceIfExisting,
+                               DOKAN_FILE_INFO *info) = nullptr;
 };
 
 unsigned long DokanVersion();

@@ -5,6 +5,7 @@
 
 #include "Dokan.h"
 
+#include "ListingStatusPolicy.h"
 #include "Log.h"
 
 #include <fuse3/fuse.h>
@@ -16,17 +17,21 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <map>
-#include <set>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -37,6 +42,10 @@ namespace halvorn::daemon {
 namespace {
 constexpr unsigned long frameVersion = 210;
 constexpr std::uint64_t blockSize = 4096;
+// How long the kernel may keep the names and statuses it was told. Every change to the storage
+// folder comes through this mount (the client's clean-up of the name index changes no name of an
+// entry), so the kernel's own record of them stays right.
+constexpr double kernelCacheSeconds = 24 * 60 * 60;
 
 struct OpenEntry;
 class FolderListing;
@@ -51,6 +60,7 @@ struct Session
     std::set<OpenEntry *> open;
     // Folders still open, whose passes may still be reading.
     std::set<FolderListing *> listings;
+    ListingStatusPolicy statusPolicy;
 };
 
 std::mutex sessionsMutex;
@@ -158,17 +168,38 @@ std::uint64_t joinHalves(std::uint32_t high, std::uint32_t low)
     return std::uint64_t(high) << 32 | low;
 }
 
+void copyStatus(const BY_HANDLE_FILE_INFORMATION &information, struct stat *status)
+{
+    *status = information.status;
+    status->st_size = off_t(joinHalves(information.nFileSizeHigh, information.nFileSizeLow));
+}
+
+// The status of an entry by its name, as the kernel's look-ups ask for it.
+NTSTATUS statusByName(const std::string &path, BY_HANDLE_FILE_INFORMATION &information)
+{
+    Session &current = session();
+    DOKAN_FILE_INFO info;
+    info.DokanOptions = current.options;
+    return current.operations->GetFileInformationByName(path, &information, &info);
+}
+
 int fsGetattr(const char *path, struct stat *status, fuse_file_info *fi)
 {
-    return withEntry(path, fi, 0, 0, [&](OpenEntry &entry) {
+    if (OpenEntry *open = entryOf(fi)) {
         BY_HANDLE_FILE_INFORMATION information;
-        const NTSTATUS result = session().operations->GetFileInformation(nameOf(path), &information, &entry.info);
+        const NTSTATUS result = session().operations->GetFileInformation(nameOf(path), &information, &open->info);
         if (result != NtStatus::Success)
             return toErrno(result);
-        *status = information.status;
-        status->st_size = off_t(joinHalves(information.nFileSizeHigh, information.nFileSizeLow));
+        copyStatus(information, status);
         return 0;
-    });
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (const NTSTATUS result = statusByName(nameOf(path), information); result != NtStatus::Success)
+        return toErrno(result);
+    copyStatus(information, status);
+    if (!S_ISDIR(status->st_mode))
+        session().statusPolicy.fileStatusAsked(nameOf(path));
+    return 0;
 }
 
 // The entries of an open folder, read afresh at the start of each pass over it. Handing them out
@@ -185,13 +216,14 @@ public:
     {
         std::string name;
         struct stat status;
+        bool statusRead; // otherwise status holds the kind alone
     };
 
     ~FolderListing() { finishPass(); }
 
-    // Starts a new pass over the folder at path, on a thread of its own when the folder is large;
-    // waits for the pass before to end.
-    void startPass(Session &current, const std::string &path, bool large)
+    // Starts a new pass over the folder at path, reading the statuses asked for, on a thread of its
+    // own when the folder is large; waits for the pass before to end.
+    void startPass(Session &current, const std::string &path, const FIND_STATUSES &statuses, bool large)
     {
         finishPass();
         m_chunks.clear();
@@ -201,16 +233,21 @@ public:
         m_started = true;
         if (large) {
             try {
-                m_reader = std::thread([this, &current, path] { readPass(current, path); });
+                m_reader = std::thread([this, &current, path, statuses] { readPass(current, path, statuses); });
                 return;
             } catch (const std::system_error &) {
                 // no thread to spare: the folder is read at once
             }
         }
-        readPass(current, path);
+        readPass(current, path, statuses);
     }
 
     bool started() const { return m_started; }
+
+    // The number the status policy knows the current pass by, when it watches it, and whether the
+    // pass has told it of a file named without its status.
+    std::optional<std::uint64_t> watch;
+    bool toldNamedWithoutStatus = false;
 
     // Hands entries from index on to fill until it is full or the pass has no more; the status of
     // the pass, or 0.
@@ -254,25 +291,28 @@ private:
     static constexpr std::size_t publishBatch = 32;
     static constexpr std::size_t chunkSize = 256;
 
-    void readPass(Session &current, const std::string &path)
+    void readPass(Session &current, const std::string &path, const FIND_STATUSES &statuses)
     {
         DOKAN_FILE_INFO info;
         info.DokanOptions = current.options;
         info.IsDirectory = 1;
+        info.FindStatuses = statuses;
         // Only this thread adds chunks and writes the entries past the published count; the mutex
         // guards the list of chunks and the count.
         std::size_t filled = 0;
         const NTSTATUS result = current.operations->FindFiles(path,
-            [this, &filled](const WIN32_FIND_DATAW &found) {
+            [this, &filled](WIN32_FIND_DATAW &found) {
                 if (filled % chunkSize == 0) {
-                    auto chunk = std::make_unique<Entry[]>(chunkSize);
+                    // Left uninitialised: each entry is written whole before it is published.
+                    std::unique_ptr<Entry[]> chunk(new Entry[chunkSize]);
                     std::lock_guard<std::mutex> lock(m_mutex);
                     m_chunks.push_back(std::move(chunk));
                 }
                 Entry &entry = m_chunks.back()[filled % chunkSize];
-                entry.name = found.cFileName;
+                entry.name = std::move(found.cFileName);
                 entry.status = found.status;
                 entry.status.st_size = off_t(joinHalves(found.nFileSizeHigh, found.nFileSizeLow));
+                entry.statusRead = found.statusRead;
                 if (++filled % publishBatch == 0)
                     publish(filled, false, 0);
                 return 0;
@@ -310,17 +350,11 @@ private:
 
 // A thread pays for itself only on a large folder: the size of the backing folder tells, from its
 // entries' share of the storage volume. A folder that cannot be looked at is read at once.
-bool isLargeFolder(const char *path)
+bool isLargeFolder(const std::string &path)
 {
     constexpr off_t largeFolderSize = 64 * 1024;
-    off_t size = 0;
-    withEntry(path, nullptr, 0, FILE_DIRECTORY_FILE, [&](OpenEntry &entry) {
-        BY_HANDLE_FILE_INFORMATION information;
-        const NTSTATUS result = session().operations->GetFileInformation(nameOf(path), &information, &entry.info);
-        size = result == NtStatus::Success ? information.status.st_size : 0;
-        return 0;
-    });
-    return size >= largeFolderSize;
+    BY_HANDLE_FILE_INFORMATION information;
+    return statusByName(path, information) == NtStatus::Success && information.status.st_size >= largeFolderSize;
 }
 
 FolderListing *listingOf(const fuse_file_info *fi)
@@ -345,9 +379,34 @@ int fsReleasedir(const char *, fuse_file_info *fi)
     std::unique_ptr<FolderListing> listing(listingOf(fi));
     fi->fh = 0;
     Session &current = session();
+    if (listing && listing->watch)
+        current.statusPolicy.closed(*listing->watch);
     std::lock_guard<std::mutex> lock(current.openMutex);
     current.listings.erase(listing.get());
     return 0;
+}
+
+// Starts a pass of the listing with the statuses the kernel takes: none with a plain readdir; with
+// readdirplus every status of a large folder, whose entries go out in many pieces while the rest
+// are read, and for any other what the status policy finds the caller wants.
+void startPass(FolderListing &listing, const std::string &path, bool withStatuses)
+{
+    Session &current = session();
+    if (listing.watch)
+        current.statusPolicy.closed(*listing.watch);
+    listing.watch.reset();
+    listing.toldNamedWithoutStatus = false;
+    FIND_STATUSES statuses;
+    const bool large = isLargeFolder(path);
+    if (!withStatuses) {
+        statuses.folders = false;
+        statuses.filesFrom = FIND_STATUSES::noFile;
+    } else if (!large) {
+        const auto [chosen, number] = current.statusPolicy.startListing(path);
+        statuses = chosen;
+        listing.watch = number;
+    }
+    listing.startPass(current, path, statuses, large);
 }
 
 int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t filler, off_t offset, fuse_file_info *fi,
@@ -358,15 +417,22 @@ int fsReaddir(const char *path, void *buffer, fuse_fill_dir_t filler, off_t offs
         return -EBADF;
     // Offset 0 starts a pass (first read or rewinddir): the folder is read afresh. A handle that
     // seeks before its first read gets the entries of now.
+    const bool plus = (flags & FUSE_READDIR_PLUS) != 0;
     if (offset == 0 || !listing->started())
-        listing->startPass(session(), nameOf(path), isLargeFolder(path));
-    const auto fillFlags = (flags & FUSE_READDIR_PLUS) ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags(0);
-    return listing->handOut(std::size_t(std::max<off_t>(offset, 0)),
-                            [&](const FolderListing::Entry &entry, std::size_t index) {
-                                // The offset given with an entry is where the next request resumes.
-                                return filler(buffer, entry.name.c_str(), &entry.status, off_t(index + 1),
-                                              fillFlags) == 0;
-                            });
+        startPass(*listing, nameOf(path), plus);
+    ListingStatusPolicy &policy = session().statusPolicy;
+    return listing->handOut(
+        std::size_t(std::max<off_t>(offset, 0)), [&](const FolderListing::Entry &entry, std::size_t index) {
+            if (plus && !entry.statusRead && !S_ISDIR(entry.status.st_mode) && listing->watch &&
+                !listing->toldNamedWithoutStatus) {
+                policy.namedWithoutStatus(*listing->watch);
+                listing->toldNamedWithoutStatus = true;
+            }
+            // An entry without its status tells the kernel its kind alone.
+            const auto fillFlags = plus && entry.statusRead ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags(0);
+            // The offset given with an entry is where the next request resumes.
+            return filler(buffer, entry.name.c_str(), &entry.status, off_t(index + 1), fillFlags) == 0;
+        });
 }
 
 int fsMkdir(const char *path, mode_t mode)
@@ -379,46 +445,32 @@ int fsMkdir(const char *path, mode_t mode)
     return closeEntry(nameOf(path), entry);
 }
 
-// Deletion as Windows does it: open, ask, and delete at the clean-up.
-int removeEntry(const char *path, bool folder)
+// Removals and moves by name: the system has looked the entry up already, and the folder that
+// refuses to go while it holds anything needs no listing first.
+int byName(NTSTATUS (*operation)(const std::string &, DOKAN_FILE_INFO *), const char *path)
 {
-    OpenEntry entry;
-    entry.info.IsDirectory = folder ? 1 : 0;
-    const int opened = openEntry(path, entry, DELETE_ACCESS, FILE_OPEN,
-                                 folder ? FILE_DIRECTORY_FILE : FILE_NON_DIRECTORY_FILE, 0);
-    if (opened != 0)
-        return opened;
-    DOKAN_OPERATIONS &operations = *session().operations;
-    entry.info.DeleteOnClose = 1;
-    const NTSTATUS asked = folder ? operations.DeleteDirectory(path, &entry.info) : operations.DeleteFile(path, &entry.info);
-    if (asked != NtStatus::Success) {
-        entry.info.DeleteOnClose = 0;
-        closeEntry(nameOf(path), entry);
-        return toErrno(asked);
-    }
-    return closeEntry(nameOf(path), entry);
+    DOKAN_FILE_INFO info;
+    info.DokanOptions = session().options;
+    return toErrno(operation(nameOf(path), &info));
 }
 
 int fsUnlink(const char *path)
 {
-    return removeEntry(path, false);
+    return byName(session().operations->DeleteFileByName, path);
 }
 
 int fsRmdir(const char *path)
 {
-    return removeEntry(path, true);
+    return byName(session().operations->DeleteDirectoryByName, path);
 }
 
 int fsRename(const char *from, const char *to, unsigned int flags)
 {
     if (flags & ~unsigned(RENAME_NOREPLACE))
         return -EINVAL;
-    OpenEntry entry;
-    if (const int opened = openEntry(from, entry, DELETE_ACCESS, FILE_OPEN, 0, 0); opened != 0)
-        return opened;
-    const NTSTATUS moved = session().operations->MoveFile(from, to, !(flags & RENAME_NOREPLACE), &entry.info);
-    const int closed = closeEntry(from, entry);
-    return moved != NtStatus::Success ? toErrno(moved) : closed;
+    DOKAN_FILE_INFO info;
+    info.DokanOptions = session().options;
+    return toErrno(session().operations->MoveFileByName(nameOf(from), nameOf(to), !(flags & RENAME_NOREPLACE), &info));
 }
 
 int setSecurity(const char *path, fuse_file_info *fi, const SECURITY_DESCRIPTOR &descriptor)
@@ -559,6 +611,8 @@ void *fsInit(fuse_conn_info *connection, fuse_config *config)
     // Unlink and rmdir act at once; open files keep working on their own descriptors.
     config->hard_remove = 1;
     config->use_ino = 0;
+    config->entry_timeout = kernelCacheSeconds;
+    config->attr_timeout = kernelCacheSeconds;
     if (connection->capable & FUSE_CAP_ATOMIC_O_TRUNC)
         connection->want |= FUSE_CAP_ATOMIC_O_TRUNC;
     // Backing files change only through this mount, so the kernel's cached pages follow every change
@@ -647,21 +701,51 @@ bool unmountFolder(const std::string &mountPoint, bool lazily)
 }
 
 // Every operation runs under one mutex (a large folder's reading has a thread of its own), so more
-// workers than requests in flight buy nothing: a request handed to a worker that has just answered
-// the one before (still running, its memory still cached) is answered sooner than one that wakes
-// the longest-idle of many.
-constexpr unsigned maximumWorkers = 1;
+// workers than requests in flight buy nothing: one worker serves them all. A caller that lists,
+// walks or reads sends its next request a few microseconds after the answer to the one before, so
+// the worker looks for it a while before it sleeps: waking a sleeping worker for every request of
+// such a run costs more than each request's own work.
+constexpr std::chrono::microseconds keepLooking{50};
 
-int serveOnWorkers(struct fuse *fuse)
+// Reads one request into buffer, looking for one keepLooking long before it waits; the result of
+// fuse_session_receive_buf (above 0: a request, 0: the session ended).
+int receiveRequest(fuse_session *fuseSession, int device, fuse_buf &buffer)
 {
-    fuse_loop_config *config = fuse_loop_cfg_create();
-    if (!config)
-        return -ENOMEM;
-    fuse_loop_cfg_set_clone_fd(config, 0);
-    fuse_loop_cfg_set_max_threads(config, maximumWorkers);
-    fuse_loop_cfg_set_idle_threads(config, maximumWorkers);
-    const int result = fuse_loop_mt(fuse, config);
-    fuse_loop_cfg_destroy(config);
+    const auto giveUp = std::chrono::steady_clock::now() + keepLooking;
+    for (;;) {
+        const int received = fuse_session_receive_buf(fuseSession, &buffer);
+        if (received != -EAGAIN)
+            return received;
+        if (std::chrono::steady_clock::now() < giveUp)
+            continue;
+        pollfd waiting{device, POLLIN, 0};
+        if (::poll(&waiting, 1, -1) < 0 && errno != EINTR)
+            return -errno;
+    }
+}
+
+// Serves the mount until it is unmounted or the session is ended.
+int serve(struct fuse *fuse)
+{
+    fuse_session *fuseSession = fuse_get_session(fuse);
+    const int device = fuse_session_fd(fuseSession);
+    const int flags = ::fcntl(device, F_GETFL);
+    if (flags < 0 || ::fcntl(device, F_SETFL, flags | O_NONBLOCK) < 0)
+        return -errno;
+    fuse_buf buffer = {};
+    int result = 0;
+    while (!fuse_session_exited(fuseSession)) {
+        const int received = receiveRequest(fuseSession, device, buffer);
+        if (received == -EINTR)
+            continue;
+        if (received <= 0) {
+            result = received;
+            break;
+        }
+        fuse_session_process_buf(fuseSession, &buffer);
+    }
+    std::free(buffer.mem);
+    fuse_session_reset(fuseSession);
     return result;
 }
 
@@ -720,7 +804,7 @@ int DokanMain(DOKAN_OPTIONS *options, DOKAN_OPERATIONS *operations)
         std::lock_guard<std::mutex> lock(sessionsMutex);
         sessions[options->MountPoint] = &current;
     }
-    const int result = options->SingleThread ? fuse_loop(current.fuse) : serveOnWorkers(current.fuse);
+    const int result = serve(current.fuse);
     {
         std::lock_guard<std::mutex> lock(sessionsMutex);
         sessions.erase(options->MountPoint);

@@ -564,6 +564,97 @@ private slots:
         QVERIFY(!isMounted(daemon.mountPath()));
     }
 
+    // A listing names some entries with their status and others by name and kind alone, after what
+    // the callers before it asked for: whichever it is, each entry shows its kind in the listing and
+    // its own size and kind to a status call, whether made while the folder is open or after.
+    void everyListingShowsEachEntrysKindAndStatus()
+    {
+        MountedDaemon daemon;
+        QVERIFY2(daemon.startMounted(), qPrintable(daemon.log()));
+        const QMap<QString, qint64> sizes = {{"empty", 0},    {"one", 1},     {"some", 5000},      {"more", 70001},
+                                             {"fünf.txt", 5}, {"folder", -1}, {"other folder", -1}};
+        // The kind in the listing and the status of every entry, as "name kind size".
+        const auto describe = [](const QString &name, unsigned char type, const struct stat *status) {
+            const QString kind = type == DT_DIR ? "folder" : type == DT_REG ? "file" : QString("type %1").arg(type);
+            if (!status)
+                return QString("%1 %2 unreadable").arg(name, kind);
+            const qint64 size = S_ISDIR(status->st_mode) ? -1 : qint64(status->st_size);
+            return QString("%1 %2 %3 %4").arg(name, kind, S_ISDIR(status->st_mode) ? "folder" : "file").arg(size);
+        };
+        QStringList expected;
+        for (auto entry = sizes.begin(); entry != sizes.end(); ++entry) {
+            const unsigned char type = entry.value() < 0 ? DT_DIR : DT_REG;
+            struct stat status = {};
+            status.st_mode = entry.value() < 0 ? S_IFDIR : S_IFREG;
+            status.st_size = entry.value();
+            expected << describe(entry.key(), type, &status);
+        }
+        expected.sort();
+        const auto makeFolder = [&](const QString &folder) {
+            if (!QDir().mkpath(folder))
+                return false;
+            for (auto entry = sizes.begin(); entry != sizes.end(); ++entry) {
+                if (entry.value() < 0 ? !QDir().mkpath(folder + "/" + entry.key())
+                                      : !writeFile(folder + "/" + entry.key(), QByteArray(entry.value(), 'k')))
+                    return false;
+            }
+            return true;
+        };
+        enum Caller { NamesAlone, StatusWhileOpen, StatusAfterClosing };
+        // Lists folder as the caller does; what it saw of each entry, or of the names alone.
+        const auto list = [&](const QString &folder, Caller caller) {
+            QStringList seen;
+            QList<QPair<QString, unsigned char>> names;
+            DIR *listing = ::opendir(encoded(folder));
+            if (!listing)
+                return QStringList{"cannot open " + folder};
+            while (const dirent *entry = ::readdir(listing)) {
+                const QString name = QString::fromUtf8(entry->d_name);
+                if (name == "." || name == "..")
+                    continue;
+                if (caller == StatusWhileOpen) {
+                    struct stat status;
+                    const bool read = ::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+                    seen << describe(name, entry->d_type, read ? &status : nullptr);
+                } else {
+                    names.append({name, entry->d_type});
+                }
+            }
+            ::closedir(listing);
+            for (const auto &[name, type] : names) {
+                struct stat status;
+                if (caller == NamesAlone)
+                    seen << name + (type == DT_DIR ? " folder" : type == DT_REG ? " file" : " other");
+                else
+                    seen << describe(name, type,
+                                     ::lstat(encoded(folder + "/" + name), &status) == 0 ? &status : nullptr);
+            }
+            seen.sort();
+            return seen;
+        };
+        QStringList namesAlone;
+        for (auto entry = sizes.begin(); entry != sizes.end(); ++entry)
+            namesAlone << entry.key() + (entry.value() < 0 ? " folder" : " file");
+        namesAlone.sort();
+
+        // Callers one after another, each over a folder of its own and over one listed before.
+        const QList<Caller> callers = {NamesAlone, StatusWhileOpen,    StatusWhileOpen,
+                                       NamesAlone, StatusAfterClosing, StatusAfterClosing,
+                                       NamesAlone, NamesAlone,         StatusWhileOpen};
+        for (int round = 0; round < callers.size(); ++round) {
+            const QString fresh = daemon.mountPath() + QString("/round %1").arg(round);
+            QVERIFY(makeFolder(fresh));
+            for (const QString &folder : {fresh, daemon.mountPath() + "/round 0", fresh + "/folder"}) {
+                if (folder.endsWith("/folder"))
+                    QVERIFY(makeFolder(folder));
+                const QStringList seen = list(folder, callers.at(round));
+                QCOMPARE(seen, callers.at(round) == NamesAlone ? namesAlone : expected);
+            }
+        }
+        QVERIFY(daemon.client.sendEvent({{"event", "exit"}}));
+        QCOMPARE(daemon.waitForExit(), 4);
+    }
+
     void freeSpaceFollowsQuotaAndUsedSize()
     {
         MountedDaemon daemon;

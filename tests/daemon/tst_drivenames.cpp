@@ -10,6 +10,8 @@
 #include <QtTest>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace halvorn::daemon;
 using NameIndexBytes::Damage;
@@ -231,6 +233,46 @@ private slots:
         QCOMPARE(listing(m, &error), QStringList({"b.txt"}));
         QCOMPARE(error, 0);
         QVERIFY(unmount(daemon));
+    }
+
+    // The kernel looks every name up before it acts on it: names that are not there get no number,
+    // so a status call, an open, a removal or a rename that finds nothing leaves the index as it was.
+    void aNameThatIsNotThereGetsNoRecord()
+    {
+        MountedDaemon daemon(QString("kelvara-names-%1-missing").arg(getpid()));
+        QVERIFY2(daemon.startMounted(), qPrintable(daemon.log()));
+        const QString m = daemon.mountPath();
+        QVERIFY(QDir(m).mkpath("folder"));
+        QVERIFY(writeFile(m + "/folder/here.txt", "here"));
+        const QString index = daemon.storagePath() + "/.iv_list";
+        const QByteArray before = NameIndexBytes::contentOf(index);
+        QVERIFY(!before.isEmpty());
+
+        const auto errnoOf = [](int result) { return result == 0 ? 0 : errno; };
+        struct stat status;
+        QCOMPARE(errnoOf(::stat(QFile::encodeName(m + "/missing.txt"), &status)), ENOENT);
+        QCOMPARE(errnoOf(::stat(QFile::encodeName(m + "/folder/missing.txt"), &status)), ENOENT);
+        QCOMPARE(errnoOf(::stat(QFile::encodeName(m + "/no folder/missing.txt"), &status)), ENOENT);
+        QCOMPARE(::open(QFile::encodeName(m + "/unopened.txt"), O_RDONLY), -1);
+        QCOMPARE(errno, ENOENT);
+        QCOMPARE(errnoOf(::unlink(QFile::encodeName(m + "/folder/not removed.txt"))), ENOENT);
+        QCOMPARE(errnoOf(::rmdir(QFile::encodeName(m + "/not a folder"))), ENOENT);
+        QCOMPARE(errnoOf(::rename(QFile::encodeName(m + "/not moved.txt"), QFile::encodeName(m + "/target.txt"))),
+                 ENOENT);
+        QCOMPARE(NameIndexBytes::contentOf(index).size(), before.size());
+        QCOMPARE(NameIndexBytes::contentOf(index), before);
+        QCOMPARE(::stat(QFile::encodeName(m + "/folder/here.txt"), &status), 0);
+        QCOMPARE(qint64(status.st_size), qint64(4));
+
+        // A name made now gets its record, which a second daemon reads back.
+        QVERIFY(writeFile(m + "/missing.txt", "now here"));
+        QVERIFY(NameIndexBytes::contentOf(index).size() > before.size());
+        QVERIFY(unmount(daemon));
+        const auto again = mountAgain(daemon);
+        QVERIFY2(again, qPrintable(daemon.log()));
+        QCOMPARE(NameIndexBytes::contentOf(m + "/missing.txt"), QByteArray("now here"));
+        QCOMPARE(NameIndexBytes::contentOf(m + "/folder/here.txt"), QByteArray("here"));
+        QVERIFY(unmount(*again));
     }
 
     void aNameDecodedWithASeparatorListsBesideTheGoodOnes()

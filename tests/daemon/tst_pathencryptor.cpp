@@ -425,6 +425,50 @@ private slots:
         QCOMPARE(reading.records[1].name, QString("second"));
     }
 
+    // Only what is made gets a record: a path that is looked at is found or not, and the index
+    // stays as it was.
+    void findingAPathMakesNoRecord()
+    {
+        Storage storage;
+        PathEncryptor encryptor(storage.config);
+        encryptor.initialise();
+        QCOMPARE(storage.stored(encryptor, "Reports/2026/plan.txt"), std::string("1/2/3"));
+        const QByteArray index = NameIndexBytes::contentOf(storage.indexPath());
+
+        QCOMPARE(encryptor.findPath(storage.path("2026/Reports")), std::optional(storage.path("2/1")));
+        QCOMPARE(encryptor.findPath(storage.path("")), std::optional(storage.path("")));
+        QCOMPARE(encryptor.findPath(storage.path("Reports/~$$plan.txt")), std::optional(storage.path("1/~$$plan.txt")));
+        QCOMPARE(encryptor.findPath(storage.path("Reports/unknown.txt")), std::nullopt);
+        QCOMPARE(encryptor.findPath(storage.path("unknown/plan.txt")), std::nullopt);
+        QCOMPARE(encryptor.findPath("relative/plan.txt"), std::nullopt);
+        QCOMPARE(encryptor.findPath("Reports/plan.txt"), std::optional(std::string("1/3")));
+        QVERIFY_THROWS_EXCEPTION(WindowsSysCall, encryptor.findPath(storage.path("bad\xff")));
+        QCOMPARE(NameIndexBytes::contentOf(storage.indexPath()), index);
+
+        // The names looked for are still new when they are made.
+        QCOMPARE(storage.stored(encryptor, "Reports/unknown.txt"), std::string("1/4"));
+        QCOMPARE(encryptor.findPath(storage.path("Reports/unknown.txt")), std::optional(storage.path("1/4")));
+        QCOMPARE(readIndex(storage.indexPath(), key128).records.size(), 4);
+    }
+
+    // A path translated before is looked for anew in an index the client's clean-up put in place:
+    // a name the new index lacks is not there, one it has is found under its number.
+    void aReplacedIndexIsSearchedAnew()
+    {
+        Storage storage;
+        AesEncryptorFactory factory(decodeContentKey(key128), EncryptionMode::AesCtr128);
+        Driver driver(storage.config, factory);
+        driver.mounted();
+        QCOMPARE(driver.getRealPath(storage.path("first")), storage.path("1"));
+        QCOMPARE(driver.findRealPath(storage.path("first")), std::optional(storage.path("1")));
+        const QString replacement = storage.folder.filePath("index.new");
+        QVERIFY(NameIndexBytes::append(replacement, NameIndexBytes::record(7, "other", key128)));
+        QVERIFY(QFile::remove(storage.indexPath()) && QFile::rename(replacement, storage.indexPath()));
+        QCOMPARE(driver.findRealPath(storage.path("first")), std::nullopt);
+        QCOMPARE(driver.findRealPath(storage.path("other")), std::optional(storage.path("7")));
+        QCOMPARE(readIndex(storage.indexPath(), key128).records.size(), 1);
+    }
+
     void keyMustGiveThirtyTwoBytes()
     {
         Storage storage("00112233445566778899aabbccddeeff0011223344556677");
