@@ -269,7 +269,7 @@ void MultiSyncher::finishSeries(const char *destroyLine)
     emit syncFinished(m_seriesDone, m_seriesFailed, m_executedActions);
 }
 
-bool MultiSyncher::isOverSeries(quint64 series, const char *report) const
+bool MultiSyncher::isOfEndedSeries(quint64 series, const char *report) const
 {
     if (series == m_series)
         return false;
@@ -288,14 +288,14 @@ void MultiSyncher::connectSyncher()
     connect(
         syncher, &ISyncher::syncAnalyzed, this,
         [this, series](bool ok, QString msg, QList<SyncAction> syncActionList) {
-            if (!isOverSeries(series, "on_syncAnalyzed"))
+            if (!isOfEndedSeries(series, "on_syncAnalyzed"))
                 on_syncAnalyzed(ok, msg, syncActionList);
         },
         Qt::QueuedConnection);
     connect(
         syncher, &ISyncher::syncExecutedOne, this,
         [this, series](bool ok, QString msg, SyncAction sa) {
-            if (!isOverSeries(series, "on_syncExecutedOne"))
+            if (!isOfEndedSeries(series, "on_syncExecutedOne"))
                 on_syncExecutedOne(ok, msg, sa);
         },
         Qt::QueuedConnection);
@@ -303,7 +303,7 @@ void MultiSyncher::connectSyncher()
         syncher, &ISyncher::syncExecutedAll, this,
         [this, series](int nTotal, int nDone, int nFailed, QList<SyncAction *> syncActionList,
                        qlonglong currentLocalSize) {
-            if (!isOverSeries(series, "on_syncExecutedAll"))
+            if (!isOfEndedSeries(series, "on_syncExecutedAll"))
                 on_syncExecutedAll(nTotal, nDone, nFailed, syncActionList, currentLocalSize);
         },
         Qt::QueuedConnection);
@@ -525,7 +525,7 @@ void MultiSyncher::on_syncExecutedAll(int nTotal, int nDone, int nFailed, QList<
     m_failedSettingIds.remove(m_currentSetting.id());
     const quint64 series = m_series;
     emit endSyncSafe(m_currentSetting);
-    if (isOverSeries(series, "on_syncExecutedAll") || nextSyncSettingAnalyze())
+    if (isOfEndedSeries(series, "on_syncExecutedAll") || nextSyncSettingAnalyze())
         return;
     finishSeries("MultiSyncher::on_syncExecutedAll: destroy");
 }
@@ -542,7 +542,7 @@ void MultiSyncher::on_syncFailed(ErrorCode error)
         const quint64 series = m_series;
         countFailedRun(QStringLiteral("The local folder cannot be read or written"));
         emit invalidStorage(m_currentSetting.id());
-        if (isOverSeries(series, "on_syncFailed") || nextSyncSettingAnalyze())
+        if (isOfEndedSeries(series, "on_syncFailed") || nextSyncSettingAnalyze())
             return;
         finishSeries("MultiSyncher::on_syncFailed: destroy syncher");
         return;

@@ -106,7 +106,7 @@ private:
     void deleteSyncher(bool stopSync);
     void connectSyncher();
     // True, with the report's name logged, when a report of the syncher of that series comes after its end.
-    bool isOverSeries(quint64 series, const char *report) const;
+    bool isOfEndedSeries(quint64 series, const char *report) const;
     // The series ran out of settings, unless a receiver ended it already (and said so); the line goes to the log
     // with the syncher.
     void finishSeries(const char *destroyLine);
