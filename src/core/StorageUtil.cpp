@@ -14,7 +14,7 @@
 
 namespace {
 
-IStorageMessages *messagePresenter = nullptr;
+IStorageMessages *installedPresenter = nullptr;
 
 // Made on first use once the configuration exists; null before that.
 SyncSettingSizeCache *sizeCache()
@@ -125,16 +125,21 @@ void StorageUtil::showInvalidStateMessage()
 
 void StorageUtil::setMessagePresenter(IStorageMessages *presenter)
 {
-    messagePresenter = presenter;
+    installedPresenter = presenter;
+}
+
+IStorageMessages *StorageUtil::messagePresenter()
+{
+    return installedPresenter;
 }
 
 void StorageUtil::showMessage(const QString &text)
 {
-    if (!messagePresenter) {
+    if (!installedPresenter) {
         qWarning("StorageUtil::showMessage: no message presenter installed: %s", qUtf8Printable(text));
         return;
     }
-    messagePresenter->showStorageWarning(tr("Error"), text);
+    installedPresenter->showStorageWarning(tr("Error"), text);
 }
 
 void StorageUtil::setSyncSettingSize(unsigned id, quint64 size)

@@ -46,6 +46,7 @@ public:
     static void showInvalidStateMessage();
     // Not owned; null removes it, and the messages then only go to the log.
     static void setMessagePresenter(IStorageMessages *presenter);
+    static IStorageMessages *messagePresenter();
 
     static void setSyncSettingSize(unsigned id, quint64 size);
     static qint64 syncSettingSize(unsigned id);

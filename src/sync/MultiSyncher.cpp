@@ -183,14 +183,15 @@ void MultiSyncher::startSyncOf(QList<SyncSetting> settings)
         return;
     }
     m_queue = settings;
+    const quint64 series = ++m_series;
     m_syncher =
         m_factory->createSyncher(m_fileObjectDao, m_historyDao, m_fileSafeDao, m_filesafeRI, m_settingsDao, this);
     emit syncStarted();
     if (canRefreshSafes()) {
-        m_fileSafeDao->fetchFileSafes(Callback<FileSafes>(this, &MultiSyncher::on_getFilesafesForStartSync));
+        m_fileSafeDao->fetchFileSafes(Callback<FileSafes>(this, &MultiSyncher::on_getFilesafesForStartSync, series));
     } else {
         // The series goes on with the safes already stored.
-        on_getFilesafesForStartSync(Result<FileSafes>(ERR_NONE, QStringLiteral("Cannot refresh safes")));
+        on_getFilesafesForStartSync(Result<FileSafes>(ERR_NONE, QStringLiteral("Cannot refresh safes")), series);
     }
 }
 
@@ -218,29 +219,62 @@ void MultiSyncher::addToCurrentSync(const SyncSetting &setting)
     m_queue.append(setting);
 }
 
-void MultiSyncher::on_getFilesafesForStartSync(const Result<FileSafes> &fileSafes)
+void MultiSyncher::on_getFilesafesForStartSync(const Result<FileSafes> &fileSafes, quint64 series)
 {
+    // The stop that ended the series has told its receivers; another series may run by now.
+    if (series != m_series || !m_syncher) {
+        qInfo("MultiSyncher::on_getFilesafesForStartSync: the series that asked for the list is over, list dropped");
+        return;
+    }
     if (fileSafes.isSuccess()) {
         qInfo("MultiSyncher::on_getFilesafesForStartSync: ## MultiSyncher::startSync");
         m_executedActions.clear();
         m_seriesDone = 0;
         m_seriesFailed = 0;
         connectSyncher();
-        if (!nextSyncSettingAnalyze()) {
-            deleteSyncher(false);
-            emit syncFinished(0, 0, m_executedActions);
-        }
+        if (!nextSyncSettingAnalyze())
+            finishSeries("MultiSyncher::on_getFilesafesForStartSync: no setting to synchronise, destroy");
         return;
     }
-    if (m_syncher)
-        deleteSyncher(false);
+    endSeriesWithoutSafeList(fileSafes);
+}
+
+void MultiSyncher::endSeriesWithoutSafeList(const Result<FileSafes> &fileSafes)
+{
+    deleteSyncher(false);
     qInfo() << "MultiSyncher::on_getFilesafesForStartSync: _previousSyncWasAuto:" << m_previousSyncWasAuto;
     qInfo() << "MultiSyncher::on_getFilesafesForStartSync: _currentSyncIsAuto:" << m_currentSyncIsAuto;
+    // The run failed before any setting: the views that follow the run show its error phase.
+    ProgressInfo failed;
+    failed.activity = ProgressInfo::Activity_Error_Canceled;
+    failed.message = QStringLiteral("The list of safes could not be fetched: ") + fileSafes.message();
+    emit syncProgress(false, failed);
     // An automatic series right after a manual one fails quietly: the user has just been told.
     if (!(m_currentSyncIsAuto && !m_previousSyncWasAuto))
         emit syncFailed(fileSafes.errorCode(), m_currentSyncIsAuto, m_currentSetting.id());
     emit syncCouldNotStart();
     qWarning("MultiSyncher::on_getFilesafesForStartSync: fileSafes update failed");
+    // Receivers that follow only the end of a series leave their running state too.
+    emit syncCanceled();
+}
+
+void MultiSyncher::finishSeries(const char *destroyLine)
+{
+    if (!m_syncher) {
+        qInfo("MultiSyncher::finishSeries: the series was ended meanwhile");
+        return;
+    }
+    qInfo() << destroyLine << m_syncher.data();
+    deleteSyncher(false);
+    emit syncFinished(m_seriesDone, m_seriesFailed, m_executedActions);
+}
+
+bool MultiSyncher::isOfEndedSeries(quint64 series, const char *report) const
+{
+    if (series == m_series)
+        return false;
+    qWarning("MultiSyncher::%s: a report of a series that is over, dropped", report);
+    return true;
 }
 
 void MultiSyncher::connectSyncher()
@@ -248,9 +282,31 @@ void MultiSyncher::connectSyncher()
     if (!m_syncher)
         return;
     ISyncher *syncher = m_syncher.data();
-    connect(syncher, &ISyncher::syncAnalyzed, this, &MultiSyncher::on_syncAnalyzed, Qt::QueuedConnection);
-    connect(syncher, &ISyncher::syncExecutedOne, this, &MultiSyncher::on_syncExecutedOne, Qt::QueuedConnection);
-    connect(syncher, &ISyncher::syncExecutedAll, this, &MultiSyncher::on_syncExecutedAll, Qt::QueuedConnection);
+    // Queued reports can still be on their way when their series has ended and the next one runs: each names
+    // the series it belongs to.
+    const quint64 series = m_series;
+    connect(
+        syncher, &ISyncher::syncAnalyzed, this,
+        [this, series](bool ok, QString msg, QList<SyncAction> syncActionList) {
+            if (!isOfEndedSeries(series, "on_syncAnalyzed"))
+                on_syncAnalyzed(ok, msg, syncActionList);
+        },
+        Qt::QueuedConnection);
+    connect(
+        syncher, &ISyncher::syncExecutedOne, this,
+        [this, series](bool ok, QString msg, SyncAction sa) {
+            if (!isOfEndedSeries(series, "on_syncExecutedOne"))
+                on_syncExecutedOne(ok, msg, sa);
+        },
+        Qt::QueuedConnection);
+    connect(
+        syncher, &ISyncher::syncExecutedAll, this,
+        [this, series](int nTotal, int nDone, int nFailed, QList<SyncAction *> syncActionList,
+                       qlonglong currentLocalSize) {
+            if (!isOfEndedSeries(series, "on_syncExecutedAll"))
+                on_syncExecutedAll(nTotal, nDone, nFailed, syncActionList, currentLocalSize);
+        },
+        Qt::QueuedConnection);
     connect(syncher, &ISyncher::syncProgress, this, &MultiSyncher::on_syncProgress);
     connect(syncher, &ISyncher::quotaExceeded, this, &MultiSyncher::on_quotaExceeded);
     connect(syncher, &ISyncher::sessionError, this, &MultiSyncher::on_sessionError);
@@ -298,6 +354,7 @@ bool MultiSyncher::nextSyncSettingAnalyze()
         qWarning("MultiSyncher::nextSyncSettingAnalyze: syncer not available");
         return false;
     }
+    const quint64 series = m_series;
     SyncSetting setting;
     for (int pass = 1;; ++pass) {
         if (m_queue.isEmpty()) {
@@ -318,8 +375,8 @@ bool MultiSyncher::nextSyncSettingAnalyze()
           qUtf8Printable(StringUtil::escapeNonPrintable(setting.safeType())),
           qUtf8Printable(StringUtil::escapeNonPrintable(setting.safeName())), setting.id());
     emit startSyncSafe(setting);
-    // A receiver of startSyncSafe may have stopped the series.
-    if (!m_syncher) {
+    // A receiver of startSyncSafe may have stopped the series, or even started another one.
+    if (!m_syncher || m_series != series) {
         qWarning("MultiSyncher::nextSyncSettingAnalyze: syncher is gone in the loop, done");
         return false;
     }
@@ -344,10 +401,11 @@ void MultiSyncher::on_syncAnalyzed(bool ok, QString msg, QList<SyncAction> syncA
         return;
     }
     bool askStop = true;
+    const quint64 series = m_series;
     const bool proceed = shouldProceedWithSync(m_currentSetting.displaySafeName(), syncActionList);
     // The question runs the event loop: a stop or a logout may have ended the series meanwhile, and told
-    // the receivers so.
-    if (!m_syncher) {
+    // the receivers so; the sync timer or a drive that came up may even have started the next series.
+    if (!m_syncher || m_series != series) {
         qInfo("MultiSyncher::on_syncAnalyzed: the series ended while the deletions were asked about");
         return;
     }
@@ -465,25 +523,28 @@ void MultiSyncher::on_syncExecutedAll(int nTotal, int nDone, int nFailed, QList<
     }
     // The run came to its end: failed actions are told one by one, the setting itself ran.
     m_failedSettingIds.remove(m_currentSetting.id());
+    const quint64 series = m_series;
     emit endSyncSafe(m_currentSetting);
-    if (nextSyncSettingAnalyze())
+    if (isOfEndedSeries(series, "on_syncExecutedAll") || nextSyncSettingAnalyze())
         return;
-    qInfo() << "MultiSyncher::on_syncExecutedAll: destroy" << m_syncher.data();
-    deleteSyncher(false);
-    emit syncFinished(m_seriesDone, m_seriesFailed, m_executedActions);
+    finishSeries("MultiSyncher::on_syncExecutedAll: destroy");
 }
 
 void MultiSyncher::on_syncFailed(ErrorCode error)
 {
     qInfo() << "MultiSyncher::on_syncFailed err:" << int(error);
+    // Reported while the series was being stopped.
+    if (!m_syncher) {
+        qWarning("MultiSyncher::on_syncFailed: sync not in progress");
+        return;
+    }
     if (error == ERR_LOCAL_SCAN) {
+        const quint64 series = m_series;
         countFailedRun(QStringLiteral("The local folder cannot be read or written"));
         emit invalidStorage(m_currentSetting.id());
-        if (nextSyncSettingAnalyze())
+        if (isOfEndedSeries(series, "on_syncFailed") || nextSyncSettingAnalyze())
             return;
-        qInfo() << "MultiSyncher::on_syncFailed: destroy syncher" << m_syncher.data();
-        deleteSyncher(false);
-        emit syncFinished(m_seriesDone, m_seriesFailed, m_executedActions);
+        finishSeries("MultiSyncher::on_syncFailed: destroy syncher");
         return;
     }
     reportFailedRun(QStringLiteral("Sync failed with error %1").arg(int(error)));
@@ -526,7 +587,8 @@ void MultiSyncher::on_sessionError(ISession::SessionState errCode, ErrorCode net
         return;
     }
     qInfo() << "MultiSyncher::on_sessionError: destroy" << m_syncher.data();
-    deleteSyncher(true);
+    // The series ends as a stopped one: the views that show it running are told.
+    stopSync();
 }
 
 // Stopping
@@ -534,6 +596,8 @@ void MultiSyncher::on_sessionError(ISession::SessionState errCode, ErrorCode net
 void MultiSyncher::stopSync()
 {
     m_wizardPendingIds.clear();
+    // What was still queued belongs to the series that ends here.
+    m_queue.clear();
     if (!m_syncher)
         return;
     qInfo() << "MultiSyncher::stopSync: request to stop sync" << m_syncher.data();
@@ -577,14 +641,17 @@ void MultiSyncher::deleteSyncher(bool stopSync)
             qDebug() << "MultiSyncher::deleteSyncher: END: _syncher:" << syncher.data() << "working:" << working;
         }
     } guard{m_syncher};
+    // Out of the series first: what the stop itself calls forth (the answer of an aborted request) finds the
+    // series over.
+    const QPointer<ISyncher> syncher = m_syncher;
+    m_syncher = nullptr;
     if (stopSync)
-        m_syncher->requestToStop();
+        syncher->requestToStop();
     // The stop may have ended the syncher already.
-    if (ISyncher *syncher = m_syncher.data()) {
-        disconnect(syncher, nullptr, this, nullptr);
+    if (syncher) {
+        disconnect(syncher.data(), nullptr, this, nullptr);
         syncher->deleteLater();
     }
-    m_syncher = nullptr;
 }
 
 // Drive daemon status

@@ -30,6 +30,9 @@ class SyncSettingsDao;
 
 // Decides when sync series run and in which order their settings are handled: one syncher per series
 // analyses and executes the queued settings one after another. Owns the syncher of the running series.
+// Every series that began with syncStarted ends with syncCanceled or syncFinished, whatever ends it (the last
+// setting, a stop, an error, a session failure, a safe list that cannot be fetched), except a logout, whose
+// receivers clear themselves; reports that belong to a series already over are dropped.
 class MultiSyncher : public QObject, public ISyncScheduler
 {
     Q_OBJECT
@@ -83,7 +86,8 @@ public slots:
     void on_daemonStatusChanged(SyncSetting setting, halvorn::daemon::api::status status, bool reSync);
 
 private slots:
-    void on_getFilesafesForStartSync(const Result<FileSafes> &fileSafes);
+    // series: the series that asked for the list; the list of a series that is over is dropped.
+    void on_getFilesafesForStartSync(const Result<FileSafes> &fileSafes, quint64 series);
     void on_syncAnalyzed(bool ok, QString msg, QList<SyncAction> syncActionList);
     void on_syncExecutedOne(bool ok, QString msg, SyncAction sa);
     void on_syncExecutedAll(int nTotal, int nDone, int nFailed, QList<SyncAction *> syncActionList,
@@ -101,6 +105,13 @@ private:
     void addToCurrentSync(const SyncSetting &setting);
     void deleteSyncher(bool stopSync);
     void connectSyncher();
+    // True, with the report's name logged, when a report of the syncher of that series comes after its end.
+    bool isOfEndedSeries(quint64 series, const char *report) const;
+    // The series ran out of settings, unless a receiver ended it already (and said so); the line goes to the log
+    // with the syncher.
+    void finishSeries(const char *destroyLine);
+    // The safe list could not be fetched: the series is over before its first setting.
+    void endSeriesWithoutSafeList(const Result<FileSafes> &fileSafes);
     // True, with the reason logged, when the setting cannot be synchronised now.
     bool mustSkip(int queuedId, const SyncSetting &setting) const;
     // A failed or refused analysis: the setting's actions join the series' report and the next setting follows.
@@ -118,6 +129,8 @@ private:
     IFileSystemDriverManager *m_driverManager;
     FileSafeDao *m_fileSafeDao;
     QPointer<ISyncher> m_syncher;
+    // Counts the series; the syncher of series m_series is m_syncher while that series runs.
+    quint64 m_series = 0;
     ISyncherFactory *m_factory;
     QTimer *m_syncTimer = nullptr;
     SyncSetting m_currentSetting;

@@ -251,6 +251,17 @@ private:
         QCoreApplication::processEvents();
     }
 
+    // The first series after the setup wizard of an encrypted and a plain automatic setting: only the plain one
+    // runs, the encrypted one waits for its drive daemon.
+    bool startWizardSeries(int &encrypted)
+    {
+        encrypted = addSetting("Encrypted", 0, true);
+        const int plain = addSetting("Plain", 0);
+        scheduler->loggedIn(true);
+        scheduler->startWizardSync();
+        return waitForAnalyses(1) && journal().analyzed == QList<int>{plain};
+    }
+
 private slots:
     void initTestCase()
     {
@@ -525,6 +536,30 @@ private slots:
         QCOMPARE(log->names.mid(2), signalsAfterStart);
     }
 
+    // While the question is open the series is stopped and another one starts (the sync timer, a drive that
+    // comes up): the answer belongs to the stopped series, and the new series' syncher runs nothing of it.
+    void aSeriesStartedWhileThePromptIsOpenRunsNothingOfTheOldOne()
+    {
+        const int first = addSetting("First", 1);
+        const int second = addSetting("Second", 1);
+        scheduler->startSyncOf({SyncSetting(first)});
+        QVERIFY(waitForAnalyses(1));
+        prompt.whileAsking = [this, second]() {
+            scheduler->stopSync();
+            scheduler->startSync(second);
+        };
+        finishAnalysis(true, actionsOf(50, SyncAction::DeleteRemoteFile));
+        QCOMPARE(prompt.asked.size(), 1);
+        QVERIFY(scheduler->isSyncing());
+        QVERIFY(waitForAnalyses(1));
+        QCOMPARE(journal().analyzed, QList<int>{second});
+        QCOMPARE(journal().executed.size(), 0);
+        QList<SyncAction> none;
+        finishAnalysis(true, none);
+        QCOMPARE(journal().executed.size(), 1);
+        QCOMPARE(journal().executed.first().size(), 0);
+    }
+
     void withoutAPromptManyDeletionsDoNotRun()
     {
         scheduler->setDeletionPrompt(nullptr);
@@ -687,18 +722,19 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("now");
         QTest::addColumn<QStringList>("signalsSeen");
+        // The series is over in every case: its receivers are told as of a stopped one.
         QTest::newRow("automatic after manual") << "manual"
-                                                << "auto" << QStringList{"started", "couldNotStart"};
+                                                << "auto" << QStringList{"started", "couldNotStart", "canceled"};
         // ID: the setting handed to the syncher last.
         QTest::newRow("automatic after automatic")
             << "auto"
-            << "auto" << QStringList{"started", "failed 4 auto ID", "couldNotStart"};
+            << "auto" << QStringList{"started", "failed 4 auto ID", "couldNotStart", "canceled"};
         QTest::newRow("manual after automatic")
             << "auto"
-            << "manual" << QStringList{"started", "failed 4 manual ID", "couldNotStart"};
+            << "manual" << QStringList{"started", "failed 4 manual ID", "couldNotStart", "canceled"};
         QTest::newRow("manual after manual")
             << "manual"
-            << "manual" << QStringList{"started", "failed 4 manual ID", "couldNotStart"};
+            << "manual" << QStringList{"started", "failed 4 manual ID", "couldNotStart", "canceled"};
     }
     void refreshFailuresReportAsTheSeriesWasStarted()
     {
@@ -717,30 +753,136 @@ private slots:
         scheduler->stopSync();
         log->names.clear();
         fake().faults().plan(FakeRequestKind::SafeList, 1, FakeFault::httpStatus(500));
+        QList<int> phases;
+        connect(scheduler.get(), &MultiSyncher::syncProgress, this,
+                [&](bool, const ProgressInfo &pi) { phases << int(pi.activity); });
         start(now);
         QTRY_VERIFY(log->names.contains("couldNotStart"));
+        disconnect(scheduler.get(), &MultiSyncher::syncProgress, this, nullptr);
         signalsSeen.replaceInStrings("ID", QString::number(id));
         QCOMPARE(log->names, signalsSeen);
         QVERIFY(!scheduler->isSyncing());
+        // The run failed: the receivers see its error phase before its end.
+        QCOMPARE(phases, QList<int>{int(ProgressInfo::Activity_Error_Canceled)});
     }
 
-    void aStopDuringTheRefreshFinishesEmpty()
+    // The stop told the receivers that the series ended: the safe list that arrives afterwards starts nothing
+    // and tells nothing more.
+    void aStopDuringTheRefreshEndsTheSeriesOnce()
     {
-        scheduler->startSync(addSetting("Team", 1));
+        const int id = addSetting("Team", 1);
+        fake().faults().plan(FakeRequestKind::SafeList, 1, FakeFault::hold());
+        scheduler->startSync(id);
+        QTRY_COMPARE(fake().heldReplyCount(), 1);
         scheduler->stopSync();
-        QTRY_VERIFY(log->names.contains("finished 0 0 0"));
-        QCOMPARE(log->names, QStringList({"started", "canceled", "finished 0 0 0"}));
+        fake().releaseHeldReplies();
+        // A refresh of its own: the released answer has reached the scheduler before this one's.
+        refreshSafes();
+        QCoreApplication::processEvents();
+        QCOMPARE(log->names, QStringList({"started", "canceled"}));
+        QVERIFY(journal().analyzed.isEmpty());
+        QVERIFY(!scheduler->isSyncing());
+    }
+
+    // The safe list of a stopped series arrives while the next series runs: the running series handles its own
+    // settings, each once, and the late list changes nothing in it.
+    void aLateSafeListOfAStoppedSeriesLeavesTheNextOneAlone()
+    {
+        const int first = addSetting("First", 1);
+        const int second = addSetting("Second", 1);
+        fake().faults().plan(FakeRequestKind::SafeList, 1, FakeFault::hold());
+        scheduler->startSyncOf({SyncSetting(first), SyncSetting(second)});
+        QTRY_COMPARE(fake().heldReplyCount(), 1);
+        scheduler->stopSync();
+        log->names.clear();
+        scheduler->startSyncOf({SyncSetting(first), SyncSetting(second)});
+        QVERIFY(waitForAnalyses(1));
+        fake().releaseHeldReplies();
+        refreshSafes();
+        QCoreApplication::processEvents();
+        QCOMPARE(journal().analyzed, QList<int>{first});
+        QList<SyncAction> none;
+        finishAnalysis(true, none);
+        // One execution for one analysis: the syncher's reports reach the scheduler once.
+        QCOMPARE(journal().executed.size(), 1);
+        finishExecution(0, 0, 0, &none);
+        QCOMPARE(journal().analyzed, QList<int>({first, second}));
+        finishAnalysis(true, none);
+        finishExecution(0, 0, 0, &none);
+        QVERIFY(!scheduler->isSyncing());
+        QCOMPARE(log->names,
+                 QStringList({"started", QStringLiteral("startSafe %1").arg(first),
+                              QStringLiteral("endSafe %1").arg(first), QStringLiteral("startSafe %1").arg(second),
+                              QStringLiteral("endSafe %1").arg(second), "finished 0 0 0"}));
+    }
+
+    // The end of a setting was reported and is still on its way to the scheduler when the series is stopped and
+    // another one starts: the late report belongs to the stopped series and moves the new one on by nothing.
+    void aLateReportOfAStoppedSeriesLeavesTheNextOneAlone()
+    {
+        const int first = addSetting("First", 1);
+        const int second = addSetting("Second", 1);
+        const int third = addSetting("Third", 1);
+        scheduler->startSyncOf({SyncSetting(first), SyncSetting(second)});
+        QVERIFY(waitForAnalyses(1));
+        QList<SyncAction> none;
+        finishAnalysis(true, none);
+        QPointer<ScriptedSyncher> stopped = syncher();
+        // Reaches the scheduler through the event queue, after the stop and the next start.
+        emit stopped->syncExecutedAll(0, 0, 0, {}, 0);
+        scheduler->stopSync();
+        scheduler->startSync(third);
+        log->names.clear();
+        QVERIFY(waitForAnalyses(1));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(journal().analyzed, QList<int>{third});
+        QVERIFY(scheduler->isSyncing());
+        QVERIFY(!log->names.contains(QStringLiteral("endSafe %1").arg(first)));
+        finishAnalysis(true, none);
+        finishExecution(0, 0, 0, &none);
+        QVERIFY(!scheduler->isSyncing());
+        QCOMPARE(log->names, QStringList({QStringLiteral("startSafe %1").arg(third),
+                                          QStringLiteral("endSafe %1").arg(third), "finished 0 0 0"}));
+        QCOMPARE(journal().analyzed, QList<int>{third});
+    }
+
+    // A receiver that stops the series as a setting is handed over has ended it: no end follows the stop's.
+    void aStopAsASettingStartsEndsTheSeriesOnce()
+    {
+        const int id = addSetting("Team", 1);
+        connect(scheduler.get(), &MultiSyncher::startSyncSafe, this, [this]() { scheduler->stopSync(); });
+        scheduler->startSync(id);
+        QTRY_VERIFY(log->names.contains("canceled"));
+        refreshSafes();
+        QCoreApplication::processEvents();
+        disconnect(scheduler.get(), &MultiSyncher::startSyncSafe, this, nullptr);
+        QCOMPARE(log->names, QStringList({"started", QStringLiteral("startSafe %1").arg(id), "canceled"}));
+        QVERIFY(!scheduler->isSyncing());
         QVERIFY(journal().analyzed.isEmpty());
     }
 
-    void aSessionErrorEndsTheSeriesSilently()
+    // A session failure ends the series as a stop does: every view that shows the run is told.
+    void aSessionErrorEndsTheSeriesAndSaysSo()
     {
         scheduler->startSync(addSetting("Team", 1));
         QVERIFY(waitForAnalyses(1));
         emit syncher()->sessionError(ISession::SERVER_SESSION_TIMEOUT, ERR_NETWORK_FAILURE);
         QCOMPARE(journal().stopRequests, 1);
         QVERIFY(!scheduler->isSyncing());
-        QCOMPARE(log->names.size(), 2);
+        QCOMPARE(log->names.mid(2), QStringList{"canceled"});
+    }
+
+    // A stop while a setting's first run after the setup wizard waits for its drive keeps it waiting no more.
+    void aStopDuringTheWizardSyncDropsTheSettingsStillWaiting()
+    {
+        int encrypted = 0;
+        QVERIFY(startWizardSeries(encrypted));
+        scheduler->stopSync();
+        drives->running << encrypted;
+        scheduler->on_daemonStatusChanged(settings->getSetting(encrypted), halvorn::daemon::api::Running, false);
+        QCOMPARE(factory->created, 1);
+        QVERIFY(!scheduler->isSyncing());
     }
 
     void quotaAndProgressAreForwarded()
@@ -769,13 +911,9 @@ private slots:
 
     void wizardSettingsWaitForTheirDaemon()
     {
-        const int encrypted = addSetting("Encrypted", 0, true);
-        const int plain = addSetting("Plain", 0);
-        scheduler->loggedIn(true);
-        scheduler->startWizardSync();
-        QVERIFY(waitForAnalyses(1));
-        // The encrypted setting has no daemon yet: only the plain one runs.
-        QCOMPARE(journal().analyzed, QList<int>{plain});
+        int encrypted = 0;
+        QVERIFY(startWizardSeries(encrypted));
+        const int plain = journal().analyzed.first();
         QVERIFY(scheduler->isSyncTimerActive());
         drives->running << encrypted;
         scheduler->on_daemonStatusChanged(settings->getSetting(encrypted), halvorn::daemon::api::Running, false);

@@ -150,6 +150,10 @@ void FileSyncSettingsView::createContextMenu()
             on_syncSettingNowButtonClicked();
     });
     connect(m_cancelSyncAction, &QAction::triggered, this, [this]() {
+        if (m_filesTab) {
+            m_filesTab->requestStop();
+            return;
+        }
         if (m_multiSyncher)
             m_multiSyncher->stopSync();
     });

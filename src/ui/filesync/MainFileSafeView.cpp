@@ -22,7 +22,7 @@ void repolish(QWidget *widget)
 MainFileSafeView::MainFileSafeView(MultiSyncher *multiSyncher, Storage *storage,
                                    Factory<IFileSyncSettingsView> syncSettingsViewFactory,
                                    Factory<ISyncHistoryView> historyViewFactory, QWidget *parent)
-    : IMainFileSafeView(parent), m_ui(new Ui::MainFileSafeView), m_storage(storage)
+    : IMainFileSafeView(parent), m_ui(new Ui::MainFileSafeView), m_multiSyncher(multiSyncher), m_storage(storage)
 {
     m_ui->setupUi(this);
 
@@ -162,10 +162,21 @@ void MainFileSafeView::on_syncAllCancelButtonClicked()
         emit syncAllRequested();
         break;
     case PushButton::ButtonType::SyncCancel:
-        emit stopSyncRequested();
+        requestStop();
         break;
     default:
         break;
+    }
+}
+
+void MainFileSafeView::requestStop()
+{
+    emit stopSyncRequested();
+    // No run was going whose end would give the buttons back (the tab missed that end): they come back now.
+    if (!m_multiSyncher || !m_multiSyncher->isSyncing()) {
+        m_syncSettingsView->syncCanceled();
+        m_historyView->on_syncCanceled();
+        on_syncFinished();
     }
 }
 

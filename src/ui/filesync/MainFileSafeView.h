@@ -6,6 +6,8 @@
 #include "ISyncHistoryView.h"
 #include "PushButton.h"
 
+#include <QPointer>
+
 class MultiSyncher;
 class Storage;
 
@@ -29,6 +31,8 @@ public:
     // Called by the folders view as its selection and the run change.
     void setSyncButtonEnabled(bool enabled);
     void setSyncButtonText(const QString &text);
+    // Asks the sync engine to stop the run; one that finds no run going still gives the tab's buttons back.
+    void requestStop();
 
     IFileSyncSettingsView *syncSettingsView() const { return m_syncSettingsView; }
     ISyncHistoryView *historyView() const { return m_historyView; }
@@ -49,6 +53,8 @@ private:
     void setSyncAllType(PushButton::ButtonType type);
 
     Ui::MainFileSafeView *m_ui;
+    // Asked only whether a stop found a run going.
+    QPointer<MultiSyncher> m_multiSyncher;
     Storage *m_storage;
     ISyncHistoryView *m_historyView = nullptr;
     IFileSyncSettingsView *m_syncSettingsView = nullptr;

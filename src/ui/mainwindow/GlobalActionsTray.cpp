@@ -141,8 +141,9 @@ QString GlobalActions::syncResultTitle(int errors, int warnings)
 
 void GlobalActions::notifySyncResult(int changes, int errors, int warnings)
 {
-    // Without a tray there is nothing to show the message beside.
-    if (!m_trayIcon || !m_notifier->supportsMessages() || changes + errors + warnings <= 0)
+    // The desktop's notification service shows the message with a tray or without one (GNOME has none): a user
+    // without a tray is told as well.
+    if (!m_notifier->supportsMessages() || changes + errors + warnings <= 0)
         return;
     m_notifier->showMessage(syncResultTitle(errors, warnings), tr("%n change(s) in your ${SERVICE_NAME}", "", changes),
                             syncResultDisplayMs);

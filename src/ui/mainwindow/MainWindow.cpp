@@ -20,6 +20,8 @@
 #include "ServerList.h"
 #include "StatusBarView.h"
 #include "Storage.h"
+#include "StorageMessageBox.h"
+#include "StorageUtil.h"
 #include "SyncSettingsDao.h"
 #include "Uninstaller.h"
 #include "WindowGeometry.h"
@@ -88,10 +90,15 @@ MainWindow::MainWindow(ApplicationLog *log, QPointer<LoginController> loginContr
     m_cleanupHandler = new CleanupHandler(m_multiSyncher, m_driveManager, this);
     qApp->installEventFilter(m_cleanupHandler);
     connectQuitProtocol();
+    // The sync's check of the local disk tells the user through this window.
+    m_storageMessages = std::make_unique<StorageMessageBox>(this);
+    StorageUtil::setMessagePresenter(m_storageMessages.get());
 }
 
 MainWindow::~MainWindow()
 {
+    if (StorageUtil::messagePresenter() == m_storageMessages.get())
+        StorageUtil::setMessagePresenter(nullptr);
     delete m_ui;
     delete m_darkModeHandler;
 }

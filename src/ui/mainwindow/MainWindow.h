@@ -43,6 +43,7 @@ class QShortcut;
 class QTimer;
 class ServerList;
 class StatusBarView;
+class StorageMessageBox;
 class Storage;
 class SyncHistoryDao;
 class SyncSettingsDao;
@@ -54,7 +55,10 @@ class MainWindow;
 // The one top-level window of the client: the login page, the main page while a user is logged in and the
 // setup wizard after a first login, above the status bar. Builds the long-lived views and joins them to the
 // controllers, and runs the login, logout and safe-list refresh on the window.
-class MainWindow : public QMainWindow, public IEncryptionProgressView, public ISafeRefreshGate, public ISafeConversionHost
+class MainWindow : public QMainWindow,
+                   public IEncryptionProgressView,
+                   public ISafeRefreshGate,
+                   public ISafeConversionHost
 {
     Q_OBJECT
 
@@ -196,4 +200,6 @@ private:
     quint64 m_login = 0;
     // The first fetch of the current login has succeeded; until then each tick repeats it.
     bool m_initialFileSafesDone = false;
+    // Tells over this window why a run could not write to its folder (read-only, no space left).
+    std::unique_ptr<StorageMessageBox> m_storageMessages;
 };

@@ -1,7 +1,9 @@
 // Draws the files tab as the user sees it, in the light and the dark mode, into PNG files: the empty tab, the
 // tiles of each kind with a team safe's details, a local path opened, a running sync, the menu, the removal
-// boxes, the refusal to switch encryption off and the two information boxes, and a setting whose run failed.
+// boxes, the refusal to switch encryption off and the two information boxes, and a setting whose run failed with
+// the box that says why.
 // filesync_screenshots <folder> [language]
+#include "../../FullVolume.h"
 #include "../../UnwritableFolder.h"
 #include "DirectoryPathView.h"
 #include "FileSafeDao.h"
@@ -61,6 +63,36 @@ MessageBoxDialog *openBox(const char *name)
     ScreenshotRun::settle();
     return ::openBox(QLatin1String(name));
 }
+
+// Draws the box a run opens, in both colour modes, and answers it with OK.
+class BoxShooter : public IMessageBoxAnswerer
+{
+public:
+    BoxShooter(TestApplication &app, const ScreenshotRun &run, QString name)
+        : m_app(app), m_run(run), m_name(std::move(name))
+    {
+        MessageBoxDialog::setAnswerer(this);
+    }
+    ~BoxShooter() override { MessageBoxDialog::setAnswerer(nullptr); }
+
+    QString answer(const MessageBoxDialog &box) override
+    {
+        auto *shown = const_cast<MessageBoxDialog *>(&box);
+        for (bool dark : {false, true}) {
+            m_app.switchColorMode(dark);
+            shown->show();
+            ScreenshotRun::settle();
+            m_run.save(shown->grab(), m_name, dark);
+        }
+        shown->hide();
+        return box.standardButtonText(IMessageBoxDialog::StandardButton::Ok);
+    }
+
+private:
+    TestApplication &m_app;
+    const ScreenshotRun &m_run;
+    QString m_name;
+};
 } // namespace
 
 int main(int argc, char **argv)
@@ -138,8 +170,13 @@ int main(int argc, char **argv)
             failing = fixture.addSyncedFolder(readOnly.path() + QLatin1Char('/'));
         if (failing.id() > 0) {
             const int before = int(finished.count());
-            fixture.scheduler()->startSync(failing.id());
-            QTest::qWaitFor([&]() { return finished.count() > before && !fixture.scheduler()->isSyncing(); }, 30000);
+            {
+                // The run's disk check says why in a box.
+                BoxShooter shooter(app, run, QStringLiteral("files_read_only_box"));
+                fixture.scheduler()->startSync(failing.id());
+                QTest::qWaitFor([&]() { return finished.count() > before && !fixture.scheduler()->isSyncing(); },
+                                30000);
+            }
             tab.folders()->selectSetting(failing.id());
             for (bool dark : {false, true}) {
                 app.switchColorMode(dark);
@@ -150,6 +187,23 @@ int main(int argc, char **argv)
             tab.folders()->reloadSyncSettings();
         } else {
             std::fprintf(stderr, "no folder without write access: %s\n", qPrintable(readOnly.errorString()));
+        }
+    }
+
+    // A setting on a volume without room: the run stops and the box says so.
+    {
+        FullVolume full;
+        const SyncSetting cramped =
+            full.isReady() ? fixture.addSyncedFolder(full.path() + QLatin1Char('/')) : SyncSetting();
+        if (cramped.id() > 0) {
+            QSignalSpy canceled(fixture.scheduler(), &MultiSyncher::syncCanceled);
+            BoxShooter shooter(app, run, QStringLiteral("files_no_space_box"));
+            fixture.scheduler()->startSync(cramped.id());
+            QTest::qWaitFor([&]() { return canceled.count() > 0 && !fixture.scheduler()->isSyncing(); }, 30000);
+            fixture.syncSettings()->remove(cramped, true);
+            tab.folders()->reloadSyncSettings();
+        } else {
+            std::fprintf(stderr, "no volume without room: %s\n", qPrintable(full.errorString()));
         }
     }
 

@@ -1,12 +1,17 @@
 // The files tab in the real main window over the real scheduler and the fake service: the Sync All / Stop Sync
-// button through whole runs, the running tile's phases, a run that cannot start, and the kept sub-tab.
+// button through whole runs, the running tile's phases, a run that cannot start or is stopped at any moment, and
+// the kept sub-tab.
 #include "FakeFaults.h"
 #include "FilesTabTestSupport.h"
+#include "GlobalActions.h"
 #include "MultiSyncher.h"
 #include "ProgressInfo.h"
 #include "SettingsStorage.h"
+#include "StatusAction.h"
+#include "StatusBarView.h"
 #include "TestApplication.h"
 
+#include <QAction>
 #include <QLocale>
 #include <QTabWidget>
 #include <QtTest>
@@ -173,6 +178,124 @@ private slots:
         QVERIFY(m_tab->part<QWidget>("addSettingButton")->isEnabled());
         const int waiting = m_tab->rowOf(started.first() == first.id() ? second.id() : first.id());
         QCOMPARE(m_tab->tileText(waiting), QStringLiteral("-"));
+    }
+
+    // Stop Sync and at once Sync All, while the first setting's end is still on its way to the scheduler: the
+    // new run handles both settings, each once, to its end, and the files tab follows it.
+    void stopAndSyncAllBetweenTwoSettingsRunsTheNewSeriesWhole()
+    {
+        m_tab->removeAllSettings();
+        const SyncSetting first = m_fixture->addSyncedFolder();
+        const SyncSetting second = m_fixture->addSyncedFolder();
+        QTRY_COMPARE(m_tab->rows(), 2);
+        m_fixture->service().fileSafes().addFile(m_fixture->privateSafe().safeId, QStringLiteral("/again.txt"),
+                                                 "again");
+        QList<int> started;
+        int finished = 0;
+        int canceled = 0;
+        const auto startWatch = connect(scheduler(), &MultiSyncher::startSyncSafe, this,
+                                        [&](const SyncSetting &setting) { started << setting.id(); });
+        const auto finishWatch = connect(scheduler(), &MultiSyncher::syncFinished, this, [&]() { ++finished; });
+        const auto cancelWatch = connect(scheduler(), &MultiSyncher::syncCanceled, this, [&]() { ++canceled; });
+        bool clicked = false;
+        int startedBeforeTheStop = 0;
+        // The clicks come from the event queue once the syncher has reported the end of the first setting: the
+        // report is posted to the scheduler and not yet delivered.
+        const auto syncherWatch = connect(scheduler(), &MultiSyncher::syncStarted, this, [&]() {
+            for (auto *syncher : scheduler()->findChildren<ISyncher *>()) {
+                connect(
+                    syncher, &ISyncher::syncExecutedAll, this,
+                    [&]() {
+                        if (clicked)
+                            return;
+                        clicked = true;
+                        startedBeforeTheStop = int(started.size());
+                        QTest::mouseClick(m_tab->syncAll(), Qt::LeftButton);
+                        QCOMPARE(m_tab->syncAll()->text(), QStringLiteral("Sync All"));
+                        QVERIFY(m_tab->syncAll()->isEnabled());
+                        QTest::mouseClick(m_tab->syncAll(), Qt::LeftButton);
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+        QTest::mouseClick(m_tab->syncAll(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(clicked, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished == 1, 30000);
+        QVERIFY(waitIdle());
+        QTest::qWait(500);
+        disconnect(startWatch);
+        disconnect(finishWatch);
+        disconnect(cancelWatch);
+        disconnect(syncherWatch);
+        QCOMPARE(startedBeforeTheStop, 1);
+        QCOMPARE(canceled, 1);
+        QCOMPARE(finished, 1);
+        const QList<int> again = started.mid(startedBeforeTheStop);
+        QCOMPARE(again.size(), 2);
+        QVERIFY(again.contains(first.id()));
+        QVERIFY(again.contains(second.id()));
+        QCOMPARE(m_tab->syncAll()->text(), QStringLiteral("Sync All"));
+        QVERIFY(m_tab->syncAll()->isEnabled());
+        QVERIFY(m_tab->syncOne()->isEnabled());
+        for (const SyncSetting &setting : {first, second}) {
+            const int row = m_tab->rowOf(setting.id());
+            QCOMPARE(m_tab->tileText(row),
+                     QLocale::system().toString(m_tab->tile(row)->lastSync(), QLocale::ShortFormat));
+            // Each folder was synchronised for real: the file of the safe has come down into both.
+            QVERIFY2(QFile::exists(setting.localDir() + QStringLiteral("again.txt")), qPrintable(setting.localDir()));
+        }
+    }
+
+    // The safe list cannot be fetched: the run is over for every view that showed it, not only for this tab.
+    void aSafeListThatCannotBeFetchedEndsTheRunEverywhere()
+    {
+        if (m_tab->rows() == 0)
+            QVERIFY(m_fixture->addSyncedFolder().id() != 0);
+        QTRY_VERIFY(m_tab->rows() > 0);
+        GlobalActions *actions = m_fixture->window()->getGlobalActions();
+        auto *bar = m_fixture->window()->findChild<StatusBarView *>();
+        QVERIFY(bar);
+        QSignalSpy couldNotStart(scheduler(), &MultiSyncher::syncCouldNotStart);
+        m_fixture->service().faults().plan(FakeRequestKind::SafeList, 1, FakeFault::httpStatus(500));
+        QTest::mouseClick(m_tab->syncAll(), Qt::LeftButton);
+        QCOMPARE(actions->activityState(), GlobalActions::ActivityState::ACT_STATE_SYNCING);
+        QTRY_COMPARE_WITH_TIMEOUT(couldNotStart.count(), 1, 20000);
+        QCOMPARE(actions->activityState(), GlobalActions::ActivityState::ACT_STATE_SYNCING_FINISHED);
+        QVERIFY(!actions->statusAction()->isVisible());
+        QCOMPARE(bar->findChild<QLabel *>(QStringLiteral("statusLabel"))->text(), QStringLiteral("Sync failed"));
+        QCOMPARE(m_tab->syncAll()->text(), QStringLiteral("Sync All"));
+        QVERIFY(m_tab->syncAll()->isEnabled());
+    }
+
+    // The tab shows a run that the scheduler does not run (any more): Stop Sync, or the folders' Cancel Sync,
+    // finds nothing to stop and still gives the tab its buttons back.
+    void aStopThatFindsNothingRunningGivesTheButtonsBack_data()
+    {
+        QTest::addColumn<bool>("fromTheMenu");
+        QTest::newRow("Stop Sync") << false;
+        QTest::newRow("Cancel Sync of the folders' menu") << true;
+    }
+    void aStopThatFindsNothingRunningGivesTheButtonsBack()
+    {
+        QFETCH(bool, fromTheMenu);
+        if (m_tab->rows() == 0)
+            QVERIFY(m_fixture->addSyncedFolder().id() != 0);
+        QTRY_VERIFY(m_tab->syncOne()->isEnabled());
+        QVERIFY(!scheduler()->isSyncing());
+        emit scheduler()->syncStarted();
+        QCOMPARE(m_tab->syncAll()->text(), QStringLiteral("Stop Sync"));
+        QVERIFY(!m_tab->part<QWidget>("addSettingButton")->isEnabled());
+        if (fromTheMenu)
+            m_tab->folders()->findChild<QAction *>(QStringLiteral("cancelSyncAction"))->trigger();
+        else
+            QTest::mouseClick(m_tab->syncAll(), Qt::LeftButton);
+        QCOMPARE(m_tab->syncAll()->text(), QStringLiteral("Sync All"));
+        QCOMPARE(m_tab->syncAll()->type(), PushButton::ButtonType::SyncAll);
+        QVERIFY(m_tab->syncAll()->isEnabled());
+        QVERIFY(m_tab->syncOne()->isEnabled());
+        QVERIFY(m_tab->part<QWidget>("addSettingButton")->isEnabled());
+        // The other views of the run that was never there.
+        emit scheduler()->syncCanceled();
     }
 
     void aFailingSafeListLeavesSyncAllEnabled()

@@ -6,6 +6,7 @@
 #include "FilesTabTestSupport.h"
 #include "ILockPolicy.h"
 #include "LockPolicy.h"
+#include "MessageBoxAnswers.h"
 #include "MultiSyncher.h"
 #include "ProgressInfo.h"
 #include "ScriptedDriveManager.h"
@@ -376,6 +377,8 @@ private slots:
                    tile->property("class").toStringList().contains(QStringLiteral("error"));
         };
         QSignalSpy finished(scheduler, &MultiSyncher::syncFinished);
+        // Each run's disk check says in a box that the folder is read-only; the boxes are closed.
+        MessageBoxAnswers boxes({});
         for (int run = 1; run <= 2; ++run) {
             QTRY_VERIFY_WITH_TIMEOUT(!scheduler->isSyncing(), 30000);
             scheduler->startSync(setting.id());
@@ -384,6 +387,7 @@ private slots:
             QVERIFY(showsError());
             QVERIFY(!tab.tile(0)->isSyncing());
         }
+        QCOMPARE(boxes.askedTitles(), QStringList({"Error", "Error"}));
         // Rows built anew after the run know it too.
         tab.folders()->reloadSyncSettings();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -126,15 +126,24 @@ public:
 
     QString answer(const MessageBoxDialog &box) override
     {
+        titles.append(box.windowTitle());
         headers.append(box.findChild<QLabel *>(QStringLiteral("headerText"))->text());
         messages.append(box.findChild<QLabel *>(QStringLiteral("messageText"))->text());
+        types.append(box.type());
+        parents.append(box.parentWidget());
+        withOk.append(box.button(IMessageBoxDialog::StandardButton::Ok) != nullptr);
         if (onAnswer)
             onAnswer();
         return box.standardButtonText(IMessageBoxDialog::StandardButton::Ok);
     }
 
+    QStringList titles;
     QStringList headers;
     QStringList messages;
+    QList<MessageBoxDialog::Type> types;
+    QList<QWidget *> parents;
+    // Whether the box had an OK button to answer with.
+    QList<bool> withOk;
     // Runs while the box is open, before it is answered.
     std::function<void()> onAnswer;
 };

@@ -453,8 +453,11 @@ private slots:
             lines << bar->findChild<QLabel *>(QStringLiteral("statusLabel"))->text();
         });
         QSignalSpy finished(scheduler(), &MultiSyncher::syncFinished);
+        // The run's disk check says so in a box first.
+        ReadingAnswerer boxes;
         scheduler()->startSync(setting.id());
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QCOMPARE(boxes.messages, QStringList{"File operation failed trying to use a read-only folder."});
         disconnect(scheduler(), &MultiSyncher::syncProgress, this, nullptr);
         QVERIFY2(!lines.filter(QStringLiteral("Syncing")).isEmpty(), qPrintable(lines.join(QLatin1Char('|'))));
 
