@@ -416,11 +416,16 @@ private slots:
         QVERIFY(texts.size() > 10);
         for (const QString &text : std::as_const(texts)) {
             view->loginDualView()->setError(text);
-            QCoreApplication::processEvents();
-            const int needed = line->wordWrap() ? line->heightForWidth(line->width()) : line->sizeHint().height();
+            const auto needed = [line]() {
+                return line->wordWrap() ? line->heightForWidth(line->width()) : line->sizeHint().height();
+            };
+            // The line grows once the layout has run its posted requests, which a loaded machine may take a
+            // few rounds of events for.
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                needed() <= line->height(),
+                qPrintable(QStringLiteral("%1 needs %2 of %3 pixels").arg(text).arg(needed()).arg(line->height())),
+                2000);
             QVERIFY2(line->wordWrap() || line->sizeHint().width() <= line->width(), qPrintable(text));
-            QVERIFY2(needed <= line->height(),
-                     qPrintable(QStringLiteral("%1 needs %2 of %3 pixels").arg(text).arg(needed).arg(line->height())));
         }
     }
 
