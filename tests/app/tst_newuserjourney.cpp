@@ -20,12 +20,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QHash>
-#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
@@ -38,10 +35,9 @@
 
 #include <sys/mount.h>
 
-#include "AccessibleDesktop.h"
 #include "DesktopSession.h"
+#include "DesktopUser.h"
 #include "UnwritableFolder.h"
-#include "platform/ProgramStartCommand.h"
 #include "platform/XdgAutostartEntry.h"
 
 using namespace desktopsession;
@@ -75,40 +71,6 @@ const QString secondFile = QStringLiteral("Plan für März.txt");
 constexpr int longWaitMs = 120000;
 constexpr int waitMs = 60000;
 
-// What to look for among the objects that show: a role, and a name or tool tip (trimmed), optionally only in the
-// window of that title.
-struct Wanted
-{
-    QString role;
-    QString name;
-    QString window;
-    bool byTip = false;
-    // The name only opens the text (a heading above the page's text, in one label).
-    bool opening = false;
-
-    bool matches(const AccessibleNode &node) const
-    {
-        const QString &said = byTip ? node.description : node.name;
-        return node.role == role && (opening ? said.startsWith(name) : said == name) &&
-               (window.isEmpty() || node.window == window);
-    }
-    QString toString() const
-    {
-        return QStringLiteral("%1 %2\"%3\"%4")
-            .arg(role, byTip ? QStringLiteral("with the tip ") : QString(), name,
-                 window.isEmpty() ? QString() : QStringLiteral(" in \"%1\"").arg(window));
-    }
-};
-
-Wanted button(const QString &name, const QString &window = QString())
-{
-    return {QStringLiteral("push button"), name, window};
-}
-Wanted label(const QString &name, const QString &window = QString())
-{
-    return {QStringLiteral("label"), name, window};
-}
-
 QByteArray sha256Of(const QString &path)
 {
     QFile file(path);
@@ -123,40 +85,32 @@ bool writeFile(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
 
-// Saves the screen of the display as a PNG: "--grab FILE" runs this program as a small X client for that.
-int grabScreen(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication application(argc, argv);
-    QScreen *screen = QGuiApplication::primaryScreen();
-    return screen && screen->grabWindow(0).save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
-}
 } // namespace
 
 class TestNewUserJourney : public QObject
 {
     Q_OBJECT
 
-    AccessibleDesktop m_desktop;
+    DesktopUser m_user;
     std::unique_ptr<QProcess> m_windowManager;
     // run.sh and the desktop's commands, in the order they ran.
     std::vector<std::unique_ptr<QProcess>> m_starts;
     QHash<QProcess *, QString> m_output;
     // The start whose client the user works in now.
     QProcess *m_clientStart = nullptr;
-    qint64 m_client = 0;
     QString m_window;
     QString m_account;
     QString m_password;
     QString m_stoppedAt;
     std::unique_ptr<UnwritableFolder> m_unwritable;
-    int m_shots = 0;
+    int m_locksAtUnlock = 0;
 
     static QString buildFolder()
     {
         return QDir::cleanPath(QFileInfo(QStringLiteral(KELVARA_PROGRAM)).absolutePath() + QStringLiteral("/.."));
     }
-    static QString startCommand() { return ProgramStartCommand::forProgram(QStringLiteral(KELVARA_PROGRAM)); }
+    // What run.sh ends in, and what the desktop's entries are to run: the start command beside the program.
+    static QString startCommand() { return buildFolder() + QStringLiteral("/bin/kelvara-start"); }
     static QString serviceFolder()
     {
         return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/kelvara-local-service");
@@ -165,99 +119,6 @@ class TestNewUserJourney : public QObject
     static QString settingsFile()
     {
         return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Halvorn/kelvara.conf");
-    }
-
-    // ---- What the user sees ----
-
-    QList<AccessibleNode> showing() { return m_client > 0 ? m_desktop.showing(m_client) : QList<AccessibleNode>(); }
-    std::optional<AccessibleNode> find(const Wanted &wanted, int index = 0)
-    {
-        int seen = 0;
-        for (const AccessibleNode &node : showing()) {
-            if (wanted.matches(node) && seen++ == index)
-                return node;
-        }
-        return std::nullopt;
-    }
-    bool shows(const Wanted &wanted) { return find(wanted).has_value(); }
-    // Waits until it shows (and takes clicks); nothing when it does not come.
-    std::optional<AccessibleNode> waitFor(const Wanted &wanted, int timeoutMs = waitMs, bool enabled = true)
-    {
-        std::optional<AccessibleNode> node;
-        const bool came = QTest::qWaitFor(
-            [&] {
-                node = find(wanted);
-                return node && (!enabled || node->isEnabled());
-            },
-            timeoutMs);
-        return came ? node : std::nullopt;
-    }
-    bool waitUntilGone(const Wanted &wanted, int timeoutMs = waitMs)
-    {
-        return QTest::qWaitFor([&] { return !shows(wanted); }, timeoutMs);
-    }
-    // The text fields of a window, top to bottom.
-    QList<AccessibleNode> textFields(const QString &window)
-    {
-        QList<AccessibleNode> fields;
-        for (const AccessibleNode &node : showing()) {
-            if (node.role == QLatin1String("text") && node.window == window)
-                fields << node;
-        }
-        std::stable_sort(fields.begin(), fields.end(), [](const AccessibleNode &a, const AccessibleNode &b) {
-            return a.extents.y() < b.extents.y();
-        });
-        return fields;
-    }
-    // Everything that shows, for a failure's message.
-    QString screenText()
-    {
-        QStringList lines;
-        for (const AccessibleNode &node : showing()) {
-            if (!node.name.isEmpty() || !node.text.isEmpty() || !node.description.isEmpty())
-                lines << node.toString();
-        }
-        return lines.join(QLatin1Char('\n'));
-    }
-
-    // ---- What the user does ----
-
-    bool click(const AccessibleNode &node)
-    {
-        const QPoint at = node.centre();
-        bool ok = false;
-        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                 QStringLiteral("1")},
-                &ok);
-        return ok;
-    }
-    // Clicks it once it shows and takes clicks.
-    bool clickWhenThere(const Wanted &wanted, int timeoutMs = waitMs)
-    {
-        const std::optional<AccessibleNode> node = waitFor(wanted, timeoutMs);
-        return node && click(*node);
-    }
-    static bool type(const QString &text)
-    {
-        bool ok = false;
-        xdotool({QStringLiteral("type"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
-                 QStringLiteral("40"), QStringLiteral("--"), text},
-                &ok);
-        return ok;
-    }
-    // Clicks into the field and types the text, until the field holds it; a password field keeps what it holds
-    // to itself, so what follows tells whether it took the password.
-    bool typeInto(const QString &window, int fieldIndex, const QString &text, bool secret = false)
-    {
-        const QList<AccessibleNode> fields = textFields(window);
-        if (fieldIndex >= fields.size() || !click(fields[fieldIndex]) || !type(text))
-            return false;
-        return secret || QTest::qWaitFor(
-                             [&] {
-                                 const QList<AccessibleNode> now = textFields(window);
-                                 return fieldIndex < now.size() && now[fieldIndex].text == text;
-                             },
-                             20000);
     }
 
     // ---- The programs ----
@@ -295,9 +156,9 @@ class TestNewUserJourney : public QObject
     }
 
     static int logged(const QString &text) { return int(clientLog().filter(text).size()); }
-    static bool waitForLog(const QString &text, int atLeast, int timeoutMs = waitMs)
+    bool waitForLog(const QString &text, int atLeast, int timeoutMs = waitMs)
     {
-        return QTest::qWaitFor([&] { return logged(text) >= atLeast; }, timeoutMs);
+        return m_user.waitWhileRunning([&] { return logged(text) >= atLeast; }, timeoutMs);
     }
 
     // The pid of the local service while it runs, as the script's own function tells; 0 otherwise.
@@ -348,7 +209,8 @@ class TestNewUserJourney : public QObject
         const QString said =
             runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")});
         static const QRegularExpression state(QStringLiteral("window state: (\\w+)"));
-        return state.match(said).captured(1);
+        const QString found = state.match(said).captured(1);
+        return found.isEmpty() ? QStringLiteral("none (withdrawn)") : found;
     }
     static QString visibleWindow(const QString &title)
     {
@@ -360,35 +222,25 @@ class TestNewUserJourney : public QObject
     QString report()
     {
         QString starts;
-        for (const auto &start : m_starts)
+        for (const auto &start : m_starts) {
+            // What a program that just ended (a crash's report) still has in the pipe.
+            if (start->state() != QProcess::NotRunning)
+                start->waitForReadyRead(1000);
             starts += outputOf(start.get());
+        }
         const QStringList log = clientLog();
         return QStringLiteral("\nthe window shows:\n%1\nthe client's log ends:\n%2\nthe starts said:\n%3\n"
                               "the service's log ends:\n%4")
-            .arg(screenText(), log.mid(qMax(0, int(log.size()) - 40)).join(QLatin1Char('\n')), starts.right(4000),
-                 readAll(serviceFolder() + QStringLiteral("/service.log")).right(1500));
+            .arg(m_user.screenText(), log.mid(qMax(0, int(log.size()) - 40)).join(QLatin1Char('\n')),
+                 starts.right(4000), readAll(serviceFolder() + QStringLiteral("/service.log")).right(1500));
     }
     // Fails the step with what it waited for and what the user sees instead.
     void failStep(const QString &what, const char *file, int line)
     {
-        QTest::qFail(qPrintable(what + report()), file, line);
-    }
-
-    // With KELVARA_JOURNEY_SHOTS set, the screen as it is now.
-    void shoot(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("KELVARA_JOURNEY_SHOTS");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        // The window manager's animation of a window that comes back ends first.
-        QTest::qWait(500);
-        const QString path =
-            QStringLiteral("%1/%2-%3.png").arg(folder).arg(++m_shots, 2, 10, QLatin1Char('0')).arg(name);
-        QProcess grab;
-        grab.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--grab"), path});
-        if (!grab.waitForFinished(30000) || grab.exitCode() != 0)
-            qWarning().noquote() << "journey: no picture" << path << grab.readAllStandardError();
+        const QString gone = m_user.program() > 0 && !m_user.programRuns()
+                                 ? QStringLiteral("the program ended (see what the starts said); ")
+                                 : QString();
+        QTest::qFail(qPrintable(gone + what + report()), file, line);
     }
 
     // ---- Steps that come more than once ----
@@ -397,35 +249,36 @@ class TestNewUserJourney : public QObject
     void takeTheNewWindow()
     {
         m_window.clear();
+        m_user.lookAt(0);
         JOURNEY_EXPECT(QTest::qWaitFor([&] { return !(m_window = visibleWindow(mainTitle)).isEmpty(); }, longWaitMs),
                        QStringLiteral("the client's window does not appear"));
-        m_client = xdotool({QStringLiteral("getwindowpid"), m_window}).toLongLong();
-        JOURNEY_EXPECT(isRunning(m_client), QStringLiteral("the window belongs to no running process"));
-        JOURNEY_EXPECT(bool(waitFor(button(QStringLiteral("Login"), mainTitle), longWaitMs, false)),
+        m_user.lookAt(xdotool({QStringLiteral("getwindowpid"), m_window}).toLongLong());
+        JOURNEY_EXPECT(m_user.programRuns(), QStringLiteral("the window belongs to no running process"));
+        JOURNEY_EXPECT(bool(m_user.waitFor(button(QStringLiteral("Login"), mainTitle), longWaitMs, false)),
                        QStringLiteral("the window shows no login"));
     }
     // Types the account and password into the login view and logs in.
     void logIn()
     {
-        JOURNEY_EXPECT(QTest::qWaitFor([&] { return textFields(mainTitle).size() >= 2; }, waitMs),
+        JOURNEY_EXPECT(m_user.waitWhileRunning([&] { return m_user.textFields(mainTitle).size() >= 2; }, waitMs),
                        QStringLiteral("the login view has no fields for name and password"));
-        JOURNEY_EXPECT(typeInto(mainTitle, 0, m_account), QStringLiteral("the user name cannot be typed"));
-        JOURNEY_EXPECT(typeInto(mainTitle, 1, m_password, true), QStringLiteral("the password cannot be typed"));
-        JOURNEY_EXPECT(clickWhenThere(button(QStringLiteral("Login"), mainTitle)),
+        JOURNEY_EXPECT(m_user.typeInto(mainTitle, 0, m_account), QStringLiteral("the user name cannot be typed"));
+        JOURNEY_EXPECT(m_user.typeInto(mainTitle, 1, m_password, true), QStringLiteral("the password cannot be typed"));
+        JOURNEY_EXPECT(m_user.clickWhenThere(button(QStringLiteral("Login"), mainTitle)),
                        QStringLiteral("no Login button to click"));
     }
     // Shows that page of the side bar.
     void showPage(const QString &page)
     {
-        JOURNEY_EXPECT(clickWhenThere(label(page, mainTitle)),
+        JOURNEY_EXPECT(m_user.clickWhenThere(label(page, mainTitle)),
                        QStringLiteral("the side bar offers no page \"%1\"").arg(page));
     }
     // Shows the tab of the file safe's page; the head of its table tells that it shows.
     void showTab(const QString &tab, const QString &tableHead)
     {
-        JOURNEY_EXPECT(clickWhenThere({QStringLiteral("page tab"), tab, mainTitle}),
+        JOURNEY_EXPECT(m_user.clickWhenThere({QStringLiteral("page tab"), tab, mainTitle}),
                        QStringLiteral("no tab \"%1\"").arg(tab));
-        JOURNEY_EXPECT(bool(waitFor({QStringLiteral("column header"), tableHead, mainTitle}, waitMs, false)),
+        JOURNEY_EXPECT(bool(m_user.waitFor({QStringLiteral("column header"), tableHead, mainTitle}, waitMs, false)),
                        QStringLiteral("the tab \"%1\" does not show").arg(tab));
     }
     // Opens the add-setting view and picks the safe of that name: a table of safes whose rows say their names
@@ -435,49 +288,53 @@ class TestNewUserJourney : public QObject
         JOURNEY_DO(showPage(QStringLiteral("File Safe")));
         JOURNEY_DO(showTab(QStringLiteral("Synchronized Folders"), QStringLiteral("Synchronized Folders")));
         const Wanted add{QStringLiteral("push button"), addFolderTip, mainTitle, true};
-        JOURNEY_EXPECT(clickWhenThere(add), QStringLiteral("no button to add a folder"));
+        JOURNEY_EXPECT(m_user.clickWhenThere(add), QStringLiteral("no button to add a folder"));
         const Wanted row{QStringLiteral("cell"), QString(), addSettingTitle};
-        JOURNEY_EXPECT(bool(waitFor(row, waitMs, false)), QStringLiteral("the add-setting view offers no safe"));
+        JOURNEY_EXPECT(bool(m_user.waitFor(row, waitMs, false)), QStringLiteral("the add-setting view offers no safe"));
         for (int index = 0;; ++index) {
-            const std::optional<AccessibleNode> cell = find(row, index);
+            const std::optional<AccessibleNode> cell = m_user.find(row, index);
             JOURNEY_EXPECT(bool(cell), QStringLiteral("the add-setting view does not offer the safe \"%1\"").arg(safe));
-            JOURNEY_EXPECT(click(*cell) && clickWhenThere(button(QStringLiteral("Next"), addSettingTitle)),
+            JOURNEY_EXPECT(m_user.click(*cell) &&
+                               m_user.clickWhenThere(button(QStringLiteral("Next"), addSettingTitle)),
                            QStringLiteral("the safe's row cannot be chosen"));
-            JOURNEY_EXPECT(bool(waitFor(label(QStringLiteral("Local Folder:"), addSettingTitle))),
+            JOURNEY_EXPECT(bool(m_user.waitFor(label(QStringLiteral("Local Folder:"), addSettingTitle))),
                            QStringLiteral("the add-setting view shows no folders page"));
-            if (shows(label(safe, addSettingTitle)))
+            if (m_user.shows(label(safe, addSettingTitle)))
                 return;
-            JOURNEY_EXPECT(clickWhenThere(button(QStringLiteral("Back"), addSettingTitle)),
+            JOURNEY_EXPECT(m_user.clickWhenThere(button(QStringLiteral("Back"), addSettingTitle)),
                            QStringLiteral("no way back to the safes"));
-            JOURNEY_EXPECT(bool(waitFor(row, waitMs, false)), QStringLiteral("the safes do not come back"));
+            JOURNEY_EXPECT(bool(m_user.waitFor(row, waitMs, false)), QStringLiteral("the safes do not come back"));
         }
     }
     // On the add-setting view's folders page: the local folder chosen in the folder chooser by typing its path,
     // as a person who knows the folder does.
     void chooseLocalFolder(const QString &path)
     {
-        const std::optional<AccessibleNode> caption = find(label(QStringLiteral("Local Folder:"), addSettingTitle));
+        const std::optional<AccessibleNode> caption =
+            m_user.find(label(QStringLiteral("Local Folder:"), addSettingTitle));
         JOURNEY_EXPECT(bool(caption), QStringLiteral("no local folder on the folders page"));
         std::optional<AccessibleNode> picker;
-        for (const AccessibleNode &node : showing()) {
+        for (const AccessibleNode &node : m_user.showing()) {
             if (node.window == addSettingTitle && node.role == QLatin1String("label") &&
                 node.name == QLatin1String("...") &&
                 qAbs(node.centre().y() - caption->centre().y()) < caption->extents.height())
                 picker = node;
         }
-        JOURNEY_EXPECT(picker && click(*picker), QStringLiteral("no button beside the local folder"));
-        JOURNEY_EXPECT(bool(waitFor(button(QStringLiteral("Choose"), folderChooserTitle))),
+        JOURNEY_EXPECT(picker && m_user.click(*picker), QStringLiteral("no button beside the local folder"));
+        JOURNEY_EXPECT(bool(m_user.waitFor(button(QStringLiteral("Choose"), folderChooserTitle))),
                        QStringLiteral("the folder chooser does not open"));
-        JOURNEY_EXPECT(typeInto(folderChooserTitle, 0, path), QStringLiteral("the folder's path cannot be typed"));
+        JOURNEY_EXPECT(m_user.typeInto(folderChooserTitle, 0, path),
+                       QStringLiteral("the folder's path cannot be typed"));
         // A click that the chooser's completion list takes for itself is given again.
-        JOURNEY_EXPECT(QTest::qWaitFor(
+        JOURNEY_EXPECT(m_user.waitWhileRunning(
                            [&] {
                                const std::optional<AccessibleNode> choose =
-                                   find(button(QStringLiteral("Choose"), folderChooserTitle));
+                                   m_user.find(button(QStringLiteral("Choose"), folderChooserTitle));
                                if (choose && choose->isEnabled())
-                                   click(*choose);
-                               return QTest::qWaitFor(
-                                   [&] { return !shows(button(QStringLiteral("Choose"), folderChooserTitle)); }, 15000);
+                                   m_user.click(*choose);
+                               return m_user.waitWhileRunning(
+                                   [&] { return !m_user.shows(button(QStringLiteral("Choose"), folderChooserTitle)); },
+                                   15000);
                            },
                            waitMs),
                        QStringLiteral("the folder chooser does not take the folder"));
@@ -496,7 +353,7 @@ private slots:
         m_windowManager = std::make_unique<QProcess>();
         const QString windowManager = startWindowManager(*m_windowManager);
         QVERIFY2(windowManager.isEmpty(), qPrintable(windowManager));
-        const QString accessibility = m_desktop.switchOn();
+        const QString accessibility = m_user.switchOn();
         QVERIFY2(accessibility.isEmpty(), qPrintable(accessibility));
 
         // The shortest lock time-out the settings offer, one minute, in the settings the program reads.
@@ -547,32 +404,33 @@ private slots:
         m_clientStart = runSh();
         JOURNEY_DO(takeTheNewWindow());
         static const QRegularExpression created(QStringLiteral("Created the local account \"([^\"]+)\""));
-        JOURNEY_EXPECT(QTest::qWaitFor([&] { return created.match(outputOf(m_clientStart)).hasMatch(); }, waitMs),
-                       QStringLiteral("run.sh does not tell the new account"));
+        JOURNEY_EXPECT(
+            m_user.waitWhileRunning([&] { return created.match(outputOf(m_clientStart)).hasMatch(); }, waitMs),
+            QStringLiteral("run.sh does not tell the new account"));
         m_account = created.match(outputOf(m_clientStart)).captured(1);
         m_password = readAll(serviceFolder() + QStringLiteral("/password")).trimmed();
         JOURNEY_EXPECT(!m_password.isEmpty(), QStringLiteral("the service's data folder holds no password"));
         JOURNEY_EXPECT(servicePid() > 0, QStringLiteral("the local service does not run"));
-        JOURNEY_EXPECT(environmentHas(m_client, QStringLiteral("SSL_CERT_FILE=") + serviceFolder() +
-                                                    QStringLiteral("/ca-bundle.pem")),
+        JOURNEY_EXPECT(environmentHas(m_user.program(), QStringLiteral("SSL_CERT_FILE=") + serviceFolder() +
+                                                            QStringLiteral("/ca-bundle.pem")),
                        QStringLiteral("the client does not trust the service's CA"));
-        shoot(QStringLiteral("login"));
+        m_user.shoot(QStringLiteral("login"));
     }
 
     // The first login asks about usage statistics (declined) and leads into the setup wizard.
     void logsIn()
     {
         JOURNEY_DO(logIn());
-        const std::optional<AccessibleNode> disagree = waitFor(button(QStringLiteral("Disagree")), longWaitMs);
+        const std::optional<AccessibleNode> disagree = m_user.waitFor(button(QStringLiteral("Disagree")), longWaitMs);
         JOURNEY_EXPECT(bool(disagree), QStringLiteral("no question about usage statistics after the first login"));
-        shoot(QStringLiteral("statistics-question"));
-        JOURNEY_EXPECT(click(*disagree), QStringLiteral("Disagree cannot be clicked"));
+        m_user.shoot(QStringLiteral("statistics-question"));
+        JOURNEY_EXPECT(m_user.click(*disagree), QStringLiteral("Disagree cannot be clicked"));
         JOURNEY_EXPECT(waitForLog(QStringLiteral("no consent to usage statistics, nothing sent"), 1),
                        QStringLiteral("the answer to the statistics question is not taken"));
-        JOURNEY_EXPECT(bool(waitFor(label(QStringLiteral("1 of 7"), mainTitle), waitMs, false)),
+        JOURNEY_EXPECT(bool(m_user.waitFor(label(QStringLiteral("1 of 7"), mainTitle), waitMs, false)),
                        QStringLiteral("the setup wizard does not start"));
         JOURNEY_EXPECT(logged(QStringLiteral("MainWindow::loggedIn")) == 1, QStringLiteral("the log tells no login"));
-        shoot(QStringLiteral("wizard-start"));
+        m_user.shoot(QStringLiteral("wizard-start"));
     }
 
     // The wizard's pages, with its folders left out (the user chooses one afterwards) and start at login kept on.
@@ -581,33 +439,34 @@ private slots:
         bool foldersPageSeen = false;
         for (int page = 1; page <= 7; ++page) {
             const QString counter = QStringLiteral("%1 of 7").arg(page);
-            JOURNEY_EXPECT(bool(waitFor(label(counter, mainTitle), waitMs, false)),
+            JOURNEY_EXPECT(bool(m_user.waitFor(label(counter, mainTitle), waitMs, false)),
                            QStringLiteral("the wizard does not show its page %1").arg(counter));
-            if (shows({QStringLiteral("label"), QStringLiteral("Configure synchronized folders"), mainTitle, false,
-                       true})) {
+            if (m_user.shows({QStringLiteral("label"), QStringLiteral("Configure synchronized folders"), mainTitle,
+                              false, true})) {
                 foldersPageSeen = true;
                 const Wanted all{QStringLiteral("check box"), QStringLiteral("Select All"), mainTitle};
-                JOURNEY_EXPECT(find(all) && find(all)->isChecked(),
+                JOURNEY_EXPECT(m_user.find(all) && m_user.find(all)->isChecked(),
                                QStringLiteral("the wizard offers its folders unticked"));
-                shoot(QStringLiteral("wizard-folders"));
-                JOURNEY_EXPECT(clickWhenThere(all), QStringLiteral("Select All cannot be unticked"));
-                JOURNEY_EXPECT(QTest::qWaitFor([&] { return find(all) && !find(all)->isChecked(); }, waitMs),
-                               QStringLiteral("Select All stays ticked"));
+                m_user.shoot(QStringLiteral("wizard-folders"));
+                JOURNEY_EXPECT(m_user.clickWhenThere(all), QStringLiteral("Select All cannot be unticked"));
+                JOURNEY_EXPECT(
+                    m_user.waitWhileRunning([&] { return m_user.find(all) && !m_user.find(all)->isChecked(); }, waitMs),
+                    QStringLiteral("Select All stays ticked"));
             }
             if (page < 7)
-                JOURNEY_EXPECT(clickWhenThere(button(QStringLiteral("Next"), mainTitle)),
+                JOURNEY_EXPECT(m_user.clickWhenThere(button(QStringLiteral("Next"), mainTitle)),
                                QStringLiteral("no Next on the wizard's page %1").arg(counter));
         }
         JOURNEY_EXPECT(foldersPageSeen, QStringLiteral("the wizard shows no page of folders"));
         const Wanted autostart{QStringLiteral("check box"),
                                QStringLiteral("Automatically start Kelvara desktop app at login"), mainTitle};
-        JOURNEY_EXPECT(find(autostart) && find(autostart)->isChecked(),
+        JOURNEY_EXPECT(m_user.find(autostart) && m_user.find(autostart)->isChecked(),
                        QStringLiteral("start at login is not offered ticked on the wizard's last page"));
-        shoot(QStringLiteral("wizard-end"));
-        JOURNEY_EXPECT(clickWhenThere(button(QStringLiteral("Finish"), mainTitle)), QStringLiteral("no Finish"));
-        JOURNEY_EXPECT(bool(waitFor(label(QStringLiteral("File Safe"), mainTitle), waitMs, false)),
+        m_user.shoot(QStringLiteral("wizard-end"));
+        JOURNEY_EXPECT(m_user.clickWhenThere(button(QStringLiteral("Finish"), mainTitle)), QStringLiteral("no Finish"));
+        JOURNEY_EXPECT(bool(m_user.waitFor(label(QStringLiteral("File Safe"), mainTitle), waitMs, false)),
                        QStringLiteral("the wizard does not lead to the main page"));
-        JOURNEY_EXPECT(QTest::qWaitFor([] { return QFile::exists(XdgAutostartEntry().filePath()); }, waitMs),
+        JOURNEY_EXPECT(m_user.waitWhileRunning([] { return QFile::exists(XdgAutostartEntry().filePath()); }, waitMs),
                        QStringLiteral("start at login wrote no autostart entry"));
     }
 
@@ -617,29 +476,32 @@ private slots:
         JOURNEY_DO(openTheAddSettingViewFor(QStringLiteral("Team")));
         JOURNEY_DO(chooseLocalFolder(teamFolder()));
         // The folder holds files already: the user keeps it as it is.
-        JOURNEY_EXPECT(clickWhenThere(button(QStringLiteral("Use existing"))),
+        JOURNEY_EXPECT(m_user.clickWhenThere(button(QStringLiteral("Use existing"))),
                        QStringLiteral("no question whether to use the existing folder"));
-        JOURNEY_EXPECT(QTest::qWaitFor(
+        JOURNEY_EXPECT(m_user.waitWhileRunning(
                            [&] {
-                               const QList<AccessibleNode> fields = textFields(addSettingTitle);
+                               const QList<AccessibleNode> fields = m_user.textFields(addSettingTitle);
                                return !fields.isEmpty() && fields.last().text == teamFolder();
                            },
                            waitMs),
                        QStringLiteral("the folders page does not show the chosen folder"));
-        shoot(QStringLiteral("add-folder"));
-        JOURNEY_EXPECT(clickWhenThere(button(QStringLiteral("Next"), addSettingTitle)), QStringLiteral("no Next"));
+        m_user.shoot(QStringLiteral("add-folder"));
+        JOURNEY_EXPECT(m_user.clickWhenThere(button(QStringLiteral("Next"), addSettingTitle)),
+                       QStringLiteral("no Next"));
         const Wanted autoSync{QStringLiteral("check box"), QStringLiteral("Automatic synchronization"),
                               addSettingTitle};
-        JOURNEY_EXPECT(bool(waitFor(autoSync)), QStringLiteral("no page for the automatic sync"));
-        if (!find(autoSync)->isChecked())
-            JOURNEY_EXPECT(clickWhenThere(autoSync), QStringLiteral("the automatic sync cannot be ticked"));
-        JOURNEY_EXPECT(clickWhenThere(button(QStringLiteral("Next"), addSettingTitle)), QStringLiteral("no Next"));
-        JOURNEY_EXPECT(clickWhenThere(button(QStringLiteral("Save"), addSettingTitle)), QStringLiteral("no Save"));
-        JOURNEY_EXPECT(waitUntilGone(button(QStringLiteral("Save"), addSettingTitle)),
+        JOURNEY_EXPECT(bool(m_user.waitFor(autoSync)), QStringLiteral("no page for the automatic sync"));
+        if (!m_user.find(autoSync)->isChecked())
+            JOURNEY_EXPECT(m_user.clickWhenThere(autoSync), QStringLiteral("the automatic sync cannot be ticked"));
+        JOURNEY_EXPECT(m_user.clickWhenThere(button(QStringLiteral("Next"), addSettingTitle)),
+                       QStringLiteral("no Next"));
+        JOURNEY_EXPECT(m_user.clickWhenThere(button(QStringLiteral("Save"), addSettingTitle)),
+                       QStringLiteral("no Save"));
+        JOURNEY_EXPECT(m_user.waitUntilGone(button(QStringLiteral("Save"), addSettingTitle)),
                        QStringLiteral("the add-setting view stays open"));
-        JOURNEY_EXPECT(bool(waitFor({QStringLiteral("cell"), QString(), mainTitle}, waitMs, false)),
+        JOURNEY_EXPECT(bool(m_user.waitFor({QStringLiteral("cell"), QString(), mainTitle}, waitMs, false)),
                        QStringLiteral("the synchronized folders list no folder"));
-        JOURNEY_EXPECT(QTest::qWaitFor([&] { return serviceHoldsTeamFile(firstFile); }, longWaitMs),
+        JOURNEY_EXPECT(m_user.waitWhileRunning([&] { return serviceHoldsTeamFile(firstFile); }, longWaitMs),
                        QStringLiteral("the team safe does not receive the folder's file"));
     }
 
@@ -647,12 +509,13 @@ private slots:
     void syncs()
     {
         QVERIFY(writeFile(teamFolder() + QLatin1Char('/') + secondFile, "Termine im März.\n"));
-        JOURNEY_EXPECT(clickWhenThere(button(QStringLiteral("Sync All"), mainTitle)), QStringLiteral("no Sync All"));
-        JOURNEY_EXPECT(QTest::qWaitFor([&] { return serviceHoldsTeamFile(secondFile); }, longWaitMs),
+        JOURNEY_EXPECT(m_user.clickWhenThere(button(QStringLiteral("Sync All"), mainTitle)),
+                       QStringLiteral("no Sync All"));
+        JOURNEY_EXPECT(m_user.waitWhileRunning([&] { return serviceHoldsTeamFile(secondFile); }, longWaitMs),
                        QStringLiteral("the new file does not arrive in the team safe"));
-        JOURNEY_EXPECT(QTest::qWaitFor(
+        JOURNEY_EXPECT(m_user.waitWhileRunning(
                            [&] {
-                               for (const AccessibleNode &node : showing()) {
+                               for (const AccessibleNode &node : m_user.showing()) {
                                    if (node.role == QLatin1String("label") &&
                                        node.name.startsWith(QLatin1String("Last sync:")))
                                        return true;
@@ -661,33 +524,35 @@ private slots:
                            },
                            waitMs),
                        QStringLiteral("the status bar does not tell the last sync"));
-        shoot(QStringLiteral("synced"));
+        m_user.shoot(QStringLiteral("synced"));
     }
 
     // The password safe opens locked; the login password unlocks it.
     void unlocksThePasswords()
     {
         JOURNEY_DO(showPage(QStringLiteral("Password Safe")));
-        const std::optional<AccessibleNode> prompt = waitFor(label(lockedText, mainTitle), waitMs, false);
+        const std::optional<AccessibleNode> prompt = m_user.waitFor(label(lockedText, mainTitle), waitMs, false);
         JOURNEY_EXPECT(bool(prompt), QStringLiteral("the password safe does not ask for the password"));
-        shoot(QStringLiteral("passwords-locked"));
+        m_user.shoot(QStringLiteral("passwords-locked"));
         int fieldIndex = -1;
-        const QList<AccessibleNode> fields = textFields(mainTitle);
+        const QList<AccessibleNode> fields = m_user.textFields(mainTitle);
         for (int index = 0; index < fields.size() && fieldIndex < 0; ++index) {
             if (fields[index].extents.y() > prompt->extents.y())
                 fieldIndex = index;
         }
         JOURNEY_EXPECT(fieldIndex >= 0, QStringLiteral("no password field below \"%1\"").arg(lockedText));
         const int unlocks = logged(QStringLiteral("PasswordsView::unlock: Unlocking pwd safe"));
-        JOURNEY_EXPECT(typeInto(mainTitle, fieldIndex, m_password, true),
+        JOURNEY_EXPECT(m_user.typeInto(mainTitle, fieldIndex, m_password, true),
                        QStringLiteral("the password cannot be typed"));
-        JOURNEY_EXPECT(clickWhenThere(button(QStringLiteral("Unlock"), mainTitle)), QStringLiteral("no Unlock"));
+        JOURNEY_EXPECT(m_user.clickWhenThere(button(QStringLiteral("Unlock"), mainTitle)), QStringLiteral("no Unlock"));
         JOURNEY_EXPECT(waitForLog(QStringLiteral("PasswordsView::unlock: Unlocking pwd safe"), unlocks + 1),
                        QStringLiteral("the password safe does not unlock"));
-        JOURNEY_EXPECT(waitUntilGone(label(lockedText, mainTitle)), QStringLiteral("the lock stays in front"));
-        JOURNEY_EXPECT(bool(waitFor(button(QStringLiteral("Lock"), mainTitle))),
+        // The locks so far: the one of the first showing of the page.
+        m_locksAtUnlock = logged(QStringLiteral("PasswordsView::lock: animated:"));
+        JOURNEY_EXPECT(m_user.waitUntilGone(label(lockedText, mainTitle)), QStringLiteral("the lock stays in front"));
+        JOURNEY_EXPECT(bool(m_user.waitFor(button(QStringLiteral("Lock"), mainTitle))),
                        QStringLiteral("the unlocked page has no Lock"));
-        shoot(QStringLiteral("passwords-unlocked"));
+        m_user.shoot(QStringLiteral("passwords-unlocked"));
     }
 
     // While the lock time-out runs, the user wants a folder they cannot write to for the private safe: the
@@ -695,14 +560,15 @@ private slots:
     void refusesAnUnwritableFolder()
     {
         JOURNEY_DO(openTheAddSettingViewFor(QStringLiteral("Private")));
-        const QString offered = textFields(addSettingTitle).value(textFields(addSettingTitle).size() - 1).text;
+        const QString offered =
+            m_user.textFields(addSettingTitle).value(m_user.textFields(addSettingTitle).size() - 1).text;
         const int refusals = logged(QStringLiteral("DialogHelper::refuseUnwritableFolder"));
         JOURNEY_DO(chooseLocalFolder(m_unwritable->path()));
         const QString refusalTitle = QStringLiteral("Folder not writable");
-        JOURNEY_EXPECT(bool(waitFor(button(QStringLiteral("OK"), refusalTitle))),
+        JOURNEY_EXPECT(bool(m_user.waitFor(button(QStringLiteral("OK"), refusalTitle))),
                        QStringLiteral("the unwritable folder is not refused"));
         bool reasoned = false;
-        for (const AccessibleNode &node : showing()) {
+        for (const AccessibleNode &node : m_user.showing()) {
             reasoned =
                 reasoned || (node.window == refusalTitle &&
                              node.name.contains(QLatin1String("No files can be created in the selected folder")) &&
@@ -711,19 +577,20 @@ private slots:
         JOURNEY_EXPECT(reasoned, QStringLiteral("the refusal does not say why"));
         JOURNEY_EXPECT(logged(QStringLiteral("DialogHelper::refuseUnwritableFolder")) == refusals + 1,
                        QStringLiteral("the log tells no refusal"));
-        shoot(QStringLiteral("unwritable-refused"));
-        JOURNEY_EXPECT(clickWhenThere(button(QStringLiteral("OK"), refusalTitle)), QStringLiteral("no OK"));
-        JOURNEY_EXPECT(QTest::qWaitFor(
+        m_user.shoot(QStringLiteral("unwritable-refused"));
+        JOURNEY_EXPECT(m_user.clickWhenThere(button(QStringLiteral("OK"), refusalTitle)), QStringLiteral("no OK"));
+        JOURNEY_EXPECT(m_user.waitWhileRunning(
                            [&] {
-                               const QList<AccessibleNode> fields = textFields(addSettingTitle);
+                               const QList<AccessibleNode> fields = m_user.textFields(addSettingTitle);
                                return !fields.isEmpty() && fields.last().text == offered;
                            },
                            waitMs),
                        QStringLiteral("the refused folder is taken into the folders page"));
-        JOURNEY_EXPECT(clickWhenThere(button(QStringLiteral("Cancel"), addSettingTitle)), QStringLiteral("no Cancel"));
-        JOURNEY_EXPECT(waitUntilGone(button(QStringLiteral("Cancel"), addSettingTitle)),
+        JOURNEY_EXPECT(m_user.clickWhenThere(button(QStringLiteral("Cancel"), addSettingTitle)),
+                       QStringLiteral("no Cancel"));
+        JOURNEY_EXPECT(m_user.waitUntilGone(button(QStringLiteral("Cancel"), addSettingTitle)),
                        QStringLiteral("the add-setting view stays open"));
-        JOURNEY_EXPECT(!find({QStringLiteral("cell"), QString(), mainTitle}, 1),
+        JOURNEY_EXPECT(!m_user.find({QStringLiteral("cell"), QString(), mainTitle}, 1),
                        QStringLiteral("a second folder is listed after the refusal"));
     }
 
@@ -731,11 +598,10 @@ private slots:
     // stays, and the password safe asks for the password again.
     void switchesPagesPastTheLockTimeOut()
     {
-        const int locksBefore = logged(QStringLiteral("PasswordsView::lockAnimated: Locking pwd safe"));
         const QList<std::function<void()>> pages{
             [this] {
                 JOURNEY_DO(showPage(QStringLiteral("Settings")));
-                JOURNEY_EXPECT(bool(waitFor(label(QStringLiteral("General"), mainTitle), waitMs, false)),
+                JOURNEY_EXPECT(bool(m_user.waitFor(label(QStringLiteral("General"), mainTitle), waitMs, false)),
                                QStringLiteral("the settings page does not show"));
             },
             [this] {
@@ -747,24 +613,30 @@ private slots:
                 JOURNEY_DO(showTab(QStringLiteral("Synchronized Folders"), QStringLiteral("Synchronized Folders")));
             },
         };
-        // The time-out is a minute from the unlock; the pages change until it fired and twice after.
+        // The time-out is a minute from the unlock (it may have run out while the folder was refused); the pages
+        // change until it fired, and twice after.
         int afterLock = 0;
         const QDateTime end = QDateTime::currentDateTimeUtc().addSecs(180);
         for (int turn = 0; afterLock < 2 && QDateTime::currentDateTimeUtc() < end; ++turn) {
             pages[turn % pages.size()]();
             if (QTest::currentTestFailed())
                 return;
-            JOURNEY_EXPECT(isRunning(m_client), QStringLiteral("the program ended while the lock time-out ran"));
-            if (logged(QStringLiteral("PasswordsView::lockAnimated: Locking pwd safe")) > locksBefore)
+            JOURNEY_EXPECT(m_user.programRuns(), QStringLiteral("the program ended while the lock time-out ran"));
+            if (logged(QStringLiteral("PasswordsView::lock: animated:")) > m_locksAtUnlock)
                 ++afterLock;
         }
-        JOURNEY_EXPECT(afterLock == 2, QStringLiteral("the password safe did not lock itself within three minutes"));
-        shoot(QStringLiteral("after-the-lock"));
+        JOURNEY_EXPECT(afterLock == 2,
+                       QStringLiteral("the password safe did not lock itself within three minutes; the log of its "
+                                      "lock:\n%1")
+                           .arg(clientLog()
+                                    .filter(QRegularExpression(QStringLiteral("PasswordsView|LockedOverlay|Unlock")))
+                                    .join(QLatin1Char('\n'))));
+        m_user.shoot(QStringLiteral("after-the-lock"));
         JOURNEY_DO(showPage(QStringLiteral("Password Safe")));
-        JOURNEY_EXPECT(bool(waitFor(label(lockedText, mainTitle), waitMs, false)),
+        JOURNEY_EXPECT(bool(m_user.waitFor(label(lockedText, mainTitle), waitMs, false)),
                        QStringLiteral("the locked password safe does not ask for the password"));
-        JOURNEY_EXPECT(isRunning(m_client), QStringLiteral("the program ended after the lock"));
-        shoot(QStringLiteral("passwords-locked-again"));
+        JOURNEY_EXPECT(m_user.programRuns(), QStringLiteral("the program ended after the lock"));
+        m_user.shoot(QStringLiteral("passwords-locked-again"));
     }
 
     // The window's X without a tray minimises the window; the program runs on.
@@ -777,25 +649,22 @@ private slots:
                 .section(QLatin1Char('='), 1)
                 .split(QLatin1Char(','));
         JOURNEY_EXPECT(frame.size() == 4, QStringLiteral("the window has no frame of the window manager"));
-        const std::optional<AccessibleNode> window = find({QStringLiteral("frame"), mainTitle, mainTitle});
+        const std::optional<AccessibleNode> window = m_user.find({QStringLiteral("frame"), mainTitle, mainTitle});
         JOURNEY_EXPECT(bool(window), QStringLiteral("the main window does not show"));
         const int right = frame[1].trimmed().toInt();
         const int top = frame[2].trimmed().toInt();
         const int x = window->extents.x() + window->extents.width() + right - top / 2;
         const int y = window->extents.y() - top / 2;
         const int minimised = logged(QStringLiteral("no tray icon, the window is minimised instead of hidden"));
-        bool ok = false;
-        xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
-                 QStringLiteral("1")},
-                &ok);
-        JOURNEY_EXPECT(ok, QStringLiteral("the title bar's X cannot be clicked"));
-        JOURNEY_EXPECT(QTest::qWaitFor([&] { return windowState(m_window) == QLatin1String("Iconic"); }, waitMs),
-                       QStringLiteral("the window is not minimised after its X (state %1)").arg(windowState(m_window)));
+        JOURNEY_EXPECT(DesktopUser::clickAt(QPoint(x, y)), QStringLiteral("the title bar's X cannot be clicked"));
+        JOURNEY_EXPECT(
+            m_user.waitWhileRunning([&] { return windowState(m_window) == QLatin1String("Iconic"); }, waitMs),
+            QStringLiteral("the window is not minimised after its X (state %1)").arg(windowState(m_window)));
         JOURNEY_EXPECT(
             waitForLog(QStringLiteral("no tray icon, the window is minimised instead of hidden"), minimised + 1),
             QStringLiteral("the log does not tell the minimising"));
-        JOURNEY_EXPECT(isRunning(m_client), QStringLiteral("the program ended with its window's X"));
-        shoot(QStringLiteral("minimised"));
+        JOURNEY_EXPECT(m_user.programRuns(), QStringLiteral("the program ended with its window's X"));
+        m_user.shoot(QStringLiteral("minimised"));
     }
 
     // run.sh once more: the running window comes back in front, no second program stays, and the service that
@@ -811,15 +680,16 @@ private slots:
         JOURNEY_EXPECT(
             waitForLog(QStringLiteral("MainWindow::onMessageReceived: wake-up message received"), wakeUps + 1),
             QStringLiteral("the running client hears of no second start"));
-        JOURNEY_EXPECT(QTest::qWaitFor([&] { return windowState(m_window) == QLatin1String("Normal"); }, waitMs),
-                       QStringLiteral("the window stays minimised"));
         JOURNEY_EXPECT(
-            QTest::qWaitFor([&] { return xdotool({QStringLiteral("getactivewindow")}) == m_window; }, waitMs),
+            m_user.waitWhileRunning([&] { return windowState(m_window) == QLatin1String("Normal"); }, waitMs),
+            QStringLiteral("the window stays minimised"));
+        JOURNEY_EXPECT(
+            m_user.waitWhileRunning([&] { return xdotool({QStringLiteral("getactivewindow")}) == m_window; }, waitMs),
             QStringLiteral("the window is not the active one"));
-        JOURNEY_EXPECT(processesOf(QStringLiteral("Kelvara")) == QList<qint64>{m_client},
+        JOURNEY_EXPECT(processesOf(QStringLiteral("Kelvara")) == QList<qint64>{m_user.program()},
                        QStringLiteral("another Kelvara runs beside the first"));
         JOURNEY_EXPECT(servicePid() == service, QStringLiteral("the second start stopped or replaced the service"));
-        shoot(QStringLiteral("raised"));
+        m_user.shoot(QStringLiteral("raised"));
     }
 
     // After a quit, the autostart entry's command, run in a fresh session without the CA bundle named, starts the
@@ -830,9 +700,10 @@ private slots:
         JOURNEY_EXPECT(desktopsession::typeInto(m_window, {QStringLiteral("key:ctrl+q")}),
                        QStringLiteral("ctrl+q cannot be typed"));
         JOURNEY_EXPECT(endsWell(m_clientStart, longWaitMs), QStringLiteral("run.sh does not end with the quit"));
-        JOURNEY_EXPECT(!isRunning(m_client), QStringLiteral("the client runs on after the quit"));
+        JOURNEY_EXPECT(!m_user.programRuns(), QStringLiteral("the client runs on after the quit"));
         JOURNEY_EXPECT(QTest::qWaitFor([&] { return !isRunning(service) && servicePid() == 0; }, waitMs),
                        QStringLiteral("the service runs on after its last client quit"));
+        m_user.lookAt(0);
 
         const QStringList command = execArguments(
             entryValue(XdgAutostartEntry().filePath(), QStringLiteral("[Desktop Entry]"), QStringLiteral("Exec")));
@@ -847,11 +718,11 @@ private slots:
         JOURNEY_DO(logIn());
         JOURNEY_EXPECT(waitForLog(QStringLiteral("MainWindow::loggedIn"), logins + 1, longWaitMs),
                        QStringLiteral("the login after the autostart does not succeed"));
-        JOURNEY_EXPECT(bool(waitFor(label(QStringLiteral("File Safe"), mainTitle), waitMs, false)),
+        JOURNEY_EXPECT(bool(m_user.waitFor(label(QStringLiteral("File Safe"), mainTitle), waitMs, false)),
                        QStringLiteral("no main page after the login"));
-        JOURNEY_EXPECT(!shows(label(QStringLiteral("1 of 7"), mainTitle)),
+        JOURNEY_EXPECT(!m_user.shows(label(QStringLiteral("1 of 7"), mainTitle)),
                        QStringLiteral("the wizard comes a second time"));
-        shoot(QStringLiteral("autostart-logged-in"));
+        m_user.shoot(QStringLiteral("autostart-logged-in"));
     }
 
     // The share-link action of the application entry, as the file manager runs it for a file of the team folder:
@@ -867,14 +738,14 @@ private slots:
         QProcess *shared = startCommandLine(action.value(0), action.mid(1), sessionEnvironment());
         JOURNEY_EXPECT(endsWell(shared),
                        QStringLiteral("the share-link command does not end well: %1").arg(outputOf(shared)));
-        JOURNEY_EXPECT(
-            bool(waitFor(label(QStringLiteral("Selected file: %1").arg(firstFile), shareLinkTitle), longWaitMs, false)),
-            QStringLiteral("no share-link dialog for the file"));
+        JOURNEY_EXPECT(bool(m_user.waitFor(label(QStringLiteral("Selected file: %1").arg(firstFile), shareLinkTitle),
+                                           longWaitMs, false)),
+                       QStringLiteral("no share-link dialog for the file"));
         JOURNEY_EXPECT(!visibleWindow(shareLinkTitle).isEmpty(),
                        QStringLiteral("the share-link dialog is no window of its own"));
-        shoot(QStringLiteral("share-link"));
+        m_user.shoot(QStringLiteral("share-link"));
         QStringList links;
-        JOURNEY_EXPECT(QTest::qWaitFor(
+        JOURNEY_EXPECT(m_user.waitWhileRunning(
                            [&] {
                                links = serviceListing(m_account)
                                            .value(QStringLiteral("Team"))
@@ -886,9 +757,9 @@ private slots:
         JOURNEY_EXPECT(links.size() == 1 && links.first().endsWith(QLatin1Char('/') + firstFile),
                        QStringLiteral("the service holds other links: %1").arg(links.join(QLatin1Char('\n'))));
         // The first "Copy link" is the link that shows the file in the team safe.
-        JOURNEY_EXPECT(clickWhenThere(button(QStringLiteral("Copy link"), shareLinkTitle)),
+        JOURNEY_EXPECT(m_user.clickWhenThere(button(QStringLiteral("Copy link"), shareLinkTitle)),
                        QStringLiteral("no Copy link"));
-        JOURNEY_EXPECT(waitUntilGone(button(QStringLiteral("Copy link"), shareLinkTitle)),
+        JOURNEY_EXPECT(m_user.waitUntilGone(button(QStringLiteral("Copy link"), shareLinkTitle)),
                        QStringLiteral("the share-link dialog stays open"));
         const QString copied = runTool(
             QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
