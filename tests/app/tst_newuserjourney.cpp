@@ -19,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
@@ -420,7 +421,14 @@ private slots:
     // The first login asks about usage statistics (declined) and leads into the setup wizard.
     void logsIn()
     {
+        QElapsedTimer sinceTheClick;
         JOURNEY_DO(logIn());
+        sinceTheClick.start();
+        JOURNEY_EXPECT(waitForLog(QStringLiteral("MainWindow::loggedIn"), 1, longWaitMs),
+                       QStringLiteral("the first login does not succeed"));
+        // A figure for the reader of the run, no check: the first login of a new user with the keyring unlocked.
+        qInfo("journey: from the click on Login to the login: %lld ms",
+              static_cast<long long>(sinceTheClick.elapsed()));
         const std::optional<AccessibleNode> disagree = m_user.waitFor(button(QStringLiteral("Disagree")), longWaitMs);
         JOURNEY_EXPECT(bool(disagree), QStringLiteral("no question about usage statistics after the first login"));
         m_user.shoot(QStringLiteral("statistics-question"));
