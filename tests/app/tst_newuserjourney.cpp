@@ -246,13 +246,19 @@ class TestNewUserJourney : public QObject
 
     // ---- Steps that come more than once ----
 
-    // Waits for the client's main window, which the start began.
+    // Waits for the main window of the client that the start (m_clientStart) began.
     void takeTheNewWindow()
     {
         m_window.clear();
         m_user.lookAt(0);
-        JOURNEY_EXPECT(QTest::qWaitFor([&] { return !(m_window = visibleWindow(mainTitle)).isEmpty(); }, longWaitMs),
-                       QStringLiteral("the client's window does not appear"));
+        // A start that ends before a window came has failed.
+        (void)QTest::qWaitFor(
+            [&] {
+                return !(m_window = visibleWindow(mainTitle)).isEmpty() ||
+                       m_clientStart->state() == QProcess::NotRunning;
+            },
+            longWaitMs);
+        JOURNEY_EXPECT(!m_window.isEmpty(), QStringLiteral("the client's window does not appear"));
         m_user.lookAt(xdotool({QStringLiteral("getwindowpid"), m_window}).toLongLong());
         JOURNEY_EXPECT(m_user.programRuns(), QStringLiteral("the window belongs to no running process"));
         JOURNEY_EXPECT(bool(m_user.waitFor(button(QStringLiteral("Login"), mainTitle), longWaitMs, false)),
