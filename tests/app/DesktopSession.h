@@ -4,10 +4,18 @@
 // server has a fixed address), child processes that end with the test, and the window tool xdotool, with which
 // keys reach the program's windows as a person types them. XDOTOOL_PROGRAM names the tool.
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <cerrno>
 #include <csignal>
@@ -102,6 +110,31 @@ inline QString runTool(const QString &program, const QStringList &arguments, int
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
+inline QString xdotool(const QStringList &arguments, bool *ok = nullptr)
+{
+    return runTool(QStringLiteral(XDOTOOL_PROGRAM), arguments, 30000, ok).trimmed();
+}
+
+// Starts the window manager openbox on the display and waits until it manages it; empty, or why not.
+inline QString startWindowManager(QProcess &windowManager)
+{
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (openbox.isEmpty())
+        return QStringLiteral("the window manager openbox is needed (package openbox)");
+    endWithThisProcess(windowManager);
+    windowManager.setProcessChannelMode(QProcess::MergedChannels);
+    windowManager.start(openbox, QStringList());
+    // It answers for the current desktop once it manages the display.
+    const bool managing = QTest::qWaitFor(
+        [] {
+            QProcess probe;
+            probe.start(QStringLiteral(XDOTOOL_PROGRAM), {QStringLiteral("get_desktop")});
+            return probe.waitForFinished(10000) && probe.exitCode() == 0;
+        },
+        30000);
+    return managing ? QString() : QStringLiteral("openbox does not manage the display");
+}
+
 // Keys typed into the window, as the user types them with it in front: a step "key:NAME" presses that key
 // (as xdotool names it), any other step types its text.
 inline bool typeInto(const QString &window, const QStringList &steps)
@@ -120,6 +153,135 @@ inline bool typeInto(const QString &window, const QStringList &steps)
                 30000, &ok);
     }
     return ok;
+}
+
+inline QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The value of a key in one group of a desktop entry, as written.
+inline QString entryValue(const QString &path, const QString &group, const QString &key)
+{
+    QString current;
+    for (const QString &line : readAll(path).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')))
+            current = line;
+        else if (current == group && line.startsWith(key + QLatin1Char('=')))
+            return line.mid(key.size() + 1);
+    }
+    return QString();
+}
+
+// The arguments of a desktop entry's Exec value as the desktop runs them: the value's escapes resolved, then
+// words, a "quoted" one with \", \`, \$ and \\ for those characters; %f is the file (or no argument without
+// one) and %% a percent sign.
+inline QStringList execArguments(const QString &value, const QString &file = QString())
+{
+    QString unescaped;
+    for (int i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar next = value[++i];
+            unescaped += next == QLatin1Char('s')   ? QChar(QLatin1Char(' '))
+                         : next == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
+                         : next == QLatin1Char('t') ? QChar(QLatin1Char('\t'))
+                         : next == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
+                                                    : next;
+        } else {
+            unescaped += value[i];
+        }
+    }
+    QStringList arguments;
+    QString word;
+    bool inWord = false;
+    bool quoted = false;
+    for (int i = 0; i < unescaped.size(); ++i) {
+        const QChar c = unescaped[i];
+        if (quoted) {
+            if (c == QLatin1Char('\\') && i + 1 < unescaped.size())
+                word += unescaped[++i];
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                word += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = inWord = true;
+        } else if (c == QLatin1Char(' ')) {
+            if (inWord)
+                arguments << word;
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        arguments << word;
+    QStringList resolved;
+    for (const QString &argument : std::as_const(arguments)) {
+        if (argument == QLatin1String("%f")) {
+            if (!file.isEmpty())
+                resolved << file;
+        } else {
+            resolved << QString(argument).replace(QStringLiteral("%%"), QStringLiteral("%"));
+        }
+    }
+    return resolved;
+}
+
+// The environment that the desktop session gives the programs it starts: an English one, whose texts the checks
+// read, in which objects that the program keeps until its process ends count as no leaks.
+inline QProcessEnvironment sessionEnvironment()
+{
+    const QProcessEnvironment test = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment session;
+    for (const char *name : {"HOME", "USER", "LOGNAME", "PATH", "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                             "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString key = QString::fromLatin1(name);
+        if (test.contains(key))
+            session.insert(key, test.value(key));
+    }
+    session.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    session.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    return session;
+}
+
+// The lines of the client's log (kelvara.log below the cache folder) so far.
+inline QStringList clientLog()
+{
+    QDirIterator it(qEnvironmentVariable("XDG_CACHE_HOME"), {QStringLiteral("kelvara.log")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    return it.hasNext() ? readAll(it.next()).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+}
+
+inline bool environmentHas(qint64 pid, const QString &variable)
+{
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    return environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(variable.toUtf8());
+}
+
+inline bool isRunning(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+// Every process of a program of that name in this test's home (the build's client "Kelvara" or its service).
+inline QList<qint64> processesOf(const QString &programName)
+{
+    QList<qint64> found;
+    const QString home = QStringLiteral("HOME=") + QDir::homePath();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == QCoreApplication::applicationPid())
+            continue;
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        if (QFileInfo(exe).fileName() == programName && environmentHas(pid, home))
+            found << pid;
+    }
+    return found;
 }
 
 } // namespace desktopsession

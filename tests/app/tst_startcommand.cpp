@@ -31,87 +31,6 @@ using namespace desktopsession;
 namespace {
 const QString windowTitle = QStringLiteral("Kelvara desktop app");
 const QString loggedIn = QStringLiteral("MainWindow::loggedIn");
-
-QString readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// The value of a key in one group of a desktop entry, as written.
-QString entryValue(const QString &path, const QString &group, const QString &key)
-{
-    QString current;
-    for (const QString &line : readAll(path).split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1Char('[')))
-            current = line;
-        else if (current == group && line.startsWith(key + QLatin1Char('=')))
-            return line.mid(key.size() + 1);
-    }
-    return QString();
-}
-
-// The arguments of a desktop entry's Exec value as the desktop runs them: the value's escapes resolved, then
-// words, a "quoted" one with \", \`, \$ and \\ for those characters; %f is the file (or no argument without
-// one) and %% a percent sign.
-QStringList execArguments(const QString &value, const QString &file = QString())
-{
-    QString unescaped;
-    for (int i = 0; i < value.size(); ++i) {
-        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
-            const QChar next = value[++i];
-            unescaped += next == QLatin1Char('s')   ? QChar(QLatin1Char(' '))
-                         : next == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
-                         : next == QLatin1Char('t') ? QChar(QLatin1Char('\t'))
-                         : next == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
-                                                    : next;
-        } else {
-            unescaped += value[i];
-        }
-    }
-    QStringList arguments;
-    QString word;
-    bool inWord = false;
-    bool quoted = false;
-    for (int i = 0; i < unescaped.size(); ++i) {
-        const QChar c = unescaped[i];
-        if (quoted) {
-            if (c == QLatin1Char('\\') && i + 1 < unescaped.size())
-                word += unescaped[++i];
-            else if (c == QLatin1Char('"'))
-                quoted = false;
-            else
-                word += c;
-        } else if (c == QLatin1Char('"')) {
-            quoted = inWord = true;
-        } else if (c == QLatin1Char(' ')) {
-            if (inWord)
-                arguments << word;
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        arguments << word;
-    QStringList resolved;
-    for (const QString &argument : std::as_const(arguments)) {
-        if (argument == QLatin1String("%f")) {
-            if (!file.isEmpty())
-                resolved << file;
-        } else {
-            resolved << QString(argument).replace(QStringLiteral("%%"), QStringLiteral("%"));
-        }
-    }
-    return resolved;
-}
-
-QString xdotool(const QStringList &arguments, bool *ok = nullptr)
-{
-    return runTool(QStringLiteral(XDOTOOL_PROGRAM), arguments, 30000, ok).trimmed();
-}
 } // namespace
 
 class TestStartCommand : public QObject
@@ -131,24 +50,6 @@ class TestStartCommand : public QObject
     static QString bundle() { return serviceFolder() + QStringLiteral("/ca-bundle.pem"); }
     static QString startCommand() { return ProgramStartCommand::forProgram(QStringLiteral(KELVARA_PROGRAM)); }
     static QString script() { return QFileInfo(startCommand()).absolutePath() + QStringLiteral("/local-service.sh"); }
-
-    // The environment that the desktop session gives the programs it starts.
-    static QProcessEnvironment sessionEnvironment()
-    {
-        const QProcessEnvironment test = QProcessEnvironment::systemEnvironment();
-        QProcessEnvironment session;
-        for (const char *name : {"HOME", "USER", "LOGNAME", "PATH", "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
-                                 "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString key = QString::fromLatin1(name);
-            if (test.contains(key))
-                session.insert(key, test.value(key));
-        }
-        // An English session, whose texts the checks read.
-        session.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        // Objects the program keeps until its process ends are no leaks.
-        session.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        return session;
-    }
 
     // Runs a command line of a desktop entry as the desktop does, from the home folder; it runs on.
     QProcess *runEntryCommand(const QStringList &arguments, const QProcessEnvironment &environment)
@@ -194,12 +95,6 @@ class TestStartCommand : public QObject
         return probe.readAllStandardOutput().trimmed().toLongLong();
     }
 
-    static QStringList clientLog()
-    {
-        QDirIterator it(qEnvironmentVariable("XDG_CACHE_HOME"), {QStringLiteral("kelvara.log")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        return it.hasNext() ? readAll(it.next()).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
-    }
     static int logged(const QString &text) { return int(clientLog().filter(text).size()); }
     QString report()
     {
@@ -224,30 +119,10 @@ class TestStartCommand : public QObject
     {
         return xdotool({QStringLiteral("getwindowpid"), window}).toLongLong();
     }
-    static bool environmentHas(qint64 pid, const QString &variable)
-    {
-        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-        return environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(variable.toUtf8());
-    }
-    static bool isRunning(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
-
     // Every process of the build's client or service in this test's home, which a start left behind.
     static QList<qint64> leftProcesses()
     {
-        QList<qint64> left;
-        const QString home = QStringLiteral("HOME=") + QDir::homePath();
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            bool number = false;
-            const qint64 pid = entry.toLongLong(&number);
-            if (!number || pid == QCoreApplication::applicationPid())
-                continue;
-            const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-            const QString name = QFileInfo(exe).fileName();
-            if ((name == QLatin1String("Kelvara") || name == QLatin1String("kelvara-local-service")) &&
-                environmentHas(pid, home))
-                left << pid;
-        }
-        return left;
+        return processesOf(QStringLiteral("Kelvara")) + processesOf(QStringLiteral("kelvara-local-service"));
     }
 
     static QString shareLinkBox()
@@ -273,20 +148,9 @@ private slots:
         QVERIFY(QDir::homePath().startsWith(QDir::tempPath()));
         QVERIFY(!qEnvironmentVariable("DISPLAY").isEmpty());
         QVERIFY2(QFileInfo(startCommand()).fileName() == QLatin1String("kelvara-start"), qPrintable(startCommand()));
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        QVERIFY2(!openbox.isEmpty(), "the window manager openbox is needed (package openbox)");
         m_windowManager = std::make_unique<QProcess>();
-        endWithThisProcess(*m_windowManager);
-        m_windowManager->setProcessChannelMode(QProcess::MergedChannels);
-        m_windowManager->start(openbox, QStringList());
-        // The window manager answers for the current desktop once it manages the display.
-        QVERIFY(QTest::qWaitFor(
-            [] {
-                QProcess probe;
-                probe.start(QStringLiteral(XDOTOOL_PROGRAM), {QStringLiteral("get_desktop")});
-                return probe.waitForFinished(10000) && probe.exitCode() == 0;
-            },
-            30000));
+        const QString windowManager = startWindowManager(*m_windowManager);
+        QVERIFY2(windowManager.isEmpty(), qPrintable(windowManager));
 
         // The user ran scripts/run.sh once, which selected the local service, and ticked start at login.
         QProcess select;
