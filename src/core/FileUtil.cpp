@@ -1,5 +1,6 @@
 #include "FileUtil.h"
 
+#include "FolderListing.h"
 #include "StringUtil.h"
 
 #include <QFile>
@@ -340,25 +341,16 @@ bool FileUtil::deleteDirContents(const QString &folder)
 }
 
 namespace {
-// Removes everything inside the open folder. Entries are removed by name relative to the folder, and a
-// subfolder is entered through a descriptor opened without following links, so a link anywhere in the
-// tree, or one put in place while the removal runs, is unlinked and never leads outside.
-bool removeFolderContents(int folderFd)
+// Unlinks the files of the open folder and collects the names of its subfolders. The listing is closed before
+// the subfolders are entered, so a deep tree holds two descriptors per level, not three.
+bool removeFilesOf(int folderFd, std::vector<std::string> &subfolders)
 {
-    const int listingFd = ::dup(folderFd);
-    DIR *listing = listingFd < 0 ? nullptr : ::fdopendir(listingFd);
-    if (!listing) {
-        if (listingFd >= 0)
-            ::close(listingFd);
+    FolderListing listing(folderFd);
+    if (!listing.isOpen())
         return false;
-    }
     bool removed = true;
-    std::vector<std::string> subfolders;
-    errno = 0;
-    while (const dirent *entry = ::readdir(listing)) {
+    while (const dirent *entry = listing.next()) {
         const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
         if (entry->d_type == DT_DIR) {
             subfolders.emplace_back(name);
         } else if (::unlinkat(folderFd, name, 0) != 0) {
@@ -368,11 +360,17 @@ bool removeFolderContents(int folderFd)
             else
                 removed = false;
         }
-        errno = 0;
     }
-    if (errno != 0)
-        removed = false;
-    ::closedir(listing);
+    return listing.error() == 0 && removed;
+}
+
+// Removes everything inside the open folder. Entries are removed by name relative to the folder, and a
+// subfolder is entered through a descriptor opened without following links, so a link anywhere in the
+// tree, or one put in place while the removal runs, is unlinked and never leads outside.
+bool removeFolderContents(int folderFd)
+{
+    std::vector<std::string> subfolders;
+    bool removed = removeFilesOf(folderFd, subfolders);
     for (const std::string &name : subfolders) {
         const int subfolderFd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (subfolderFd < 0) {

@@ -1,6 +1,7 @@
 #include "HeldFilesRemover.h"
 
 #include "FileUtil.h"
+#include "FolderListing.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -25,25 +26,15 @@ QString composed(const QString &path)
     return ascii ? path : path.normalized(QString::NormalizationForm_C);
 }
 
-// The names in the folder, without "." and "..", read through a descriptor of its own.
+// The names in the folder, without "." and "..".
 bool listNames(int folderFd, std::vector<std::string> &names)
 {
-    const int listingFd = ::dup(folderFd);
-    DIR *listing = listingFd < 0 ? nullptr : ::fdopendir(listingFd);
-    if (!listing) {
-        if (listingFd >= 0)
-            ::close(listingFd);
+    FolderListing listing(folderFd);
+    if (!listing.isOpen())
         return false;
-    }
-    errno = 0;
-    while (const dirent *entry = ::readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-        errno = 0;
-    }
-    const bool complete = errno == 0;
-    ::closedir(listing);
-    return complete;
+    while (const dirent *entry = listing.next())
+        names.emplace_back(entry->d_name);
+    return listing.error() == 0;
 }
 
 // The modification second as the sync compares it: from the milliseconds the local scan reads.

@@ -1,23 +1,18 @@
 #include "FolderEntries.h"
 
+#include "FolderListing.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace FolderEntries {
 namespace {
-struct FolderCloser
-{
-    void operator()(DIR *folder) const { ::closedir(folder); }
-};
-
 Stamp stampFrom(const struct stat &status)
 {
     return Stamp{qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
@@ -56,31 +51,14 @@ QList<Entry> list(const QString &folder)
 
 QList<Entry> list(int folderFd, const QString &folder)
 {
-    // The listing reads through a copy of the descriptor, which the caller's stays open beside; both share
-    // the reading position, so each listing starts from the beginning.
-    const int listingFd = ::dup(folderFd);
-    const std::unique_ptr<DIR, FolderCloser> listing(listingFd < 0 ? nullptr : ::fdopendir(listingFd));
-    if (!listing) {
-        const int error = errno;
-        if (listingFd >= 0)
-            ::close(listingFd);
-        fail("cannot open the folder", folder, error);
-    }
-    ::rewinddir(listing.get());
+    FolderListing listing(folderFd);
+    if (!listing.isOpen())
+        fail("cannot open the folder", folder, errno);
     QList<Entry> entries;
-    for (;;) {
-        errno = 0;
-        const dirent *found = ::readdir(listing.get());
-        if (!found) {
-            if (errno != 0)
-                fail("cannot read the folder", folder, errno);
-            return entries;
-        }
-        if (std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0)
-            continue;
+    while (const dirent *found = listing.next()) {
         // Looked up one by one: a name the folder lists but cannot find is a damaged entry.
         struct stat status;
-        if (::fstatat(::dirfd(listing.get()), found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(folderFd, found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
             fail("cannot look up an entry of", folder, errno);
         Entry entry;
         entry.nameBytes = QByteArray(found->d_name);
@@ -91,6 +69,9 @@ QList<Entry> list(int folderFd, const QString &folder)
         entry.modified = status.st_mtim;
         entries.append(entry);
     }
+    if (listing.error() != 0)
+        fail("cannot read the folder", folder, listing.error());
+    return entries;
 }
 
 Stamp stampOf(const QString &path)
