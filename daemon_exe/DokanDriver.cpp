@@ -149,8 +149,7 @@ NTSTATUS do_DeleteDirectory(const std::string &fileName, DOKAN_FILE_INFO *info)
     return impl.call([&] { return impl.canDeleteFolder(fileName); });
 }
 
-NTSTATUS do_MoveFile(const std::string &, const std::string &newFileName, bool replaceIfExisting,
-                     DOKAN_FILE_INFO *info)
+NTSTATUS do_MoveFile(const std::string &, const std::string &newFileName, bool replaceIfExisting, DOKAN_FILE_INFO *info)
 {
     DokanDriverImpl &impl = getDriverImpl(info);
     const HANDLE handle = getWindowsHandle(info);
@@ -347,12 +346,18 @@ std::string DokanDriver::getStoragePath(const std::string &path) const
 int DokanDriver::statusForDokanResult(int result)
 {
     switch (result) {
-    case DOKAN_SUCCESS: return api::Unmounted;
-    case DOKAN_DRIVER_INSTALL_ERROR: return api::DriverInstallError;
-    case DOKAN_START_ERROR: return api::DriverStartError;
-    case DOKAN_MOUNT_ERROR: return api::DriverMountError;
-    case DOKAN_VERSION_ERROR: return api::DriverVersionError;
-    default: return api::DriverError;
+    case DOKAN_SUCCESS:
+        return api::Unmounted;
+    case DOKAN_DRIVER_INSTALL_ERROR:
+        return api::DriverInstallError;
+    case DOKAN_START_ERROR:
+        return api::DriverStartError;
+    case DOKAN_MOUNT_ERROR:
+        return api::DriverMountError;
+    case DOKAN_VERSION_ERROR:
+        return api::DriverVersionError;
+    default:
+        return api::DriverError;
     }
 }
 
@@ -386,7 +391,7 @@ void DokanDriver::stop()
         LOG_ERROR("mount point NOT removed");
     }
     if (removeShadowDir)
-        Platform::removeFolder(config.storage);
+        Platform::removeStorageFolder(config.storage);
 }
 
 void DokanDriver::cleanup()

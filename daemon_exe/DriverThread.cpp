@@ -16,15 +16,24 @@ namespace {
 const char *stateText(DriverThread::State state)
 {
     switch (state) {
-    case DriverThread::State::Starting: return "FS thread starting";
-    case DriverThread::State::Started: return "FS driver started";
-    case DriverThread::State::Mounting: return "FS driver mounting";
-    case DriverThread::State::Mounted: return "FS driver mounted";
-    case DriverThread::State::Unmounting: return "FS driver unmounting";
-    case DriverThread::State::Unmounted: return "FS driver unmounted";
-    case DriverThread::State::Stopping: return "FS driver stopping";
-    case DriverThread::State::Stopped: return "FS driver stopped";
-    default: return nullptr;
+    case DriverThread::State::Starting:
+        return "FS thread starting";
+    case DriverThread::State::Started:
+        return "FS driver started";
+    case DriverThread::State::Mounting:
+        return "FS driver mounting";
+    case DriverThread::State::Mounted:
+        return "FS driver mounted";
+    case DriverThread::State::Unmounting:
+        return "FS driver unmounting";
+    case DriverThread::State::Unmounted:
+        return "FS driver unmounted";
+    case DriverThread::State::Stopping:
+        return "FS driver stopping";
+    case DriverThread::State::Stopped:
+        return "FS driver stopped";
+    default:
+        return nullptr;
     }
 }
 
@@ -152,7 +161,7 @@ void DriverThread::stop()
             m_driver->cleanup();
         // An "exit_clean" that came before the driver could unmount still removes the storage folder.
         if (m_removeShadowDir && !m_driverStopped)
-            Platform::removeFolder(m_config.storage);
+            Platform::removeStorageFolder(m_config.storage);
     }
     setState(State::Stopped);
 }

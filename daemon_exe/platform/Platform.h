@@ -8,7 +8,7 @@ class Driver;
 class EncryptorFactory;
 class WindowsSocket;
 struct DaemonConfig;
-}
+} // namespace halvorn::daemon
 
 // What the daemon needs of the operating system.
 namespace halvorn::daemon::Platform {
@@ -38,6 +38,10 @@ std::unique_ptr<Driver> createDriver(const DaemonConfig &config, EncryptorFactor
 void removeFolder(const std::string &path);
 // The same without the log: true when the folder is gone.
 bool removeFolderTree(const std::string &path);
+// Removes the storage folder as removeFolder does, once it is renamed beside itself to its set-aside name
+// (StorageSetAside.h): from that rename on, its own name is free, and what an end during the removal
+// leaves is recognisably a removal under way.
+void removeStorageFolder(const std::string &path);
 
 // Redirects nothing here; returns an empty text.
 std::string redirectStderr(const std::string &logFile);

@@ -4,12 +4,17 @@
 #include "ClientConnection.h"
 #include "DaemonLogLevel.h"
 #include "platform/DaemonPlatform.h"
+#include "platform/SetAsideStorage.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 using namespace halvorn::daemon;
 
@@ -30,6 +35,19 @@ QString &foundExecutable()
 bool isEmptyFolder(const QString &path)
 {
     return QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Whether a file system is still mounted at the folder: it lies on another device than its parent, or, as
+// the mount of a daemon ended by force does, answers no more.
+bool isMountedAt(const QString &folder)
+{
+    struct stat mount = {};
+    if (::lstat(QFile::encodeName(folder).constData(), &mount) != 0)
+        return errno != ENOENT;
+    struct stat parent = {};
+    if (::stat(QFile::encodeName(QFileInfo(folder).path()).constData(), &parent) != 0)
+        return true;
+    return mount.st_dev != parent.st_dev;
 }
 } // namespace
 
@@ -202,6 +220,7 @@ void DaemonProcess::startProcess()
 
     auto *process = new QProcess();
     m_process = process;
+    m_removingStorage = false;
     connect(process, &QProcess::finished, process, &QObject::deleteLater);
     connect(process, &QProcess::finished, this, &DaemonProcess::handleProcessFinished);
     connect(process, &QProcess::errorOccurred, this, &DaemonProcess::handleProcessError);
@@ -221,6 +240,7 @@ void DaemonProcess::stop(bool removeShadowFolder, bool restart)
     // A launch that failed, or no launch at all, leaves no process whose end would follow.
     const bool endWillFollow = m_process && m_process->state() != QProcess::NotRunning;
     m_restartEnabled = restart;
+    m_removingStorage = m_removingStorage || removeShadowFolder;
     // A daemon waiting out its delay after an exit of its own does not come back once it is told to stop.
     if (!restart)
         m_restartTimer.stop();
@@ -253,8 +273,7 @@ void DaemonProcess::handleProcessError(QProcess::ProcessError error)
     switch (error) {
     case QProcess::FailedToStart:
         qCritical("DaemonProcess::handleProcessError: FS Daemon failed to start");
-        qDebug("DaemonProcess::handleProcessError: FS Daemon failed to start for '%s'",
-               qUtf8Printable(m_parentFolder));
+        qDebug("DaemonProcess::handleProcessError: FS Daemon failed to start for '%s'", qUtf8Printable(m_parentFolder));
         setDaemonStatus(api::FailedToStart);
         break;
     case QProcess::Crashed:
@@ -322,13 +341,15 @@ void DaemonProcess::handleProcessFinished(int exitCode, QProcess::ExitStatus exi
         restartProcess(delay);
     setDaemonStatus(status);
     removeMountPoint();
+    finishStorageRemoval();
 }
 
 void DaemonProcess::restartProcess(int seconds)
 {
     if (!m_restartEnabled)
         return;
-    qInfo("DaemonProcess::restartProcess: Restarting FS daemon in %s seconds", qUtf8Printable(QString::number(seconds)));
+    qInfo("DaemonProcess::restartProcess: Restarting FS daemon in %s seconds",
+          qUtf8Printable(QString::number(seconds)));
     qDebug("DaemonProcess::restartProcess: Restarting FS daemon for '%s'", qUtf8Printable(m_parentFolder));
     m_restartTimer.start(seconds * 1000);
 }
@@ -340,6 +361,19 @@ void DaemonProcess::setDaemonStatus(api::status status)
     m_status = status;
     qDebug() << "DaemonProcess::setDaemonStatus id:" << m_processId << "new status:" << int(status);
     emit daemonStatusChanged(m_setting, status, m_processId);
+}
+
+void DaemonProcess::finishStorageRemoval()
+{
+    if (!m_removingStorage)
+        return;
+    // Left to the next removal while the drive may still be in use.
+    if (isMountedAt(absoluteMountFolder())) {
+        qWarning("DaemonProcess::finishStorageRemoval: the drive is still mounted; what its removal left stays");
+        return;
+    }
+    if (!SetAsideStorage::removeRemains(storageFolder()))
+        qCritical("DaemonProcess::finishStorageRemoval: the storage folder is left half removed");
 }
 
 void DaemonProcess::removeMountPoint()

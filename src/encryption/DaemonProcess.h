@@ -49,6 +49,9 @@ private:
     void restartProcess(int seconds);
     void setDaemonStatus(halvorn::daemon::api::status status);
     void removeMountPoint();
+    // What a daemon ended while it removed its storage folder left set aside goes, once the daemon and its
+    // mount are gone.
+    void finishStorageRemoval();
     QProcessEnvironment populateEnvironment();
     bool createDaemonFolder();
     static QString findExecutable();
@@ -60,6 +63,8 @@ private:
     const SyncSetting m_setting;
     bool m_restartEnabled = true;
     bool m_removed = false;
+    // The daemon was told to remove its storage folder as it ends.
+    bool m_removingStorage = false;
     int m_failureCount = 0;
     QString m_parentFolder;
     QString m_logFilePattern;

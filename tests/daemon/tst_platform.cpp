@@ -59,6 +59,42 @@ private slots:
         QVERIFY(!Platform::removeFolderTree(root.filePath("missing").toStdString()));
     }
 
+    // The storage folder is moved aside before it is emptied, so that a daemon ended during the removal leaves
+    // only a folder under the set-aside name; the next removal takes that along.
+    void storageRemovalSetsTheFolderAsideAndTakesAnEarlierRemainder()
+    {
+        QTemporaryDir root;
+        QDir(root.path()).mkpath(".Safe-encrypted/1/2");
+        writeFile(root.filePath(".Safe-encrypted/1/2/3"), "content");
+        writeFile(root.filePath(".Safe-encrypted/.iv_list"), "index");
+        QDir(root.path()).mkpath(".Safe-encrypted.removing/4");
+        writeFile(root.filePath(".Safe-encrypted.removing/4/5"), "left by an ended daemon");
+        LogCapture log;
+        Platform::removeStorageFolder(root.filePath(".Safe-encrypted/").toStdString());
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(log.contains("removed what an earlier removal left: .Safe-encrypted.removing"));
+        QVERIFY(log.contains("storage folder set aside as .Safe-encrypted.removing"));
+        QVERIFY(log.contains("successfully removed directory: " + root.filePath(".Safe-encrypted/")));
+    }
+
+    // A link under the set-aside name is no remainder of ours: it and what it points to stay, and the storage
+    // folder is removed where it is.
+    void aLinkUnderTheSetAsideNameIsLeftAlone()
+    {
+        QTemporaryDir root;
+        QDir(root.path()).mkpath(".Safe-encrypted/1");
+        writeFile(root.filePath(".Safe-encrypted/1/2"), "content");
+        QDir(root.path()).mkpath("outside");
+        writeFile(root.filePath("outside/precious"), "precious");
+        QVERIFY(QFile::link(root.filePath("outside"), root.filePath(".Safe-encrypted.removing")));
+        LogCapture log;
+        Platform::removeStorageFolder(root.filePath(".Safe-encrypted").toStdString());
+        QVERIFY(!QFileInfo::exists(root.filePath(".Safe-encrypted")));
+        QVERIFY(QFileInfo(root.filePath(".Safe-encrypted.removing")).isSymLink());
+        QVERIFY(QFileInfo::exists(root.filePath("outside/precious")));
+        QVERIFY(log.contains("successfully removed directory: " + root.filePath(".Safe-encrypted")));
+    }
+
     void entryThatCannotGoFailsTheRemoval()
     {
         if (::getuid() != 0)
@@ -69,7 +105,8 @@ private slots:
         QDir(root.path()).mkpath("storage/a/locked");
         writeFile(root.filePath("storage/a/locked/file"), "stays");
         writeFile(root.filePath("storage/a/other"), "x");
-        for (const char *entry : {"storage", "storage/a", "storage/a/locked", "storage/a/locked/file", "storage/a/other"})
+        for (const char *entry :
+             {"storage", "storage/a", "storage/a/locked", "storage/a/locked/file", "storage/a/other"})
             QVERIFY(::chown(QFile::encodeName(root.filePath(entry)).constData(), 65534, 65534) == 0);
         ::chmod(QFile::encodeName(root.filePath("storage/a/locked")).constData(), 0555);
         const pid_t child = ::fork();

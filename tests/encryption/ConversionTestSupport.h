@@ -16,8 +16,20 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // What a test needs around a conversion: the boxes it showed, pressed like a person would, and the trees.
 namespace ConversionTestSupport {
@@ -185,6 +197,77 @@ inline QStringList entryNames(const QString &root)
         names.append(QFileInfo(it.next()).fileName());
     return names;
 }
+
+// Holds a daemon still (SIGSTOP) the moment its storage folder loses its first entry or is moved, as a
+// disk too slow for the removal would hold it, so that the client's stop timers end it in the middle of
+// the removal. Knows how many entries the folder still had once the daemon stood still.
+class StorageRemovalFreezer
+{
+public:
+    StorageRemovalFreezer(const QString &storage, qint64 daemonPid)
+        : m_pid(pid_t(daemonPid)), m_events(::inotify_init1(IN_CLOEXEC)), m_wake(::eventfd(0, EFD_CLOEXEC)),
+          m_folder(::open(QFile::encodeName(storage).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        m_watching = m_pid > 0 && m_events >= 0 && m_wake >= 0 && m_folder >= 0 &&
+                     ::inotify_add_watch(m_events, QFile::encodeName(storage).constData(),
+                                         IN_DELETE | IN_MOVE_SELF | IN_DELETE_SELF) >= 0;
+        if (m_watching)
+            m_thread = std::thread([this] { watch(); });
+    }
+
+    ~StorageRemovalFreezer()
+    {
+        if (m_thread.joinable()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
+            m_thread.join();
+        }
+        for (const int fd : {m_events, m_wake, m_folder}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+    bool isWatching() const { return m_watching; }
+    bool hasFrozen() const { return m_frozen; }
+    // Entries the storage folder (wherever it was moved) held when the daemon was stopped; -1 before.
+    int entriesLeftWhenFrozen() const { return m_left; }
+
+private:
+    void watch()
+    {
+        pollfd fds[2] = {{m_events, POLLIN, 0}, {m_wake, POLLIN, 0}};
+        if (::poll(fds, 2, -1) <= 0 || !(fds[0].revents & POLLIN))
+            return;
+        if (::kill(m_pid, SIGSTOP) != 0)
+            return;
+        m_frozen = true;
+        m_left = entriesLeft();
+    }
+
+    int entriesLeft() const
+    {
+        DIR *listing = ::fdopendir(::dup(m_folder));
+        if (!listing)
+            return -1;
+        int count = 0;
+        while (const dirent *entry = ::readdir(listing)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                ++count;
+        }
+        ::closedir(listing);
+        return count;
+    }
+
+    const pid_t m_pid;
+    const int m_events;
+    const int m_wake;
+    const int m_folder;
+    bool m_watching = false;
+    std::atomic<bool> m_frozen{false};
+    std::atomic<int> m_left{-1};
+    std::thread m_thread;
+};
 
 inline bool mountTmpfs(const QString &path, const QString &size)
 {

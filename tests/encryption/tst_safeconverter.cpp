@@ -67,6 +67,8 @@ class TestSafeConverter : public QObject
 {
     Q_OBJECT
 
+    static constexpr int manyFiles = 3000;
+
     QTemporaryDir m_root{QDir::tempPath() + "/kelvara-convert-XXXXXX"};
     std::unique_ptr<DravoDatabase> m_database;
     std::unique_ptr<SyncSettingsDao> m_dao;
@@ -149,6 +151,38 @@ class TestSafeConverter : public QObject
         QCOMPARE(box.type, MessageBoxDialog::Type::Warning);
         QCOMPARE(box.header, header);
         QCOMPARE(box.message, warningText(header, lines));
+    }
+
+    // Many small files beside the tree, in the local folder and the reference: a storage folder whose
+    // removal takes a while.
+    bool addManyFiles()
+    {
+        const QDateTime modified(QDate(2022, 5, 6), QTime(7, 8, 9), Qt::UTC);
+        for (int i = 0; i < manyFiles; ++i) {
+            const QString name = QStringLiteral("/many/file %1.txt").arg(i);
+            const QByteArray content = QByteArray::number(i);
+            if (!writeFile(local() + name, content, modified) || !writeFile(reference() + name, content, modified))
+                return false;
+        }
+        return true;
+    }
+
+    qint64 daemonPid() const
+    {
+        for (IDaemonProcess *process : m_manager->processes()) {
+            if (process->setting().id() == m_settingId && !process->isRemoved() && process->hasProcess())
+                return process->processId();
+        }
+        return -1;
+    }
+
+    // What the folder that holds the local folder holds besides it.
+    QStringList entriesBesideTheLocalFolder() const
+    {
+        QStringList names =
+            QDir(m_base).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.removeAll(QStringLiteral("Safe"));
+        return names;
     }
 
     // Moves the setting with a fresh tree and a 2 MB file onto a tmpfs of the size; false where none mounts.
@@ -643,6 +677,51 @@ private slots:
             verifyShown(presser.shown.last(),
                         QStringLiteral("Local encryption of the safe %1 could not be activated.").arg(name));
         }
+    }
+
+    // The daemon reacts to its stop and removes its storage folder, but the removal outlasts the client's stop
+    // timers (a slow or busy disk, a large safe) and the daemon is ended in the middle of it. The plain copy
+    // was complete and on the disk by then: the decryption succeeds and nothing of the storage folder stays.
+    void aDaemonEndedWhileItRemovesItsStorageStillFinishesTheDecryption()
+    {
+        QVERIFY(addManyFiles());
+        encryptForTheTest();
+        const qint64 pid = daemonPid();
+        StorageRemovalFreezer freezer(storage(), pid);
+        QVERIFY(freezer.isWatching());
+        BoxPresser presser({Button::Continue});
+        QCOMPARE(convert(), m_settingId);
+        QVERIFY(freezer.hasFrozen());
+        QVERIFY2(freezer.entriesLeftWhenFrozen() > 0, "the daemon was held only after its removal");
+        QVERIFY(::kill(pid_t(pid), 0) != 0);
+        // The confirmation, and no failure after it.
+        QCOMPARE(presser.shown.size(), 1);
+        verifyPlainAtHome();
+        QCOMPARE(entriesBesideTheLocalFolder(), QStringList());
+        QCOMPARE(m_manager->getDaemonStatus(stored()), halvorn::daemon::api::NoDaemon);
+    }
+
+    // The same end of the daemon when its setting is removed: the storage folder goes all the same.
+    void aRemovedSettingWhoseDaemonIsEndedDuringTheRemovalLeavesNoStorageFolder()
+    {
+        QVERIFY(addManyFiles());
+        encryptForTheTest();
+        IDaemonProcess *process = m_manager->processes().value(0);
+        QVERIFY(process);
+        const qint64 pid = daemonPid();
+        bool ended = false;
+        connect(process, &IDaemonProcess::daemonStatusChanged, this,
+                [&](const SyncSetting &, halvorn::daemon::api::status status) {
+                    ended = status != halvorn::daemon::api::Running && status != halvorn::daemon::api::Stopping;
+                });
+        StorageRemovalFreezer freezer(storage(), pid);
+        QVERIFY(freezer.isWatching());
+        QVERIFY(m_dao->remove(stored(), true));
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+        QVERIFY(freezer.hasFrozen());
+        QVERIFY2(freezer.entriesLeftWhenFrozen() > 0, "the daemon was held only after its removal");
+        QVERIFY(!isMounted(local()));
+        QCOMPARE(entriesBesideTheLocalFolder(), QStringList());
     }
 
     void aDaemonThatNeverSettlesLeavesThePlainFiles()
