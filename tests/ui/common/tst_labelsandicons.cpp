@@ -89,6 +89,38 @@ private slots:
         QVERIFY(box.isItemVisible(1));
     }
 
+    // The rows of the open list take the room of the closed box, in both colour modes: drawn as high as their text,
+    // they stood cramped against each other.
+    void openListRowsAreAsHighAsTheClosedBox_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void openListRowsAreAsHighAsTheClosedBox()
+    {
+        QFETCH(bool, dark);
+        auto *application = static_cast<TestApplication *>(qApp);
+        application->changeColorMode(dark);
+        const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        ComboBox box;
+        box.addItems({QStringLiteral("All categories"), QStringLiteral("No category"), QStringLiteral("Docs")});
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.showPopup();
+        QAbstractItemView *list = box.view();
+        QTRY_VERIFY(list->isVisible());
+        const int closedHeight = box.height();
+        QVERIFY(closedHeight > list->fontMetrics().height());
+        for (int row = 0; row < box.count(); ++row) {
+            const int rowHeight = list->visualRect(list->model()->index(row, 0)).height();
+            QVERIFY2(rowHeight >= closedHeight,
+                     qPrintable(
+                         QStringLiteral("row %1: %2 px, closed box %3 px").arg(row).arg(rowHeight).arg(closedHeight)));
+        }
+        box.hidePopup();
+    }
+
     void closedFaceElidesALongText_data()
     {
         QTest::addColumn<QString>("text");
