@@ -2327,11 +2327,6 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
 <context>
     <name>PasswordsView</name>
     <message>
-        <source>system</source>
-        <comment>locale of the dates; system keeps the desktop&apos;s</comment>
-        <translation>de_DE</translation>
-    </message>
-    <message>
         <source>Last refresh: </source>
         <translation>Letzte Aktualisierung: </translation>
     </message>
@@ -3608,11 +3603,6 @@ Grafik mit der photoTAN-App scannen.</translation>
 </context>
 <context>
     <name>SyncHistoryView</name>
-    <message>
-        <source>system</source>
-        <comment>locale of the dates and calendars; system keeps the desktop&apos;s</comment>
-        <translation>de_DE</translation>
-    </message>
     <message>
         <source>Frame</source>
         <translation>Rahmen</translation>
