@@ -641,13 +641,14 @@ private slots:
     }
 
     // In the maker's brand a consent never given is asked for after the login, and stored once answered; the
-    // next login takes the stored answer (below).
+    // next login takes the stored answer (below). Escape declines, as Disagree does.
     void consentIsAskedOnceInTheMakersBrand_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("expectedConsent");
         QTest::newRow("agree") << QStringLiteral("agreeButton") << true;
         QTest::newRow("disagree") << QStringLiteral("disagreeButton") << false;
+        QTest::newRow("escape") << QString() << false;
     }
 
     void consentIsAskedOnceInTheMakersBrand()
@@ -667,7 +668,16 @@ private slots:
         // Left only through its buttons.
         QVERIFY(consentBox()->windowFlags().testFlag(Qt::CustomizeWindowHint));
         QVERIFY(!consentBox()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
-        consentBox()->findChild<QPushButton *>(button)->click();
+        // Its title bar names the program as the main window's does.
+        QCOMPARE(consentBox()->windowTitle(), window()->windowTitle());
+        QCOMPARE(consentBox()->windowTitle(), ClientConfig::instance()->appName);
+        // The second line of the first text starts at the margin.
+        const QString text = consentBox()->findChild<QLabel *>(QStringLiteral("messageText"))->text();
+        QVERIFY2(text.contains(QStringLiteral("<br />(like clicks")), qPrintable(text));
+        if (button.isEmpty())
+            QTest::keyClick(consentBox(), Qt::Key_Escape);
+        else
+            consentBox()->findChild<QPushButton *>(button)->click();
         QTRY_VERIFY(!consentBox());
         QCOMPARE(application()->statisticsConsents(), QList<bool>{expectedConsent});
         QCOMPARE(ClientConfig::instance()->appConfig()->value(QStringLiteral("app/collect_statistics"), true),
