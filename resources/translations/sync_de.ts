@@ -3082,7 +3082,7 @@ mit dem Datei-Safe **„%2“**, den&lt;br /&gt;${SERVICE_NAME}-Nutzer **„%3�
         <translation>Ein lokal verschlüsselter Safe enthält möglicherweise Dateien, die nicht in Ihrem Online-Safe liegen, und seine lokale Verschlüsselung konnte nicht deaktiviert werden, um sie zu behalten.</translation>
     </message>
     <message>
-        <source>Nothing was deleted, and your files are still synchronised.</source>
+        <source>Nothing was deleted, and your files are still synchronized.</source>
         <translation>Es wurde nichts gelöscht, und Ihre Dateien werden weiterhin synchronisiert.</translation>
     </message>
 </context>
@@ -3128,7 +3128,7 @@ mit dem Datei-Safe **„%2“**, den&lt;br /&gt;${SERVICE_NAME}-Nutzer **„%3�
         <translation>Die Änderung der lokalen Verschlüsselung wurde unterbrochen</translation>
     </message>
     <message>
-        <source>The change of local encryption of the safe %1 was interrupted and could not be completed. The safe is not synchronised until it has been.</source>
+        <source>The change of local encryption of the safe %1 was interrupted and could not be completed. The safe is not synchronized until it has been.</source>
         <translation>Die Änderung der lokalen Verschlüsselung des Safes %1 wurde unterbrochen und konnte nicht abgeschlossen werden. Der Safe wird erst wieder synchronisiert, wenn sie abgeschlossen ist.</translation>
     </message>
     <message>
