@@ -51,7 +51,6 @@
 #include "ProductionApplicationController.h"
 #include "ProductionLoginDialogs.h"
 #include "ProxyAuthDialog.h"
-#include "ProxyAuthResponder.h"
 #include "ResetConfirmationDialogs.h"
 #include "SensitiveValueFilter.h"
 #include "ServerList.h"
@@ -648,7 +647,8 @@ void DravoApplication::on_proxyAuthenticationRequired(QNetworkProxy proxy, QAuth
     qInfo("DravoApplication::on_proxyAuthenticationRequired: Proxy authentication required, auth: %s",
           qUtf8Printable(NetProxy::describeAuthenticator(authenticator)));
     ProxyAuthDialog dialog(nullptr);
-    dialog.setText(ProxyAuthResponder::questionText(proxy));
+    dialog.setText(tr("The web proxy server '%1' (port: %2 type: %3) requires authentication.")
+                       .arg(proxy.hostName(), QString::number(proxy.port()), NetProxy::proxyTypeName(proxy.type())));
     dialog.adjustSize();
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (accepted && authenticator) {

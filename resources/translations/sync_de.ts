@@ -856,6 +856,10 @@ Dadurch wurde der Vererbungsprozess für Ihr Konto aktiviert.</translation>
 <context>
     <name>DravoApplication</name>
     <message>
+        <source>The web proxy server '%1' (port: %2 type: %3) requires authentication.</source>
+        <translation>Der Web-Proxy-Server „%1“ (Port: %2 Typ: %3) erfordert eine Authentifizierung.</translation>
+    </message>
+    <message>
         <source>New file name encryption</source>
         <translation>Neue Dateinamenverschlüsselung</translation>
     </message>
@@ -2596,7 +2600,7 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
     <message>
         <source>Ok</source>
-        <translation>OK</translation>
+        <translation>Ok</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -3801,7 +3805,7 @@ Grafik mit der photoTAN-App scannen.</translation>
     </message>
     <message>
         <source>Ok</source>
-        <translation>OK</translation>
+        <translation>Ok</translation>
     </message>
     <message>
         <source>encrypted safes: %1</source>

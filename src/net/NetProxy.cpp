@@ -139,22 +139,6 @@ QString NetProxy::proxyTypeName(int type)
     }
 }
 
-QString NetProxy::proxyTypeText(int type)
-{
-    switch (type) {
-    case QNetworkProxy::HttpProxy:
-    case QNetworkProxy::HttpCachingProxy:
-        return QStringLiteral("HTTP");
-    case QNetworkProxy::Socks5Proxy:
-        return QStringLiteral("SOCKS5");
-    case QNetworkProxy::FtpCachingProxy:
-        return QStringLiteral("FTP");
-    default:
-        // No proxy and the default one never ask for a login.
-        return proxyTypeName(type);
-    }
-}
-
 QString NetProxy::describeProxy(const QNetworkProxy &proxy)
 {
     return QStringLiteral("proxy host: %1").arg(proxy.hostName()) + QStringLiteral(" port: %1").arg(proxy.port()) +

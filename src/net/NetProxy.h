@@ -32,8 +32,6 @@ public:
 
     static void checkNetworkProxy(QUrl url);
     static QString proxyTypeName(int type);
-    // The type as users know it from their proxy settings ("HTTP", "SOCKS5"); proxyTypeName is the log's.
-    static QString proxyTypeText(int type);
     static QString describeProxy(const QNetworkProxy &proxy);
     static QString describeAuthenticator(QAuthenticator *auth);
 

@@ -10,8 +10,8 @@
 ProxyAuthResponder::ProxyAuthResponder(ISession *session, IProxyCredentialsPrompt *prompt, QObject *parent)
     : QObject(parent), m_prompt(prompt)
 {
-    connect(session, &ISession::proxyAuthenticationRequired, this, &ProxyAuthResponder::on_proxyAuthenticationRequired,
-            Qt::DirectConnection);
+    connect(session, &ISession::proxyAuthenticationRequired, this,
+            &ProxyAuthResponder::on_proxyAuthenticationRequired, Qt::DirectConnection);
 }
 
 QString ProxyAuthResponder::questionText(const QNetworkProxy &proxy)
@@ -19,7 +19,7 @@ QString ProxyAuthResponder::questionText(const QNetworkProxy &proxy)
     return tr("The web proxy server '%1' (port: %2 type: %3) requires authentication.")
         .arg(proxy.hostName())
         .arg(proxy.port())
-        .arg(NetProxy::proxyTypeText(proxy.type()));
+        .arg(NetProxy::proxyTypeName(proxy.type()));
 }
 
 void ProxyAuthResponder::on_proxyAuthenticationRequired(QNetworkProxy proxy, QAuthenticator *auth, bool *canceled)

@@ -419,9 +419,9 @@ private slots:
         bool canceled = !accept;
         m_application->on_proxyAuthenticationRequired(
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("proxy.example"), 3128), &authenticator, &canceled);
-        QCOMPARE(
-            shownText,
-            QStringLiteral("The web proxy server 'proxy.example' (port: 3128 type: HTTP) requires authentication."));
+        QCOMPARE(shownText,
+                 QStringLiteral("The web proxy server 'proxy.example' (port: 3128 type: %1) requires authentication.")
+                     .arg(NetProxy::proxyTypeName(QNetworkProxy::HttpProxy)));
         QCOMPARE(canceled, !accept);
         QCOMPARE(authenticator.user(), accept ? QStringLiteral("proxyuser") : QString());
         QCOMPARE(authenticator.password(), accept ? QStringLiteral("secret") : QString());

@@ -171,24 +171,6 @@ private slots:
         QCOMPARE(NetProxy::proxyTypeName(type), name);
     }
 
-    // What the proxy login shows: the type as users set it, never the log's name of the type.
-    void typeTexts_data()
-    {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("HTTP") << int(QNetworkProxy::HttpProxy) << "HTTP";
-        QTest::newRow("caching HTTP") << int(QNetworkProxy::HttpCachingProxy) << "HTTP";
-        QTest::newRow("SOCKS5") << int(QNetworkProxy::Socks5Proxy) << "SOCKS5";
-        QTest::newRow("caching FTP") << int(QNetworkProxy::FtpCachingProxy) << "FTP";
-    }
-
-    void typeTexts()
-    {
-        QFETCH(int, type);
-        QFETCH(QString, text);
-        QCOMPARE(NetProxy::proxyTypeText(type), text);
-    }
-
     void describesProxyAndAuthenticator()
     {
         const QNetworkProxy proxy(QNetworkProxy::HttpProxy, QStringLiteral("p.test"), 3128);

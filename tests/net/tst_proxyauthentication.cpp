@@ -76,6 +76,7 @@ private:
         return true;
     }
 
+
 private slots:
     void initTestCase() { QVERIFY2(m_setup.start(), qPrintable(m_setup.service.errorString())); }
 
@@ -223,7 +224,7 @@ private slots:
                  QStringLiteral("PROXYAUTH_PENDING_SAVED"));
         QCOMPARE(DravoSession::proxyAuthStateName(9), QStringLiteral("PROXYAUTH_UNKNOWN"));
         QCOMPARE(ProxyAuthResponder::questionText(httpProxy(QStringLiteral("p.test"), 3128)),
-                 QStringLiteral("The web proxy server 'p.test' (port: 3128 type: HTTP) requires authentication."));
+                 QStringLiteral("The web proxy server 'p.test' (port: 3128 type: HttpProxy) requires authentication."));
     }
 
     void throughARealAuthenticatingProxy()

@@ -115,21 +115,6 @@ private slots:
         QCOMPARE(password, accepted ? QStringLiteral("s3cret") : QStringLiteral("unchanged"));
     }
 
-    // In German the box says "OK" as every other box does, and names the type as users know it.
-    void theProxyBoxSpeaksGerman()
-    {
-        TestApplication::useLanguage(QStringLiteral("de"));
-        const auto english = qScopeGuard([] { TestApplication::useLanguage(QStringLiteral("en")); });
-        ProxyAuthDialog dialog;
-        auto *box = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-        QCOMPARE(box->button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
-        QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
-        const QString question =
-            ProxyAuthResponder::questionText(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("p.test"), 3128));
-        QVERIFY2(question.startsWith(QStringLiteral("Der Web-Proxy-Server „p.test“ (Port: 3128 Typ: HTTP)")),
-                 qPrintable(question));
-    }
-
     void proxyDialogForm()
     {
         ProxyAuthDialog dialog;

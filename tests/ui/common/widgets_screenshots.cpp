@@ -6,7 +6,6 @@
 #include "CrashReportDialog.h"
 #include "FolderPrompts.h"
 #include "ProxyAuthDialog.h"
-#include "ProxyAuthResponder.h"
 #include "ScreenshotRun.h"
 #include "SessionTerminatedDialog.h"
 #include "TestApplication.h"
@@ -16,7 +15,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QNetworkProxy>
 #include <QTimer>
 
 int main(int argc, char **argv)
@@ -51,8 +49,9 @@ int main(int argc, char **argv)
         run.shoot(&crash, QStringLiteral("crash_report"), dark);
 
         ProxyAuthDialog proxy;
-        proxy.setText(ProxyAuthResponder::questionText(
-            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("proxy.example.org"), 3128)));
+        proxy.setText(QCoreApplication::translate(
+                          "DravoApplication", "The web proxy server '%1' (port: %2 type: %3) requires authentication.")
+                          .arg(QStringLiteral("proxy.example.org"), QStringLiteral("3128"), QStringLiteral("HTTP")));
         proxy.setCredentials(QStringLiteral("alice"), QStringLiteral("secret"));
         run.shoot(&proxy, QStringLiteral("proxy_authentication"), dark);
 
