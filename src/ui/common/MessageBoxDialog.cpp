@@ -352,17 +352,9 @@ void MessageBoxDialog::setDeleteOnClose(bool on)
     setAttribute(Qt::WA_DeleteOnClose, on);
 }
 
-void MessageBoxDialog::setEscapeButton(PushButton *button)
-{
-    m_escapeButton = button;
-}
-
 void MessageBoxDialog::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        if (m_escapeButton)
-            m_escapeButton->click();
+    if (event->key() == Qt::Key_Escape)
         return;
-    }
     QDialog::keyPressEvent(event);
 }

@@ -65,8 +65,6 @@ public:
     void open() override;
     void showModal();
     void setDeleteOnClose(bool on);
-    // Escape leaves a box through this button, as its click would; without one Escape is ignored.
-    void setEscapeButton(PushButton *button);
 
     int showMessage(QWidget *parent, const QString &title, const QString &header, const QStringList &lines,
                     StandardButtons buttons, bool breakLines, int minimumLineLength) override;
@@ -109,5 +107,4 @@ private:
     QMap<QString, PushButton *> m_buttonsByText;
     QMap<PushButton *, ButtonRole> m_rolesByButton;
     QPointer<PushButton> m_clickedButton;
-    QPointer<PushButton> m_escapeButton;
 };

@@ -115,8 +115,7 @@ void MainWindow::sendStatistics()
         return;
     }
     auto *box = new MessageBoxDialog(
-        // Titled as the main window is: an untitled window shows the bare program name in the title bar.
-        IMessageBoxDialog::Type::Warning, tr("${APP_NAME}"), tr("Analytics Consent"),
+        IMessageBoxDialog::Type::Warning, QString(), tr("Analytics Consent"),
         {tr("We collect information about how you use our app <br /> (like clicks and page views) to make it better. "
             "<br />"),
          tr("We do not gather any of your personal data.")},
@@ -129,8 +128,6 @@ void MainWindow::sendStatistics()
     agree->setType(PushButton::ButtonType::Primary);
     QPointer<PushButton> disagree = box->addButton(tr("Disagree"), IMessageBoxDialog::RejectRole);
     disagree->setObjectName(QStringLiteral("disagreeButton"));
-    // Without a close button Escape is the keyboard's way out, and leaving the question unanswered declines.
-    box->setEscapeButton(disagree);
     box->setModal(true);
     box->setDeleteOnClose(true);
     connect(box, &MessageBoxDialog::accepted, this, [settings]() {

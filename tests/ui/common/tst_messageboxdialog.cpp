@@ -154,36 +154,6 @@ private slots:
         QCOMPARE(rejectedSpy.size(), 0);
     }
 
-    // A box given an Escape button leaves through it on Escape, with that button's answer; the others keep
-    // ignoring the key.
-    void escapeAnswersWithItsButton_data()
-    {
-        QTest::addColumn<int>("role");
-        QTest::newRow("reject") << int(IMessageBoxDialog::RejectRole);
-        QTest::newRow("accept") << int(IMessageBoxDialog::AcceptRole);
-    }
-
-    void escapeAnswersWithItsButton()
-    {
-        QFETCH(int, role);
-        MessageBoxDialog box(IMessageBoxDialog::Type::Warning, "Title", "Header", {"Line"}, Button::NoButton);
-        box.addButton("Yes please", IMessageBoxDialog::AcceptRole);
-        QPointer<PushButton> escape = box.addButton("Escape", IMessageBoxDialog::ButtonRole(role));
-        box.setEscapeButton(escape);
-        QSignalSpy acceptedSpy(&box, &MessageBoxDialog::accepted);
-        QSignalSpy rejectedSpy(&box, &MessageBoxDialog::rejected);
-        QTimer::singleShot(0, &box, [&] {
-            QTest::keyClick(&box, Qt::Key_Escape);
-            // Behind the click's queued answer: a box the key left open is closed unanswered.
-            QMetaObject::invokeMethod(
-                &box, [&] { box.close(); }, Qt::QueuedConnection);
-        });
-        const int result = box.exec();
-        QCOMPARE(result, role == IMessageBoxDialog::AcceptRole ? 0 : 1);
-        QCOMPARE(acceptedSpy.size(), role == IMessageBoxDialog::AcceptRole ? 1 : 0);
-        QCOMPARE(rejectedSpy.size(), role == IMessageBoxDialog::RejectRole ? 1 : 0);
-    }
-
     void headerDecidesTheMargins()
     {
         MessageBoxDialog without(IMessageBoxDialog::Type::Information, "Title", "", {"Line"}, Button::Ok);

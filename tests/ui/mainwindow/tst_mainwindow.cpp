@@ -641,14 +641,13 @@ private slots:
     }
 
     // In the maker's brand a consent never given is asked for after the login, and stored once answered; the
-    // next login takes the stored answer (below). Escape declines, as Disagree does.
+    // next login takes the stored answer (below). Escape leaves it open: only its buttons answer.
     void consentIsAskedOnceInTheMakersBrand_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("expectedConsent");
         QTest::newRow("agree") << QStringLiteral("agreeButton") << true;
         QTest::newRow("disagree") << QStringLiteral("disagreeButton") << false;
-        QTest::newRow("escape") << QString() << false;
     }
 
     void consentIsAskedOnceInTheMakersBrand()
@@ -668,16 +667,13 @@ private slots:
         // Left only through its buttons.
         QVERIFY(consentBox()->windowFlags().testFlag(Qt::CustomizeWindowHint));
         QVERIFY(!consentBox()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
-        // Its title bar names the program as the main window's does.
-        QCOMPARE(consentBox()->windowTitle(), window()->windowTitle());
-        QCOMPARE(consentBox()->windowTitle(), ClientConfig::instance()->appName);
         // The second line of the first text starts at the margin.
         const QString text = consentBox()->findChild<QLabel *>(QStringLiteral("messageText"))->text();
         QVERIFY2(text.contains(QStringLiteral("<br />(like clicks")), qPrintable(text));
-        if (button.isEmpty())
-            QTest::keyClick(consentBox(), Qt::Key_Escape);
-        else
-            consentBox()->findChild<QPushButton *>(button)->click();
+        QTest::keyClick(consentBox(), Qt::Key_Escape);
+        QTest::qWait(100);
+        QVERIFY(consentBox() && consentBox()->isVisible());
+        consentBox()->findChild<QPushButton *>(button)->click();
         QTRY_VERIFY(!consentBox());
         QCOMPARE(application()->statisticsConsents(), QList<bool>{expectedConsent});
         QCOMPARE(ClientConfig::instance()->appConfig()->value(QStringLiteral("app/collect_statistics"), true),
