@@ -333,7 +333,7 @@ bool DravoApplication::initApp(const OptionalCommandLineParametersTO &parameters
     // A repeated start builds the uninstaller anew over the new stores.
     delete m_uninstaller;
     m_uninstaller = new Uninstaller(m_loginController.get(), userDao, m_syncSettingsDao, fileObjectDao,
-                                    m_daemonCleanup.get(), m_driveManager, m_dbCleaner, this);
+                                    m_daemonCleanup.get(), m_driveManager, m_dbCleaner, m_serverList, this);
     createMainWindow(historyDao, fileObjectDao, session);
 
     if (settings->value(QStringLiteral("app/start_minimized"), true).toBool()) {

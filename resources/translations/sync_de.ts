@@ -2327,11 +2327,6 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
 <context>
     <name>PasswordsView</name>
     <message>
-        <source>system</source>
-        <comment>locale of the dates; system keeps the desktop&apos;s</comment>
-        <translation>de_DE</translation>
-    </message>
-    <message>
         <source>Last refresh: </source>
         <translation>Letzte Aktualisierung: </translation>
     </message>
@@ -3091,7 +3086,7 @@ mit dem Datei-Safe **„%2“**, den&lt;br /&gt;${SERVICE_NAME}-Nutzer **„%3�
         <translation>Ein lokal verschlüsselter Safe enthält möglicherweise Dateien, die nicht in Ihrem Online-Safe liegen, und seine lokale Verschlüsselung konnte nicht deaktiviert werden, um sie zu behalten.</translation>
     </message>
     <message>
-        <source>Nothing was deleted, and your files are still synchronised.</source>
+        <source>Nothing was deleted, and your files are still synchronized.</source>
         <translation>Es wurde nichts gelöscht, und Ihre Dateien werden weiterhin synchronisiert.</translation>
     </message>
 </context>
@@ -3137,7 +3132,7 @@ mit dem Datei-Safe **„%2“**, den&lt;br /&gt;${SERVICE_NAME}-Nutzer **„%3�
         <translation>Die Änderung der lokalen Verschlüsselung wurde unterbrochen</translation>
     </message>
     <message>
-        <source>The change of local encryption of the safe %1 was interrupted and could not be completed. The safe is not synchronised until it has been.</source>
+        <source>The change of local encryption of the safe %1 was interrupted and could not be completed. The safe is not synchronized until it has been.</source>
         <translation>Die Änderung der lokalen Verschlüsselung des Safes %1 wurde unterbrochen und konnte nicht abgeschlossen werden. Der Safe wird erst wieder synchronisiert, wenn sie abgeschlossen ist.</translation>
     </message>
     <message>
@@ -3608,11 +3603,6 @@ Grafik mit der photoTAN-App scannen.</translation>
 </context>
 <context>
     <name>SyncHistoryView</name>
-    <message>
-        <source>system</source>
-        <comment>locale of the dates and calendars; system keeps the desktop&apos;s</comment>
-        <translation>de_DE</translation>
-    </message>
     <message>
         <source>Frame</source>
         <translation>Rahmen</translation>

@@ -164,7 +164,7 @@ void ConversionRecovery::showHeldBack(const SyncSetting &stored, const Conversio
         QCoreApplication::translate("SafeConverter", "The change of local encryption was interrupted");
     QStringList lines{QCoreApplication::translate(
         "SafeConverter", "The change of local encryption of the safe %1 was interrupted and could not be completed. "
-                         "The safe is not synchronised until it has been.")};
+                         "The safe is not synchronized until it has been.")};
     if (!entry.localFolder.isEmpty())
         lines << QCoreApplication::translate(
             "SafeConverter", "Its files are in the folders %2 and %3. Once only one of them holds files, the "

@@ -2,6 +2,7 @@
 
 #include <QHostInfo>
 #include <QStringListModel>
+#include <QUrl>
 #include <QtDebug>
 
 #include "ClientConfig.h"
@@ -98,6 +99,20 @@ ServerEntry *ServerList::findByUrl(const QString &url) const
             return const_cast<ServerEntry *>(&entry);
     }
     return nullptr;
+}
+
+QString ServerList::shownName(const QString &prefix) const
+{
+    const ServerEntry *entry = prefix.isEmpty() ? nullptr : findByPrefix(prefix);
+    if (!entry)
+        return prefix;
+    if (entry != &m_entries.back())
+        return entry->name().isEmpty() ? prefix : entry->name();
+    // "Custom" says nothing about which server it is; its host does (never a user name the URL may carry).
+    const QUrl url(entry->url());
+    if (url.host().isEmpty())
+        return entry->name();
+    return url.port() < 0 ? url.host() : QStringLiteral("%1:%2").arg(url.host()).arg(url.port());
 }
 
 QStringListModel *ServerList::namesModel() const

@@ -30,6 +30,9 @@ public:
     ServerEntry *findByPrefix(const QString &prefix) const;
     ServerEntry *findEntry(const QString &name) const;
     ServerEntry *findByUrl(const QString &url) const;
+    // The server of a stored prefix as users know it: its name in the list, the custom server's address, the
+    // prefix itself for a server this list does not hold.
+    QString shownName(const QString &prefix) const;
     // A new model of the entry names in list order; the caller owns it.
     QStringListModel *namesModel() const;
 

@@ -236,7 +236,7 @@ private slots:
         const QString shown =
             shownText(presser.shown.first().message, presser.shown.first().messageFormat).simplified();
         QCOMPARE(shown, QStringLiteral("The change of local encryption of the safe %1 was interrupted and could not "
-                                       "be completed. The safe is not synchronised until it has been. Its files are "
+                                       "be completed. The safe is not synchronized until it has been. Its files are "
                                        "in the folders %2 and %3. Once only one of them holds files, the next start "
                                        "completes the change.")
                             .arg(name, entry.localFolder, entry.temporaryFolder)

@@ -143,6 +143,35 @@ private slots:
         QCOMPARE(restarted.selectedServer()->url(), ServerList::builtInCustomUrl());
     }
 
+    // What a user reads beside an account name: never the stored prefix of a server the list knows.
+    void shownNames_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("customUrl");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("configured") << "KVRATEST" << "" << "Acceptance";
+        QTest::newRow("default") << "PROD" << "" << "Kelvara";
+        QTest::newRow("local dev") << "LOCALDEV" << "" << "LocalDev";
+        QTest::newRow("custom, built in") << "CUSTOM" << "" << "127.0.0.1:8443";
+        QTest::newRow("custom, typed") << "CUSTOM" << "https://safe.example.net" << "safe.example.net";
+        QTest::newRow("custom, with a user")
+            << "CUSTOM" << "https://bob:pw@safe.example.net:9443/x" << "safe.example.net:9443";
+        QTest::newRow("unknown") << "OTHER" << "" << "OTHER";
+        QTest::newRow("other case is unknown") << "prod" << "" << "prod";
+        QTest::newRow("none") << "" << "" << "";
+    }
+
+    void shownNames()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, customUrl);
+        QFETCH(QString, shown);
+        ServerList list(twoServers(), &m_settings);
+        if (!customUrl.isEmpty())
+            list.setCustomUrl(customUrl);
+        QCOMPARE(list.shownName(prefix), shown);
+    }
+
     void lookupsAreExactAndBounded()
     {
         ServerList list(twoServers(), &m_settings);

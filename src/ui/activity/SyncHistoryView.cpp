@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalMapper>
@@ -45,10 +46,9 @@ SyncHistoryView::SyncHistoryView(SyncHistoryDao *syncHistoryDao, QWidget *parent
 {
     m_ui->setupUi(this);
     m_inProgressItem.inProgress = false;
-    // The dates of the table and the calendars of the filter rows speak the language of the texts.
-    const QString localeName = tr("system", "locale of the dates and calendars; system keeps the desktop's");
-    if (localeName != QLatin1String("system"))
-        setLocale(QLocale(localeName));
+    // The dates of the table and the calendars of the filter rows speak the language of the texts (the default
+    // locale), whatever locale the window around it was made with.
+    setLocale(QLocale());
 
     m_contextMenu = new QMenu(this);
     m_contextMenu->setObjectName(QStringLiteral("historyContextMenu"));

@@ -4,6 +4,7 @@
 #include "ConfigManager.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDebug>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -23,7 +24,13 @@ constexpr const char *kProductNameContext = "BrandingTranslator";
     QT_TRANSLATE_NOOP("BrandingTranslator", "Kelvara desktop app"),
 };
 
-QMap<QString, QString> brandValues(ConfigManager *config)
+// The day the compiler ran, from its fixed form "Mmm dd yyyy" (English month, blank-padded day).
+QDate compileDate()
+{
+    return QLocale::c().toDate(QStringLiteral(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+}
+
+QMap<QString, QString> brandValues(ConfigManager *config, const QString &language)
 {
     const QString fallbackEmail = ClientConfig::instance() ? ClientConfig::instance()->crashReportEmail : QString();
     auto brand = [config](const char *key, const QString &fallback = QString()) {
@@ -37,8 +44,11 @@ QMap<QString, QString> brandValues(ConfigManager *config)
         {QStringLiteral("APP_DEVSTAGE"), brand("devstage")},
         {QStringLiteral("APP_BASE_URL"), brand("baseUrl")},
         {QStringLiteral("APP_REV"), brand("appRev")},
-        // The compiler's forms are exactly "Mmm dd yyyy" (blank-padded day) and "hh:mm:ss".
-        {QStringLiteral("BUILD_DATE"), QStringLiteral(__DATE__)},
+        // The compiler's forms are "Mmm dd yyyy" (blank-padded day) and "hh:mm:ss"; the month is named in the
+        // language of the texts.
+        {QStringLiteral("BUILD_DATE"), compileDate().isValid()
+                                           ? BrandingTranslator::buildDate(compileDate(), QLocale(language))
+                                           : QStringLiteral(__DATE__)},
         {QStringLiteral("BUILD_TIME"), QStringLiteral(__TIME__)},
         {QStringLiteral("ORG_NAME"), brand("orgName")},
         {QStringLiteral("ORG_NAME_SHORT"), brand("orgNameShort")},
@@ -61,7 +71,7 @@ BrandingTranslator::BrandingTranslator(ConfigManager *config, const QString &lan
 {
     if (m_wrapped)
         m_wrapped->setParent(this);
-    QMap<QString, QString> values = brandValues(config);
+    QMap<QString, QString> values = brandValues(config, language);
     if (m_wrapped) {
         const QString &name = values[QStringLiteral("APP_NAME")];
         const QString localName = m_wrapped->translate(kProductNameContext, name.toUtf8().constData());
@@ -109,6 +119,12 @@ QStringList BrandingTranslator::candidateLanguages(const QStringList &languages)
 bool BrandingTranslator::installForLanguages(ConfigManager *config, const QString &prefix, const QString &folder,
                                              const QStringList &languages)
 {
+    return !installFamily(config, prefix, folder, languages).isEmpty();
+}
+
+QString BrandingTranslator::installFamily(ConfigManager *config, const QString &prefix, const QString &folder,
+                                          const QStringList &languages)
+{
     auto *plain = new QTranslator;
     for (const QString &candidate : candidateLanguages(languages)) {
         if (plain->load(prefix + candidate, folder)) {
@@ -118,14 +134,32 @@ bool BrandingTranslator::installForLanguages(ConfigManager *config, const QStrin
             auto *translator = new BrandingTranslator(config, candidate, plain);
             translator->setParent(QCoreApplication::instance());
             QCoreApplication::installTranslator(translator);
-            return true;
+            return candidate;
         }
         // English is the source language: nothing after it is wanted for this family.
         if (candidate == QLatin1String("en"))
             break;
     }
     delete plain;
-    return false;
+    return QString();
+}
+
+QString BrandingTranslator::buildDate(const QDate &date, const QLocale &locale)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(locale.standaloneMonthName(date.month(), QLocale::ShortFormat))
+        .arg(date.day(), 2)
+        .arg(date.year());
+}
+
+QLocale BrandingTranslator::interfaceLocale(const QString &language)
+{
+    const QLocale system = QLocale::system();
+    const QLocale chosen(language);
+    // The desktop's own regional forms stay wherever they name things in the language of the texts; the C
+    // locale of a session without a language writes English.
+    const QLocale::Language systemLanguage = system.language() == QLocale::C ? QLocale::English : system.language();
+    return systemLanguage == chosen.language() ? system : chosen;
 }
 
 BrandingTranslator *BrandingTranslator::createEnglish(ConfigManager *config)
@@ -162,7 +196,11 @@ void BrandingTranslator::installForLanguageList(ConfigManager *config, const QSt
     // English, never as their keys.
     if (!installForLanguages(config, QStringLiteral("win_"), kResourceFolder, languages))
         installForLanguages(config, QStringLiteral("win_"), kResourceFolder, {QStringLiteral("en")});
-    installForLanguages(config, QStringLiteral("sync_"), kResourceFolder, languages);
+    const QString textLanguage = installFamily(config, QStringLiteral("sync_"), kResourceFolder, languages);
+    // Dates and numbers, the program's and those of Qt's own dialogs, follow the language of the texts.
+    const QLocale locale = interfaceLocale(textLanguage.isEmpty() ? QStringLiteral("en") : textLanguage);
+    QLocale::setDefault(locale);
+    qInfo("BrandingTranslator::install: dates and numbers as %s", qPrintable(locale.name()));
     const QString brand = config->readString(QStringLiteral("brand/brand"));
     qInfo().noquote() << "Install" << brand;
     installForLanguages(config, brand + QStringLiteral("_"), kResourceFolder, languages);

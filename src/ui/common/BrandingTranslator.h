@@ -2,8 +2,11 @@
 
 #include "VariableExpander.h"
 
+#include <QLocale>
 #include <QStringList>
 #include <QTranslator>
+
+class QDate;
 
 class ConfigManager;
 
@@ -37,7 +40,18 @@ public:
     // Each tag followed by its part before the first "-", as the loading tries them.
     static QStringList candidateLanguages(const QStringList &languages);
 
+    // The build date as the about text shows it: the month's three-letter name in the locale's language, the
+    // day right-aligned in two characters and the year ("Dec 28 2026", "Dez  8 2026").
+    static QString buildDate(const QDate &date, const QLocale &locale);
+    // The locale of the dates and numbers for texts in that language: the system's when it speaks it, else
+    // the language's own.
+    static QLocale interfaceLocale(const QString &language);
+
 private:
+    // installForLanguages, answering the candidate whose file was installed (empty when none).
+    static QString installFamily(ConfigManager *config, const QString &prefix, const QString &folder,
+                                 const QStringList &languages);
+
     QTranslator *m_wrapped;
     VariableExpander m_expander;
 };

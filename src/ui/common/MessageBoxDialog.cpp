@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -201,8 +202,13 @@ QString MessageBoxDialog::formattedMessage() const
     const QString separator =
         m_ui->messageText->textFormat() == Qt::MarkdownText ? QStringLiteral("  \n") : QStringLiteral("\n");
     QStringList formatted;
-    for (const QString &line : m_lines)
+    // Blanks after a break would start the next line of the box one space in.
+    static const QRegularExpression blanksAfterBreak(QStringLiteral("(<br\\s*/?>) +"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+    for (QString line : m_lines) {
+        line.replace(blanksAfterBreak, QStringLiteral("\\1"));
         formatted.append(m_breakLines ? StringUtil::breakAtSpace(line, kLineBreak, m_minimumLineLength) : line);
+    }
     if (formatted.size() == 1)
         return formatted.constFirst();
     QString text;

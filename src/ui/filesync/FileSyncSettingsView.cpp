@@ -69,6 +69,11 @@ FileSyncSettingsView::FileSyncSettingsView(ISafeConversionHost *conversionHost, 
 
     for (QFrame *gap : {m_ui->roleLine, m_ui->folderInSafeLine, m_ui->line1, m_ui->line2})
         gap->setFrameStyle(0);
+    // Without a folder the pane would show captions beside empty values; hidden, it keeps its room so the
+    // table does not change its width when the first folder comes or the last one goes.
+    QSizePolicy detailsPolicy = m_ui->settingDetailsFrame->sizePolicy();
+    detailsPolicy.setRetainSizeWhenHidden(true);
+    m_ui->settingDetailsFrame->setSizePolicy(detailsPolicy);
     m_ui->conversionSlider->setToolTip(tr("Activation and deactivation of local encryption"));
     m_ui->autoSyncSlider->setToolTip(tr("Activation and deactivation of automatic synchronization"));
     if (!encryptionEnabled) {
@@ -381,6 +386,7 @@ void FileSyncSettingsView::showDetails(const SyncSetting &setting, bool localDir
 {
     m_localDirReadable = localDirReadable;
     const bool hasRows = m_proxy->rowCount() > 0;
+    m_ui->settingDetailsFrame->setVisible(hasRows);
     m_lockedSetting = setting.isLocked() && hasRows;
     if (m_filesTab)
         m_filesTab->setSyncButtonText(m_lockedSetting ? tr("Locked") : tr("Sync"));
@@ -455,6 +461,7 @@ void FileSyncSettingsView::clearDetails()
     m_ui->roleLine->hide();
     m_ui->roleValue->clear();
     m_ui->roleValue->hide();
+    m_ui->settingDetailsFrame->hide();
     if (m_filesTab)
         m_filesTab->setSyncButtonText(tr("Sync"));
     applyControlStates();

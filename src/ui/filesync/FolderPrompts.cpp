@@ -1,5 +1,7 @@
 #include "FolderPrompts.h"
 
+#include "InterfaceDatesFileModel.h"
+
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -23,6 +25,7 @@ std::optional<QStringList> FolderPrompts::chooseFolders(QWidget *parent, const Q
     QFileDialog dialog(parent, caption);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::Directory);
+    dialog.setProxyModel(new InterfaceDatesFileModel(&dialog));
     dialog.resize(dialog.size().expandedTo(folderChooserSize));
     if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
         details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -313,7 +313,7 @@ SettingsSyncSettingView::Status SettingsSyncSettingView::statusByActivity() cons
             return {KIND_ERROR, tr("Sync error (%1)").arg(int(ProgressInfo::Activity_Error_Canceled))};
         if (!m_lastSync.isValid())
             return {KIND_IDLE, QStringLiteral("-")};
-        return {KIND_IDLE, QLocale::system().toString(m_lastSync, QLocale::ShortFormat)};
+        return {KIND_IDLE, QLocale().toString(m_lastSync, QLocale::ShortFormat)};
     case ProgressInfo::Activity_GetRemoteObjects_Started:
     case ProgressInfo::Activity_GetRemoteObjects_Finished:
         return {KIND_SYNCING, tr("Get remote status ...")};

@@ -33,9 +33,10 @@ constexpr qint64 largestKilobyteTransfer = 10 * megabyte;
 constexpr int longestWholeName = 13;
 constexpr int shortNamePart = 5;
 
+// In the language of the texts: the translators set the default locale to it.
 QString shortDateTime(const QDateTime &time)
 {
-    return QLocale::system().toString(time, QLocale::ShortFormat);
+    return QLocale().toString(time, QLocale::ShortFormat);
 }
 } // namespace
 
@@ -147,7 +148,7 @@ QString StatusBarView::shortName(const QString &name)
 
 QString StatusBarView::transferSize(qint64 bytesDone, qint64 bytesTotal)
 {
-    const QLocale locale = QLocale::system();
+    const QLocale locale;
     if (bytesTotal <= largestKilobyteTransfer)
         return tr(" (%1 of %2 KB)").arg(locale.toString(bytesDone / kilobyte), locale.toString(bytesTotal / kilobyte));
     return tr(" (%1 of %2 MB)").arg(locale.toString(bytesDone / megabyte), locale.toString(bytesTotal / megabyte));

@@ -66,10 +66,9 @@ PasswordsView::PasswordsView(PasswordController *controller, Storage *storage, B
     _searchColumns = {CategoryColumn, TitleColumn, UsernameColumn, UrlColumn, CommentColumn, SafeColumn};
 
     ui->setupUi(this);
-    // The time of the last refresh speaks the language of the texts.
-    const QString localeName = tr("system", "locale of the dates; system keeps the desktop's");
-    if (localeName != QLatin1String("system"))
-        setLocale(QLocale(localeName));
+    // The time of the last refresh speaks the language of the texts (the default locale), whatever locale the
+    // window around it was made with.
+    setLocale(QLocale());
     setupTable();
     placeCategoryView();
 

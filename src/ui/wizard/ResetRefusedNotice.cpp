@@ -13,7 +13,7 @@ QPointer<MessageBoxDialog> ResetRefusedNotice::create(QWidget *parent)
         parent, tr("Settings not reset"), tr("The settings were not reset"),
         {tr("A locally encrypted safe may hold files that are not in your online safe, and its local encryption "
             "could not be deactivated to keep them."),
-         tr("Nothing was deleted, and your files are still synchronised.")},
+         tr("Nothing was deleted, and your files are still synchronized.")},
         MessageBoxDialog::StandardButton::Ok, true, lineBreakLength);
     if (notice)
         notice->setObjectName(QStringLiteral("resetRefusedNotice"));

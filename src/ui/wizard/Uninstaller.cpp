@@ -11,6 +11,7 @@
 #include "ILoginController.h"
 #include "SafeConversionFlag.h"
 #include "SafeConverter.h"
+#include "ServerList.h"
 #include "SyncSettingsDao.h"
 #include "UninstallerWizardDialog.h"
 #include "UninstallerWizardView.h"
@@ -37,9 +38,10 @@ const char *stateName(Uninstaller::State state)
 
 Uninstaller::Uninstaller(ILoginController *login, UserDao *users, SyncSettingsDao *settings, FileObjectDao *fileObjects,
                          DaemonCleanup *daemonCleanup, IFileSystemDriverManager *drives, DravoDBcleaner *cleaner,
-                         QObject *parent)
+                         const ServerList *servers, QObject *parent)
     : QObject(parent), m_parent(parent), m_login(login), m_users(users), m_settings(settings),
-      m_fileObjects(fileObjects), m_daemonCleanup(daemonCleanup), m_drives(drives), m_cleaner(cleaner)
+      m_fileObjects(fileObjects), m_daemonCleanup(daemonCleanup), m_drives(drives), m_cleaner(cleaner),
+      m_servers(servers)
 {
 }
 
@@ -114,7 +116,7 @@ bool Uninstaller::usersCheck()
     return true;
 }
 
-QHash<QString, quint32> Uninstaller::namedCounts(const QMap<qint64, int> &counts, const QList<User> &users)
+QHash<QString, quint32> Uninstaller::namedCounts(const QMap<qint64, int> &counts, const QList<User> &users) const
 {
     QHash<QString, quint32> named;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
@@ -123,12 +125,14 @@ QHash<QString, quint32> Uninstaller::namedCounts(const QMap<qint64, int> &counts
             named.insert(QStringLiteral("#%1").arg(it.key()), quint32(it.value()));
             continue;
         }
-        // A name that more than one account of the device has is told apart by its server.
+        // A name that more than one account of the device has is told apart by its server, named as the server
+        // list names it.
         const bool nameShared = std::count_if(users.cbegin(), users.cend(), [&](const User &u) {
                                     return u.accountName() == user->accountName();
                                 }) > 1;
+        const QString server = m_servers ? m_servers->shownName(user->serverId()) : user->serverId();
         const QString name =
-            nameShared ? QStringLiteral("%1 (%2)").arg(user->accountName(), user->serverId()) : user->accountName();
+            nameShared ? QStringLiteral("%1 (%2)").arg(user->accountName(), server) : user->accountName();
         named.insert(name, quint32(it.value()));
     }
     return named;

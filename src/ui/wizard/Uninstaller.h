@@ -13,6 +13,7 @@ class DaemonCleanup;
 class DravoDBcleaner;
 class FileObjectDao;
 class IFileSystemDriverManager;
+class ServerList;
 class ILoginController;
 class SyncSettingsDao;
 class UninstallerWizardDialog;
@@ -43,7 +44,7 @@ public:
 
     Uninstaller(ILoginController *login, UserDao *users, SyncSettingsDao *settings, FileObjectDao *fileObjects,
                 DaemonCleanup *daemonCleanup, IFileSystemDriverManager *drives, DravoDBcleaner *cleaner,
-                QObject *parent = nullptr);
+                const ServerList *servers, QObject *parent = nullptr);
 
     void showWizard(QWidget *parent);
     // Ends the program, once the wizard's last page is closed.
@@ -72,7 +73,7 @@ private:
 
     void enter(State state);
     // The counts of the users' encrypted settings by account name as the wizard shows them.
-    static QHash<QString, quint32> namedCounts(const QMap<qint64, int> &counts, const QList<User> &users);
+    QHash<QString, quint32> namedCounts(const QMap<qint64, int> &counts, const QList<User> &users) const;
     // The live wizard's view; null once the dialog is gone, and then the page and table changes are skipped.
     UninstallerWizardView *view() const;
     void switchToPage(int page);
@@ -88,6 +89,7 @@ private:
     QPointer<DaemonCleanup> m_daemonCleanup;
     QPointer<IFileSystemDriverManager> m_drives;
     QPointer<DravoDBcleaner> m_cleaner;
+    QPointer<const ServerList> m_servers;
     QPointer<UninstallerWizardDialog> m_dialog;
     QHash<QString, quint32> m_otherUsersWithEncryptedSafes;
     QList<SyncSetting> m_settingsOfCurrentUser;

@@ -1,4 +1,5 @@
 #include <QKeySequence>
+#include <QLocale>
 #include <QtTest>
 
 #include "BrandingTranslator.h"
@@ -36,6 +37,7 @@ private slots:
     {
         removeTranslators();
         tree()->deleteValue(QStringLiteral("ui/language"));
+        QLocale::setDefault(QLocale::system());
     }
 
     void picksTheCatalogueForTheLanguages_data()
@@ -227,6 +229,58 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
                     .match(english->translate("Any", "${BUILD_TIME}"))
                     .hasMatch());
+    }
+
+    // The build date names its month in the language of the texts, in the compiler's order and widths: the
+    // German about box read "Erstellt: Dec 28 2026".
+    void theBuildDateNamesItsMonthInTheLanguage_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("December, German") << QDate(2026, 12, 8) << "de" << QStringLiteral("Dez  8 2026");
+        QTest::newRow("March, German") << QDate(2026, 3, 28) << "de" << QStringLiteral("M\u00e4r 28 2026");
+        QTest::newRow("October, German") << QDate(2027, 10, 15) << "de" << QStringLiteral("Okt 15 2027");
+        QTest::newRow("December, English") << QDate(2026, 12, 8) << "en" << QStringLiteral("Dec  8 2026");
+    }
+    void theBuildDateNamesItsMonthInTheLanguage()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QString, language);
+        QFETCH(QString, expected);
+        QCOMPARE(BrandingTranslator::buildDate(date, QLocale(language)), expected);
+    }
+
+    // Qt writes dates and numbers by the default locale, the program's and those of its own dialogs: it follows
+    // the language of the texts, where it was the system's (English on a desktop without a language).
+    void theDefaultLocaleSpeaksTheLanguageOfTheTexts_data()
+    {
+        QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<QString>("december");
+        QTest::newRow("de") << QStringList{"de"} << QStringLiteral("Dez.");
+        QTest::newRow("de-CH en-US") << QStringList{"de-CH", "en-US"} << QStringLiteral("Dez.");
+        QTest::newRow("en-US de-DE") << QStringList{"en-US", "de-DE"} << QStringLiteral("Dec");
+        // English texts, since no catalogue speaks French.
+        QTest::newRow("fr-FR") << QStringList{"fr-FR"} << QStringLiteral("Dec");
+    }
+    void theDefaultLocaleSpeaksTheLanguageOfTheTexts()
+    {
+        QFETCH(QStringList, languages);
+        QFETCH(QString, december);
+        BrandingTranslator::installForLanguageList(tree(), languages);
+        QCOMPARE(QLocale().monthName(12, QLocale::ShortFormat), december);
+        QCOMPARE(QLocale().standaloneMonthName(12, QLocale::ShortFormat), december.left(3));
+    }
+
+    // The desktop's own forms stay where its locale speaks the language of the texts.
+    void theSystemsFormsStayInItsOwnLanguage()
+    {
+        const QLocale system = QLocale::system();
+        const QString own = system.language() == QLocale::C ? QStringLiteral("en") : system.bcp47Name();
+        QCOMPARE(BrandingTranslator::interfaceLocale(own), system);
+        const QString other = system.language() == QLocale::German ? QStringLiteral("en") : QStringLiteral("de");
+        QCOMPARE(BrandingTranslator::interfaceLocale(other).language(), QLocale(other).language());
+        QVERIFY(BrandingTranslator::interfaceLocale(other) != system);
     }
 
     void wrappedTranslatorIsOwned()

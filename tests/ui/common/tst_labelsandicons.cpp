@@ -9,6 +9,8 @@
 #include "TestApplication.h"
 
 #include <QListView>
+#include <QScrollBar>
+#include <QStringListModel>
 #include <QProxyStyle>
 #include <QSignalSpy>
 #include <QStyleOptionComboBox>
@@ -87,6 +89,76 @@ private slots:
         QCOMPARE(box.currentIndex(), 1);
         box.setItemVisible(1, true);
         QVERIFY(box.isItemVisible(1));
+    }
+
+    // The rows of the open list take the room of the closed box, in both colour modes: drawn as high as their text,
+    // they stood cramped against each other.
+    void openListRowsAreAsHighAsTheClosedBox_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void openListRowsAreAsHighAsTheClosedBox()
+    {
+        QFETCH(bool, dark);
+        auto *application = static_cast<TestApplication *>(qApp);
+        application->changeColorMode(dark);
+        const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        ComboBox box;
+        box.addItems({QStringLiteral("All categories"), QStringLiteral("No category"), QStringLiteral("Docs")});
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.showPopup();
+        QAbstractItemView *list = box.view();
+        QTRY_VERIFY(list->isVisible());
+        const int closedHeight = box.height();
+        QVERIFY(closedHeight > list->fontMetrics().height());
+        for (int row = 0; row < box.count(); ++row) {
+            const int rowHeight = list->visualRect(list->model()->index(row, 0)).height();
+            QVERIFY2(rowHeight >= closedHeight,
+                     qPrintable(
+                         QStringLiteral("row %1: %2 px, closed box %3 px").arg(row).arg(rowHeight).arg(closedHeight)));
+        }
+        box.hidePopup();
+    }
+
+    // A scroll bar's groove lies on the colour of what it scrolls and only the handle stands out, in both colour
+    // modes: a groove of its own colour read as a second, wider handle.
+    void scrollBarGrooveTakesTheListsColour_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void scrollBarGrooveTakesTheListsColour()
+    {
+        QFETCH(bool, dark);
+        auto *application = static_cast<TestApplication *>(qApp);
+        application->changeColorMode(dark);
+        const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        QListView list;
+        QStringListModel rows;
+        QStringList texts;
+        for (int row = 0; row < 100; ++row)
+            texts << QStringLiteral("Row %1").arg(row);
+        rows.setStringList(texts);
+        list.setModel(&rows);
+        list.resize(200, 150);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QScrollBar *bar = list.verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        bar->setValue(bar->minimum());
+
+        const QImage picture = list.grab().toImage();
+        const QPoint barInList = bar->mapTo(&list, QPoint(0, 0));
+        // Below the handle, which stands at the top; beside the rows, right of the last text.
+        const QColor groove = picture.pixelColor(barInList + QPoint(bar->width() / 2, bar->height() - 4));
+        const QColor handle = picture.pixelColor(barInList + QPoint(bar->width() / 2, 10));
+        const QColor listGround = picture.pixelColor(barInList + QPoint(-3, bar->height() - 4));
+        QCOMPARE(groove.name(), listGround.name());
+        QVERIFY2(handle != groove, qPrintable(handle.name()));
     }
 
     void closedFaceElidesALongText_data()

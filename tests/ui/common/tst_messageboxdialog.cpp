@@ -185,6 +185,9 @@ private slots:
         QTest::newRow("one") << QStringList{"a"} << "a";
         QTest::newRow("two") << QStringList{"a", "b"} << "a  \nb  \n";
         QTest::newRow("none") << QStringList{} << "";
+        // A blank after a break would start the next line one space in.
+        QTest::newRow("blanks after breaks")
+            << QStringList{"a <br />  b <br/> c", "d<BR> e <br />"} << "a <br />b <br/>c  \nd<BR>e <br />  \n";
     }
 
     void joinsMessageLines()

@@ -1,6 +1,7 @@
 // The proxy-credentials, session-terminated, upgrade, crash-report and about dialogs.
 #include "AboutDialog.h"
 #include "AppConfig.h"
+#include "BrandingTranslator.h"
 #include "ClientConfig.h"
 #include "CrashReportDialog.h"
 #include "DarkModeHandler.h"
@@ -16,6 +17,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QNetworkProxy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -256,6 +258,26 @@ private slots:
         button(*about, "closeButton")->click();
         QVERIFY(about->isHidden());
         QCOMPARE(AboutDialog::instance(), about);
+    }
+
+    // The German about box names the month of its build date in German ("Erstellt: Dez 28 2026 ..."), in the
+    // compiler's order; the English one keeps the compiler's own form.
+    void theAboutBoxsBuildDateSpeaksItsLanguage()
+    {
+        const QString compiler = QStringLiteral(__DATE__);
+        const QDate built = QLocale::c().toDate(compiler.simplified(), QStringLiteral("MMM d yyyy"));
+        QVERIFY2(built.isValid(), qPrintable(compiler));
+        AboutDialog *about = AboutDialog::instance();
+        TestApplication::useLanguage(QStringLiteral("de"));
+        about->on_styleUpdate();
+        const QString german = about->infoText();
+        TestApplication::useLanguage(QStringLiteral("en"));
+        about->on_styleUpdate();
+        const QString germanDate = BrandingTranslator::buildDate(built, QLocale(QLocale::German));
+        QCOMPARE(germanDate.left(3), QLocale(QLocale::German).standaloneMonthName(built.month(), QLocale::ShortFormat));
+        QVERIFY2(german.contains(QStringLiteral("Erstellt: ") + germanDate + QLatin1Char(' ')), qPrintable(german));
+        QVERIFY2(about->infoText().contains(QStringLiteral("Built: ") + compiler + QLatin1Char(' ')),
+                 qPrintable(about->infoText()));
     }
 
     void aboutBoxFollowsTheColourMode()

@@ -197,6 +197,14 @@ private slots:
         QVERIFY(m_tab->part<QToolButton>("addSettingButton")->isEnabled());
         QVERIFY(m_tab->part<QLabel>("detailSyncSpaceName")->text().isEmpty());
         QVERIFY(folders()->isSyncSettingEmpty());
+        // No captions beside empty values: the pane is gone, its room kept, until a folder is there.
+        auto *details = m_tab->part<QFrame>("settingDetailsFrame");
+        QVERIFY(details->isHidden());
+        QVERIFY(details->sizePolicy().retainSizeWhenHidden());
+        addSetting(QStringLiteral("/first"));
+        QTRY_COMPARE(m_tab->rows(), 1);
+        QVERIFY(!details->isHidden());
+        QVERIFY(!m_tab->part<QLabel>("detailSyncSpaceName")->text().isEmpty());
     }
 
     void rowsSortCaseInsensitivelyAndTheSelectionKeepsItsId()

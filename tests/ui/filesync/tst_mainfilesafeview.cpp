@@ -117,7 +117,7 @@ private slots:
         // The run's time, in the short format, once it ends.
         const SettingsSyncSettingView *tile = m_tab->tile(0);
         QVERIFY(tile->lastSync().isValid());
-        QCOMPARE(m_tab->tileText(0), QLocale::system().toString(tile->lastSync(), QLocale::ShortFormat));
+        QCOMPARE(m_tab->tileText(0), QLocale().toString(tile->lastSync(), QLocale::ShortFormat));
         QVERIFY(m_tab->syncOne()->isEnabled());
     }
 
@@ -239,8 +239,7 @@ private slots:
         QVERIFY(m_tab->syncOne()->isEnabled());
         for (const SyncSetting &setting : {first, second}) {
             const int row = m_tab->rowOf(setting.id());
-            QCOMPARE(m_tab->tileText(row),
-                     QLocale::system().toString(m_tab->tile(row)->lastSync(), QLocale::ShortFormat));
+            QCOMPARE(m_tab->tileText(row), QLocale().toString(m_tab->tile(row)->lastSync(), QLocale::ShortFormat));
             // Each folder was synchronised for real: the file of the safe has come down into both.
             QVERIFY2(QFile::exists(setting.localDir() + QStringLiteral("again.txt")), qPrintable(setting.localDir()));
         }

@@ -283,9 +283,26 @@ private slots:
         QCOMPARE(textOf(tile), QStringLiteral("-"));
         tile.stopSync();
         QVERIFY(tile.lastSync().isValid());
-        QCOMPARE(textOf(tile), QLocale::system().toString(tile.lastSync(), QLocale::ShortFormat));
+        QCOMPARE(textOf(tile), QLocale().toString(tile.lastSync(), QLocale::ShortFormat));
         progress(tile, 40, 1, 2);
-        QCOMPARE(textOf(tile), QLocale::system().toString(tile.lastSync(), QLocale::ShortFormat));
+        QCOMPARE(textOf(tile), QLocale().toString(tile.lastSync(), QLocale::ShortFormat));
+    }
+
+    // Under German texts the time of the last run is written the German way, whatever the system's locale: it
+    // read "28 Dec 2026 10:14:20" on a desktop without a language.
+    void theTimeOfTheLastRunIsWrittenInTheLanguageOfTheTexts()
+    {
+        TestApplication::useLanguage(QStringLiteral("de"));
+        const auto english = qScopeGuard([] { TestApplication::useLanguage(QStringLiteral("en")); });
+        ScriptedDriveManager drives;
+        const SyncSetting setting = settingWith(0);
+        SettingsSyncSettingView tile(m_fixture->scheduler(), &drives, setting, nullptr);
+        tile.startSync(setting);
+        tile.endSync(setting);
+        tile.stopSync();
+        QVERIFY(tile.lastSync().isValid());
+        QCOMPARE(textOf(tile),
+                 QLocale(QLocale::German, QLocale::Germany).toString(tile.lastSync(), QLocale::ShortFormat));
     }
 
     void aLongNameIsElidedLeavingRoomForThePadlock()
@@ -399,7 +416,7 @@ private slots:
         scheduler->startSync(setting.id());
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 30000);
         QTRY_VERIFY(!showsError());
-        QCOMPARE(tab.tileText(0), QLocale::system().toString(tab.tile(0)->lastSync(), QLocale::ShortFormat));
+        QCOMPARE(tab.tileText(0), QLocale().toString(tab.tile(0)->lastSync(), QLocale::ShortFormat));
         QCOMPARE(tab.tile(0)->computeStatus().kind, SettingsSyncSettingView::KIND_IDLE);
         QTRY_VERIFY_WITH_TIMEOUT(!scheduler->isSyncing(), 30000);
         tab.removeAllSettings();

@@ -4,6 +4,7 @@
 #include "MainView.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
+#include "MessageBoxDialog.h"
 #include "ProgressInfo.h"
 #include "ScreenshotRun.h"
 #include "StatusBarView.h"
@@ -84,5 +85,19 @@ int main(int argc, char **argv)
         run.shoot(window, QStringLiteral("statusbar_failed_sync"), dark);
     }
     fixture.logOut();
+
+    // The consent question that a login asks until it is answered; the picture closes it unanswered.
+    for (bool dark : {false, true}) {
+        app.switchColorMode(dark);
+        MainWindowFixture::clearConsent();
+        if (!fixture.logIn())
+            return 1;
+        const auto consentBox = [window] {
+            return window->findChild<MessageBoxDialog *>(QStringLiteral("statisticsConsentBox"));
+        };
+        if (QTest::qWaitFor([&] { return consentBox() && consentBox()->isVisible(); }, 20000))
+            run.shoot(consentBox(), QStringLiteral("statistics_consent"), dark);
+        fixture.logOut();
+    }
     return 0;
 }

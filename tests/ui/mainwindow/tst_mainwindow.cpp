@@ -641,7 +641,7 @@ private slots:
     }
 
     // In the maker's brand a consent never given is asked for after the login, and stored once answered; the
-    // next login takes the stored answer (below).
+    // next login takes the stored answer (below). Escape leaves it open: only its buttons answer.
     void consentIsAskedOnceInTheMakersBrand_data()
     {
         QTest::addColumn<QString>("button");
@@ -667,6 +667,12 @@ private slots:
         // Left only through its buttons.
         QVERIFY(consentBox()->windowFlags().testFlag(Qt::CustomizeWindowHint));
         QVERIFY(!consentBox()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        // The second line of the first text starts at the margin.
+        const QString text = consentBox()->findChild<QLabel *>(QStringLiteral("messageText"))->text();
+        QVERIFY2(text.contains(QStringLiteral("<br />(like clicks")), qPrintable(text));
+        QTest::keyClick(consentBox(), Qt::Key_Escape);
+        QTest::qWait(100);
+        QVERIFY(consentBox() && consentBox()->isVisible());
         consentBox()->findChild<QPushButton *>(button)->click();
         QTRY_VERIFY(!consentBox());
         QCOMPARE(application()->statisticsConsents(), QList<bool>{expectedConsent});

@@ -58,9 +58,10 @@ Progress step(ProgressInfo::Activity activity, int current = 0, int maximum = 0)
     return progress;
 }
 
+// Numbers as the bar writes them, in the language of the texts.
 QString number(qint64 value)
 {
-    return QLocale::system().toString(value);
+    return QLocale().toString(value);
 }
 
 const QString drawings[] = {
@@ -285,10 +286,36 @@ private slots:
         send(step(ProgressInfo::Activity_ProcessSyncActions_Finished));
         const QString prefix = QStringLiteral("Last sync: ");
         QVERIFY2(status().startsWith(prefix), qPrintable(status()));
-        const QDateTime shown = QLocale::system().toDateTime(status().mid(prefix.size()), QLocale::ShortFormat);
+        const QDateTime shown = QLocale().toDateTime(status().mid(prefix.size()), QLocale::ShortFormat);
         QVERIFY2(shown.isValid(), qPrintable(status()));
         QVERIFY(shown >= before && shown <= QDateTime::currentDateTime().addSecs(61));
         QCOMPARE(safeName(), QString());
+    }
+
+    // Under German texts the time of the end is German too, whatever the system's locale: it was written in
+    // English ("28 Dec 2026 10:15:29") on a desktop without a language.
+    void theEndOfARunIsWrittenInTheLanguageOfTheTexts()
+    {
+        TestApplication::useLanguage(QStringLiteral("de"));
+        const auto english = qScopeGuard([] { TestApplication::useLanguage(QStringLiteral("en")); });
+        m_bar->on_syncStarted();
+        const QDateTime before = QDateTime::currentDateTime();
+        send(step(ProgressInfo::Activity_ProcessSyncActions_Finished));
+        const QDateTime after = QDateTime::currentDateTime();
+        const QString prefix = QStringLiteral("Zuletzt synchronisiert: ");
+        QVERIFY2(status().startsWith(prefix), qPrintable(status()));
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QString time = status().mid(prefix.size());
+        QVERIFY2(time == german.toString(before, QLocale::ShortFormat) ||
+                     time == german.toString(after, QLocale::ShortFormat),
+                 qPrintable(time + QStringLiteral(" / ") + german.toString(after, QLocale::ShortFormat)));
+        // A transfer's size is written with German digit grouping.
+        m_bar->on_syncStarted();
+        send(step(ProgressInfo::Activity_GetRemoteObjects_Started));
+        send(processing(1, 2, SyncAction::UploadFile, QStringLiteral("big.iso"), 5000 * 1024 * 1024LL,
+                        12000 * 1024 * 1024LL));
+        QVERIFY2(status().contains(QStringLiteral("5.000")) && status().contains(QStringLiteral("12.000")),
+                 qPrintable(status()));
     }
 
     // The phase a run left and the failures of its end decide the state icon.
@@ -397,8 +424,8 @@ private slots:
             m_history->finishSync(run.id());
             const SyncHistory latest = m_history->latestFinishedSyncHistory();
             QVERIFY(!latest.isNull());
-            expected = QStringLiteral("Last synchronisation: ") +
-                       QLocale::system().toString(latest.endTime(), QLocale::ShortFormat);
+            expected =
+                QStringLiteral("Last synchronisation: ") + QLocale().toString(latest.endTime(), QLocale::ShortFormat);
         }
         m_bar->showAll();
         m_bar->on_syncStarted();

@@ -156,6 +156,13 @@ int main(int argc, char **argv)
         ServerList servers;
         DebugDialog debug(&applicationLog, window->getGlobalActions(), &servers, fixture.login(), nullptr);
         run.shoot(&debug, QStringLiteral("debug_dialog"), dark);
+        // A preset server: its address is shown, not editable (the custom one below selects Custom again).
+        {
+            ServerList preset;
+            preset.selectServer(preset.entryAt(0), false);
+            DebugDialog presetDialog(&applicationLog, window->getGlobalActions(), &preset, fixture.login(), nullptr);
+            run.shoot(&presetDialog, QStringLiteral("debug_dialog_preset"), dark);
+        }
         // "Custom" chosen as the start of the local service chooses it, with no address typed in the field.
         {
             IAppConfig *settings = ClientConfig::instance()->appConfig();

@@ -186,6 +186,47 @@ private slots:
         QCOMPARE(settings()->value(CustomUrlKey, true).toString(), presetUrl + QLatin1Char('x'));
     }
 
+    // The address of a preset reads as a value, without the frame of a field: the frame is the custom server's,
+    // whose address can be typed; both looked alike, so the editable one seemed greyed out beside the selectors.
+    void onlyTheEditableAddressIsDrawnAsAField_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void onlyTheEditableAddressIsDrawnAsAField()
+    {
+        QFETCH(bool, dark);
+        const QString sheet = qApp->styleSheet();
+        static_cast<TestApplication *>(qApp)->changeColorMode(dark);
+        const auto restore = qScopeGuard([&] {
+            static_cast<TestApplication *>(qApp)->changeColorMode(false);
+            qApp->setStyleSheet(sheet);
+        });
+        ServerList servers;
+        servers.selectServer(servers.entryAt(0), false);
+        std::unique_ptr<DebugDialog> dialog = makeDialog(&servers);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto *url = control<QLineEdit>(dialog.get(), "serverUrl");
+        // The field's left edge against the dialog's ground just left of it.
+        const auto edgeAndGround = [&] {
+            const QImage picture = dialog->grab().toImage();
+            const QPoint edge = url->mapTo(dialog.get(), QPoint(0, url->height() / 2));
+            return qMakePair(picture.pixelColor(edge).name(), picture.pixelColor(edge - QPoint(2, 0)).name());
+        };
+        QVERIFY(url->isReadOnly());
+        const auto preset = edgeAndGround();
+        QCOMPARE(preset.first, preset.second);
+
+        auto *selector = control<QComboBox>(dialog.get(), "selectServerComboBox");
+        selector->setCurrentIndex(selector->findText(QStringLiteral("Custom")));
+        QVERIFY(!url->isReadOnly());
+        const auto custom = edgeAndGround();
+        QVERIFY2(custom.first != custom.second, qPrintable(custom.first));
+    }
+
     void unusableCustomUrlsAreStoredButNotUsed_data()
     {
         QTest::addColumn<QString>("typed");

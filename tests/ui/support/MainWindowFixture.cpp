@@ -282,7 +282,7 @@ void MainWindowFixture::build(const QString &serviceUrl, IDeepLinkRI *deepLinkRI
     m_application.cleaner = m_cleaner.get();
     m_uninstaller =
         std::make_unique<Uninstaller>(m_login.get(), m_users.get(), m_syncSettings.get(), m_fileObjects.get(),
-                                      m_daemonCleanup.get(), m_driveControl, m_cleaner.get());
+                                      m_daemonCleanup.get(), m_driveControl, m_cleaner.get(), m_servers.get());
 
     m_deepLinkRI = deepLinkRI;
     createWindow();

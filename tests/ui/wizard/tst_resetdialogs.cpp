@@ -319,7 +319,7 @@ private slots:
         QTest::newRow("English") << "en"
                                  << "Settings not reset"
                                  << "The settings were not reset"
-                                 << "Nothing was deleted, and your files are still synchronised.";
+                                 << "Nothing was deleted, and your files are still synchronized.";
         QTest::newRow("German") << "de"
                                 << "Einstellungen nicht zurückgesetzt"
                                 << "Die Einstellungen wurden nicht zurückgesetzt"

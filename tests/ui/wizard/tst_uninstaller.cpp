@@ -191,12 +191,25 @@ private slots:
     }
 
     // The same account name on another server is another user: its encrypted safe stops the wizard on the page
-    // that names it, told apart by its server, and keeps its rows and key.
+    // that names it, told apart by its server as the server list names it, and keeps its rows and key.
+    void anotherServersAccountOfTheSameNameStopsTheRun_data()
+    {
+        QTest::addColumn<QString>("serverPrefix");
+        QTest::addColumn<QString>("shownServer");
+        QTest::newRow("the default server") << "PROD" << "Kelvara";
+        QTest::newRow("another listed server") << "KVRATEST" << "Acceptance";
+        QTest::newRow("a server no longer listed") << "OTHER" << "OTHER";
+    }
+
     void anotherServersAccountOfTheSameNameStopsTheRun()
     {
+        QFETCH(QString, serverPrefix);
+        QFETCH(QString, shownServer);
         const User me = DravoSession::instance()->user();
-        const qint64 twin = addOtherUser(me.accountName(), QStringLiteral("OTHER"));
+        const qint64 twin = addOtherUser(me.accountName(), serverPrefix);
         QVERIFY(twin != me.id());
+        // A failed row leaves no twin behind for the next.
+        auto removeTwin = qScopeGuard([&] { m_fixture->cleaner()->doCleanup(twin, false, false); });
         const int twinsSetting = addEncryptedSettingOf(twin);
         QVERIFY(twinsSetting);
 
@@ -206,7 +219,7 @@ private slots:
         QCOMPARE(dialog->wizardView()->currentIndex(),
                  int(UninstallerWizardView::USERS_WITH_ENCRYPTED_SAFES_PAGE_INDEX));
         auto *table = child<QTableWidget>(dialog, "table_P2");
-        QCOMPARE(rowTexts(table), QStringList{me.accountName() + QStringLiteral(" (OTHER)")});
+        QCOMPARE(rowTexts(table), QStringList{QStringLiteral("%1 (%2)").arg(me.accountName(), shownServer)});
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("encrypted safes: 1"));
         const QPointer<UninstallerWizardDialog> cancelled = dialog;
         click(dialog, "cancelButton_P2");
@@ -216,6 +229,7 @@ private slots:
         QCOMPARE(encryptionKey(twinsSetting), QByteArray(32, 'e'));
         QVERIFY(hasDatabaseKey(int(twin)));
         QVERIFY(!m_fixture->login()->isLoggedOut());
+        removeTwin.dismiss();
         QVERIFY(m_fixture->cleaner()->doCleanup(twin, false, false));
     }
 

@@ -62,7 +62,7 @@ int main(int argc, char **argv)
         const QList<User> users{User(1, QStringLiteral("alice@example.org"), QStringLiteral("PROD"), {}),
                                 User(2, QStringLiteral("bob@example.org"), QStringLiteral("PROD"), {})};
         view->setUsersWithEncryptedSafes(
-            {{QStringLiteral("bob@example.org"), 2}, {QStringLiteral("alice@example.org (OTHER)"), 1}});
+            {{QStringLiteral("bob@example.org"), 2}, {QStringLiteral("alice@example.org (Acceptance)"), 1}});
         view->populateOpenAppsList({QStringLiteral("/usr/bin/libreoffice"), QStringLiteral("/usr/bin/gimp")});
         view->setUsersToRemove(users);
         view->setRemovedUsers(users);
