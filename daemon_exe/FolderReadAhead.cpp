@@ -9,7 +9,10 @@
 
 namespace halvorn::daemon {
 
-FolderReadAhead::FolderReadAhead(ReadStart readStart) : m_readStart(std::move(readStart)) {}
+FolderReadAhead::FolderReadAhead(ReadStart readStart, std::size_t readers)
+    : m_readStart(std::move(readStart)), m_readers(std::max<std::size_t>(readers, 1))
+{
+}
 
 FolderReadAhead::~FolderReadAhead()
 {
@@ -18,8 +21,8 @@ FolderReadAhead::~FolderReadAhead()
         m_quit = true;
     }
     m_work.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    for (std::thread &thread : m_threads)
+        thread.join();
     for (const Parent &parent : m_parents)
         ::close(parent.fd);
 }
@@ -45,11 +48,13 @@ void FolderReadAhead::readAhead(int folderFd, const std::vector<std::string> &na
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_quit)
         return;
-    if (!m_thread.joinable()) {
+    while (m_threads.size() < m_readers) {
         try {
-            m_thread = std::thread([this] { serve(); });
+            m_threads.emplace_back([this] { serve(); });
         } catch (const std::system_error &) {
-            return; // no thread to spare: the folders are read when they are listed
+            if (m_threads.empty())
+                return; // no thread to spare: the folders are read when they are listed
+            break;
         }
     }
     const int parentFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
@@ -64,7 +69,7 @@ void FolderReadAhead::readAhead(int folderFd, const std::vector<std::string> &na
     for (std::size_t i = 0; i < surplus; ++i)
         release(m_waiting[i].parentFd);
     m_waiting.erase(m_waiting.begin(), m_waiting.begin() + std::ptrdiff_t(surplus));
-    m_work.notify_one();
+    m_work.notify_all();
 }
 
 void FolderReadAhead::serve()

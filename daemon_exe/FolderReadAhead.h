@@ -14,8 +14,9 @@ namespace halvorn::daemon {
 // while the caller still works through that listing: whoever lists a tree after a restart or a
 // dropped cache (ls -R, find, rm -r, a sync's scan) lists one folder after the other, and finds the
 // next one in memory instead of waiting for the disk. The subfolders of the latest listing go
-// first, and at most a bounded number wait at a time. The thread starts with the first folders to
-// read and stops with the reader.
+// first, and at most a bounded number wait at a time. A few threads read at once, since a disk
+// answers several reads in about the time of one; they start with the first folders to read and
+// stop with the reader.
 class FolderReadAhead
 {
 public:
@@ -24,8 +25,10 @@ public:
 
     // The folders that wait to be read at most; older ones are left out for newer ones.
     static constexpr std::size_t maximumWaiting = 256;
+    // The threads that read at once, unless told otherwise.
+    static constexpr std::size_t defaultReaders = 4;
 
-    explicit FolderReadAhead(ReadStart readStart = readFolderStart);
+    explicit FolderReadAhead(ReadStart readStart = readFolderStart, std::size_t readers = defaultReaders);
     ~FolderReadAhead();
     FolderReadAhead(const FolderReadAhead &) = delete;
     FolderReadAhead &operator=(const FolderReadAhead &) = delete;
@@ -53,12 +56,13 @@ private:
     void release(int parentFd);
 
     ReadStart m_readStart;
+    const std::size_t m_readers;
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::vector<Folder> m_waiting; // the next one to read last
     std::vector<Parent> m_parents;
     bool m_quit = false;
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };
 
 } // namespace halvorn::daemon

@@ -99,7 +99,7 @@ private slots:
         const int before = openDescriptors();
         RecordedReads reads;
         {
-            FolderReadAhead readAhead(reads.function(false));
+            FolderReadAhead readAhead(reads.function(false), 1);
             readAhead.readAhead(fd, namesOf({"a", "b", "c"}));
             QCOMPARE(reads.waitFor(3), QStringList({"a", "b", "c"}));
         }
@@ -118,7 +118,7 @@ private slots:
         const int before = openDescriptors();
         RecordedReads reads;
         {
-            FolderReadAhead readAhead(reads.function(true));
+            FolderReadAhead readAhead(reads.function(true), 1);
             readAhead.readAhead(olderFd, namesOf({"o1", "o2", "o3"}));
             QCOMPARE(reads.waitFor(1), QStringList({"o1"}));
             readAhead.readAhead(newerFd, namesOf({"n1", "n2"}));
@@ -144,7 +144,7 @@ private slots:
             many << QString("many-%1").arg(i);
         RecordedReads reads;
         {
-            FolderReadAhead readAhead(reads.function(true));
+            FolderReadAhead readAhead(reads.function(true), 1);
             readAhead.readAhead(fd, namesOf({"first"}));
             QCOMPARE(reads.waitFor(1), QStringList({"first"}));
             // One listing names more than may wait: its last ones are left out.
@@ -168,13 +168,41 @@ private slots:
         const int before = openDescriptors();
         RecordedReads reads;
         {
-            FolderReadAhead readAhead(reads.function(true));
+            FolderReadAhead readAhead(reads.function(true), 1);
             readAhead.readAhead(fd, namesOf({"a", "b", "c"}));
             QCOMPARE(reads.waitFor(1), QStringList({"a"}));
             readAhead.readAhead(fd, namesOf({"d"}));
             reads.letGo();
         }
         QVERIFY(reads.waitFor(0).size() <= 4);
+        QCOMPARE(openDescriptors(), before);
+        ::close(fd);
+    }
+
+    // Several readers read at once: while each read is held, as many go on as there are readers and no
+    // more; every folder is read once when they are let go, and everything held open is let go.
+    void severalReadersReadAtOnce()
+    {
+        QTemporaryDir folder;
+        const int fd = openFolder(folder.path());
+        const int before = openDescriptors();
+        RecordedReads reads;
+        QStringList names;
+        for (int i = 0; i < 10; ++i)
+            names << QString("f%1").arg(i);
+        {
+            FolderReadAhead readAhead(reads.function(true), 4);
+            readAhead.readAhead(fd, namesOf(names));
+            QCOMPARE(reads.waitFor(4).size(), 4);
+            QTest::qWait(100);
+            QCOMPARE(reads.waitFor(0).size(), 4);
+            reads.letGo();
+            QStringList read = reads.waitFor(10);
+            read.sort();
+            QStringList expected = names;
+            expected.sort();
+            QCOMPARE(read, expected);
+        }
         QCOMPARE(openDescriptors(), before);
         ::close(fd);
     }
