@@ -197,6 +197,54 @@ QString StringUtil::escapeMarkdownInPieces(const QString &text, int n)
     return pieces.join(QStringLiteral("<br />"));
 }
 
+namespace {
+// A name longer than a line in lines of at most n characters: after a blank where one falls in the line,
+// otherwise every n characters.
+QStringList nameInLines(QString name, int n)
+{
+    QStringList lines;
+    while (name.size() > n) {
+        const qsizetype blank = name.lastIndexOf(QLatin1Char(' '), n - 1);
+        const qsizetype length = blank > 0 ? blank + 1 : n;
+        lines << name.left(length);
+        name.remove(0, length);
+    }
+    if (!name.isEmpty())
+        lines << name;
+    return lines;
+}
+} // namespace
+
+QString StringUtil::escapeMarkdownPathInLines(const QString &path, int n)
+{
+    if (n < 1)
+        return escapeMarkdown(path);
+    QStringList lines;
+    QString line;
+    qsizetype start = 0;
+    while (start < path.size()) {
+        // The next name with the separator after it.
+        const qsizetype slash = path.indexOf(QLatin1Char('/'), start);
+        const qsizetype end = slash < 0 ? path.size() : slash + 1;
+        const QString name = path.mid(start, end - start);
+        start = end;
+        if (line.size() + name.size() <= n) {
+            line += name;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines << line;
+        QStringList pieces = nameInLines(name, n);
+        line = pieces.takeLast();
+        lines << pieces;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    for (QString &each : lines)
+        each = escapeMarkdown(each);
+    return lines.join(QStringLiteral("<br />"));
+}
+
 QString StringUtil::joinNumbers(const QList<int> &values, QChar separator)
 {
     QStringList texts;

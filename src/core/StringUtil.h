@@ -44,6 +44,9 @@ public:
     // escapeMarkdown with "<br />" after every n characters of the text itself, so that a long path breaks
     // where insertHtmlLineBreaks would break it and no escape is cut in two.
     static QString escapeMarkdownInPieces(const QString &text, int n);
+    // escapeMarkdown of a path in lines of at most n characters, joined by "<br />": a line ends after a
+    // folder separator, and only a name longer than a line is broken inside, at a blank where it has one.
+    static QString escapeMarkdownPathInLines(const QString &path, int n);
     static QString joinNumbers(const QList<int> &values, QChar separator);
     // Fills the templates in order from one running position in the arguments.
     static QStringList fillArguments(const QStringList &templates, const QStringList &arguments);

@@ -274,6 +274,40 @@ private slots:
         }
     }
 
+    // A path in a box breaks after its folder separators; a name longer than a line breaks at a blank, or
+    // inside where it has none; drawn as Markdown it reads as written.
+    void escapeMarkdownPathInLines_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("fits") << "/home/a/b.txt" << 40 << QStringList{"/home/a/b.txt"};
+        QTest::newRow("after a separator")
+            << "/home/alice/Kelvara/Private/Notes/draft.md" << 40
+            << QStringList{"/home/alice/Kelvara/Private/Notes/", "draft.md"};
+        QTest::newRow("a long name at its blanks")
+            << "/home/alice/Team/Lease 2026 (signed, final version).pdf" << 20
+            << QStringList{"/home/alice/Team/", "Lease 2026 (signed, ", "final version).pdf"};
+        QTest::newRow("a long name without blanks") << "/k/abcdefghijklmnop" << 6
+                                                    << QStringList{"/k/", "abcdef", "ghijkl", "mnop"};
+        QTest::newRow("Markdown in a name") << "/k/[x](https://y.example/)" << 40
+                                            << QStringList{"/k/[x](https://y.example/)"};
+    }
+    void escapeMarkdownPathInLines()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, n);
+        QFETCH(QStringList, lines);
+        QTextDocument document;
+        document.setMarkdown(StringUtil::escapeMarkdownPathInLines(path, n));
+        QCOMPARE(document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')).split(QLatin1Char('\n')),
+                 lines);
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                QVERIFY(!it.fragment().charFormat().isAnchor());
+        }
+    }
+
     void joinNumbers()
     {
         QCOMPARE(StringUtil::joinNumbers({1, -2, 30}, ','), QStringLiteral("1,-2,30"));

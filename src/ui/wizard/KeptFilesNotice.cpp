@@ -1,13 +1,18 @@
 #include "KeptFilesNotice.h"
 
-#include "DialogHelper.h"
 #include "MessageBoxDialog.h"
+#include "StringUtil.h"
+
+namespace {
+// As long as the lines of other boxes' paths, but broken between folders.
+constexpr int pathLineWidth = 40;
+} // namespace
 
 QStringList KeptFilesNotice::lines(const QStringList &files)
 {
     QStringList lines{tr("%n file(s) were kept because they are not in your online safe:", nullptr, int(files.size()))};
     for (const QString &file : files.mid(0, namedFiles))
-        lines << DialogHelper::messagePath(file);
+        lines << StringUtil::escapeMarkdownPathInLines(file, pathLineWidth);
     if (files.size() > namedFiles)
         lines << tr("and %n more", nullptr, int(files.size() - namedFiles));
     return lines;

@@ -296,6 +296,17 @@ private slots:
         QCOMPARE(shownText(lines.last()), last);
     }
 
+    // A long path breaks between its folders, not inside a name ("draft." above "md").
+    void keptFilesNoticeBreaksPathsBetweenFolders()
+    {
+        const QStringList lines = KeptFilesNotice::lines({QStringLiteral("/home/alice/Kelvara/Private/Notes/draft.md")});
+        QCOMPARE(lines.size(), 2);
+        QTextDocument shown;
+        shown.setMarkdown(lines.last());
+        QCOMPARE(shown.toPlainText().replace(QChar(0x2028), QLatin1Char('\n')),
+                 QStringLiteral("/home/alice/Kelvara/Private/Notes/\ndraft.md"));
+    }
+
     void keptFilesNoticeShowsNamesAsWritten()
     {
         // A file name is the disk's text: whatever Markdown it looks like, the box shows it as written.
