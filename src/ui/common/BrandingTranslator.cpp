@@ -33,6 +33,7 @@ QDate compileDate()
 QMap<QString, QString> brandValues(ConfigManager *config, const QString &language)
 {
     const QString fallbackEmail = ClientConfig::instance() ? ClientConfig::instance()->crashReportEmail : QString();
+    const QDate built = compileDate();
     auto brand = [config](const char *key, const QString &fallback = QString()) {
         return config->readString(QStringLiteral("brand/") + QLatin1String(key), fallback);
     };
@@ -46,9 +47,8 @@ QMap<QString, QString> brandValues(ConfigManager *config, const QString &languag
         {QStringLiteral("APP_REV"), brand("appRev")},
         // The compiler's forms are "Mmm dd yyyy" (blank-padded day) and "hh:mm:ss"; the month is named in the
         // language of the texts.
-        {QStringLiteral("BUILD_DATE"), compileDate().isValid()
-                                           ? BrandingTranslator::buildDate(compileDate(), QLocale(language))
-                                           : QStringLiteral(__DATE__)},
+        {QStringLiteral("BUILD_DATE"), built.isValid() ? BrandingTranslator::buildDate(built, QLocale(language))
+                                                       : QStringLiteral(__DATE__)},
         {QStringLiteral("BUILD_TIME"), QStringLiteral(__TIME__)},
         {QStringLiteral("ORG_NAME"), brand("orgName")},
         {QStringLiteral("ORG_NAME_SHORT"), brand("orgNameShort")},
